@@ -1,0 +1,195 @@
+#pragma once
+// The world: the composition root of a running game (or of one test). It owns, in this order, the clock
+// view, input, the long-lived engine services, the node tree and the scenes, and tears them down in
+// reverse. One world is current at a time (World::Current); services and routines find it there.
+//
+// Sections: WorldOptions · ServiceRegistry · SceneRegistry · World.
+//
+// Frame order of Step(realDelta), fixed:
+//   1. time: BeginFrame (game delta = real delta x time scale)
+//   2. main-thread queue drained (web, advert and worker callbacks)
+//   3. input: this frame's touches and keys
+//   4. Start for components added since the last frame, then Update on every active component, in tree
+//      order (siblings by draw order)
+//   5. routine phase: due routines resumed (Scheduler::Tick)
+//   6. tweens advanced
+//   7. LateUpdate on every active component
+//   8. end-of-frame structure changes: scene loads/unloads, node and component destruction
+//   9. draw: the draw list rebuilt from every active node's components, camera by camera
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/clock.h"
+#include "engine/draw_list.h"
+#include "engine/input.h"
+#include "engine/node.h"
+#include "engine/signal.h"
+#include "engine/touch_area.h"
+
+namespace Engine {
+
+class Scheduler;
+class TweenManager;
+class IGraphics;
+class MainThreadQueue;
+class StoredSettings;
+class Resources;
+class Random;
+class IWebClient;
+class IReachability;
+
+struct WorldOptions {
+    // Time source; null: the world makes its own FakeClock (tests, headless).
+    IClock* clock = nullptr;
+    // Writable data folder; empty: a fresh temporary folder removed with the world (tests).
+    std::filesystem::path dataFolder;
+    // Packaged resources; empty: the source tree's assets/.
+    std::filesystem::path assetsRoot;
+    IGraphics* graphics = nullptr;       // null: nothing is rendered (logic-only tests)
+    IWebClient* web = nullptr;           // null: every web request fails with "offline"
+    IReachability* reachability = nullptr;  // null: never reachable
+    std::uint64_t randomSeed = 0x5EED;
+};
+
+// Registered singleton services by type (see engine/service.h).
+class ServiceRegistry {
+public:
+    template <typename T>
+    T* Find() const {
+        auto it = services.find(std::type_index(typeid(T)));
+        return it == services.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <typename T>
+    void Register(T* instance) { RegisterRaw(std::type_index(typeid(T)), instance); }
+    template <typename T>
+    void Unregister(T* instance) { UnregisterRaw(std::type_index(typeid(T)), instance); }
+
+private:
+    void RegisterRaw(std::type_index type, void* instance);  // asserts no other live instance
+    void UnregisterRaw(std::type_index type, void* instance);
+    std::unordered_map<std::type_index, void*> services;
+};
+
+// Scenes by name: a scene is a function that builds nodes under its root node.
+using SceneBuilder = std::function<void(Node& sceneRoot)>;
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The live world; asserts one exists. The most recently constructed world is current.
+    static World& Current();
+    static World* TryCurrent();
+    void MakeCurrent();
+
+    // One frame (see the order above). `realDelta` is the real seconds since the last frame; with the
+    // world's own fake clock, Step() advances it by exactly 1/60 s first.
+    void Step(float realDelta);
+    void Step();
+
+    // Scenes.
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(std::string_view name) const;
+    // Loads at the end of the frame: `additive` false unloads every other loaded scene first (nodes
+    // under the persistent root survive).
+    void LoadScene(std::string_view name, bool additive = false);
+    void UnloadScene(std::string_view name);
+    bool IsSceneLoaded(std::string_view name) const;
+    // Root node of a loaded scene, or null.
+    Node* SceneRoot(std::string_view name) const;
+    // Announced after a scene is loaded, with its name.
+    Signal<const std::string&> sceneLoaded;
+
+    // The node tree: Root() holds the scene roots and the persistent root.
+    Node& Root() { return *root; }
+    Node& PersistentRoot() { return *persistentRoot; }
+    // The live node with this id, or null.
+    Node* Find(NodeId id) const;
+    // First node with this name anywhere in the tree (depth first), or null.
+    Node* FindByName(std::string_view name) const;
+
+    // Engine services.
+    Time& GetTime() { return time; }
+    const Time& GetTime() const { return time; }
+    Input& GetInput() { return input; }
+    Scheduler& Routines() { return *scheduler; }
+    TweenManager& Tweens() { return *tweens; }
+    ServiceRegistry& Services() { return services; }
+    TouchSpace& Touches() { return touchSpace; }
+    MainThreadQueue& MainThread() { return *mainThread; }
+    StoredSettings& Settings() { return *settings; }
+    Resources& GetResources() { return *resources; }
+    Random& GetRandom() { return *random; }
+    IGraphics* Graphics() const { return graphics; }
+    IWebClient* Web() const { return web; }
+    IReachability* Reachability() const { return reachability; }
+    const std::filesystem::path& DataFolder() const { return dataFolder; }
+    // The fake clock when the world made its own, else null.
+    FakeClock* OwnFakeClock() { return ownClock.get(); }
+
+    // Cameras by render layer (0 = UI, reference screen, y down). Layer n exists once asked for.
+    Engine::Camera& Camera(int layer = 0);
+    const DrawList& GetDrawList() const { return drawList; }
+
+    // Application lifecycle: the platform reports pause (true) and resume (false).
+    Signal<bool> applicationPause;
+    void SetApplicationPaused(bool paused);
+    bool IsApplicationPaused() const { return appPaused; }
+    // Asks the frame loop to end after this frame; `quitting` is announced first (save here).
+    void RequestQuit();
+    bool QuitRequested() const { return quitRequested; }
+    Signal<> quitting;
+
+    // Runs `action` at the end-of-frame point (step 8); used by the scene manager and Destroy.
+    void Defer(std::function<void()> action);
+
+private:
+    friend class Node;
+    NodeId RegisterNode(Node& node);
+    void UnregisterNode(Node& node);
+
+    WorldOptions options;
+    std::unique_ptr<FakeClock> ownClock;
+    IClock* clock;
+    Time time;
+    Input input;
+    std::filesystem::path dataFolder;
+    bool ownsDataFolder = false;
+    IGraphics* graphics;
+    IWebClient* web;
+    IReachability* reachability;
+    std::unique_ptr<MainThreadQueue> mainThread;
+    std::unique_ptr<StoredSettings> settings;
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<Random> random;
+    ServiceRegistry services;
+    TouchSpace touchSpace;
+    std::map<int, Engine::Camera> cameras;
+    DrawList drawList;
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<TweenManager> tweens;
+    struct NodeSlot { Node* node = nullptr; std::uint32_t generation = 0; };
+    std::vector<NodeSlot> nodeSlots;
+    std::vector<std::uint32_t> freeNodeSlots;
+    std::unique_ptr<Node> root;
+    Node* persistentRoot = nullptr;
+    std::map<std::string, SceneBuilder, std::less<>> sceneBuilders;
+    std::vector<std::function<void()>> deferred;
+    World* previousCurrent = nullptr;
+    bool appPaused = false;
+    bool quitRequested = false;
+};
+
+} // namespace Engine
