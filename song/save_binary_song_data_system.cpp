@@ -1,0 +1,111 @@
+#include "song/save_binary_song_data_system.h"
+
+#include <system_error>
+
+#include "engine/files.h"
+#include "engine/json.h"
+#include "engine/log.h"
+#include "song/song_json.h"
+
+namespace Kesto::Orvane {
+namespace {
+
+constexpr std::size_t MAX_NAME_LENGTH = 200;
+
+// One '?' per character outside ASCII: a UTF-8 lead byte starts a character, continuation bytes follow it.
+std::string ToAscii(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) out.push_back(c);
+        else if ((byte & 0xC0) != 0x80) out.push_back('?');
+    }
+    return out;
+}
+
+bool RefuseName(std::string_view name) {
+    if (SaveBinarySongDataSystem::IsSafeName(name)) return false;
+    Engine::Log::Error("Tile data: refused store id \"" + ToAscii(name.substr(0, 64)) + "\"");
+    return true;
+}
+
+} // namespace
+
+bool SaveBinarySongDataSystem::IsSafeName(std::string_view name) {
+    if (name.empty() || name.size() > MAX_NAME_LENGTH || name.front() == '.') return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::filesystem::path SaveBinarySongDataSystem::GetSavePath(const std::filesystem::path& dataFolder,
+                                                            std::string_view name) {
+    if (!IsSafeName(name)) return {};
+    return dataFolder / (std::string(name) + ".bytes");
+}
+
+std::string SaveBinarySongDataSystem::TileFileText(const SongTileData& saveGame) {
+    return ToAscii(Engine::Json::WriteRecord(saveGame));
+}
+
+std::string SaveBinarySongDataSystem::PackagedText(const SongTileData& saveGame) {
+    return Engine::Json::WriteRecord(saveGame);
+}
+
+std::optional<SongTileData> SaveBinarySongDataSystem::ParseDocument(std::string_view text, std::string* error) {
+    std::optional<SongTileData> data = Engine::Json::ReadRecord<SongTileData>(text, error);
+    if (!data) return std::nullopt;
+    if (!data->songDataModel) data->songDataModel = std::make_shared<SongDataModel>();
+    if (!data->titledata) data->titledata = std::make_shared<TileList>();
+    return data;
+}
+
+bool SaveBinarySongDataSystem::SaveTileData(const std::filesystem::path& dataFolder, const SongTileData& saveGame,
+                                            std::string_view name) {
+    if (RefuseName(name)) return false;
+    return Engine::Files::WriteAtomic(GetSavePath(dataFolder, name), TileFileText(saveGame));
+}
+
+bool SaveBinarySongDataSystem::IsTileDataExist(const std::filesystem::path& dataFolder, std::string_view name) {
+    if (!IsSafeName(name)) return false;
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(GetSavePath(dataFolder, name), ignored);
+}
+
+std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileData(const std::filesystem::path& dataFolder,
+                                                                   std::string_view name) {
+    if (RefuseName(name) || !IsTileDataExist(dataFolder, name)) return std::nullopt;
+    const std::filesystem::path path = GetSavePath(dataFolder, name);
+    std::optional<std::string> bytes = Engine::Files::Read(path);
+    if (!bytes) return std::nullopt;
+    for (char& c : *bytes) {
+        if (static_cast<unsigned char>(c) > 127) c = '?';
+    }
+    std::string error;
+    std::optional<SongTileData> data = ParseDocument(*bytes, &error);
+    if (!data) Engine::Log::Warning("Tile file " + path.filename().string() + " is not a valid tile set (" + error + ")");
+    return data;
+}
+
+std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileDataFromResource(std::string_view storeID,
+                                                                               const ResourceTextLoader& loadText) {
+    std::optional<std::string> text;
+    if (IsSafeName(storeID) && loadText) text = loadText("songs/" + std::string(storeID));
+    if (!text) {
+        Engine::Log::Warning("NULLLL: " + ToAscii(storeID.substr(0, 64)));
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<SongTileData> data = ParseDocument(*text, &error);
+    if (!data) {
+        Engine::Log::Warning("Packaged tile set songs/" + std::string(storeID) + " is not a valid tile set (" + error +
+                             ")");
+    }
+    return data;
+}
+
+} // namespace Kesto::Orvane

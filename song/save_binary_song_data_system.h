@@ -1,0 +1,51 @@
+#pragma once
+// Reads and writes the stored form of a song's prepared tiles (a SongTileData document):
+//   - tile files in the writable data folder, "<storeID>.bytes", written by tile preparation and read
+//     back by the next preparation of the same song; 7-bit ASCII text (a character outside ASCII is
+//     written as '?', a byte above 127 reads as '?');
+//   - packaged tile sets, the resource "songs/<storeID>", UTF-8 text.
+// A document is compact JSON with every member written in declaration order. A document that is not a
+// valid tile set counts as absent (one log line). A store id that is not a plain file name (letters,
+// digits, '_', '-', '.', not starting with '.') names no file: it is refused with one log line, so
+// catalogue data can never point a read or a write outside the data folder.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "song/song_data_model.h"
+
+namespace Kesto::Orvane {
+
+// Loads a packaged text resource by resource path ("songs/123"); nullopt when there is none.
+using ResourceTextLoader = std::function<std::optional<std::string>(const std::string& resourcePath)>;
+
+class SaveBinarySongDataSystem {
+public:
+    // Writes `saveGame` as the tile file `name` (atomic replacement). False, after one log line, when the
+    // name is refused or the file cannot be written.
+    static bool SaveTileData(const std::filesystem::path& dataFolder, const SongTileData& saveGame,
+                             std::string_view name);
+    // The tile file `name`, or nullopt when it is missing, unreadable or not a valid tile set.
+    static std::optional<SongTileData> LoadTileData(const std::filesystem::path& dataFolder, std::string_view name);
+    // The packaged tile set "songs/" + storeID, or nullopt (logs "NULLLL: " + storeID when there is none).
+    static std::optional<SongTileData> LoadTileDataFromResource(std::string_view storeID,
+                                                                const ResourceTextLoader& loadText);
+    static bool IsTileDataExist(const std::filesystem::path& dataFolder, std::string_view name);
+    // dataFolder / (name + ".bytes"); empty when the name is refused.
+    static std::filesystem::path GetSavePath(const std::filesystem::path& dataFolder, std::string_view name);
+
+    // The document as a tile file holds it (ASCII) and as a packaged tile set holds it (UTF-8).
+    static std::string TileFileText(const SongTileData& saveGame);
+    static std::string PackagedText(const SongTileData& saveGame);
+    // Parses a document; its song record and tile list are always present in the result. nullopt, with
+    // the reason in *error, for text that is not a valid tile set.
+    static std::optional<SongTileData> ParseDocument(std::string_view text, std::string* error = nullptr);
+
+    // Whether `name` may name a tile file or a packaged tile set.
+    static bool IsSafeName(std::string_view name);
+};
+
+} // namespace Kesto::Orvane
