@@ -1,0 +1,33 @@
+#pragma once
+// File operations of the game. Every save goes through WriteAtomic, so a crash or power loss during a save
+// leaves either the old file or the new one, never a torn mix. One process owns a data folder at a time.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine::Files {
+
+// Replaces `path` with `bytes`: writes a temporary file in the same folder (".<name>.tmp"), flushes it
+// to the disk (fsync), renames it over the target and fsyncs the folder. Creates missing parent folders.
+// On failure: one error log line, false, the target untouched and the temporary removed. Thread-safe.
+bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole file, or nullopt when it is missing (silently) or cannot be read (one error line).
+std::optional<std::string> Read(const std::filesystem::path& path);
+
+// Moves a bad file out of the way so it is kept for inspection and never overwritten: renamed to
+// "<name>.bad", or "<name>.bad.1", "<name>.bad.2", ... when those exist. True when moved; the new
+// path in *movedTo when given. False (one error line) when the file is missing or cannot be moved.
+bool SetAside(const std::filesystem::path& path, std::filesystem::path* movedTo = nullptr);
+
+// Creates `folder` (and its parents) if needed and checks that a file can be created in it.
+// False with one error line when it cannot be created or written.
+bool EnsureFolder(const std::filesystem::path& folder);
+
+// The writable data folder: $XDG_DATA_HOME/orvane when XDG_DATA_HOME is set to an absolute path,
+// else ~/.local/share/orvane. Not created here.
+std::filesystem::path DefaultDataFolder();
+
+} // namespace Engine::Files

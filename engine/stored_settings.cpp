@@ -1,0 +1,163 @@
+#include "engine/stored_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/files.h"
+#include "engine/json.h"
+#include "engine/log.h"
+
+namespace Engine {
+
+StoredSettings::StoredSettings(std::filesystem::path dataFolder) : filePath(std::move(dataFolder) / FILE_NAME) {
+    Load();
+}
+
+void StoredSettings::Load() {
+    std::optional<std::string> text = Files::Read(filePath);
+    if (!text) return;
+    std::optional<Json::Value> document = Json::Parse(*text);
+    if (!document || !document->is_object()) {
+        std::filesystem::path movedTo;
+        const bool kept = Files::SetAside(filePath, &movedTo);
+        Log::Error("StoredSettings: " + filePath.string() + " cannot be read; starting from defaults" +
+                   (kept ? ", the file was kept as " + movedTo.filename().string() : std::string()));
+        return;
+    }
+    for (auto it = document->begin(); it != document->end(); ++it) {
+        const Json::Value& value = *it;
+        if (value.is_number_unsigned()) {
+            const auto u = value.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+                Put(it.key(), static_cast<int>(u));
+                continue;
+            }
+        } else if (value.is_number_integer()) {
+            const auto i = value.get<std::int64_t>();
+            if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) {
+                Put(it.key(), static_cast<int>(i));
+                continue;
+            }
+        } else if (value.is_number_float()) {
+            const double d = value.get<double>();
+            if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) {
+                Put(it.key(), static_cast<float>(d));
+                continue;
+            }
+        } else if (value.is_string()) {
+            Put(it.key(), value.get<std::string>());
+            continue;
+        }
+        Log::Warning("StoredSettings: dropped the entry \"" + it.key() + "\" of an unsupported kind");
+    }
+    dirty = false;
+}
+
+std::map<std::string, StoredSettings::Stored, std::less<>>::iterator StoredSettings::Put(std::string_view key,
+                                                                                        Stored value) {
+    auto it = values.find(key);
+    if (it == values.end()) {
+        order.emplace_back(key);
+        it = values.emplace(std::string(key), std::move(value)).first;
+    } else {
+        it->second = std::move(value);
+    }
+    dirty = true;
+    return it;
+}
+
+int StoredSettings::GetInt(std::string_view key, int defaultValue) const {
+    std::lock_guard lock(mutex);
+    auto it = values.find(key);
+    if (it == values.end()) return defaultValue;
+    if (const int* value = std::get_if<int>(&it->second)) return *value;
+    return defaultValue;
+}
+
+float StoredSettings::GetFloat(std::string_view key, float defaultValue) const {
+    std::lock_guard lock(mutex);
+    auto it = values.find(key);
+    if (it == values.end()) return defaultValue;
+    if (const float* value = std::get_if<float>(&it->second)) return *value;
+    if (const int* value = std::get_if<int>(&it->second)) return static_cast<float>(*value);
+    return defaultValue;
+}
+
+std::string StoredSettings::GetString(std::string_view key, std::string_view defaultValue) const {
+    std::lock_guard lock(mutex);
+    auto it = values.find(key);
+    if (it != values.end()) {
+        if (const std::string* value = std::get_if<std::string>(&it->second)) return *value;
+    }
+    return std::string(defaultValue);
+}
+
+void StoredSettings::SetInt(std::string_view key, int value) {
+    std::lock_guard lock(mutex);
+    Put(key, value);
+}
+
+void StoredSettings::SetFloat(std::string_view key, float value) {
+    if (!std::isfinite(value)) {
+        Log::Warning("StoredSettings: refused a non-finite value for \"" + std::string(key) + "\"");
+        return;
+    }
+    std::lock_guard lock(mutex);
+    Put(key, value);
+}
+
+void StoredSettings::SetString(std::string_view key, std::string_view value) {
+    std::lock_guard lock(mutex);
+    Put(key, std::string(value));
+}
+
+bool StoredSettings::HasKey(std::string_view key) const {
+    std::lock_guard lock(mutex);
+    return values.find(key) != values.end();
+}
+
+void StoredSettings::DeleteKey(std::string_view key) {
+    std::lock_guard lock(mutex);
+    auto it = values.find(key);
+    if (it == values.end()) return;
+    values.erase(it);
+    order.erase(std::find(order.begin(), order.end(), key));
+    dirty = true;
+}
+
+void StoredSettings::DeleteAll() {
+    std::lock_guard lock(mutex);
+    if (values.empty()) return;
+    values.clear();
+    order.clear();
+    dirty = true;
+}
+
+bool StoredSettings::Save() {
+    std::lock_guard saving(saveMutex);
+    std::string text;
+    {
+        std::lock_guard lock(mutex);
+        Json::Value document = Json::Value::object();
+        for (const std::string& key : order) {
+            const Stored& stored = values.find(key)->second;
+            if (const int* i = std::get_if<int>(&stored)) document[key] = *i;
+            else if (const float* f = std::get_if<float>(&stored)) document[key] = static_cast<double>(*f);
+            else document[key] = std::get<std::string>(stored);
+        }
+        text = Json::Dump(document);
+        dirty = false;
+    }
+    if (Files::WriteAtomic(filePath, text)) return true;
+    std::lock_guard lock(mutex);
+    dirty = true;
+    return false;
+}
+
+bool StoredSettings::HasUnsavedChanges() const {
+    std::lock_guard lock(mutex);
+    return dirty;
+}
+
+} // namespace Engine

@@ -1,0 +1,204 @@
+#include "engine/files.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "tests/engine_io/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::LogCapture;
+using Engine::LogLevel;
+using EngineIoTest::ReadFixture;
+using EngineIoTest::TempFolder;
+using EngineIoTest::WriteFixture;
+namespace Files = Engine::Files;
+
+TEST(Files, WriteAtomicCreatesFoldersReplacesTheFileAndLeavesNoTemporary) {
+    TempFolder temp;
+    const fs::path target = temp / "a/b/profile";
+    ASSERT_TRUE(Files::WriteAtomic(target, "first"));
+    ASSERT_TRUE(Files::WriteAtomic(target, std::string("sec\0ond", 7)));
+    EXPECT_EQ(ReadFixture(target), std::string("sec\0ond", 7));
+    EXPECT_EQ(*Files::Read(target), std::string("sec\0ond", 7));
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "profile");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    ASSERT_TRUE(Files::WriteAtomic(target, ""));
+    EXPECT_EQ(Files::Read(target), std::optional<std::string>(""));
+}
+
+TEST(Files, FailedWriteLogsOnceAndLeavesTheTargetAlone) {
+    TempFolder temp;
+    WriteFixture(temp / "blocker", "a file where a folder should be");
+    WriteFixture(temp / "kept", "old");
+    fs::create_directory(temp / "kept.dir");
+    struct Case {
+        fs::path target;
+    } cases[] = {{temp / "blocker/inside"}, {temp / "kept.dir"}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(Files::WriteAtomic(c.target, "new")) << c.target;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.target;
+    }
+    EXPECT_EQ(ReadFixture(temp / "blocker"), "a file where a folder should be");
+    EXPECT_TRUE(fs::is_directory(temp / "kept.dir"));
+    EXPECT_FALSE(fs::exists(temp / ".kept.dir.tmp"));
+}
+
+TEST(Files, ReadIsSilentForAMissingFileAndLogsOtherFailures) {
+    TempFolder temp;
+    LogCapture log;
+    EXPECT_EQ(Files::Read(temp / "missing"), std::nullopt);
+    EXPECT_EQ(log.Lines().size(), 0u);
+    EXPECT_EQ(Files::Read(temp.Path()), std::nullopt);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+TEST(Files, SetAsideKeepsEveryBadFileUnderANewName) {
+    TempFolder temp;
+    const fs::path file = temp / "settings.json";
+    const char* versions[] = {"bad one", "bad two", "bad three"};
+    const char* expectedNames[] = {"settings.json.bad", "settings.json.bad.1", "settings.json.bad.2"};
+    for (int i = 0; i < 3; ++i) {
+        WriteFixture(file, versions[i]);
+        fs::path movedTo;
+        ASSERT_TRUE(Files::SetAside(file, &movedTo));
+        EXPECT_EQ(movedTo, temp / expectedNames[i]);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadFixture(temp / expectedNames[i]), versions[i]);
+    LogCapture log;
+    EXPECT_FALSE(Files::SetAside(file));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+TEST(Files, EnsureFolderCreatesWritableFoldersAndReportsUnusableOnes) {
+    TempFolder temp;
+    EXPECT_TRUE(Files::EnsureFolder(temp / "x/y/z"));
+    EXPECT_TRUE(fs::is_directory(temp / "x/y/z"));
+    EXPECT_TRUE(fs::is_empty(temp / "x/y/z"));
+    EXPECT_TRUE(Files::EnsureFolder(temp / "x/y/z"));
+
+    WriteFixture(temp / "file", "x");
+    for (const fs::path& bad : {temp / "file", temp / "file/sub"}) {
+        LogCapture log;
+        EXPECT_FALSE(Files::EnsureFolder(bad)) << bad;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << bad;
+    }
+}
+
+TEST(Files, EnsureFolderReportsAFolderWithoutWritePermission) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempFolder temp;
+    fs::create_directory(temp / "locked");
+    ::chmod((temp / "locked").c_str(), 0500);
+    LogCapture log;
+    EXPECT_FALSE(Files::EnsureFolder(temp / "locked"));
+    EXPECT_FALSE(Files::EnsureFolder(temp / "locked/sub"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    ::chmod((temp / "locked").c_str(), 0700);
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : key(name) {
+        if (const char* old = std::getenv(name)) previous = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (previous) ::setenv(key, previous->c_str(), 1);
+        else ::unsetenv(key);
+    }
+
+private:
+    const char* key;
+    std::optional<std::string> previous;
+};
+
+TEST(Files, DefaultDataFolderFollowsXdgDataHomeElseHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/data/xdg", "/home/p", "/data/xdg/orvane"},
+        {nullptr, "/home/p", "/home/p/.local/share/orvane"},
+        {"", "/home/p", "/home/p/.local/share/orvane"},
+        {"relative/dir", "/home/p", "/home/p/.local/share/orvane"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(Files::DefaultDataFolder(), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+// The content of save number `generation`: large enough that a write takes many system calls, and
+// self-describing so a torn file is recognised.
+std::string Generation(unsigned generation) {
+    std::string text = "generation " + std::to_string(generation) + "\n";
+    text.reserve(256 * 1024);
+    std::minstd_rand fill(generation + 1);
+    while (text.size() < 256 * 1024) text += static_cast<char>('a' + fill() % 26);
+    return text;
+}
+
+bool IsCompleteGeneration(const std::string& content, unsigned& generation) {
+    if (content.rfind("generation ", 0) != 0) return false;
+    generation = static_cast<unsigned>(std::strtoul(content.c_str() + 11, nullptr, 10));
+    return content == Generation(generation);
+}
+
+TEST(Files, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+    TempFolder temp;
+    const fs::path target = temp / "gf0gf9h8";
+    ASSERT_TRUE(Files::WriteAtomic(target, Generation(0)));
+    unsigned last = 0;
+    std::minstd_rand timing(2024);
+    int sawNewer = 0;
+    int killedMidSave = 0;
+    for (int round = 0; round < 200; ++round) {
+        const unsigned start = last + 1;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
+            for (unsigned g = start;; ++g) Files::WriteAtomic(target, Generation(g));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(timing() % 6000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        unsigned generation = 0;
+        const std::string content = ReadFixture(target);
+        ASSERT_TRUE(IsCompleteGeneration(content, generation)) << "round " << round << ": torn file of "
+                                                               << content.size() << " bytes";
+        ASSERT_TRUE(generation == last || generation >= start) << "round " << round;
+        if (generation != last) ++sawNewer;
+        if (fs::exists(temp / ".gf0gf9h8.tmp")) ++killedMidSave;
+        last = generation;
+    }
+    // The kills landed before, between and during saves.
+    EXPECT_GT(sawNewer, 0);
+    EXPECT_LT(sawNewer, 200);
+    EXPECT_GT(killedMidSave, 0);
+    std::printf("%d of 200 kills during a save, %d after a completed save\n", killedMidSave, sawNewer);
+}
+
+} // namespace
