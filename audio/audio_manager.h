@@ -1,0 +1,64 @@
+#pragma once
+// The audio manager: the one owner of the game's sound output. It drives the plug-in registered in the
+// world's services as IAudioPlugin (the desktop's synthesizer and sample pool; a recording one in
+// tests), or a silent one when none is registered. One instance, alive for the whole program.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "audio/audio_plugin.h"
+#include "audio/note_output.h"
+#include "engine/service.h"
+#include "engine/signal.h"
+
+namespace Kesto::Utils {
+
+class AudioManager : public Engine::Service<AudioManager>, public NoteOutput {
+public:
+    using Mode = AudioMode;
+    using Note = AudioNote;
+    static constexpr float SYNTH_GAIN = 1.6f;
+
+    AudioManager();
+
+    // Loads the back end of `mode`; called once by the start-up sequence. The callbacks are not used.
+    void Initialize(std::function<void(float)> onProgress = {}, std::function<void()> onCompleted = {});
+    // True once the back end reports loaded, or once its data proved missing (the game then runs
+    // silent, and start-up must not wait for it).
+    bool Initialized();
+    // Drops the loaded bytes the back end in use no longer needs.
+    void FinishLoading();
+
+    // Sounds MIDI note `id` at `volume` 0..1 (dropped while cancelSound).
+    void PlaySound(std::int32_t id, float volume);
+
+    // Silences the menu piano only; set by the settings screen's sound switch.
+    bool MuteSFX() const { return muteSFX; }
+    void SetMuteSFX(bool mute) { muteSFX = mute; }
+
+    bool IsPaused() const { return paused; }
+
+    std::optional<std::string> soundName;
+
+    void Awake() override;
+    void Update(float deltaTime) override;  // releases the synthesizer notes whose time has come
+
+    // Engine events: application pause (true) and resume (false), and quit.
+    void OnApplicationPause(bool pause);
+    void OnApplicationQuit();
+
+private:
+    static IAudioPlugin& PluginOfWorld(SilentAudioPlugin& fallback);
+    double Now() const;
+
+    SilentAudioPlugin silent;
+    bool muteSFX = false;
+    bool paused = false;
+    bool dataMissing = false;
+    Engine::Subscription pauseSubscription;
+    Engine::Subscription quitSubscription;
+};
+
+} // namespace Kesto::Utils

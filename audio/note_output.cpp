@@ -1,0 +1,35 @@
+#include "audio/note_output.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kesto::Utils {
+
+NoteOutput::NoteOutput(IAudioPlugin& plugin) : activePlugin(&plugin) { notes.reserve(20); }
+
+void NoteOutput::PlaySound(std::int32_t id, float volume, double realtimeNow) {
+    if (cancelSound) return;
+    if (mode != AudioMode::SOUND_FONT) {
+        activePlugin->pool_play(id, volume);
+        return;
+    }
+    // NaN or out-of-range volumes must not reach the synthesizer as a wild velocity.
+    const float clamped = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    const auto key = static_cast<std::int16_t>(id);
+    const auto velocity = static_cast<std::int32_t>(clamped * 127.0f);
+    activePlugin->synth_noteOn(channel, key, velocity);
+    notes.push_back({key, channel, static_cast<float>(realtimeNow) + NOTE_LENGTH});
+    channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
+}
+
+void NoteOutput::ReleaseDueNotes(double realtimeNow) {
+    if (mode != AudioMode::SOUND_FONT || notes.empty()) return;
+    const auto now = static_cast<float>(realtimeNow);
+    std::erase_if(notes, [&](const AudioNote& note) {
+        if (note.time > now) return false;
+        activePlugin->synth_noteOff(note.channel, note.key);
+        return true;
+    });
+}
+
+} // namespace Kesto::Utils

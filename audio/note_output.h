@@ -1,0 +1,46 @@
+#pragma once
+// The synthesizer-facing core of the audio manager: sounds one note at a time through the plug-in,
+// rotates the synthesizer channels and keeps the list of notes waiting for their release. Plain code
+// without engine includes: the caller passes the real-time clock reading.
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/audio_plugin.h"
+
+namespace Kesto::Utils {
+
+enum class AudioMode : std::int32_t { SOUND_POOL = 0, SOUND_FONT = 1 };
+
+// A synthesizer note waiting for its release.
+struct AudioNote {
+    std::int16_t key = 0;
+    std::int16_t channel = 0;
+    float time = 0.0f;  // real-time clock reading, in seconds, at which the note is released
+};
+
+class NoteOutput {
+public:
+    static constexpr std::int16_t CHANNEL_COUNT = 8;
+    static constexpr float NOTE_LENGTH = 1.5f;  // every synthesizer note sounds this long
+
+    explicit NoteOutput(IAudioPlugin& plugin);
+
+    // Sounds MIDI note `id` at `volume` 0..1 (velocity = volume x 127, truncated), unless cancelSound.
+    void PlaySound(std::int32_t id, float volume, double realtimeNow);
+    // Releases the synthesizer notes whose time is not later than `realtimeNow` (once per frame).
+    void ReleaseDueNotes(double realtimeNow);
+
+    IAudioPlugin& Plugin() const { return *activePlugin; }
+    void SetPlugin(IAudioPlugin& newPlugin) { activePlugin = &newPlugin; }
+
+    bool cancelSound = false;      // while true, no note is sounded
+    std::int16_t channel = 0;      // synthesizer channel of the next note, 0..7
+    AudioMode mode = AudioMode::SOUND_FONT;
+    std::vector<AudioNote> notes;  // synthesizer notes waiting for their release
+
+private:
+    IAudioPlugin* activePlugin;
+};
+
+} // namespace Kesto::Utils

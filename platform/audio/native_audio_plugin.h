@@ -1,0 +1,94 @@
+#pragma once
+// The desktop's audio plug-in: the software synthesizer and the sample pool, both rendered into one
+// audio device (48 kHz, 256-frame buffers, stereo float). Loading runs on a background thread, so no
+// call blocks a frame; a missing or unreadable SoundFont or pack logs one error line and the plug-in
+// stays silent (synth_hasFailed / pool_hasFailed turn true). Without an audio device it still loads and
+// accepts notes, making no sound. The app registers one instance in the world's services.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "audio/audio_plugin.h"
+#include "platform/audio/synth_engine.h"
+
+namespace Orvane::Audio {
+
+class SampleMixer;
+
+struct DeviceOptions {
+    int sampleRate = 48000;
+    int bufferFrames = 256;
+    bool openDevice = true;  // false: no device at all (tools that only need loading)
+    SynthOptions synth;
+};
+
+class NativeAudioPlugin final : public Kesto::Utils::IAudioPlugin {
+public:
+    explicit NativeAudioPlugin(DeviceOptions options = {});
+    ~NativeAudioPlugin() override;
+    NativeAudioPlugin(const NativeAudioPlugin&) = delete;
+    NativeAudioPlugin& operator=(const NativeAudioPlugin&) = delete;
+
+    void synth_load(const std::uint8_t* bytes, std::int32_t size, bool parallel) override;
+    bool synth_isLoaded() override;
+    bool synth_hasFailed() override;
+    void synth_start() override;
+    void synth_stop() override;
+    void synth_pause() override;
+    void synth_resume() override;
+    void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override;
+    void synth_noteOff(std::int32_t channel, std::int32_t key) override;
+    void synth_setGain(float gain) override;
+
+    void pool_loadMp3s(const std::uint8_t* bytes, std::int32_t size, bool parallel) override;
+    bool pool_isLoaded() override;
+    bool pool_hasFailed() override;
+    bool pool_play(std::int32_t id, float volume) override;
+    bool pool_pause() override;
+    bool pool_resume() override;
+
+    std::int32_t android_nativeSampleRate() override;
+
+    // The device's buffer size in frames (0 without a device).
+    int BufferFrames() const { return deviceFrames; }
+    bool HasDevice() const { return device != 0; }
+    // Called on the audio thread with every buffer written to the device (measurements and tests).
+    void SetOutputObserver(std::function<void(const float* stereo, int frames)> observer);
+
+private:
+    static void DeviceCallback(void* self, std::uint8_t* stream, int bytes);
+    void Render(float* stereo, int frames);
+    void OpenDevice();
+    void LoadSynth(std::string path);
+    void LoadPool(std::vector<std::uint8_t> pack);
+    void JoinLoaders();
+    void UpdateDevicePause();
+
+    DeviceOptions options;
+    std::uint32_t device = 0;
+    int deviceRate = 0;
+    int deviceFrames = 0;
+    bool ownsAudioSubsystem = false;
+
+    std::mutex stateMutex;  // guards the owners below and the observer against the loaders
+    std::unique_ptr<SynthEngine> synthOwner;
+    std::unique_ptr<SampleMixer> mixerOwner;
+    std::atomic<SynthEngine*> synth{nullptr};
+    std::atomic<SampleMixer*> mixer{nullptr};
+    std::atomic<bool> synthFailed{false};
+    std::atomic<bool> poolFailed{false};
+    std::atomic<float> gain;
+    std::function<void(const float*, int)> observer;
+
+    std::atomic<bool> synthRunning{false};
+    std::atomic<bool> synthPaused{false};
+    std::atomic<bool> poolPaused{false};
+    std::thread synthLoader;
+    std::thread poolLoader;
+};
+
+} // namespace Orvane::Audio

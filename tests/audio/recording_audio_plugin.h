@@ -1,0 +1,80 @@
+#pragma once
+// A plug-in that records every call, so tests can see which notes the game sounds and when.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "audio/audio_plugin.h"
+
+namespace AudioTest {
+
+struct PluginCall {
+    std::string name;          // the plug-in function, e.g. "synth_noteOn"
+    std::int32_t channel = -1;
+    std::int32_t key = -1;     // note number (pool_play: id)
+    std::int32_t velocity = -1;
+    float value = 0.0f;        // gain or pool volume
+    double at = 0.0;           // the test's clock when the call came
+    bool operator==(const PluginCall&) const = default;
+};
+
+class RecordingAudioPlugin final : public Kesto::Utils::IAudioPlugin {
+public:
+    std::function<double()> clock = [] { return 0.0; };
+    std::vector<PluginCall> calls;
+    std::vector<std::uint8_t> loadedBytes;
+    bool loaded = false;       // what *_isLoaded answers
+    bool failed = false;       // what *_hasFailed answers
+    std::int32_t sampleRate = 48000;
+    bool throwOnStop = false;
+
+    std::vector<PluginCall> Named(const std::string& name) const {
+        std::vector<PluginCall> out;
+        for (const auto& call : calls)
+            if (call.name == name) out.push_back(call);
+        return out;
+    }
+
+    void synth_load(const std::uint8_t* bytes, std::int32_t size, bool) override {
+        loadedBytes.assign(bytes, bytes + size);
+        Add({"synth_load"});
+    }
+    bool synth_isLoaded() override { return loaded; }
+    bool synth_hasFailed() override { return failed; }
+    void synth_start() override { Add({"synth_start"}); }
+    void synth_stop() override {
+        Add({"synth_stop"});
+        if (throwOnStop) throw std::runtime_error("device lost");
+    }
+    void synth_pause() override { Add({"synth_pause"}); }
+    void synth_resume() override { Add({"synth_resume"}); }
+    void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override {
+        Add({"synth_noteOn", channel, key, velocity});
+    }
+    void synth_noteOff(std::int32_t channel, std::int32_t key) override { Add({"synth_noteOff", channel, key}); }
+    void synth_setGain(float gain) override { Add({"synth_setGain", -1, -1, -1, gain}); }
+    void pool_loadMp3s(const std::uint8_t* bytes, std::int32_t size, bool) override {
+        loadedBytes.assign(bytes, bytes + size);
+        Add({"pool_loadMp3s"});
+    }
+    bool pool_isLoaded() override { return loaded; }
+    bool pool_hasFailed() override { return failed; }
+    bool pool_play(std::int32_t id, float volume) override {
+        Add({"pool_play", -1, id, -1, volume});
+        return loaded;
+    }
+    bool pool_pause() override { Add({"pool_pause"}); return true; }
+    bool pool_resume() override { Add({"pool_resume"}); return true; }
+    std::int32_t android_nativeSampleRate() override { return sampleRate; }
+
+private:
+    void Add(PluginCall call) {
+        call.at = clock();
+        calls.push_back(std::move(call));
+    }
+};
+
+} // namespace AudioTest
