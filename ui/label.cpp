@@ -1,0 +1,120 @@
+#include "ui/label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/localization.h"
+#include "ui/reference_font.h"
+
+namespace Ui {
+namespace {
+constexpr float FIT_SLACK = 0.5f;  // measurement rounding
+
+bool Fits(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float size, Engine::Vec2 box,
+          bool wrap) {
+    const Engine::Vec2 measured = graphics.MeasureText(font, size, text, wrap ? box.x : 0.0f);
+    return measured.x <= box.x + FIT_SLACK && measured.y <= box.y + FIT_SLACK;
+}
+} // namespace
+
+float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize,
+                  float minSize, Engine::Vec2 box, bool wrap) {
+    if (maxSize <= minSize || Fits(graphics, font, text, maxSize, box, wrap)) return std::max(maxSize, minSize);
+    // Text grows with its size, so the largest fitting whole size is found by bisection.
+    int lo = static_cast<int>(std::ceil(minSize));
+    int hi = static_cast<int>(std::ceil(maxSize)) - 1;
+    if (hi < lo || !Fits(graphics, font, text, static_cast<float>(lo), box, wrap)) return minSize;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (Fits(graphics, font, text, static_cast<float>(mid), box, wrap)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return static_cast<float>(lo);
+}
+
+void Label::SetText(std::string value) {
+    key.clear();
+    languageSubscription.Reset();
+    text = std::move(value);
+}
+
+void Label::SetKey(std::string localizationKey) {
+    key = std::move(localizationKey);
+    languageSubscription.Reset();
+    if (IsActiveAndEnabled()) Bind();
+    Retext();
+}
+
+Engine::FontId Label::EffectiveFont() const {
+    if (font != 0) return font;
+    const auto* reference = ReferenceFont::TryInstance();
+    return reference ? reference->Current() : 0;
+}
+
+void Label::Bind() {
+    if (key.empty()) return;
+    if (auto* localization = Localization::TryInstance())
+        languageSubscription = localization->languageChanged.Subscribe([this](const std::string&) { Retext(); });
+}
+
+void Label::Retext() {
+    if (key.empty()) return;
+    const auto* localization = Localization::TryInstance();
+    text = localization ? localization->Get(key) : key;
+}
+
+void Label::OnEnable() {
+    Bind();
+    Retext();  // the language may have changed while the label was inactive
+}
+
+void Label::OnDisable() { languageSubscription.Reset(); }
+
+Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
+    Layout layout;
+    const Engine::Rect rect = LocalRect();
+    layout.fontSize = fontSize;
+    if (graphics == nullptr || text.empty()) {
+        layout.textSize = {text.empty() ? 0.0f : rect.w, text.empty() ? 0.0f : fontSize};
+        layout.box = rect;
+        return layout;
+    }
+    const Engine::FontId f = EffectiveFont();
+    if (shrinkToFit) layout.fontSize = FitFontSize(*graphics, f, text, fontSize, minFontSize, size, wrap);
+    layout.textSize = graphics->MeasureText(f, layout.fontSize, text, wrap ? rect.w : 0.0f);
+
+    const float alignFactor = align == Engine::TextAlign::Left ? 0.0f : align == Engine::TextAlign::Center ? 0.5f : 1.0f;
+    const float vFactor = verticalAlign == VerticalAlign::Top ? 0.0f : verticalAlign == VerticalAlign::Middle ? 0.5f : 1.0f;
+    layout.box.y = rect.y + (rect.h - layout.textSize.y) * vFactor;
+    layout.box.h = layout.textSize.y;
+    if (wrap) {
+        layout.box.x = rect.x;
+        layout.box.w = rect.w;
+    } else {
+        // An unwrapped line is placed by its measured width; the box keeps a pixel of slack so the
+        // renderer never breaks it.
+        layout.box.x = rect.x + (rect.w - layout.textSize.x) * alignFactor;
+        layout.box.w = layout.textSize.x + 1.0f;
+    }
+    return layout;
+}
+
+void Label::Draw(Engine::DrawContext& context) {
+    if (text.empty()) return;
+    const float alpha = context.Alpha();
+    if (alpha <= 0.0f || color.a <= 0.0f) return;
+    const Layout layout = ComputeLayout(context.Graphics());
+    const Affine world = GetWorldTransform();
+    const Engine::Camera& camera = context.GetCamera();
+    const Engine::Vec2 a = camera.WorldToScreen(world.Apply({layout.box.x, layout.box.y}));
+    const Engine::Vec2 b = camera.WorldToScreen(world.Apply({layout.box.x + layout.box.w, layout.box.y + layout.box.h}));
+    const Engine::Rect screen{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    const float pixelsPerUnit = world.ApplyVector({0.0f, 1.0f}).Length() / camera.UnitsPerPixel();
+    context.List().AddText(text, screen, EffectiveFont(), layout.fontSize * pixelsPerUnit,
+                           color.WithAlpha(color.a * alpha), align);
+}
+
+} // namespace Ui

@@ -1,0 +1,64 @@
+#pragma once
+// Labels: a line or block of text in the widget's rectangle, with alignment, wrapping, shrink-to-fit
+// and an optional localisation key. A label with a key takes its text from Localization and re-texts
+// itself whenever the language changes; setting a text directly drops the key.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/graphics.h"
+#include "engine/signal.h"
+#include "ui/widget.h"
+
+namespace Ui {
+
+enum class VerticalAlign : std::uint8_t { Top, Middle, Bottom };
+
+// The largest font size in [minSize, maxSize] (whole pixels below maxSize) at which `text` fits in
+// `box` (wrapped at box.x when `wrap`); minSize when nothing fits.
+float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize,
+                  float minSize, Engine::Vec2 box, bool wrap);
+
+class Label : public Widget {
+public:
+    Engine::Color color = Engine::Color::White();
+    float fontSize = 40.0f;      // local units (reference-screen pixels at scale 1)
+    float minFontSize = 12.0f;   // lower bound of shrink-to-fit
+    Engine::TextAlign align = Engine::TextAlign::Center;
+    VerticalAlign verticalAlign = VerticalAlign::Middle;
+    bool wrap = false;           // break lines at the widget's width
+    bool shrinkToFit = false;    // lower the font size until the text fits the widget
+    Engine::FontId font = 0;     // 0: the reference font (ReferenceFont), so language fonts apply
+
+    void SetText(std::string value);
+    const std::string& Text() const { return text; }
+    // Binds the label to a localisation key and shows its text at once.
+    void SetKey(std::string localizationKey);
+    const std::string& Key() const { return key; }
+
+    // The font actually used (the reference font when `font` is 0).
+    Engine::FontId EffectiveFont() const;
+
+    struct Layout {
+        float fontSize = 0.0f;  // after shrink-to-fit
+        Engine::Vec2 textSize;  // measured, local units
+        Engine::Rect box;       // where the text goes, local space
+    };
+    // Lays the text out as it will be drawn; without graphics (logic-only worlds) the text fills the
+    // widget at the set font size.
+    Layout ComputeLayout(Engine::IGraphics* graphics) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Draw(Engine::DrawContext& context) override;
+
+private:
+    void Bind();
+    void Retext();
+    std::string text;
+    std::string key;
+    Engine::Subscription languageSubscription;
+};
+
+} // namespace Ui
