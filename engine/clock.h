@@ -41,8 +41,8 @@ private:
     std::int64_t unixBase;
 };
 
-// The world's view of time for the current frame. Game time is scaled by timeScale (0 pauses it);
-// real time is not.
+// The world's view of time for the current frame. Game time is scaled by timeScale (0 stops it) and
+// stands still while the application is paused; real time is not.
 class Time {
 public:
     explicit Time(const IClock& clock) : clockSource(&clock) {}
@@ -55,10 +55,14 @@ public:
     std::int64_t UnixNow() const { return clockSource->UnixSeconds(); }
     std::uint64_t FrameCount() const { return frameCount; }
     float TimeScale() const { return timeScale; }
-    void SetTimeScale(float scale) { timeScale = scale < 0.0f ? 0.0f : scale; }
+    void SetTimeScale(float scale) { timeScale = scale > 0.0f ? scale : 0.0f; }  // NaN counts as 0
+    bool IsPaused() const { return paused; }
+    // Set by the world while the application is in the background.
+    void SetPaused(bool value) { paused = value; }
     const IClock& Clock() const { return *clockSource; }
 
-    // Called by the world at the start of each frame with the real seconds since the previous one.
+    // Called by the world at the start of each frame with the real seconds since the previous one
+    // (a negative or non-finite delta counts as 0).
     void BeginFrame(float realDelta);
 
 private:
@@ -68,6 +72,7 @@ private:
     double gameTime = 0.0;
     double frameRealtime = 0.0;
     float timeScale = 1.0f;
+    bool paused = false;
     std::uint64_t frameCount = 0;
 };
 

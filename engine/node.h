@@ -35,9 +35,11 @@ struct NodeId {
 };
 
 // Base of every behaviour attached to a node. The world calls the hooks on the main thread:
-// Awake once when added, OnEnable/OnDisable when the node becomes active/inactive in the hierarchy,
-// Start once before the first Update, Update and LateUpdate every frame while active, Draw while
-// active and visible, OnDestroy once before the component is freed.
+// Awake once when added, OnEnable/OnDisable when the node becomes active/inactive in the hierarchy
+// (OnEnable right after Awake when it already is), Start once before the first Update (at step 4 of the
+// first frame in which the component is active and enabled), Update and LateUpdate every frame while
+// active and enabled, Draw while active and enabled, OnDisable (when enabled) and OnDestroy once before
+// the component is freed. `enabled` only gates the per-frame hooks.
 class Component {
 public:
     Component() = default;
@@ -70,6 +72,9 @@ private:
     friend class World;
     Node* owner = nullptr;
     bool started = false;
+    bool enableNotified = false;  // OnEnable called without a matching OnDisable
+    bool retired = false;         // OnDestroy called
+    bool removing = false;        // RemoveComponent pending
 };
 
 // 2D transform relative to the parent. Rotation in degrees, counter-clockwise in y-up spaces.
@@ -103,7 +108,11 @@ public:
     Vec2 WorldPosition() const;
     void SetWorldPosition(Vec2 position);
     Vec2 WorldScale() const;
+    float WorldRotation() const;  // degrees
     float WorldAlpha() const;
+    // A point of this node's local space in world space, and back.
+    Vec2 LocalToWorld(Vec2 local) const;
+    Vec2 WorldToLocal(Vec2 world) const;
 
     // Siblings draw and update in ascending drawOrder, then in insertion order.
     int DrawOrder() const { return drawOrder; }
@@ -115,12 +124,14 @@ public:
     Node* Parent() const { return parent; }
     const std::vector<std::unique_ptr<Node>>& Children() const { return children; }
     Node& AddChild(std::string childName);
-    // Moves this node under `newParent` (now; not during iteration of either parent's children).
+    // Moves this node under `newParent` now, keeping its local transform (not during iteration of either
+    // parent's children). Refused with a log line when `newParent` is this node or below it.
     void SetParent(Node& newParent);
     // Direct child by name, or a path of names separated by '/'; null when absent.
     Node* Find(std::string_view path) const;
 
-    // Marks this node and its subtree for destruction at the end of the frame (deactivated at once).
+    // Marks this node and its subtree for destruction at the end of the frame (deactivated at once:
+    // OnDisable runs and its routines stop now). The world's root and persistent root refuse.
     void Destroy();
     bool IsDestroyed() const { return pendingDestroy; }
 
@@ -146,7 +157,8 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
-    // Removes a component at the end of the frame (OnDestroy first).
+    // Removes a component at the end of the frame (OnDisable and OnDestroy first); the routines it
+    // started stop at once and its per-frame hooks no longer run.
     void RemoveComponent(Component& component);
 
     // Timed routines owned by this node: they stop when it is deactivated or destroyed.
@@ -159,6 +171,11 @@ private:
     friend class Component;
     void AttachComponent(std::unique_ptr<Component> component);
     void PropagateActiveChange(bool nowActive);
+    void MarkDestroyed();
+    void SortChildren();
+    // OnDisable (if enabled) and OnDestroy once, its routines stopped, forgotten by the world.
+    void Retire(Component& component);
+    std::unique_ptr<Node> DetachChild(Node& child);
 
     World* world;
     std::string name;

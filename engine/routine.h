@@ -14,10 +14,13 @@
 //
 // Rules: a routine belongs to a node (and optionally the component that started it) and is destroyed
 // when that node is deactivated or destroyed, or the component removed; destroying a suspended routine
-// runs its locals' destructors. Only the scheduler resumes or destroys a started routine. StartRoutine
-// runs the body at once up to its first suspension, then the scheduler resumes it in the routine phase
-// of later frames. Prefer member functions to capturing lambdas as coroutines, and build awaitables in a
-// named local rather than inside a co_await expression that also creates a capturing lambda.
+// runs its locals' destructors. Creating a Routine runs nothing: the body first runs when the scheduler
+// resumes it, which StartRoutine does at once, up to the first suspension; later resumptions happen in
+// the routine phase of later frames (at most once per frame, never in the frame the routine suspended).
+// Only the scheduler resumes or destroys a started routine. A routine that throws logs the error and
+// ends, together with every routine awaiting it. Prefer member functions to capturing lambdas as
+// coroutines, and build awaitables in a named local rather than inside a co_await expression that also
+// creates a capturing lambda.
 
 #include <coroutine>
 #include <cstdint>
@@ -36,6 +39,7 @@ struct RoutineWait {
     bool relative = false;            // set on suspension; the scheduler adds the current time
     std::function<bool()> predicate;  // Until
     std::coroutine_handle<> leaf;     // the coroutine to resume
+    bool failed = false;              // a coroutine of the chain threw: the whole routine ends
 };
 
 class Routine {
@@ -49,15 +53,16 @@ public:
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
             std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-                auto parent = h.promise().parent;
-                if (parent) return parent;  // resume the routine that awaited this one
+                const promise_type& promise = h.promise();
+                const bool failed = promise.wait && promise.wait->failed;
+                if (promise.parent && !failed) return promise.parent;  // resume the routine that awaited this one
                 return std::noop_coroutine();
             }
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception();  // logs the error; the routine ends
+        void unhandled_exception();  // logs the error; the routine (with its awaiting parents) ends
 
         RoutineWait* wait = nullptr;          // shared by the whole chain of nested routines
         std::coroutine_handle<> parent;       // the routine awaiting this one, if nested

@@ -13,8 +13,8 @@ namespace Engine {
 class TouchArea : public Component {
 public:
     Vec2 size{100.0f, 100.0f};  // world units, before the node's world scale
-    Vec2 offset{0.0f, 0.0f};    // centre relative to the node's world position
-    int layer = 0;              // 0..31
+    Vec2 offset{0.0f, 0.0f};    // centre relative to the node's world position, before its world scale
+    int layer = 0;              // 0..31; an area on another layer matches no mask
 
     // The area's current rectangle in world space.
     Rect WorldRect() const;
@@ -27,10 +27,11 @@ public:
 // Layer masks: bit n selects layer n.
 using LayerMask = std::uint32_t;
 constexpr LayerMask AllLayers = 0xFFFFFFFFu;
-constexpr LayerMask LayerBit(int layer) { return LayerMask{1} << layer; }
+constexpr LayerMask LayerBit(int layer) { return layer >= 0 && layer < 32 ? LayerMask{1} << layer : 0u; }
 
 class TouchSpace {
 public:
+    // Areas take part while active and enabled. Edges count as inside / overlapping.
     // The first enabled area (in registration order) on a layer of `mask` containing `point`.
     TouchArea* OverlapPoint(Vec2 point, LayerMask mask = AllLayers) const;
     // The first enabled area overlapping `box`.

@@ -5,12 +5,21 @@
 //   auto seq = world.Tweens().Sequence(owner);
 //   seq.Append(world.Tweens().Fade(node, 0.0f, 0.2f)).AppendInterval(0.5f).AppendCallback([] {...});
 //
-// A tween records its owner node's id: it waits while the owner is inactive and dies when the owner is
-// destroyed. Handles carry a generation, so using a handle of a finished or killed tween does nothing.
-// Tweens advance after the routine phase of each frame, on game time unless SetIgnoreTimeScale(true).
+// A tween records its owner node's id: it waits while the owner is inactive and dies (without completing)
+// when the owner is destroyed. Handles carry a generation, so using a handle of a finished or killed tween
+// does nothing. Tweens advance after the routine phase of each frame, on game time unless
+// SetIgnoreTimeScale(true); a tween made during that phase first advances in the next frame.
+//
+// Timeline: the delay, then `loops` rounds of `duration`. Move, Scale, Fade and Rotate take their start
+// value from the node when the delay is over. The default ease is OutQuad (Linear for sequences).
+// A tween that plays forward to its end calls OnComplete and, unless SetAutoKill(false), dies; one kept
+// alive can PlayBackwards to its start (no completion callback) and PlayForward again.
+// A sequence owns the tweens appended to it: they no longer run on their own, the sequence sets their
+// time, and they die with it. Appended tweens' infinite loops count as one round.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/node.h"
@@ -26,8 +35,9 @@ enum class Ease : std::uint8_t {
     InBack, OutBack, InOutBack,
     OutBounce, OutElastic,
     InExpo, OutExpo, InOutExpo,
+    InBounce, InOutBounce, InElastic, InOutElastic,
 };
-// Eased progress for t in [0, 1].
+// Eased progress for t in [0, 1] (t is clamped); 0 at 0 and 1 at 1 for every ease.
 float Evaluate(Ease ease, float t);
 
 enum class LoopType : std::uint8_t { Restart, Yoyo };
@@ -42,19 +52,24 @@ public:
     Tween& SetDelay(float seconds);
     Tween& SetLoops(int count, LoopType type = LoopType::Restart);  // -1 loops forever
     Tween& SetIgnoreTimeScale(bool ignore);
+    Tween& SetAutoKill(bool autoKill);  // default true: dies when it completes
+    Tween& OnStart(std::function<void()> callback);  // once, when the delay is over
     Tween& OnComplete(std::function<void()> callback);
+    // Every advance: the tweened value (Value, Fade, Rotate) or the eased progress (Move, Scale, sequences).
     Tween& OnUpdate(std::function<void(float value)> callback);
 
     void PlayForward();
     void PlayBackwards();
     void Pause();
-    void Restart();
+    void Restart();  // back to the start values, delay included, playing forward
     // Stops the tween; with `complete` it first jumps to its end state and runs its completion callback.
     void Kill(bool complete = false);
     bool IsAlive() const;
     bool IsPlaying() const;
+    bool IsComplete() const;  // reached its end playing forward (autokill off, or inside a sequence)
 
-    // Sequences only.
+    // Sequences only (a log line and nothing else on another tween, a dead tween or one already in a
+    // sequence).
     Tween& Append(Tween tween);
     Tween& Join(Tween tween);  // runs with the previously appended tween
     Tween& AppendInterval(float seconds);
@@ -86,19 +101,36 @@ public:
     // Fires `callback` after `seconds`; the tween form of a delayed call.
     Tween DelayedCall(Node& owner, float seconds, std::function<void()> callback);
 
-    // Kills every tween owned by `node`.
+    // Kills every tween owned by `node` (not those inside a sequence owned by another node).
     void KillAll(Node& node, bool complete = false);
 
     // Advances every tween; called by the world once per frame.
     void Tick(float deltaTime, float unscaledDeltaTime);
-    std::size_t ActiveCount() const;
+    std::size_t ActiveCount() const { return liveCount; }  // live tweens, sequence members included
 
 private:
     friend class Tween;
     struct Data;
-    std::vector<Data> pool;  // reused slots; no allocation in steady state
+    Data* Get(std::uint32_t index, std::uint32_t generation) const;
+    Tween Make(Node& owner, std::uint8_t kind, float duration);
+    void Advance(std::uint32_t index, float deltaTime);
+    void Apply(Data& data, float loopTime);
+    void ApplyProgress(Data& data, int loop, float t);
+    void ApplySequence(Data& data, int loop, float t);
+    void PlaceChild(Data& sequence, std::size_t item, float position, bool reached);
+    void Complete(std::uint32_t index);
+    void KillSlot(std::uint32_t index, bool complete);
+    void ReleaseKilled();
+
+    // Slots are heap objects so that a callback creating tweens never moves the one being advanced.
+    std::vector<std::unique_ptr<Data>> pool;  // reused slots; no allocation in steady state
     std::vector<std::uint32_t> freeSlots;
+    std::vector<std::uint32_t> killed;  // dead slots released at the end of the next Tick
     World& world;
+    std::size_t liveCount = 0;
+    std::uint64_t tickCount = 0;
+    std::uint32_t nextGeneration = 1;
+    bool ticking = false;
 };
 
 } // namespace Engine

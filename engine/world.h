@@ -6,7 +6,7 @@
 // Sections: WorldOptions · ServiceRegistry · SceneRegistry · World.
 //
 // Frame order of Step(realDelta), fixed:
-//   1. time: BeginFrame (game delta = real delta x time scale)
+//   1. time: BeginFrame (game delta = real delta x time scale; 0 while the application is paused)
 //   2. main-thread queue drained (web, advert and worker callbacks)
 //   3. input: this frame's touches and keys
 //   4. Start for components added since the last frame, then Update on every active component, in tree
@@ -15,7 +15,9 @@
 //   6. tweens advanced
 //   7. LateUpdate on every active component
 //   8. end-of-frame structure changes: scene loads/unloads, node and component destruction
-//   9. draw: the draw list rebuilt from every active node's components, camera by camera
+//   9. draw: the draw list rebuilt from every active node's components, camera by camera (ascending
+//      Camera::depth, then layer), and handed to the graphics when there is one
+// A step requested from inside a step (a component calling Step) is refused with a log line.
 
 #include <filesystem>
 #include <functional>
@@ -95,16 +97,19 @@ public:
     void MakeCurrent();
 
     // One frame (see the order above). `realDelta` is the real seconds since the last frame; with the
-    // world's own fake clock, Step() advances it by exactly 1/60 s first.
+    // world's own fake clock, Step(realDelta) first advances that clock by realDelta, and Step() is
+    // Step(1/60). With an outside clock, Step() measures the delta on it.
     void Step(float realDelta);
     void Step();
 
     // Scenes.
     void RegisterScene(std::string name, SceneBuilder builder);
     bool HasScene(std::string_view name) const;
-    // Loads at the end of the frame: `additive` false unloads every other loaded scene first (nodes
-    // under the persistent root survive).
+    // Loads at the end of the frame: `additive` false unloads every loaded scene first, this one too
+    // (it is built afresh; nodes under the persistent root survive). An unknown name logs an error and
+    // changes nothing; an additive load of a loaded scene logs a warning and changes nothing.
     void LoadScene(std::string_view name, bool additive = false);
+    // Destroys the scene's nodes at the end of the frame; unknown or unloaded names are ignored.
     void UnloadScene(std::string_view name);
     bool IsSceneLoaded(std::string_view name) const;
     // Root node of a loaded scene, or null.
@@ -152,13 +157,34 @@ public:
     bool QuitRequested() const { return quitRequested; }
     Signal<> quitting;
 
-    // Runs `action` at the end-of-frame point (step 8); used by the scene manager and Destroy.
+    // Runs `action` at the end-of-frame point (step 8), in request order; used by the scene manager and
+    // Destroy. Actions requested by those actions run in the same step 8 (a few rounds at most; the rest
+    // wait for the next frame).
     void Defer(std::function<void()> action);
+    // Runs the end-of-frame changes now, outside a frame (tests and set-up code).
+    void ApplyStructureChanges();
 
 private:
     friend class Node;
     NodeId RegisterNode(Node& node);
     void UnregisterNode(Node& node);
+    void QueueStart(Component& component);
+    void ForgetComponent(const Component& component);
+    void StartPending();
+    void UpdateTree(Node& node, float deltaTime, bool late);
+    void CollectDraw(Node& node, int inheritedLayer);
+    void BuildDrawList();
+    void LoadNow(const std::string& name, bool additive);
+    void UnloadNow(const std::string& name);
+
+    struct LoadedScene {
+        std::string name;
+        NodeId root;
+    };
+    struct DrawItem {
+        Node* node;
+        int layer;
+    };
 
     WorldOptions options;
     std::unique_ptr<FakeClock> ownClock;
@@ -186,10 +212,19 @@ private:
     std::unique_ptr<Node> root;
     Node* persistentRoot = nullptr;
     std::map<std::string, SceneBuilder, std::less<>> sceneBuilders;
+    std::vector<LoadedScene> loadedScenes;
     std::vector<std::function<void()>> deferred;
+    std::vector<std::function<void()>> deferredRunning;
+    std::vector<Component*> pendingStart;   // added, not yet started
+    std::vector<Component*> startBuffer;    // the ones being started this frame
+    std::vector<DrawItem> drawQueue;        // this frame's drawable nodes, in tree order
+    std::vector<std::pair<int, Engine::Camera*>> drawCameras;
     World* previousCurrent = nullptr;
+    double lastStepRealtime = 0.0;
     bool appPaused = false;
     bool quitRequested = false;
+    bool stepping = false;
+    bool tearingDown = false;
 };
 
 } // namespace Engine
