@@ -1,0 +1,404 @@
+#include "platform/sdl/sdl_graphics.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/log.h"
+#include "platform/headless/text_layout.h"
+
+namespace Sdl {
+namespace {
+
+constexpr int MAX_PIXEL_SIZE = 1024;
+constexpr std::uint64_t EVICT_EVERY_FRAMES = 60;
+constexpr std::uint64_t KEEP_UNUSED_FRAMES = 120;
+constexpr std::size_t MAX_CACHED_TEXTS = 1024;
+constexpr std::size_t MAX_CACHED_MEASURES = 4096;
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color ToSdl(const Engine::Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+template <typename T>
+void AppendBytes(std::string& out, const T& value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+} // namespace
+
+Engine::Color Image::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Engine::Color::Clear();
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    return Engine::Color::Rgba8(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+}
+
+std::filesystem::path Graphics::SystemFont(bool bold) {
+    const char* name = bold ? "NotoSans-Bold.ttf" : "NotoSans-Regular.ttf";
+    static constexpr const char* FOLDERS[] = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/noto",
+                                              "/usr/share/fonts/opentype/noto", "/system/fonts"};
+    for (const char* folder : FOLDERS) {
+        std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+    }
+    return {};
+}
+
+Graphics::Graphics(SDL_Renderer& sdlRenderer) : renderer(sdlRenderer) {
+    if (TTF_Init() != 0) Engine::Log::Error(std::string("Text rendering could not start: ") + TTF_GetError());
+    if (const auto font = SystemFont(); !font.empty()) defaultFont = LoadFont(font);
+}
+
+Graphics::~Graphics() {
+    for (auto& [key, entry] : textCache)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+    for (auto& face : fonts)
+        for (auto& [size, font] : face->bySize) TTF_CloseFont(font);
+    for (SDL_Texture* texture : textures)
+        if (texture) SDL_DestroyTexture(texture);
+    TTF_Quit();
+}
+
+Engine::TextureInfo Graphics::LoadTexture(const std::filesystem::path& file) {
+    const std::string key = file.lexically_normal().string();
+    if (auto it = texturesByFile.find(key); it != texturesByFile.end()) return it->second;
+    SDL_Texture* texture = IMG_LoadTexture(&renderer, key.c_str());
+    if (!texture) {
+        Engine::Log::Error("Texture could not be loaded: " + key + " (" + IMG_GetError() + ")");
+        return {};
+    }
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    textures.push_back(texture);
+    const Engine::TextureInfo info{static_cast<Engine::TextureId>(textures.size()), w, h};
+    texturesByFile.emplace(key, info);
+    return info;
+}
+
+Engine::TextureInfo Graphics::CreateTexture(int width, int height, const std::uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || rgba == nullptr) {
+        Engine::Log::Error("Texture could not be created: empty pixel data");
+        return {};
+    }
+    SDL_Texture* texture = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture || SDL_UpdateTexture(texture, nullptr, rgba, width * 4) != 0) {
+        Engine::Log::Error(std::string("Texture could not be created: ") + SDL_GetError());
+        if (texture) SDL_DestroyTexture(texture);
+        return {};
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    textures.push_back(texture);
+    return {static_cast<Engine::TextureId>(textures.size()), width, height};
+}
+
+Engine::FontId Graphics::LoadFont(const std::filesystem::path& file, int faceIndex) {
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i]->file == file && fonts[i]->faceIndex == faceIndex) return static_cast<Engine::FontId>(i + 1);
+
+    auto face = std::make_unique<FontFace>();
+    face->file = file;
+    face->faceIndex = faceIndex;
+    std::ifstream in(file, std::ios::binary);
+    face->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) face->bytes.clear();
+    Font* probe = nullptr;
+    if (!face->bytes.empty() && faceIndex >= 0) {
+        SDL_RWops* rw = SDL_RWFromConstMem(face->bytes.data(), static_cast<int>(face->bytes.size()));
+        probe = rw ? TTF_OpenFontIndexRW(rw, 1, 32, faceIndex) : nullptr;
+    }
+    if (!probe) {
+        Engine::Log::Error("Font could not be loaded: " + file.string());
+        return 0;
+    }
+    face->bySize.emplace(32, probe);
+    fonts.push_back(std::move(face));
+    return static_cast<Engine::FontId>(fonts.size());
+}
+
+void Graphics::SetDefaultFont(Engine::FontId font) {
+    if (font == 0 || font > fonts.size()) {
+        Engine::Log::Warning("Default font left unchanged: unknown font id " + std::to_string(font));
+        return;
+    }
+    defaultFont = font;
+    defaultFontLogged = false;
+}
+
+Graphics::FontFace* Graphics::Face(Engine::FontId id) {
+    if (id == 0) id = defaultFont;
+    if (id == 0 || id > fonts.size()) {
+        if (!defaultFontLogged) {
+            Engine::Log::Error("Text not drawn: no font " + std::to_string(id) + " (is fonts-noto-core installed?)");
+            defaultFontLogged = true;
+        }
+        return nullptr;
+    }
+    return fonts[id - 1].get();
+}
+
+Graphics::Font* Graphics::FontAt(Engine::FontId id, int pixelSize) {
+    FontFace* face = Face(id);
+    if (!face) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
+    if (auto it = face->bySize.find(pixelSize); it != face->bySize.end()) return it->second;
+    SDL_RWops* rw = SDL_RWFromConstMem(face->bytes.data(), static_cast<int>(face->bytes.size()));
+    Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, face->faceIndex) : nullptr;
+    if (font) face->bySize.emplace(pixelSize, font);
+    return font;
+}
+
+std::vector<std::string> Graphics::Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth) {
+    std::string line;
+    return Headless::LayoutLines(utf8, wrapWidth, [&](std::string_view text) {
+        line.assign(text);
+        int w = 0;
+        TTF_SizeUTF8(layoutFont, line.c_str(), &w, nullptr);
+        return static_cast<float>(w) * layoutScale;
+    });
+}
+
+void Graphics::BuildKey(Engine::FontId font, int pixelSize, float size, float wrapWidth, Engine::TextAlign align,
+                        std::string_view utf8) {
+    keyBuffer.clear();
+    AppendBytes(keyBuffer, font == 0 ? defaultFont : font);
+    AppendBytes(keyBuffer, pixelSize);
+    AppendBytes(keyBuffer, static_cast<int>(std::lround(size * 64.0f)));
+    AppendBytes(keyBuffer, static_cast<int>(std::lround(std::max(wrapWidth, 0.0f))));
+    AppendBytes(keyBuffer, align);
+    keyBuffer.append(utf8);
+}
+
+Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_view utf8, float wrapWidth) {
+    if (utf8.empty() || !(size > 0.0f)) return {0.0f, 0.0f};
+    BuildKey(font, 0, size, wrapWidth, Engine::TextAlign::Left, utf8);
+    if (auto it = measureCache.find(keyBuffer); it != measureCache.end()) return it->second;
+
+    const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
+    Font* layoutFont = FontAt(font, layoutSize);
+    if (!layoutFont) return {0.0f, 0.0f};
+    const float scale = size / static_cast<float>(layoutSize);
+    const std::vector<std::string> lines = Lines(layoutFont, scale, utf8, wrapWidth);
+    int widest = 0;
+    for (const auto& line : lines) {
+        int w = 0;
+        TTF_SizeUTF8(layoutFont, line.c_str(), &w, nullptr);
+        widest = std::max(widest, w);
+    }
+    const int height = TTF_FontHeight(layoutFont) + static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(layoutFont);
+    const Engine::Vec2 measured{static_cast<float>(widest) * scale, static_cast<float>(height) * scale};
+    if (measureCache.size() >= MAX_CACHED_MEASURES) measureCache.clear();
+    measureCache.emplace(keyBuffer, measured);
+    return measured;
+}
+
+const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int pixelSize, float wrapWidth,
+                                          Engine::TextAlign align, std::string_view utf8) {
+    BuildKey(font, pixelSize, size, wrapWidth, align, utf8);
+    if (auto it = textCache.find(keyBuffer); it != textCache.end()) {
+        it->second.lastUsed = frameNumber;
+        return it->second;
+    }
+
+    ++rasterisations;
+    TextEntry entry;
+    entry.lastUsed = frameNumber;
+    const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
+    Font* layoutFont = FontAt(font, layoutSize);
+    Font* renderFont = FontAt(font, pixelSize);
+    if (layoutFont && renderFont) {
+        const std::vector<std::string> lines =
+            Lines(layoutFont, size / static_cast<float>(layoutSize), utf8, wrapWidth);
+        std::vector<SDL_Surface*> rendered;
+        int width = 0;
+        for (const auto& line : lines) {
+            SDL_Surface* surface = line.empty() ? nullptr : TTF_RenderUTF8_Blended(renderFont, line.c_str(), {255, 255, 255, 255});
+            if (surface) width = std::max(width, surface->w);
+            rendered.push_back(surface);
+        }
+        const int lineSkip = TTF_FontLineSkip(renderFont);
+        const int height = TTF_FontHeight(renderFont) + static_cast<int>(lines.size() - 1) * lineSkip;
+        if (width > 0 && height > 0) {
+            SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (block) {
+                SDL_FillRect(block, nullptr, 0);
+                for (std::size_t i = 0; i < rendered.size(); ++i) {
+                    if (!rendered[i]) continue;
+                    SDL_SetSurfaceBlendMode(rendered[i], SDL_BLENDMODE_NONE);
+                    SDL_Rect at{0, static_cast<int>(i) * lineSkip, rendered[i]->w, rendered[i]->h};
+                    if (align == Engine::TextAlign::Center) at.x = (width - rendered[i]->w) / 2;
+                    if (align == Engine::TextAlign::Right) at.x = width - rendered[i]->w;
+                    SDL_BlitSurface(rendered[i], nullptr, block, &at);
+                }
+                entry.texture = SDL_CreateTextureFromSurface(&renderer, block);
+                entry.width = width;
+                entry.height = height;
+                SDL_FreeSurface(block);
+            }
+        }
+        for (SDL_Surface* surface : rendered) SDL_FreeSurface(surface);
+        if (entry.texture) {
+            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        } else if (width > 0) {
+            Engine::Log::Error(std::string("Text could not be rasterised: ") + SDL_GetError());
+        }
+    }
+    if (textCache.size() >= MAX_CACHED_TEXTS) EvictStaleText();
+    return textCache.emplace(keyBuffer, entry).first->second;
+}
+
+void Graphics::EvictStaleText() {
+    const bool full = textCache.size() >= MAX_CACHED_TEXTS;
+    for (auto it = textCache.begin(); it != textCache.end();) {
+        const bool stale = full ? it->second.lastUsed < frameNumber : it->second.lastUsed + KEEP_UNUSED_FRAMES < frameNumber;
+        if (stale) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = textCache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Graphics::ApplyClip() {
+    const ClipRect& c = clipStack.back();
+    const SDL_Rect rect{c.x, c.y, std::max(c.w, 0), std::max(c.h, 0)};
+    SDL_RenderSetClipRect(&renderer, &rect);
+}
+
+void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand& command) {
+    const std::string_view text = list.Text(command);
+    if (text.empty() || command.color.a <= 0.0f || !(command.fontSize > 0.0f)) return;
+    const int pixelSize = std::clamp(static_cast<int>(std::lround(command.fontSize * letterbox.scale)), 1, MAX_PIXEL_SIZE);
+    const TextEntry& entry = Text(command.font, command.fontSize, pixelSize, command.rect.w, command.align, text);
+    if (!entry.texture) return;
+
+    const Engine::Vec2 corner = letterbox.ToWindow({command.rect.x, command.rect.y});
+    const float boxWidth = command.rect.w * letterbox.scale;
+    const float boxHeight = command.rect.h * letterbox.scale;
+    const auto w = static_cast<float>(entry.width);
+    const auto h = static_cast<float>(entry.height);
+    float x = corner.x;
+    if (command.align == Engine::TextAlign::Center) x += (boxWidth - w) * 0.5f;
+    if (command.align == Engine::TextAlign::Right) x += boxWidth - w;
+    const float y = boxHeight > 0.0f ? corner.y + (boxHeight - h) * 0.5f : corner.y;
+
+    const SDL_Color tint = ToSdl(command.color);
+    SDL_SetTextureColorMod(entry.texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(entry.texture, tint.a);
+    const SDL_FRect target{std::round(x), std::round(y), w, h};
+    SDL_RenderCopyF(&renderer, entry.texture, nullptr, &target);
+}
+
+void Graphics::Draw(const Engine::DrawList& list) {
+    ++frameNumber;
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
+    letterbox = Letterbox::Fit(outputWidth, outputHeight);
+
+    SDL_RenderSetClipRect(&renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 255);
+    SDL_RenderClear(&renderer);
+    const SDL_Color clear = ToSdl(list.clearColor);
+    SDL_SetRenderDrawColor(&renderer, clear.r, clear.g, clear.b, 255);
+    const Engine::Rect& v = letterbox.viewport;
+    const SDL_FRect screen{v.x, v.y, v.w, v.h};
+    SDL_RenderFillRectF(&renderer, &screen);
+    SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
+
+    clipStack.clear();
+    clipStack.push_back({static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(std::ceil(v.x + v.w)) - static_cast<int>(v.x),
+                         static_cast<int>(std::ceil(v.y + v.h)) - static_cast<int>(v.y)});
+    ApplyClip();
+
+    const auto& source = list.Vertices();
+    vertexBuffer.resize(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const Engine::Vec2 p = letterbox.ToWindow(source[i].position);
+        vertexBuffer[i] = SDL_Vertex{{p.x, p.y}, ToSdl(source[i].color), {source[i].uv.x, source[i].uv.y}};
+    }
+    const auto& indices = list.Indices();
+    indexBuffer.resize(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indexBuffer[i] = indices[i] < source.size() ? static_cast<int>(indices[i]) : 0;
+
+    for (const Engine::DrawCommand& command : list.Commands()) {
+        switch (command.kind) {
+        case Engine::DrawCommand::Kind::Geometry: {
+            if (command.indexCount < 3 || command.firstIndex + command.indexCount > indexBuffer.size()) break;
+            const ClipRect& clip = clipStack.back();
+            if (clip.w <= 0 || clip.h <= 0) break;
+            SDL_Texture* texture = command.texture > 0 && command.texture <= textures.size() ? textures[command.texture - 1] : nullptr;
+            SDL_RenderGeometry(&renderer, texture, vertexBuffer.data(), static_cast<int>(vertexBuffer.size()),
+                               indexBuffer.data() + command.firstIndex, static_cast<int>(command.indexCount - command.indexCount % 3));
+            break;
+        }
+        case Engine::DrawCommand::Kind::Text: {
+            const ClipRect& clip = clipStack.back();
+            if (clip.w > 0 && clip.h > 0) DrawText(list, command);
+            break;
+        }
+        case Engine::DrawCommand::Kind::PushClip: {
+            const ClipRect& outer = clipStack.back();
+            const Engine::Vec2 a = letterbox.ToWindow({command.rect.x, command.rect.y});
+            const Engine::Vec2 b = letterbox.ToWindow({command.rect.x + command.rect.w, command.rect.y + command.rect.h});
+            const int x0 = std::max(outer.x, static_cast<int>(std::floor(a.x)));
+            const int y0 = std::max(outer.y, static_cast<int>(std::floor(a.y)));
+            const int x1 = std::min(outer.x + outer.w, static_cast<int>(std::ceil(b.x)));
+            const int y1 = std::min(outer.y + outer.h, static_cast<int>(std::ceil(b.y)));
+            clipStack.push_back({x0, y0, x1 - x0, y1 - y0});
+            ApplyClip();
+            break;
+        }
+        case Engine::DrawCommand::Kind::PopClip:
+            if (clipStack.size() > 1) {
+                clipStack.pop_back();
+                ApplyClip();
+            }
+            break;
+        }
+    }
+    SDL_RenderSetClipRect(&renderer, nullptr);
+    if (frameNumber % EVICT_EVERY_FRAMES == 0) EvictStaleText();
+}
+
+void Graphics::Present() { SDL_RenderPresent(&renderer); }
+
+bool Graphics::ReadPixels(Image& out) const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(&renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    if (SDL_RenderReadPixels(&renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), w * 4) != 0) {
+        Engine::Log::Error(std::string("Frame could not be read: ") + SDL_GetError());
+        out = {};
+        return false;
+    }
+    return true;
+}
+
+void Graphics::Render(const Engine::DrawList& list) {
+    Draw(list);
+    if (captureRequested) {
+        captureRequested = false;
+        ReadPixels(captured);
+    }
+    Present();
+}
+
+} // namespace Sdl

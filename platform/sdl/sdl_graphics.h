@@ -1,0 +1,122 @@
+#pragma once
+// IGraphics over SDL_Renderer: textures through SDL_image, text through SDL_ttf, the frame's draw list
+// through SDL_RenderGeometry, the reference screen letterboxed into the window.
+//
+// Text is laid out at its reference size (so line breaks never depend on the window) and rasterised at
+// the window's scale; each rasterised string is kept as a texture and reused while it is drawn, and
+// strings not drawn for a while are freed. FontId 0 is the default font: Noto Sans from the system's
+// fonts until SetDefaultFont replaces it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/graphics.h"
+#include "platform/sdl/letterbox.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Vertex;
+struct _TTF_Font;
+
+namespace Sdl {
+
+// Tightly packed RGBA8 pixels, rows top to bottom.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    // {r, g, b, a} of one pixel; {0, 0, 0, 0} outside the image.
+    Engine::Color At(int x, int y) const;
+};
+
+class Graphics final : public Engine::IGraphics {
+public:
+    // Draws with `renderer`, which must outlive this object.
+    explicit Graphics(SDL_Renderer& renderer);
+    ~Graphics() override;
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    Engine::TextureInfo LoadTexture(const std::filesystem::path& file) override;
+    Engine::TextureInfo CreateTexture(int width, int height, const std::uint8_t* rgba) override;
+    Engine::FontId LoadFont(const std::filesystem::path& file, int faceIndex = 0) override;
+    void SetDefaultFont(Engine::FontId font) override;
+    Engine::Vec2 MeasureText(Engine::FontId font, float size, std::string_view utf8, float wrapWidth = 0.0f) override;
+    // Draw, then capture (when asked) and present.
+    void Render(const Engine::DrawList& list) override;
+
+    // Draws the list into the back buffer without presenting.
+    void Draw(const Engine::DrawList& list);
+    void Present();
+    // Reads the back buffer (call between Draw and Present).
+    bool ReadPixels(Image& out) const;
+    // The next Render keeps a copy of its frame, read before presenting.
+    void CaptureNextFrame() { captureRequested = true; }
+    const Image* CapturedFrame() const { return captured.width > 0 ? &captured : nullptr; }
+
+    // The window's letterbox of the last drawn frame (output pixels).
+    const Letterbox& CurrentLetterbox() const { return letterbox; }
+    // Rasterised strings currently kept, and strings rasterised since start (cache misses).
+    std::size_t CachedTextCount() const { return textCache.size(); }
+    std::uint64_t TextRasterisations() const { return rasterisations; }
+
+    // The system's Noto Sans (regular or bold), or an empty path when it is not installed.
+    static std::filesystem::path SystemFont(bool bold = false);
+
+private:
+    using Font = _TTF_Font;
+    struct FontFace {
+        std::filesystem::path file;
+        int faceIndex = 0;
+        std::vector<std::uint8_t> bytes;  // the fonts below read from it
+        std::unordered_map<int, Font*> bySize;
+    };
+    // One rasterised string: white glyphs, tinted per draw.
+    struct TextEntry {
+        SDL_Texture* texture = nullptr;  // null: nothing to draw (empty, or failed once and logged)
+        int width = 0;
+        int height = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    Font* FontAt(Engine::FontId id, int pixelSize);
+    FontFace* Face(Engine::FontId id);
+    const TextEntry& Text(Engine::FontId font, float size, int pixelSize, float wrapWidth, Engine::TextAlign align,
+                          std::string_view utf8);
+    void BuildKey(Engine::FontId font, int pixelSize, float size, float wrapWidth, Engine::TextAlign align,
+                  std::string_view utf8);
+    std::vector<std::string> Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth);
+    void DrawText(const Engine::DrawList& list, const Engine::DrawCommand& command);
+    void ApplyClip();
+    void EvictStaleText();
+
+    SDL_Renderer& renderer;
+    std::vector<SDL_Texture*> textures;  // TextureId - 1
+    std::unordered_map<std::string, Engine::TextureInfo> texturesByFile;
+    std::vector<std::unique_ptr<FontFace>> fonts;  // FontId - 1
+    Engine::FontId defaultFont = 0;
+    bool defaultFontLogged = false;
+
+    // Keyed by font, pixel size, layout size and wrap width (packed) followed by the text; the lookup
+    // key is built in a reused buffer, so drawing a cached string allocates nothing.
+    std::unordered_map<std::string, TextEntry> textCache;
+    std::unordered_map<std::string, Engine::Vec2> measureCache;  // same keys, without pixel size
+    std::string keyBuffer;
+    std::uint64_t frameNumber = 0;
+    std::uint64_t rasterisations = 0;
+
+    Letterbox letterbox;
+    struct ClipRect { int x, y, w, h; };
+    std::vector<ClipRect> clipStack;
+    std::vector<SDL_Vertex> vertexBuffer;  // kept between frames
+    std::vector<int> indexBuffer;
+
+    bool captureRequested = false;
+    Image captured;
+};
+
+} // namespace Sdl

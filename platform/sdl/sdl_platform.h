@@ -1,0 +1,91 @@
+#pragma once
+// The desktop platform over SDL2: the window (resizable, 9:16 by default), the renderer (accelerated
+// with vsync, else software), the IGraphics over it, and the events of each frame handed to the world:
+// the mouse as finger 0, touch-screen fingers as 1, 2, ..., keys by position (D F J K the play columns,
+// Escape and the Android Back key the back keys), window close as a quit request, and minimising or
+// losing focus as application pause (World::SetApplicationPaused).
+//
+// One Platform at a time per process; it starts SDL's video on creation and stops it when destroyed.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/input.h"
+#include "engine/types.h"
+#include "platform/sdl/sdl_graphics.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace Engine {
+class World;
+}
+
+namespace Sdl {
+
+struct PlatformOptions {
+    int width = 540;
+    int height = 960;
+    std::string title = "Orvane";
+    // SDL's offscreen video driver: no display needed, frames are only read back (screenshots, tests).
+    bool offscreen = false;
+    bool vsync = true;
+    bool software = false;  // skip the accelerated renderer
+};
+
+class Platform {
+public:
+    // Starts SDL video and opens the window and renderer; null with a message in `error` on failure.
+    static std::unique_ptr<Platform> Create(const PlatformOptions& options, std::string& error);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    Graphics& GetGraphics() { return *graphics; }
+    // Name of the SDL render driver in use ("opengl", "software", ...).
+    const std::string& RendererName() const { return rendererName; }
+
+    // Hands every event that arrived since the last call to `world`. Positions become reference-screen
+    // pixels; time stamps are the world clock's real time when the event happened.
+    void PumpEvents(Engine::World& world);
+    // Translates one event (PumpEvents calls it for each; tests push their own).
+    void HandleEvent(const SDL_Event& event, Engine::World& world);
+
+    // Ends the frame at the 60 fps pace: sleeps what is left of 1/60 s unless presenting already waits
+    // for a 60 Hz display.
+    void PaceFrame();
+    bool IsMinimised() const;
+    bool IsPaused() const { return paused; }
+
+    // Window pixels (as SDL reports mouse positions) to reference-screen pixels.
+    Engine::Vec2 WindowToReference(Engine::Vec2 windowPoint) const;
+
+    // Writes `image` as a PNG file; false with a message in `error` on failure.
+    static bool SavePng(const Image& image, const std::filesystem::path& file, std::string& error);
+    // Key of an SDL scancode; Key::Unknown for keys the game does not use.
+    static Engine::Key KeyOfScancode(int scancode);
+
+private:
+    Platform() = default;
+    void SetPaused(bool value, Engine::World& world);
+    void CancelFingers(Engine::World& world, double timestamp);
+    int FingerSlot(std::int64_t sdlFinger);
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<Graphics> graphics;
+    std::string rendererName;
+    bool paceWithTimer = true;
+    bool paused = false;
+    bool minimised = false;
+    bool mouseDown = false;
+    struct Finger { int id; Engine::Vec2 position; };
+    std::unordered_map<std::int64_t, Finger> fingers;  // SDL finger id -> our finger
+    std::uint64_t nextFrameDeadline = 0;                // performance counter ticks
+};
+
+} // namespace Sdl
