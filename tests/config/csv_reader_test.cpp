@@ -54,9 +54,9 @@ const Case CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Csv, CsvReaderCases, testing::ValuesIn(CASES),
-    [](const testing::TestParamInfo<Case>& info) {
+    [](const testing::TestParamInfo<Case>& param) {
         std::string name;
-        for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = param.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
 
