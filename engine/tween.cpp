@@ -94,6 +94,8 @@ float Evaluate(Ease ease, float t) {
 // ---- Data ----
 
 namespace {
+// Times are sums of float frame deltas: an end reached up to this much early counts as reached.
+constexpr float TIME_TOLERANCE = 1e-5f;
 enum class Kind : std::uint8_t { Move, Scale, Fade, Rotate, Value, Sequence, Callback };
 constexpr std::uint32_t NO_PARENT = std::numeric_limits<std::uint32_t>::max();
 } // namespace
@@ -401,12 +403,12 @@ void TweenManager::Advance(std::uint32_t index, float deltaTime) {
     }
     if (d.delayElapsed < d.delay) {
         d.delayElapsed += deltaTime;
-        if (d.delayElapsed < d.delay) return;
-        deltaTime = d.delayElapsed - d.delay;
+        if (d.delayElapsed + TIME_TOLERANCE < d.delay) return;
+        deltaTime = std::max(0.0f, d.delayElapsed - d.delay);
         d.delayElapsed = d.delay;
     }
     d.elapsed += deltaTime;
-    const bool finished = !d.Infinite() && d.elapsed >= d.RoundsLength();
+    const bool finished = !d.Infinite() && d.elapsed + TIME_TOLERANCE >= d.RoundsLength();
     if (finished) d.elapsed = d.RoundsLength();
     if (d.kind == Kind::Callback) {
         if (finished) Complete(index);

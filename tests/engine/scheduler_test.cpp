@@ -148,6 +148,8 @@ TEST_F(SchedulerTest, RoutineResumesOncePerFrameAndNeverInTheFrameItStarted) {
     EXPECT_EQ(steps, 1);
     StepFrames(3);
     EXPECT_EQ(steps, 4);
+    node.StopAllRoutines();
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(SchedulerTest, OwnerDeactivatedOrDestroyedStopsTheRoutineAndRunsItsDestructors) {
@@ -166,6 +168,7 @@ TEST_F(SchedulerTest, OwnerDeactivatedOrDestroyedStopsTheRoutineAndRunsItsDestru
         SCOPED_TRACE(c.name);
         Engine::Node& parent = AddNode("parent");
         Engine::Node& owner = parent.AddChild("owner");
+        const Engine::NodeId parentId = parent.Id();
         int destroyed = 0;
         int steps = 0;
         const Engine::RoutineHandle handle = owner.StartRoutine(Forever(&destroyed, &steps));
@@ -176,7 +179,7 @@ TEST_F(SchedulerTest, OwnerDeactivatedOrDestroyedStopsTheRoutineAndRunsItsDestru
         EXPECT_FALSE(world.Routines().IsRunning(handle));
         StepFrames(2);
         EXPECT_EQ(steps, 3);
-        parent.Destroy();
+        if (Engine::Node* left = world.Find(parentId)) left->Destroy();
         StepFrames(1);
     }
     EXPECT_EQ(world.Routines().RunningCount(), 0u);
@@ -339,6 +342,7 @@ TEST_F(SchedulerTest, RemovingAComponentStopsOnlyTheRoutinesItStarted) {
     EXPECT_EQ(stepsNode, 4);
     EXPECT_EQ(destroyedNode, 0);
     EXPECT_EQ(node.GetComponent<Starter>(), nullptr);
+    node.StopAllRoutines();
 }
 
 TEST_F(SchedulerTest, RoutineStartedByARoutineRunsAtOnceAndNextResumesNextFrame) {
