@@ -13,10 +13,21 @@ void Button::SetInteractable(bool value) {
     ApplyTint();
 }
 
+bool Button::HitTest(Engine::Vec2 worldPoint) const {
+    Engine::Vec2 local = GetWorldTransform().InverseApply(worldPoint);
+    const Engine::Vec2 scale = GetNode().transform.scale;
+    if ((tracking || scaleTween.IsAlive()) && restScale.x != 0.0f && restScale.y != 0.0f) {
+        local.x *= scale.x / restScale.x;
+        local.y *= scale.y / restScale.y;
+    }
+    return LocalRect().Contains(local);
+}
+
 void Button::OnPointerDown(const PointerEvent& event) {
     if (tracking) return;  // a second finger on a held button changes nothing
     tracking = true;
     trackedFinger = event.fingerId;
+    if (!scaleTween.IsAlive()) restScale = GetNode().transform.scale;
     SetPressed(interactable);
 }
 
@@ -27,8 +38,8 @@ void Button::OnPointerMove(const PointerEvent& event) {
 
 void Button::OnPointerUp(const PointerEvent& event) {
     if (!tracking || event.fingerId != trackedFinger) return;
-    tracking = false;
     const bool click = interactable && HitTest(event.position);
+    tracking = false;
     SetPressed(false);
     if (click) {
         Clicked();
@@ -58,7 +69,6 @@ void Button::SetPressed(bool value) {
     ApplyTint();
     if (pressScale == 1.0f) return;
     Engine::Node& node = GetNode();
-    if (pressed && !scaleTween.IsAlive()) restScale = node.transform.scale;
     scaleTween.Kill();
     const Engine::Vec2 to = pressed ? restScale * pressScale : restScale;
     if (pressSeconds <= 0.0f) {

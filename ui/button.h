@@ -34,6 +34,9 @@ public:
     bool IsInteractable() const { return interactable; }
     bool IsPressed() const { return pressed; }
 
+    // While held or springing back, the button is hit-tested at its resting size, so the press effect
+    // never shrinks it away from a finger.
+    bool HitTest(Engine::Vec2 worldPoint) const override;
     void OnPointerDown(const PointerEvent& event) override;
     void OnPointerMove(const PointerEvent& event) override;
     void OnPointerUp(const PointerEvent& event) override;
