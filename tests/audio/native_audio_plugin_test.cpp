@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "platform/audio/piano_key_pack.h"
 #include "platform/audio/sample_mixer.h"
 #include "platform/audio/synth_engine.h"
@@ -31,10 +32,10 @@ using AudioTest::StrongestFrequency;
 
 const std::string SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-std::filesystem::path AssetsFolder() {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "assets";
-}
+std::filesystem::path AssetsFolder() { return Engine::FindAssetsRoot(""); }
+
+// Audio runs without a sound card, on the timer-driven dummy device, unless the caller chose a driver.
+const bool dummyAudio = [] { return ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
