@@ -12,6 +12,11 @@ std::string Lower(std::string_view s) {
 } // namespace
 
 void ReferenceFont::Replace(Engine::FontId font) {
+    base = font;
+    Install(font);
+}
+
+void ReferenceFont::Install(Engine::FontId font) {
     if (font == current) return;
     current = font;
     fontChanged.Emit(font);
@@ -27,7 +32,7 @@ void ReferenceFont::SetLanguageFont(std::string_view language, Engine::FontId fo
 
 void ReferenceFont::ApplyLanguage(std::string_view language) {
     const auto it = byLanguage.find(Lower(language));
-    if (it != byLanguage.end()) Replace(it->second);
+    Install(it != byLanguage.end() ? it->second : base);
 }
 
 } // namespace Ui

@@ -1,0 +1,180 @@
+// Label layout (alignment, wrapping, shrink-to-fit) and localisation: every bound label re-texts when
+// the language changes, and the reference font follows the language.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "tests/ui/ui_test_world.h"
+#include "ui/label.h"
+#include "ui/localization.h"
+#include "ui/reference_font.h"
+
+namespace {
+
+struct FitCase {
+    const char* text;
+    Engine::Vec2 box;
+    bool wrap;
+    float expected;
+};
+
+TEST(FitFontSize, LargestSizeThatFits) {
+    // Fake metric: a glyph is half the size wide, a line one size high. "Hello world" is 11 glyphs.
+    const FitCase cases[] = {
+        {"Hello world", {400, 50}, false, 40},  // fits as set
+        {"Hello world", {200, 50}, false, 36},  // 11 x 18 = 198
+        {"Hello world", {200, 50}, true, 36},   // two wrapped lines would be too high
+        {"Hello world", {120, 100}, true, 40},  // two lines of "Hello" / "world" fit
+        {"Hello world", {120, 100}, false, 21}, // one line: 11 x 10.5 = 115.5
+        {"Hi\nthere", {200, 60}, false, 30},    // two lines in 60 high
+        {"Hello world", {20, 20}, false, 12},   // nothing fits: the minimum
+    };
+    UiTest::FakeGraphics graphics;
+    for (const auto& c : cases)
+        EXPECT_EQ(Ui::FitFontSize(graphics, 0, c.text, 40.0f, 12.0f, c.box, c.wrap), c.expected)
+            << c.text << " in " << c.box.x << "x" << c.box.y << (c.wrap ? " wrapped" : "");
+}
+
+class LabelTest : public UiTest::UiWorld {
+protected:
+    Ui::Label& MakeLabel(const char* name, Engine::Node* parent = nullptr) {
+        Engine::Node& node = (parent ? *parent : world.Root()).AddChild(name);
+        node.transform.position = {540, 960};
+        auto& label = node.AddComponent<Ui::Label>();
+        label.size = {400, 100};
+        return label;
+    }
+    const Engine::DrawCommand* TextCommand(std::string_view text) {
+        const auto& list = world.GetDrawList();
+        for (const auto& c : list.Commands())
+            if (c.kind == Engine::DrawCommand::Kind::Text && list.Text(c) == text) return &c;
+        return nullptr;
+    }
+};
+
+TEST_F(LabelTest, AlignmentPlacesTheMeasuredText) {
+    Ui::Label& label = MakeLabel("title");
+    label.SetText("Hello");  // 100 x 40 at size 40; the widget is -200..200 by -50..50
+    struct Case {
+        Engine::TextAlign align;
+        Ui::VerticalAlign vertical;
+        float x, y;
+    };
+    const Case cases[] = {
+        {Engine::TextAlign::Left, Ui::VerticalAlign::Top, -200, -50},
+        {Engine::TextAlign::Center, Ui::VerticalAlign::Middle, -50, -20},
+        {Engine::TextAlign::Right, Ui::VerticalAlign::Bottom, 100, 10},
+    };
+    for (const auto& c : cases) {
+        label.align = c.align;
+        label.verticalAlign = c.vertical;
+        const auto layout = label.ComputeLayout(&graphics);
+        EXPECT_EQ(layout.box.x, c.x) << int(c.align);
+        EXPECT_EQ(layout.box.y, c.y) << int(c.vertical);
+        EXPECT_EQ(layout.textSize, (Engine::Vec2{100, 40}));
+    }
+}
+
+TEST_F(LabelTest, WrappedShrunkTextIsDrawnInScreenPixels) {
+    Ui::Label& label = MakeLabel("tip");
+    label.GetNode().transform.scale = {2.0f, 2.0f};
+    label.wrap = true;
+    label.shrinkToFit = true;
+    label.SetText("one two three four five six seven eight nine ten eleven");  // three lines at size 40: too high for 400 x 100
+    world.Step();
+    const auto layout = label.ComputeLayout(&graphics);
+    EXPECT_LT(layout.fontSize, 40.0f);
+    EXPECT_LE(layout.textSize.y, 100.0f);
+    EXPECT_EQ(layout.box.w, 400.0f);  // wrapped at the widget's width
+    const Engine::DrawCommand* text = TextCommand("one two three four five six seven eight nine ten eleven");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->fontSize, layout.fontSize * 2.0f);
+    EXPECT_EQ(text->rect.w, 800.0f);
+    EXPECT_EQ(text->rect.x, 540.0f - 400.0f);
+}
+
+const char* const TABLE =
+    "KEY,English,French,Arabic\n"
+    "lbYesBtn,Yes,Oui,\xD9\x86\xD8\xB9\xD9\x85\n"
+    "lbNoBtn,No,Non,\n"
+    "exitTitle,\"Quit, really?\",Quitter ?,\n";
+
+TEST_F(LabelTest, EveryBoundLabelRetextsOnLanguageChange) {
+    auto& localization = Ui::Localization::Instance();
+    ASSERT_TRUE(localization.LoadCsv(TABLE));
+    EXPECT_EQ(localization.Language(), "English");  // the first language until one is chosen
+
+    Ui::Label& yes = MakeLabel("yes");
+    Ui::Label& no = MakeLabel("no");
+    Ui::Label& asleep = MakeLabel("asleep");
+    Ui::Label& fixed = MakeLabel("fixed");
+    yes.SetKey("lbYesBtn");
+    no.SetKey("lbNoBtn");
+    asleep.SetKey("exitTitle");
+    fixed.SetKey("lbNoBtn");
+    fixed.SetText("Score 12");  // a text set by code drops the key
+    asleep.GetNode().SetActive(false);
+    EXPECT_EQ(yes.Text(), "Yes");
+
+    std::vector<std::string> announced;
+    auto subscription = localization.languageChanged.Subscribe([&](const std::string& l) { announced.push_back(l); });
+    EXPECT_TRUE(localization.SetLanguage("french"));
+    EXPECT_EQ(localization.Language(), "French");
+    EXPECT_EQ(yes.Text(), "Oui");
+    EXPECT_EQ(no.Text(), "Non");
+    EXPECT_EQ(fixed.Text(), "Score 12");
+    asleep.GetNode().SetActive(true);
+    EXPECT_EQ(asleep.Text(), "Quitter ?");
+
+    EXPECT_TRUE(localization.SetLanguage("Arabic"));
+    EXPECT_EQ(yes.Text(), "\xD9\x86\xD8\xB9\xD9\x85");
+    EXPECT_EQ(no.Text(), "No");  // empty cell: the first language
+
+    Engine::LogCapture log;
+    EXPECT_FALSE(localization.SetLanguage("Klingon"));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "Unknown language: Klingon"));
+    EXPECT_EQ(localization.Language(), "Arabic");
+    EXPECT_EQ(announced, (std::vector<std::string>{"French", "Arabic"}));
+
+    // A new table keeps the language when it has it and re-texts at once.
+    ASSERT_TRUE(localization.LoadCsv("KEY,English,Arabic\nlbYesBtn,Yes!,Aiwa\n"));
+    EXPECT_EQ(yes.Text(), "Aiwa");
+    ASSERT_TRUE(localization.LoadCsv("KEY,English\nlbYesBtn,Yes!\n"));
+    EXPECT_EQ(localization.Language(), "English");
+    EXPECT_EQ(yes.Text(), "Yes!");
+    EXPECT_EQ(no.Text(), "lbNoBtn");  // no longer in the table: the key
+}
+
+TEST_F(LabelTest, ReferenceFontFollowsTheLanguage) {
+    auto& fonts = Ui::ReferenceFont::Instance();
+    auto& localization = Ui::Localization::Instance();
+    ASSERT_TRUE(localization.LoadCsv(TABLE));
+    const Engine::FontId latin = 11, arabic = 12, own = 99;
+    fonts.Replace(latin);
+    fonts.SetLanguageFont("Arabic", arabic);
+
+    Ui::Label& bound = MakeLabel("bound");
+    bound.SetKey("lbYesBtn");
+    Ui::Label& pinned = MakeLabel("pinned");
+    pinned.GetNode().transform.position = {540, 300};
+    pinned.font = own;
+    pinned.SetText("Orvane");
+
+    ASSERT_TRUE(localization.SetLanguage("Arabic"));
+    world.Step();
+    const Engine::DrawCommand* text = TextCommand("\xD9\x86\xD8\xB9\xD9\x85");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->font, arabic);
+    ASSERT_NE(TextCommand("Orvane"), nullptr);
+    EXPECT_EQ(TextCommand("Orvane")->font, own);
+
+    ASSERT_TRUE(localization.SetLanguage("French"));
+    world.Step();
+    ASSERT_NE(TextCommand("Oui"), nullptr);
+    EXPECT_EQ(TextCommand("Oui")->font, latin);  // a language without its own font uses the replaced one
+}
+
+} // namespace
