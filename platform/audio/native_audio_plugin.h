@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's audio plug-in: the software synthesizer and the sample pool, both rendered into one
-// audio device (48 kHz, 256-frame buffers, stereo float). Loading runs on a background thread, so no
+// audio device (48 kHz, 128-frame buffers, stereo float). Loading runs on a background thread, so no
 // call blocks a frame; a missing or unreadable SoundFont or pack logs one error line and the plug-in
 // stays silent (synth_hasFailed / pool_hasFailed turn true). Without an audio device it still loads and
 // accepts notes, making no sound. The app registers one instance in the world's services.
@@ -21,7 +21,7 @@ class SampleMixer;
 
 struct DeviceOptions {
     int sampleRate = 48000;
-    int bufferFrames = 256;
+    int bufferFrames = 128;  // 2.7 ms: a touch sounds within 10 ms even when it just missed a buffer
     bool openDevice = true;  // false: no device at all (tools that only need loading)
     SynthOptions synth;
 };

@@ -1,0 +1,53 @@
+// Hot paths of the note audio: one device buffer of the synthesizer with 32 notes sounding, and the
+// main-thread cost of sounding and releasing notes.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/note_output.h"
+#include "audio/note_schedule.h"
+#include "platform/audio/synth_engine.h"
+
+namespace {
+
+
+void SynthBuffer32Notes(benchmark::State& state) {
+    std::string error;
+    auto synth = Orvane::Audio::SynthEngine::Create("/usr/share/sounds/sf2/FluidR3_GM.sf2", {}, error);
+    if (!synth) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int frames = static_cast<int>(state.range(0));
+    for (int n = 0; n < 32; ++n) synth->NoteOn(n % 8, 36 + (n * 7) % 60, 100);
+    std::vector<float> stereo(static_cast<std::size_t>(frames) * 2);
+    for (auto _ : state) {
+        synth->Render(stereo.data(), frames);
+        benchmark::DoNotOptimize(stereo.data());
+    }
+    state.counters["voices"] = synth->ActiveVoices();
+    state.counters["core_fraction"] = benchmark::Counter(static_cast<double>(frames) / synth->SampleRate(),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SynthBuffer32Notes)->Arg(128)->Arg(256);
+
+void PlayAndReleaseTileNotes(benchmark::State& state) {
+    Kesto::Utils::SilentAudioPlugin plugin;
+    Kesto::Utils::NoteOutput output(plugin);
+    NoteList tile(4);
+    for (int i = 0; i < 4; ++i) tile[static_cast<std::size_t>(i)] = {0.1f * i, 60 + i, 0.0f, 0, 0, 0.8f};
+    double now = 0.0;
+    for (auto _ : state) {
+        for (const auto& note : Kesto::Utils::ScheduleTileNotes(tile, 1.25f, true, 0.0f))
+            if (note.immediate) output.PlaySound(note.id, note.volume, now);
+        now += 1.0 / 60.0;
+        output.ReleaseDueNotes(now);
+    }
+}
+BENCHMARK(PlayAndReleaseTileNotes);
+
+} // namespace
+
+BENCHMARK_MAIN();
