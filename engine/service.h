@@ -7,8 +7,10 @@
 // persistent root (it survives scene loads) and attaches a new T. Destroying that node clears it.
 // Tests build a fresh World per test, so no instance leaks between tests.
 
+#include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 
 #include "engine/node.h"
 #include "engine/world.h"
@@ -32,21 +34,26 @@ public:
     // The live instance, created on first access inside World::Current().
     static T& Instance() {
         World& world = World::Current();
-        if (auto* existing = world.Services().template Find<T>()) return *existing;
+        if (T* existing = Lookup(world)) return *existing;
         Node& node = world.PersistentRoot().AddChild(std::string(TypeName<T>()));
         return node.AddComponent<T>();
     }
     // The live instance or null; never creates one.
     static T* TryInstance() {
         World* world = World::TryCurrent();
-        return world ? world->Services().template Find<T>() : nullptr;
+        return world ? Lookup(*world) : nullptr;
     }
 
 protected:
-    Service() : serviceWorld(&World::Current()) { serviceWorld->Services().template Register<T>(static_cast<T*>(this)); }
-    ~Service() override { serviceWorld->Services().template Unregister<T>(static_cast<T*>(this)); }
+    Service() : serviceWorld(&World::Current()) { serviceWorld->Services().RegisterRaw(typeid(T), AsBase()); }
+    ~Service() override { serviceWorld->Services().UnregisterRaw(typeid(T), AsBase()); }
 
 private:
+    void* AsBase() { return static_cast<Service*>(this); }
+    static T* Lookup(World& world) {
+        void* base = world.Services().FindRaw(typeid(T));
+        return base ? static_cast<T*>(static_cast<Service*>(base)) : nullptr;
+    }
     World* serviceWorld;
 };
 

@@ -62,22 +62,27 @@ struct WorldOptions {
     std::uint64_t randomSeed = 0x5EED;
 };
 
-// Registered singleton services by type (see engine/service.h).
+// Registered singleton services and other world-wide objects by type. Find/Register/Unregister<T> keep a
+// T*. An Engine::Service<T> registers its Service<T> base (T is not built yet while that base's
+// constructor runs): reach those through T::Instance() / T::TryInstance(), which turn it back into a T.
 class ServiceRegistry {
 public:
     template <typename T>
-    T* Find() const {
-        auto it = services.find(std::type_index(typeid(T)));
-        return it == services.end() ? nullptr : static_cast<T*>(it->second);
-    }
+    T* Find() const { return static_cast<T*>(FindRaw(std::type_index(typeid(T)))); }
     template <typename T>
     void Register(T* instance) { RegisterRaw(std::type_index(typeid(T)), instance); }
     template <typename T>
     void Unregister(T* instance) { UnregisterRaw(std::type_index(typeid(T)), instance); }
 
-private:
+    // The registered Service<T> base of type T's instance, or null.
+    void* FindRaw(std::type_index type) const {
+        auto it = services.find(type);
+        return it == services.end() ? nullptr : it->second;
+    }
     void RegisterRaw(std::type_index type, void* instance);  // asserts no other live instance
     void UnregisterRaw(std::type_index type, void* instance);
+
+private:
     std::unordered_map<std::type_index, void*> services;
 };
 

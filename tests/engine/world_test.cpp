@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/main_thread_queue.h"
+#include "engine/service.h"
+#include "engine/stored_settings.h"
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+class Jukebox : public Engine::Service<Jukebox> {
+public:
+    int plays = 0;
+};
+
+class Counter : public Engine::Component {
+public:
+    int updates = 0;
+    void Update(float) override { ++updates; }
+};
+
+class WorldTest : public Testing::WorldFixture {};
+
+TEST_F(WorldTest, ScenesLoadAtTheEndOfTheFrameAndReplaceEachOther) {
+    std::vector<std::string> loaded;
+    Engine::Subscription sub = world.sceneLoaded.Subscribe([&](const std::string& name) { loaded.push_back(name); });
+    world.RegisterScene("Menu", [](Engine::Node& root) { root.AddChild("menu panel").AddComponent<Counter>(); });
+    world.RegisterScene("Popup", [](Engine::Node& root) { root.AddChild("popup panel"); });
+    Engine::Node& kept = world.PersistentRoot().AddChild("kept");
+
+    world.LoadScene("Menu");
+    EXPECT_FALSE(world.IsSceneLoaded("Menu"));  // not before the end of the frame
+    StepFrames(1);
+    EXPECT_TRUE(world.IsSceneLoaded("Menu"));
+    EXPECT_FALSE(world.IsSceneLoaded("Test"));  // a non-additive load unloads the others
+    EXPECT_NE(world.SceneRoot("Menu")->Find("menu panel"), nullptr);
+
+    world.LoadScene("Popup", true);
+    StepFrames(1);
+    EXPECT_TRUE(world.IsSceneLoaded("Menu"));
+    EXPECT_TRUE(world.IsSceneLoaded("Popup"));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Menu", "Popup"}));
+
+    world.UnloadScene("Popup");
+    world.UnloadScene("Nowhere");
+    StepFrames(1);
+    EXPECT_FALSE(world.IsSceneLoaded("Popup"));
+    EXPECT_EQ(world.FindByName("popup panel"), nullptr);
+
+    // Reloading a loaded scene without `additive` builds it afresh.
+    Engine::Node* before = world.SceneRoot("Menu")->Find("menu panel");
+    before->GetComponent<Counter>()->updates = 100;
+    world.LoadScene("Menu");
+    StepFrames(2);
+    EXPECT_EQ(world.SceneRoot("Menu")->Find("menu panel")->GetComponent<Counter>()->updates, 1);
+    EXPECT_EQ(world.PersistentRoot().Find("kept"), &kept);
+}
+
+TEST_F(WorldTest, BadSceneRequestsChangeNothing) {
+    Engine::LogCapture capture;
+    world.LoadScene("Missing");
+    StepFrames(1);
+    EXPECT_TRUE(world.IsSceneLoaded("Test"));
+    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "Missing"));
+    world.LoadScene("Test", true);
+    StepFrames(1);
+    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "already loaded"));
+    EXPECT_EQ(world.Root().Children().size(), 2u);  // persistent root and one "Test"
+}
+
+TEST_F(WorldTest, ServiceIsFoundOrCreatedUnderThePersistentRoot) {
+    EXPECT_EQ(Jukebox::TryInstance(), nullptr);
+    Jukebox& first = Jukebox::Instance();
+    EXPECT_EQ(&Jukebox::Instance(), &first);
+    EXPECT_EQ(Jukebox::TryInstance(), &first);
+    EXPECT_EQ(first.GetNode().Name(), "Jukebox");
+    EXPECT_EQ(first.GetNode().Parent(), &world.PersistentRoot());
+
+    world.RegisterScene("Other", [](Engine::Node&) {});
+    world.LoadScene("Other");
+    StepFrames(1);
+    EXPECT_EQ(&Jukebox::Instance(), &first);  // survives scene changes
+
+    first.GetNode().Destroy();
+    StepFrames(1);
+    EXPECT_EQ(Jukebox::TryInstance(), nullptr);
+    Jukebox& second = Jukebox::Instance();
+    EXPECT_EQ(second.plays, 0);
+    EXPECT_EQ(world.PersistentRoot().Children().size(), 1u);
+}
+
+TEST_F(WorldTest, ServicePlacedInASceneIsTheInstance) {
+    world.RegisterScene("Hall", [](Engine::Node& root) { root.AddChild("speaker").AddComponent<Jukebox>().plays = 7; });
+    world.LoadScene("Hall");
+    StepFrames(1);
+    EXPECT_EQ(Jukebox::Instance().plays, 7);
+    EXPECT_EQ(world.PersistentRoot().Children().size(), 0u);
+}
+
+TEST_F(WorldTest, EveryWorldHasItsOwnServices) {
+    Jukebox::Instance().plays = 3;
+    {
+        Engine::World other;
+        EXPECT_EQ(Jukebox::TryInstance(), nullptr);
+        EXPECT_EQ(Jukebox::Instance().plays, 0);
+    }
+    EXPECT_EQ(&Engine::World::Current(), &world);
+    EXPECT_EQ(Jukebox::Instance().plays, 3);
+}
+
+TEST_F(WorldTest, SecondLiveServiceInstanceIsCaught) {
+    Jukebox& first = Jukebox::Instance();
+#ifdef NDEBUG
+    Engine::LogCapture capture;
+    AddNode().AddComponent<Jukebox>();
+    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "second live instance"));
+    EXPECT_EQ(&Jukebox::Instance(), &first);
+#else
+    EXPECT_DEATH(AddNode().AddComponent<Jukebox>(), "second live instance");
+    (void)first;
+#endif
+}
+
+TEST_F(WorldTest, MainThreadWorkRunsBeforeUpdateInTheNextStep) {
+    std::vector<std::string> order;
+    struct Probe : Engine::Component {
+        std::vector<std::string>* order = nullptr;
+        void Update(float) override { order->push_back("update"); }
+    };
+    AddNode().AddComponent<Probe>().order = &order;
+    StepFrames(1);
+    order.clear();
+    std::thread worker([&] { world.MainThread().Post([&] { order.push_back("posted"); }); });
+    worker.join();
+    EXPECT_TRUE(order.empty());
+    StepFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "update"}));
+}
+
+TEST_F(WorldTest, TimeAndLifecycleSignals) {
+    StepFrames(60);
+    EXPECT_NEAR(world.GetTime().GameTime(), 1.0, 1e-4);
+    EXPECT_NEAR(world.GetTime().RealtimeSinceStartup(), 1.0, 1e-4);
+    world.GetTime().SetTimeScale(0.5f);
+    StepFrames(60);
+    EXPECT_NEAR(world.GetTime().GameTime(), 1.5, 1e-4);
+    std::vector<bool> pauses;
+    Engine::Subscription sub = world.applicationPause.Subscribe([&](bool p) { pauses.push_back(p); });
+    world.SetApplicationPaused(true);
+    world.SetApplicationPaused(true);
+    StepFrames(60);
+    EXPECT_NEAR(world.GetTime().GameTime(), 1.5, 1e-4);
+    EXPECT_NEAR(world.GetTime().RealtimeSinceStartup(), 3.0, 1e-4);
+    world.SetApplicationPaused(false);
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    world.Step(-1.0f);  // a clock running backwards moves nothing
+    EXPECT_NEAR(world.GetTime().GameTime(), 1.5, 1e-4);
+    EXPECT_EQ(world.GetTime().UnixNow(), 1767225600 + 3);
+}
+
+TEST_F(WorldTest, QuitIsAnnouncedOnceAndSavesTheSettings) {
+    int announced = 0;
+    Engine::Subscription sub = world.quitting.Subscribe([&] {
+        ++announced;
+        world.Settings().SetInt("last", 5);
+    });
+    world.RequestQuit();
+    world.RequestQuit();
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(world.QuitRequested());
+    EXPECT_TRUE(std::filesystem::exists(world.DataFolder() / Engine::StoredSettings::FILE_NAME));
+}
+
+TEST_F(WorldTest, OwnTemporaryDataFolderGoesWithTheWorld) {
+    std::filesystem::path folder;
+    {
+        Engine::World other;
+        folder = other.DataFolder();
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(WorldTest, StepInsideAStepIsRefused) {
+    struct Recursive : Engine::Component {
+        void Update(float) override { GetWorld().Step(); }
+    };
+    AddNode().AddComponent<Recursive>();
+    Engine::LogCapture capture;
+    StepFrames(1);
+    EXPECT_EQ(world.GetTime().FrameCount(), 1u);
+    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, "Step"));
+}
+
+// ---- Signals ----
+
+TEST(SignalTest, HandlersMayUnsubscribeAndSubscribeDuringEmit) {
+    Engine::Signal<int> signal;
+    std::vector<std::string> calls;
+    Engine::Subscription a, b, c, late;
+    a = signal.Subscribe([&](int v) {
+        calls.push_back("a" + std::to_string(v));
+        a.Reset();  // itself
+        b.Reset();  // a later handler: not called any more
+        late = signal.Subscribe([&](int w) { calls.push_back("late" + std::to_string(w)); });
+    });
+    b = signal.Subscribe([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    c = signal.Subscribe([&](int v) { calls.push_back("c" + std::to_string(v)); });
+    signal.Emit(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "c1"}));
+    calls.clear();
+    signal.Emit(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"c2", "late2"}));
+    EXPECT_EQ(signal.HandlerCount(), 2u);
+}
+
+TEST(SignalTest, SubscriptionEndsWithItsScopeAndOutlivesItsSignal) {
+    int calls = 0;
+    Engine::Subscription outliving;
+    {
+        Engine::Signal<> signal;
+        {
+            Engine::Subscription scoped = signal.Subscribe([&] { ++calls; });
+            signal.Emit();
+        }
+        signal.Emit();
+        outliving = signal.Subscribe([&] { ++calls; });
+    }
+    outliving.Reset();  // the signal is gone: nothing happens
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(outliving.IsActive());
+}
+
+} // namespace
