@@ -62,10 +62,12 @@ int main(int argc, char** argv) {
     if (mode == "--meta") {
         std::cout << "title=" << h.title << "\ncomposer=" << h.composer << "\nid=" << h.storeId
                   << "\nversion=" << h.version << "\ntempo=" << h.tempo << "\nmetre=" << h.metreBeats << "/"
-                  << h.metreUnit << "\nticks-per-quarter=" << h.ticksPerQuarter << "\ntile=" << h.tickPerTile << "\n";
+                  << h.metreUnit << "\nticks-per-quarter=" << h.ticksPerQuarter << "\ntile=" << h.tickPerTile
+                  << "\ntiles=" << (h.tiles ? "yes" : "no") << "\n";
         return 0;
     }
-    const TilePlan plan = PlanTiles(song);
+    if (!h.tiles && mode != "-o") return Fail(source + " is a chord sequence ('tiles: no'): it makes no tiles");
+    const TilePlan plan = h.tiles ? PlanTiles(song) : TilePlan{};
     if (!plan.errors.empty()) {
         std::cerr << FormatDiagnostics(plan.errors, source);
         return 1;

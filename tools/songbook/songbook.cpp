@@ -102,6 +102,7 @@ struct RawEvent {
 
 struct VoiceInSection {
     std::vector<RawEvent> events;
+    std::vector<RawEvent> lastBar;  // the previous bar, ticks from its start, for the simile mark
     int bars = 0;
     int64_t lastLength = 0;  // lengths carry over from one event to the next
     int velocity = DEFAULT_VELOCITY;
@@ -181,6 +182,13 @@ void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosi
     else if (k == "tempo") number(header_.tempo, 20, 480);
     else if (k == "ticks-per-quarter") number(header_.ticksPerQuarter, 24, 9600);
     else if (k == "tile") number(header_.tickPerTile, 1, 100000);
+    else if (k == "tiles") {
+        if (value != "yes" && value != "no") {
+            Error(valueAt, "'tiles' is 'yes' (a song played as tiles) or 'no' (a chord sequence for the menu piano)");
+            return;
+        }
+        header_.tiles = value == "yes";
+    }
     else if (k == "metre") {
         auto slash = value.find('/');
         auto beats = slash == std::string_view::npos ? std::nullopt : ToInt(value.substr(0, slash));
@@ -217,13 +225,14 @@ void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosi
         }
     } else {
         Error(keyAt, "unknown header '" + k +
-                         "' (known: title, composer, id, version, tempo, metre, ticks-per-quarter, tile, key, form)");
+                         "' (known: title, composer, id, version, tempo, metre, ticks-per-quarter, tile, tiles, key, form)");
     }
 }
 
 bool Parser::CheckHeader() {
     const size_t before = result_.errors.size();
     for (const char* required : {"title", "composer", "id", "tempo", "metre", "tile"}) {
+        if (std::string_view(required) == "tile" && !header_.tiles) continue;
         if (!seenHeader_.count(required)) Error({1, 1}, std::string("header '") + required + "' is missing");
     }
     if (result_.errors.size() != before) return false;
@@ -316,6 +325,10 @@ std::optional<int> Parser::Pitch(std::string_view text, SourcePosition at) {
 }
 
 bool Parser::Token(std::string_view token, SourcePosition at, bool isTap, VoiceInSection& voice, int64_t& barTick) {
+    if (token == "%") {
+        Error(at, "'%' repeats a whole bar and stands alone between two bar lines");
+        return false;
+    }
     if (token.front() == '!') {
         static const std::map<std::string, int> DYNAMICS = {
             {"!ppp", 25}, {"!pp", 40}, {"!p", 55}, {"!mp", 68}, {"!mf", 80}, {"!f", 96}, {"!ff", 110}, {"!fff", 122}};
@@ -373,7 +386,7 @@ bool Parser::Token(std::string_view token, SourcePosition at, bool isTap, VoiceI
             column += static_cast<int>(plus) + 1;
             rest.remove_prefix(plus + 1);
         }
-        if (isTap && event.pitches.size() > 3) {
+        if (isTap && header_.tiles && event.pitches.size() > 3) {
             Error(at, "a tap is one, two (dual) or three (big) notes, not " + std::to_string(event.pitches.size()));
             return false;
         }
@@ -412,7 +425,24 @@ void Parser::VoiceLine(std::string_view name, std::string_view body, int line, i
         int64_t barStart = static_cast<int64_t>(voice.bars) * barTicks_;
         int64_t tick = barStart;
         bool barOk = true;
+        const size_t eventsBefore = voice.events.size();
         size_t t = 0;
+        if (Trim(bar) == "%") {
+            // The simile mark: the previous bar of this voice again, as it sounded.
+            if (voice.bars == 0) {
+                Error({line, barColumn + static_cast<int>(bar.find('%')) + 1},
+                      "'%' repeats the previous bar, but voice '" + voiceName + "' has no bar before it in section [" +
+                          section.name + "]");
+                barOk = false;
+            } else {
+                for (RawEvent e : voice.lastBar) {
+                    e.tick += barStart;
+                    voice.events.push_back(std::move(e));
+                }
+                tick = barStart + barTicks_;
+            }
+            t = bar.size();
+        }
         while (t < bar.size()) {
             while (t < bar.size() && std::isspace(static_cast<unsigned char>(bar[t]))) ++t;
             size_t len = 0;
@@ -423,6 +453,8 @@ void Parser::VoiceLine(std::string_view name, std::string_view body, int line, i
             t += len;
         }
         ++voice.bars;
+        voice.lastBar.assign(voice.events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), voice.events.end());
+        for (RawEvent& e : voice.lastBar) e.tick -= barStart;
         if (barOk && tick - barStart != barTicks_) {
             Error({line, barColumn}, "bar " + std::to_string(voice.bars) + " of voice '" + voiceName + "' in section [" +
                                          section.name + "] lasts " + TicksText(tick - barStart) + ", the metre " +
@@ -523,7 +555,9 @@ void Parser::Assemble() {
     std::stable_sort(song.sound.begin(), song.sound.end(),
                      [](const SoundNote& a, const SoundNote& b) { return a.tick < b.tick; });
     if (song.taps.empty()) Error({1, 1}, "the song has no taps: write a 'tap' voice");
-    if (song.sound.empty()) Error({1, 1}, "the song has no sound: write at least one voice besides 'tap'");
+    if (song.sound.empty() && song.header.tiles) {
+        Error({1, 1}, "the song has no sound: write at least one voice besides 'tap'");
+    }
 }
 
 ParseResult Parser::Run() {

@@ -34,6 +34,7 @@ struct SongHeader {
     int ticksPerQuarter = 480;
     int tickPerTile = 0;      // ticks of one normal tile
     std::string key;          // as written, e.g. "D major"; empty for no key signature
+    bool tiles = true;        // false: a chord sequence for the menu piano, never made into tiles
 };
 
 // One tap of the rhythm voice: one, two (dual) or three (big) notes starting together.

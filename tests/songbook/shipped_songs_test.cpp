@@ -1,0 +1,132 @@
+// The songs the game ships, checked against their sources with the real tools, and read back by the
+// game's own readers.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/store_data_model.h"
+#include "song/midi_parser.h"
+#include "song/save_binary_song_data_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Kesto::Orvane;
+
+fs::path SourceDir() {
+    const char* dir = std::getenv("ORVANE_SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::path(ORVANE_TEST_SOURCE_DIR);
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class ShippedSongs : public testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = fs::temp_directory_path() / ("orvane_songs_" + std::to_string(::getpid()));
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    fs::path scratch_;
+};
+
+// Every packaged song is exactly what its source makes today, and nothing else is packaged.
+TEST_F(ShippedSongs, AreRebuiltByteForByteFromTheirSources) {
+    const fs::path out = scratch_ / "assets";
+    const fs::path log = scratch_ / "build.log";
+    const std::string command = "ORVANE_SONGBOOK=" + Quoted(ORVANE_SONGBOOK_TOOL) + " ORVANE_IMPORT=" +
+                                Quoted(ORVANE_IMPORT_TOOL) + " bash " + Quoted(SourceDir() / "scripts/build_songs.sh") +
+                                " --out " + Quoted(out) + " > " + Quoted(log) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(log);
+
+    const fs::path shipped = SourceDir() / "assets";
+    std::set<std::string> made;
+    for (const auto& entry : fs::directory_iterator(out / "songs")) made.insert(entry.path().filename().string());
+    std::set<std::string> packaged;
+    for (const auto& entry : fs::directory_iterator(shipped / "songs")) packaged.insert(entry.path().filename().string());
+    EXPECT_EQ(packaged, made) << "run scripts/build_songs.sh after changing content/songs";
+    for (const std::string& name : made) {
+        EXPECT_TRUE(ReadAll(out / "songs" / name) == ReadAll(shipped / "songs" / name))
+            << "assets/songs/" << name << " differs from what its source makes: run scripts/build_songs.sh";
+    }
+    EXPECT_EQ(ReadAll(shipped / "store.csv"), ReadAll(out / "store.csv"))
+        << "assets/store.csv differs from content/songs/manifest.txt: run scripts/build_songs.sh";
+}
+
+// The catalogue as the game reads it: every song has its tile set of the same version and tile length,
+// can be had somehow, and can speed up; the welcome panel's song is open from the start.
+TEST_F(ShippedSongs, CatalogueAndTileSetsReadBackInTheGame) {
+    const fs::path assets = SourceDir() / "assets";
+    StoreDataModel store;
+    ASSERT_TRUE(ParseStoreData(ReadAll(assets / "store.csv"), store));
+    ASSERT_FALSE(store.listAllSongs.empty());
+    int open = 0;
+    std::set<int> ids;
+    for (const auto& song : store.listAllSongs) {
+        SCOPED_TRACE(song->storeID);
+        EXPECT_TRUE(ids.insert(song->ID).second) << "two songs share the ID " << song->ID;
+        if (song->starsToUnlock == 0) ++open;
+        if (song->starsToUnlock < 0) {
+            EXPECT_GT(song->pricePrimary, 0) << "a song only bought needs a price";
+        }
+        const auto tiles = SaveBinarySongDataSystem::LoadTileDataFromResource(
+            song->storeID, [&](const std::string& path) -> std::optional<std::string> {
+                const fs::path file = assets / (path + ".json");
+                if (!fs::exists(file)) return std::nullopt;
+                return ReadAll(file);
+            });
+        ASSERT_TRUE(tiles.has_value());
+        EXPECT_EQ(tiles->songDataModel->version, song->version);
+        EXPECT_EQ(tiles->songDataModel->tickPerTile, song->tickPerTile);
+        EXPECT_EQ(tiles->songDataModel->name, song->name);
+        ASSERT_TRUE(tiles->titledata);
+        EXPECT_FALSE(tiles->titledata->empty());
+        EXPECT_GT(tiles->BPM, 0.0f);
+        EXPECT_GT(tiles->tickPerQuarterNote, 0);
+        EXPECT_GT(song->maxBPM, tiles->BPM) << "a song whose top tempo is its own tempo never speeds up nor awards a star";
+        if (song->speedPerStar) {
+            EXPECT_EQ(song->speedPerStar->size(), 6u);
+        }
+    }
+    EXPECT_GE(open, 2);
+    const auto first = store.GetSongDataModelById(2);
+    ASSERT_TRUE(first) << "the welcome panel offers song 2";
+    EXPECT_EQ(first->starsToUnlock, 0);
+    EXPECT_EQ(first->pricePrimary, 0);
+    EXPECT_FALSE(store.listHotSongs.empty());
+    EXPECT_FALSE(store.listNewSongs.empty());
+}
+
+// The menu piano plays track 1 of its song chord by chord.
+TEST_F(ShippedSongs, MenuPianoSongHasChordsOnItsSecondTrack) {
+    const std::string bytes = ReadAll(SourceDir() / "assets/songs/menu_piano.mid");
+    ASSERT_FALSE(bytes.empty());
+    MidiData midi;
+    std::string error;
+    MidiParser::ParseNotesData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), midi,
+                               nullptr, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_TRUE(midi.notesData.count(1));
+    std::set<float> chords;
+    for (const NoteData& n : midi.notesData[1]) chords.insert(n.timeAppear);
+    EXPECT_GE(chords.size(), 16u);
+}
+
+}  // namespace
