@@ -6,6 +6,7 @@
 #include "engine/json.h"
 #include "engine/log.h"
 #include "song/song_json.h"
+#include "song/tile_set_reader.h"
 
 namespace Kesto::Orvane {
 namespace {
@@ -57,11 +58,7 @@ std::string SaveBinarySongDataSystem::PackagedText(const SongTileData& saveGame)
 }
 
 std::optional<SongTileData> SaveBinarySongDataSystem::ParseDocument(std::string_view text, std::string* error) {
-    std::optional<SongTileData> data = Engine::Json::ReadRecord<SongTileData>(text, error);
-    if (!data) return std::nullopt;
-    if (!data->songDataModel) data->songDataModel = std::make_shared<SongDataModel>();
-    if (!data->titledata) data->titledata = std::make_shared<TileList>();
-    return data;
+    return ReadTileSet(text, error);
 }
 
 bool SaveBinarySongDataSystem::SaveTileData(const std::filesystem::path& dataFolder, const SongTileData& saveGame,

@@ -10,6 +10,7 @@
 // status, unusual events or broken data.
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -94,7 +95,7 @@ private:
 
     std::uint16_t division;
     int format;
-    std::vector<MidiTrackBuilder> tracks;
+    std::deque<MidiTrackBuilder> tracks;  // AddTrack references stay valid
 };
 
 } // namespace Kesto::Orvane::Testing
