@@ -15,13 +15,13 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/world.h"
-#include "tests/audio/recording_audio_plugin.h"
+#include "audio/capturing_audio_plugin.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
 
-using AudioTest::PluginCall;
-using AudioTest::RecordingAudioPlugin;
+using Kesto::Utils::PluginCall;
+using Kesto::Utils::CapturingAudioPlugin;
 using Kesto::Utils::AudioManager;
 using Kesto::Utils::MidiPlayer;
 
@@ -58,7 +58,7 @@ protected:
     }
     double Now() { return world.GetTime().RealtimeSinceStartup(); }
 
-    RecordingAudioPlugin plugin;
+    CapturingAudioPlugin plugin;
 };
 
 TEST_F(AudioWorld, InitializeLoadsThePianoInstrumentByItsSoundFontPath) {
@@ -175,7 +175,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> ThreeChordSong() {
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
 }
 
-std::vector<std::vector<int>> ChordsSounded(const RecordingAudioPlugin& plugin, std::size_t from) {
+std::vector<std::vector<int>> ChordsSounded(const CapturingAudioPlugin& plugin, std::size_t from) {
     std::vector<std::vector<int>> chords;
     double last = -1.0;
     std::size_t index = 0;
@@ -280,7 +280,7 @@ TEST(AudioManagerWithoutData, MissingInstrumentOrPackIsReportedAndInitializedTur
         Engine::WorldOptions options;
         options.assetsRoot = emptyAssets;
         Engine::World world(options);
-        RecordingAudioPlugin plugin;
+        CapturingAudioPlugin plugin;
         world.Services().Register<Kesto::Utils::IAudioPlugin>(&plugin);
         Engine::LogCapture log;
         AudioManager& audio = AudioManager::Instance();

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/audio/recording_audio_plugin.h"
+#include "audio/capturing_audio_plugin.h"
 
 namespace {
 
-using AudioTest::PluginCall;
-using AudioTest::RecordingAudioPlugin;
+using Kesto::Utils::PluginCall;
+using Kesto::Utils::CapturingAudioPlugin;
 using Kesto::Utils::AudioMode;
 using Kesto::Utils::NoteOutput;
 
 TEST(NoteOutput, NotesRotateOverEightChannelsAndAreHeldForTheirRelease) {
-    RecordingAudioPlugin plugin;
+    CapturingAudioPlugin plugin;
     NoteOutput output(plugin);
     for (int i = 0; i < 9; ++i) output.PlaySound(60 + i, 1.0f, 10.0 + i * 0.1);
 
@@ -32,7 +32,7 @@ TEST(NoteOutput, VelocityIsVolumeTimes127Truncated) {
     struct Case { float volume; int velocity; };
     const Case cases[] = {{0.5f, 63}, {1.0f, 127}, {0.0f, 0}, {0.999f, 126}, {0.8f, 101}, {1.5f, 127}, {-0.2f, 0}};
     for (const Case& c : cases) {
-        RecordingAudioPlugin plugin;
+        CapturingAudioPlugin plugin;
         NoteOutput output(plugin);
         output.PlaySound(48, c.volume, 0.0);
         ASSERT_EQ(plugin.calls.size(), 1u);
@@ -41,7 +41,7 @@ TEST(NoteOutput, VelocityIsVolumeTimes127Truncated) {
 }
 
 TEST(NoteOutput, ReleasesEachNoteOneAndAHalfSecondsAfterItStarted) {
-    RecordingAudioPlugin plugin;
+    CapturingAudioPlugin plugin;
     NoteOutput output(plugin);
     output.PlaySound(60, 1.0f, 0.0);
     output.PlaySound(62, 1.0f, 1.0);
@@ -62,7 +62,7 @@ TEST(NoteOutput, ReleasesEachNoteOneAndAHalfSecondsAfterItStarted) {
 }
 
 TEST(NoteOutput, CancelSoundDropsNotesWithoutUsingAChannel) {
-    RecordingAudioPlugin plugin;
+    CapturingAudioPlugin plugin;
     NoteOutput output(plugin);
     output.cancelSound = true;
     output.PlaySound(36, 1.0f, 0.0);
@@ -79,7 +79,7 @@ TEST(NoteOutput, CancelSoundDropsNotesWithoutUsingAChannel) {
 }
 
 TEST(NoteOutput, SamplePoolPlaysTheKeyAndKeepsNoReleaseList) {
-    RecordingAudioPlugin plugin;
+    CapturingAudioPlugin plugin;
     NoteOutput output(plugin);
     output.mode = AudioMode::SOUND_POOL;
     output.PlaySound(72, 0.5f, 0.0);

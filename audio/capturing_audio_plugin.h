@@ -1,5 +1,6 @@
 #pragma once
-// A plug-in that records every call, so tests can see which notes the game sounds and when.
+// A plug-in that captures every call instead of sounding it: the headless runs' audio sink, through
+// which tests see which notes the game sounds and when. Loading completes when the test says so.
 
 #include <cstdint>
 #include <functional>
@@ -9,7 +10,7 @@
 
 #include "audio/audio_plugin.h"
 
-namespace AudioTest {
+namespace Kesto::Utils {
 
 struct PluginCall {
     std::string name;          // the plug-in function, e.g. "synth_noteOn"
@@ -17,19 +18,19 @@ struct PluginCall {
     std::int32_t key = -1;     // note number (pool_play: id)
     std::int32_t velocity = -1;
     float value = 0.0f;        // gain or pool volume
-    double at = 0.0;           // the test's clock when the call came
+    double at = 0.0;           // the clock when the call came
     bool operator==(const PluginCall&) const = default;
 };
 
-class RecordingAudioPlugin final : public Kesto::Utils::IAudioPlugin {
+class CapturingAudioPlugin final : public IAudioPlugin {
 public:
-    std::function<double()> clock = [] { return 0.0; };
+    std::function<double()> clock = [] { return 0.0; };  // stamps each call (PluginCall::at)
     std::vector<PluginCall> calls;
     std::vector<std::uint8_t> loadedBytes;
     bool loaded = false;       // what *_isLoaded answers
     bool failed = false;       // what *_hasFailed answers
     std::int32_t sampleRate = 48000;
-    bool throwOnStop = false;
+    bool throwOnStop = false;  // synth_stop throws, as a failing device may
 
     std::vector<PluginCall> Named(const std::string& name) const {
         std::vector<PluginCall> out;
@@ -77,4 +78,4 @@ private:
     }
 };
 
-} // namespace AudioTest
+} // namespace Kesto::Utils
