@@ -74,6 +74,18 @@ void Label::OnEnable() {
 void Label::OnDisable() { languageSubscription.Reset(); }
 
 Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
+    const Engine::FontId usedFont = EffectiveFont();
+    if (cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
+        cache.minFontSize == minFontSize && cache.size == size && cache.pivot == pivot && cache.align == align &&
+        cache.verticalAlign == verticalAlign && cache.wrap == wrap && cache.shrinkToFit == shrinkToFit &&
+        cache.text == text)
+        return cache.layout;
+    cache = {graphics, text, usedFont, fontSize, minFontSize, size, pivot, align, verticalAlign, wrap, shrinkToFit, true,
+             MeasureLayout(graphics, usedFont)};
+    return cache.layout;
+}
+
+Label::Layout Label::MeasureLayout(Engine::IGraphics* graphics, Engine::FontId f) const {
     Layout layout;
     const Engine::Rect rect = LocalRect();
     layout.fontSize = fontSize;
@@ -82,7 +94,6 @@ Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
         layout.box = rect;
         return layout;
     }
-    const Engine::FontId f = EffectiveFont();
     if (shrinkToFit) layout.fontSize = FitFontSize(*graphics, f, text, fontSize, minFontSize, size, wrap);
     layout.textSize = graphics->MeasureText(f, layout.fontSize, text, wrap ? rect.w : 0.0f);
 

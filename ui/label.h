@@ -56,6 +56,20 @@ public:
 private:
     void Bind();
     void Retext();
+    Layout MeasureLayout(Engine::IGraphics* graphics, Engine::FontId usedFont) const;
+    // The last layout and what it was computed from; text is measured again only when one changes.
+    struct LayoutCache {
+        const Engine::IGraphics* graphics = nullptr;
+        std::string text;
+        Engine::FontId font = 0;
+        float fontSize = 0.0f, minFontSize = 0.0f;
+        Engine::Vec2 size, pivot;
+        Engine::TextAlign align = Engine::TextAlign::Left;
+        VerticalAlign verticalAlign = VerticalAlign::Top;
+        bool wrap = false, shrinkToFit = false, valid = false;
+        Layout layout;
+    };
+    mutable LayoutCache cache;
     std::string text;
     std::string key;
     Engine::Subscription languageSubscription;
