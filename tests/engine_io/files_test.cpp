@@ -1,9 +1,12 @@
 #include "engine/files.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -94,7 +97,8 @@ TEST(Files, EnsureFolderCreatesWritableFoldersAndReportsUnusableOnes) {
     EXPECT_TRUE(Files::EnsureFolder(temp / "x/y/z"));
 
     WriteFixture(temp / "file", "x");
-    for (const fs::path& bad : {temp / "file", temp / "file/sub"}) {
+    // A file in the way, a folder under a file, and a folder nobody may create files in.
+    for (const fs::path& bad : {temp / "file", temp / "file/sub", fs::path("/proc/self")}) {
         LogCapture log;
         EXPECT_FALSE(Files::EnsureFolder(bad)) << bad;
         EXPECT_EQ(log.Count(LogLevel::Error), 1) << bad;
@@ -152,9 +156,7 @@ TEST(Files, DefaultDataFolderFollowsXdgDataHomeElseHome) {
 // self-describing so a torn file is recognised.
 std::string Generation(unsigned generation) {
     std::string text = "generation " + std::to_string(generation) + "\n";
-    text.reserve(256 * 1024);
-    std::minstd_rand fill(generation + 1);
-    while (text.size() < 256 * 1024) text += static_cast<char>('a' + fill() % 26);
+    text.resize(256 * 1024, static_cast<char>('a' + generation % 26));  // neighbours differ in every byte
     return text;
 }
 
@@ -167,20 +169,28 @@ bool IsCompleteGeneration(const std::string& content, unsigned& generation) {
 TEST(Files, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     TempFolder temp;
     const fs::path target = temp / "gf0gf9h8";
-    ASSERT_TRUE(Files::WriteAtomic(target, Generation(0)));
+    // The kill window spans a few saves however fast this build and disk are.
+    const std::string first = Generation(0);
+    const auto timingStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Files::WriteAtomic(target, first));
+    const auto perSave = (std::chrono::steady_clock::now() - timingStart) / 3;
+    const auto window = std::clamp<long long>(
+        2 * std::chrono::duration_cast<std::chrono::microseconds>(perSave).count(), 1000, 12000);
     unsigned last = 0;
     std::minstd_rand timing(2024);
     int sawNewer = 0;
     int killedMidSave = 0;
     for (int round = 0; round < 200; ++round) {
+        // The child alternates between two new generations, prepared before the fork so it saves at once.
         const unsigned start = last + 1;
+        const std::string next[2] = {Generation(start), Generation(start + 1)};
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
-            for (unsigned g = start;; ++g) Files::WriteAtomic(target, Generation(g));
+            for (int k = 0;; k ^= 1) Files::WriteAtomic(target, next[k]);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(timing() % 6000));
+        std::this_thread::sleep_for(std::chrono::microseconds(timing() % window));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -189,7 +199,7 @@ TEST(Files, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         const std::string content = ReadFixture(target);
         ASSERT_TRUE(IsCompleteGeneration(content, generation)) << "round " << round << ": torn file of "
                                                                << content.size() << " bytes";
-        ASSERT_TRUE(generation == last || generation >= start) << "round " << round;
+        ASSERT_TRUE(generation == last || generation == start || generation == start + 1) << "round " << round;
         if (generation != last) ++sawNewer;
         if (fs::exists(temp / ".gf0gf9h8.tmp")) ++killedMidSave;
         last = generation;

@@ -159,11 +159,12 @@ TEST(StoredSettings, EntriesOfUnsupportedKindsAreDroppedWithAWarning) {
 TEST(StoredSettings, SaveIntoAnUnwritableFolderFailsAndKeepsTheChanges) {
     TempFolder temp;
     WriteFixture(temp / "notAFolder", "x");
-    StoredSettings settings(temp / "notAFolder");
-    settings.SetInt("a", 1);
     LogCapture log;
+    StoredSettings settings(temp / "notAFolder");
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);  // the load
+    settings.SetInt("a", 1);
     EXPECT_FALSE(settings.Save());
-    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);  // and the save
     EXPECT_TRUE(settings.HasUnsavedChanges());
     EXPECT_EQ(settings.GetInt("a"), 1);
 }
