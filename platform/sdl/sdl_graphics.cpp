@@ -28,6 +28,15 @@ std::uint8_t ToByte(float v) {
 
 SDL_Color ToSdl(const Engine::Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
+// Glyphs are rasterised at whole pixel sizes, large ones on a coarser ladder (within 4 % of the size
+// asked for), so an animated size needs only a few rasters.
+int RasterSize(float pixels) {
+    const int exact = std::clamp(static_cast<int>(std::lround(pixels)), 1, MAX_PIXEL_SIZE);
+    if (exact <= 32) return exact;
+    const int step = exact <= 64 ? 2 : 4;
+    return std::clamp((exact + step / 2) / step * step, 1, MAX_PIXEL_SIZE);
+}
+
 template <typename T>
 void AppendBytes(std::string& out, const T& value) {
     char bytes[sizeof(T)];
@@ -176,8 +185,10 @@ void Graphics::BuildKey(Engine::FontId font, int pixelSize, float size, float wr
     keyBuffer.clear();
     AppendBytes(keyBuffer, font == 0 ? defaultFont : font);
     AppendBytes(keyBuffer, pixelSize);
-    AppendBytes(keyBuffer, static_cast<int>(std::lround(size * 64.0f)));
-    AppendBytes(keyBuffer, static_cast<int>(std::lround(std::max(wrapWidth, 0.0f))));
+    // Line breaks depend on the layout size only when the text wraps.
+    const int wrap = static_cast<int>(std::lround(std::max(wrapWidth, 0.0f)));
+    AppendBytes(keyBuffer, wrap > 0 || pixelSize == 0 ? static_cast<int>(std::lround(size * 64.0f)) : 0);
+    AppendBytes(keyBuffer, wrap);
     AppendBytes(keyBuffer, align);
     keyBuffer.append(utf8);
 }
@@ -252,6 +263,7 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
         for (SDL_Surface* surface : rendered) SDL_FreeSurface(surface);
         if (entry.texture) {
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
         } else if (width > 0) {
             Engine::Log::Error(std::string("Text could not be rasterised: ") + SDL_GetError());
         }
@@ -282,15 +294,24 @@ void Graphics::ApplyClip() {
 void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand& command) {
     const std::string_view text = list.Text(command);
     if (text.empty() || command.color.a <= 0.0f || !(command.fontSize > 0.0f)) return;
-    const int pixelSize = std::clamp(static_cast<int>(std::lround(command.fontSize * letterbox.scale)), 1, MAX_PIXEL_SIZE);
-    const TextEntry& entry = Text(command.font, command.fontSize, pixelSize, command.rect.w, command.align, text);
+    const float exactPixels = command.fontSize * letterbox.scale;
+    const int pixelSize = RasterSize(exactPixels);
+    // A box wider than the text breaks no line: drop the width, so a box that changes size (a label
+    // scaled by a tween) keeps its raster.
+    float wrapWidth = command.rect.w;
+    if (wrapWidth > 0.0f && text.find('\n') == std::string_view::npos &&
+        MeasureText(command.font, command.fontSize, text).x <= wrapWidth)
+        wrapWidth = 0.0f;
+    const TextEntry& entry = Text(command.font, command.fontSize, pixelSize, wrapWidth, command.align, text);
     if (!entry.texture) return;
+    // Drawn at the exact size: a pulsing or zooming label stays smooth and reuses its raster.
+    const float stretch = exactPixels / static_cast<float>(pixelSize);
 
     const Engine::Vec2 corner = letterbox.ToWindow({command.rect.x, command.rect.y});
     const float boxWidth = command.rect.w * letterbox.scale;
     const float boxHeight = command.rect.h * letterbox.scale;
-    const auto w = static_cast<float>(entry.width);
-    const auto h = static_cast<float>(entry.height);
+    const float w = static_cast<float>(entry.width) * stretch;
+    const float h = static_cast<float>(entry.height) * stretch;
     float x = corner.x;
     if (command.align == Engine::TextAlign::Center) x += (boxWidth - w) * 0.5f;
     if (command.align == Engine::TextAlign::Right) x += boxWidth - w;
@@ -299,7 +320,7 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     const SDL_Color tint = ToSdl(command.color);
     SDL_SetTextureColorMod(entry.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(entry.texture, tint.a);
-    const SDL_FRect target{std::round(x), std::round(y), w, h};
+    const SDL_FRect target{std::round(x), std::round(y), stretch == 1.0f ? w : std::round(w), stretch == 1.0f ? h : std::round(h)};
     SDL_RenderCopyF(&renderer, entry.texture, nullptr, &target);
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// The game's composition root: one object that owns the long-lived parts of a running game in
+// dependency order (the world first, the game's services after it) and tears them down in reverse.
+// The platform (desktop window, offscreen renderer or headless recorder) owns the clock and the
+// graphics and hands them in; the game owns everything else. Tests build a fresh Game per test.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "app/startup_screen.h"
+#include "engine/clock.h"
+#include "engine/graphics.h"
+#include "engine/world.h"
+
+namespace Orvane {
+
+struct GameOptions {
+    Engine::IClock* clock = nullptr;        // null: the world's own fake clock
+    Engine::IGraphics* graphics = nullptr;  // null: nothing is drawn
+    std::filesystem::path dataFolder;       // empty: a fresh temporary folder (tests)
+    std::filesystem::path assetsRoot;       // empty: the world's default
+    std::uint64_t randomSeed = 0x5EED;
+};
+
+class Game {
+public:
+    explicit Game(GameOptions options);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    Engine::World& GetWorld() { return *world; }
+    // One frame of `realDelta` seconds; the world renders it at its end.
+    void Step(float realDelta) { world->Step(realDelta); }
+    // Ends the game the way closing the window does: the world announces `quitting` (saves happen
+    // there) and the frame loop stops.
+    void RequestQuit() { world->RequestQuit(); }
+    bool QuitRequested() const { return world->QuitRequested(); }
+    const StartupFonts& Fonts() const { return fonts; }
+
+    // A font of the system's Noto collection by file name, or an empty path.
+    static std::filesystem::path SystemFont(std::string_view fileName);
+
+private:
+    std::unique_ptr<Engine::World> world;
+    StartupFonts fonts;
+};
+
+} // namespace Orvane

@@ -1,0 +1,167 @@
+// orvane: parses the command line, makes sure the data folder is usable, picks the platform (desktop
+// window, offscreen screenshot or headless) and runs the frame loop until the game quits.
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/game.h"
+#include "engine/clock.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "platform/headless/headless_graphics.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+constexpr double LONGEST_FRAME_SECONDS = 0.25;  // a longer stall (window dragged, debugger) counts as this
+
+std::atomic<bool> stopRequested{false};
+
+void OnStopSignal(int) { stopRequested.store(true); }
+
+struct Paths {
+    std::filesystem::path dataFolder;
+    std::filesystem::path assetsRoot;
+};
+
+int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
+    Sdl::PlatformOptions platformOptions;
+    platformOptions.width = options.windowWidth;
+    platformOptions.height = options.windowHeight;
+    std::string error;
+    std::unique_ptr<Sdl::Platform> platform = Sdl::Platform::Create(platformOptions, error);
+    if (!platform) {
+        std::cerr << "orvane: " << error << " (without a display, try --headless)\n";
+        return 1;
+    }
+    Engine::Log::Info("Renderer: " + platform->RendererName());
+
+    Engine::SteadyClock clock;
+    Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
+                       .assetsRoot = paths.assetsRoot});
+    double last = clock.Realtime();
+    while (!game.QuitRequested()) {
+        platform->PumpEvents(game.GetWorld());
+        if (stopRequested.load()) game.RequestQuit();
+        if (game.QuitRequested()) break;
+        const double now = clock.Realtime();
+        const double delta = std::clamp(now - last, 0.0, LONGEST_FRAME_SECONDS);
+        last = now;
+        game.Step(static_cast<float>(delta));
+        platform->PaceFrame();
+    }
+    return 0;
+}
+
+int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
+    Sdl::PlatformOptions platformOptions;
+    platformOptions.width = options.windowWidth;
+    platformOptions.height = options.windowHeight;
+    platformOptions.offscreen = true;
+    platformOptions.vsync = false;
+    platformOptions.software = true;
+    std::string error;
+    std::unique_ptr<Sdl::Platform> platform = Sdl::Platform::Create(platformOptions, error);
+    if (!platform) {
+        std::cerr << "orvane: " << error << '\n';
+        return 1;
+    }
+    // A fixed step, so the same options always give the same picture.
+    Engine::FakeClock clock;
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
+                       .assetsRoot = paths.assetsRoot});
+    for (int frame = 0; frame < options.frames && !game.QuitRequested(); ++frame) {
+        platform->PumpEvents(game.GetWorld());
+        if (frame == options.frames - 1) graphics.CaptureNextFrame();
+        clock.Advance(FRAME_SECONDS);
+        game.Step(static_cast<float>(FRAME_SECONDS));
+    }
+    if (!game.QuitRequested()) game.RequestQuit();
+    const Sdl::Image* image = graphics.CapturedFrame();
+    if (!image || !Sdl::Platform::SavePng(*image, options.screenshot, error)) {
+        std::cerr << "orvane: the screenshot could not be written to " << options.screenshot << ": "
+                  << (image ? error : std::string("no frame was rendered")) << '\n';
+        return 1;
+    }
+    std::cout << "Wrote " << options.screenshot.string() << " (" << image->width << "x" << image->height << ", frame "
+              << options.frames << ")\n";
+    return 0;
+}
+
+int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
+    Engine::FakeClock clock;
+    Headless::Graphics graphics;
+    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
+                       .assetsRoot = paths.assetsRoot});
+    const auto started = std::chrono::steady_clock::now();
+    std::uint64_t frames = 0;
+    if (options.seconds) {
+        // As fast as the machine allows: game time only moves with the steps.
+        const auto total = static_cast<std::uint64_t>(std::llround(*options.seconds / FRAME_SECONDS));
+        for (; frames < total && !game.QuitRequested() && !stopRequested.load(); ++frames) {
+            clock.Advance(FRAME_SECONDS);
+            game.Step(static_cast<float>(FRAME_SECONDS));
+        }
+    } else {
+        // No end given: keep the real-time pace until the game or a signal stops it.
+        auto next = std::chrono::steady_clock::now();
+        while (!game.QuitRequested() && !stopRequested.load()) {
+            clock.Advance(FRAME_SECONDS);
+            game.Step(static_cast<float>(FRAME_SECONDS));
+            ++frames;
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (!game.QuitRequested()) game.RequestQuit();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "Headless run: %llu frames, %.3f s of game time, %.3f s of real time",
+                  static_cast<unsigned long long>(frames), static_cast<double>(frames) * FRAME_SECONDS, wall);
+    Engine::Log::Info(summary);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const Orvane::ParsedCommandLine parsed = Orvane::ParseCommandLine(arguments);
+    if (!parsed.error.empty()) {
+        std::cerr << "orvane: " << parsed.error << "\nTry 'orvane --help' for the options.\n";
+        return Orvane::EXIT_USAGE;
+    }
+    const Orvane::CommandLine& options = parsed.options;
+    if (options.help) {
+        std::cout << Orvane::UsageText();
+        return 0;
+    }
+
+    Paths paths;
+    paths.dataFolder = options.dataDir.empty() ? Engine::Files::DefaultDataFolder() : options.dataDir;
+    if (!Engine::Files::EnsureFolder(paths.dataFolder)) {
+        std::cerr << "orvane: the data folder " << paths.dataFolder
+                  << " cannot be created or written; the game does not run without a place to save.\n";
+        return Orvane::EXIT_DATA_FOLDER;
+    }
+    paths.assetsRoot = Engine::FindAssetsRoot(argc > 0 ? argv[0] : "");
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    if (options.headless) return RunHeadless(options, paths);
+    if (!options.screenshot.empty()) return RunScreenshot(options, paths);
+    return RunDesktop(options, paths);
+}

@@ -1,0 +1,275 @@
+#include "app/startup_screen.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/shapes.h"
+#include "engine/draw_context.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/tween.h"
+#include "engine/world.h"
+
+namespace Orvane {
+namespace {
+
+using Engine::Color;
+using Engine::Vec2;
+
+constexpr float SCREEN_W = 1080.0f;
+constexpr float SCREEN_H = 1920.0f;
+constexpr float COLUMN_W = SCREEN_W / 4.0f;
+
+constexpr Color BACKDROP_TOP = Color::Rgba8(11, 16, 38);
+constexpr Color BACKDROP_BOTTOM = Color::Rgba8(43, 16, 85);
+constexpr Color PINK_TOP = Color::Rgba8(255, 92, 141);
+constexpr Color PINK_BOTTOM = Color::Rgba8(226, 46, 110);
+constexpr Color GREEN_TOP = Color::Rgba8(52, 224, 161);
+constexpr Color GREEN_BOTTOM = Color::Rgba8(18, 168, 120);
+constexpr Color TAGLINE_COLOR = Color::Rgba8(185, 194, 255);
+constexpr Color READY_TAGLINE_COLOR = Color::Rgba8(150, 255, 214);
+
+Color Faded(Color c, float alpha) { return c.WithAlpha(c.a * alpha); }
+
+// The node's rectangle of `size` (scaled by the node) on the reference screen.
+Engine::Rect ScreenRect(const Engine::DrawContext& context, Vec2 size) {
+    const Engine::Node& node = context.CurrentNode();
+    const Vec2 centre = context.GetCamera().WorldToScreen(node.WorldPosition());
+    const Vec2 scale = node.WorldScale();
+    const float unitsPerPixel = context.GetCamera().UnitsPerPixel();
+    return Engine::Rect::FromCenter(centre, {size.x * scale.x / unitsPerPixel, size.y * scale.y / unitsPerPixel});
+}
+
+Engine::Node& AddCaption(Engine::Node& parent, const char* name, Vec2 position, std::string text, Engine::FontId font,
+                         float size, Color color, float shadow = 0.0f) {
+    Engine::Node& node = parent.AddChild(name);
+    node.transform.position = position;
+    Caption& caption = node.AddComponent<Caption>();
+    caption.text = std::move(text);
+    caption.font = font;
+    caption.fontSize = size;
+    caption.color = color;
+    caption.box = {1000.0f, size * 1.6f};
+    caption.shadowOffset = shadow;
+    return node;
+}
+
+} // namespace
+
+// ---- Caption ----
+
+void Caption::Draw(Engine::DrawContext& context) {
+    if (text.empty()) return;
+    if (shadowOffset != 0.0f)
+        context.Text(text, box, font, fontSize, Color{0.0f, 0.0f, 0.0f, 0.35f * color.a}, Engine::TextAlign::Center,
+                     {0.5f, 0.5f}, {0.0f, shadowOffset});
+    context.Text(text, box, font, fontSize, color, Engine::TextAlign::Center);
+}
+
+// ---- Backdrop ----
+
+void Backdrop::Awake() {
+    // A fixed pattern, so every run (and every screenshot) starts from the same picture.
+    static constexpr FallingTile PATTERN[] = {
+        {0, 180.0f, 460.0f, 260.0f, 0.10f},  {1, 980.0f, 380.0f, 300.0f, 0.08f},
+        {2, -120.0f, 540.0f, 240.0f, 0.12f}, {3, 640.0f, 420.0f, 280.0f, 0.09f},
+        {0, 1320.0f, 400.0f, 260.0f, 0.07f}, {1, -420.0f, 480.0f, 300.0f, 0.11f},
+        {2, 1200.0f, 360.0f, 240.0f, 0.08f}, {3, 1700.0f, 500.0f, 280.0f, 0.10f},
+    };
+    tiles.assign(std::begin(PATTERN), std::end(PATTERN));
+}
+
+void Backdrop::Update(float deltaTime) {
+    for (FallingTile& tile : tiles) {
+        tile.y += tile.speed * deltaTime;
+        if (tile.y > SCREEN_H) tile.y -= SCREEN_H + tile.length + 200.0f;
+    }
+}
+
+void Backdrop::Draw(Engine::DrawContext& context) {
+    Engine::DrawList& list = context.List();
+    const float alpha = context.Alpha();
+    list.clearColor = BACKDROP_TOP;
+    Shapes::GradientRect(list, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, Faded(BACKDROP_TOP, alpha), Faded(BACKDROP_BOTTOM, alpha));
+    for (int line = 1; line < 4; ++line)
+        list.AddRect({COLUMN_W * static_cast<float>(line) - 1.0f, 0.0f, 2.0f, SCREEN_H}, Color{1, 1, 1, 0.05f * alpha});
+    for (const FallingTile& tile : tiles) {
+        const Engine::Rect rect{COLUMN_W * static_cast<float>(tile.column) + 16.0f, tile.y, COLUMN_W - 32.0f, tile.length};
+        Shapes::RoundedRect(list, rect, 22.0f, Color{0.55f, 0.62f, 1.0f, tile.alpha * 0.35f * alpha},
+                            Color{0.85f, 0.75f, 1.0f, tile.alpha * alpha});
+    }
+}
+
+// ---- Bar ----
+
+void Bar::Draw(Engine::DrawContext& context) {
+    const Engine::Rect rect = ScreenRect(context, size);
+    const float alpha = context.Alpha();
+    Shapes::RoundedRect(context.List(), rect, rect.w * 0.5f, Faded(top, alpha), Faded(bottom, alpha));
+}
+
+// ---- PlayButton ----
+
+void PlayButton::Awake() {
+    area = GetNode().GetComponent<Engine::TouchArea>();
+    if (!area) {
+        area = &GetNode().AddComponent<Engine::TouchArea>();
+    }
+    area->size = size;
+}
+
+void PlayButton::SetPressed(bool pressed) {
+    Engine::Node& node = GetNode();
+    Engine::TweenManager& tweens = GetWorld().Tweens();
+    scaleTween.Kill();
+    scaleTween = pressed ? tweens.Scale(node, {0.94f, 0.94f}, 0.08f).SetEase(Engine::Ease::OutQuad)
+                         : tweens.Scale(node, {1.0f, 1.0f}, 0.3f).SetEase(Engine::Ease::OutBack);
+}
+
+void PlayButton::Update(float deltaTime) {
+    glow += deltaTime;
+    Engine::World& world = GetWorld();
+    const Engine::Camera& camera = world.Camera(0);
+    for (const Engine::Touch& touch : world.GetInput().Touches()) {
+        const Vec2 point = camera.ScreenToWorld(touch.position);
+        const bool over = area && world.Touches().OverlapPoint(point, Engine::LayerBit(area->layer)) == area;
+        switch (touch.phase) {
+        case Engine::TouchPhase::Began:
+            if (over && pressedFinger < 0) {
+                pressedFinger = touch.fingerId;
+                SetPressed(true);
+            }
+            break;
+        case Engine::TouchPhase::Ended:
+            if (touch.fingerId == pressedFinger) {
+                pressedFinger = -1;
+                SetPressed(false);
+                if (over && onClick) onClick();
+            }
+            break;
+        case Engine::TouchPhase::Canceled:
+            if (touch.fingerId == pressedFinger) {
+                pressedFinger = -1;
+                SetPressed(false);
+            }
+            break;
+        default: break;
+        }
+    }
+    const Engine::Input& input = world.GetInput();
+    if (input.KeyDown(Engine::Key::Enter) || input.KeyDown(Engine::Key::Space)) {
+        SetPressed(false);
+        if (onClick) onClick();
+    }
+}
+
+void PlayButton::Draw(Engine::DrawContext& context) {
+    const Engine::Rect rect = ScreenRect(context, size);
+    const float alpha = context.Alpha();
+    const float shimmer = 0.5f + 0.5f * std::sin(glow * 2.6f);
+    const float spread = 10.0f + 8.0f * shimmer;
+    const Engine::Rect halo{rect.x - spread, rect.y - spread, rect.w + 2 * spread, rect.h + 2 * spread};
+    Shapes::RoundedRect(context.List(), halo, halo.h * 0.5f, Faded(top, 0.10f * alpha), Faded(bottom, 0.22f * alpha));
+    const Engine::Rect shadow{rect.x, rect.y + 12.0f, rect.w, rect.h};
+    Shapes::RoundedRect(context.List(), shadow, shadow.h * 0.5f, Color{0, 0, 0, 0.0f}, Color{0, 0, 0, 0.35f * alpha});
+    Shapes::RoundedRect(context.List(), rect, rect.h * 0.5f, Faded(top, alpha), Faded(bottom, alpha));
+    const Engine::Rect shine{rect.x + rect.h * 0.3f, rect.y + 8.0f, rect.w - rect.h * 0.6f, rect.h * 0.36f};
+    Shapes::RoundedRect(context.List(), shine, shine.h * 0.5f, Color{1, 1, 1, 0.28f * alpha}, Color{1, 1, 1, 0.0f});
+}
+
+// ---- StartupScreen ----
+
+void StartupScreen::Build(Engine::Node& sceneRoot, const StartupFonts& fonts) {
+    StartupScreen& screen = sceneRoot.AddComponent<StartupScreen>();
+    screen.BuildNodes(fonts);
+}
+
+void StartupScreen::BuildNodes(const StartupFonts& fonts) {
+    Engine::Node& root = GetNode();
+    root.AddChild("Backdrop").AddComponent<Backdrop>();
+
+    Engine::Node& logo = root.AddChild("Logo");
+    logo.transform.position = {540.0f, 430.0f};
+    static constexpr Color BAR_TOPS[4] = {Color::Rgba8(120, 140, 255), Color::Rgba8(170, 120, 255),
+                                          Color::Rgba8(255, 110, 180), Color::Rgba8(255, 150, 120)};
+    for (int i = 0; i < 4; ++i) {
+        Engine::Node& barNode = logo.AddChild("Bar" + std::to_string(i));
+        barNode.transform.position = {(static_cast<float>(i) - 1.5f) * 86.0f, 0.0f};
+        Bar& bar = barNode.AddComponent<Bar>();
+        bar.size = {58.0f, 170.0f};
+        bar.top = BAR_TOPS[i];
+        bar.bottom = BAR_TOPS[i].WithAlpha(0.55f);
+    }
+
+    title = AddCaption(root, "Title", {540.0f, 700.0f}, "ORVANE", fonts.title, 200.0f, Color::White(), 10.0f).Id();
+    tagline = AddCaption(root, "Tagline", {540.0f, 860.0f}, TAGLINE, fonts.body, 50.0f, TAGLINE_COLOR).Id();
+
+    Engine::Node& buttonNode = root.AddChild("PlayButton");
+    buttonNode.transform.position = {540.0f, 1300.0f};
+    buttonNode.AddComponent<Engine::TouchArea>().size = {560.0f, 170.0f};
+    PlayButton& play = buttonNode.AddComponent<PlayButton>();
+    play.onClick = [this] { Play(); };
+    button = buttonNode.Id();
+    buttonLabel = AddCaption(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, fonts.title, 76.0f, Color::White()).Id();
+
+    hint = AddCaption(root, "Hint", {540.0f, 1500.0f}, "Tap Play or press Enter", fonts.body, 38.0f,
+                      Color::White().WithAlpha(0.55f)).Id();
+    AddCaption(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", fonts.body, 30.0f, Color::White().WithAlpha(0.3f));
+}
+
+void StartupScreen::Start() {
+    Engine::World& world = GetWorld();
+    Engine::TweenManager& tweens = world.Tweens();
+    if (Engine::Node* node = world.Find(title)) {
+        node->alpha = 0.0f;
+        tweens.MoveFrom(*node, {540.0f, 610.0f}, {540.0f, 700.0f}, 0.9f).SetEase(Engine::Ease::OutBack);
+        tweens.Fade(*node, 1.0f, 0.7f).SetEase(Engine::Ease::OutQuad);
+        tweens.Scale(*node, {1.045f, 1.045f}, 1.4f)
+            .SetEase(Engine::Ease::InOutSine)
+            .SetLoops(-1, Engine::LoopType::Yoyo)
+            .SetDelay(0.9f);
+    }
+    if (Engine::Node* logo = GetNode().Find("Logo")) {
+        static constexpr float PERIODS[4] = {0.52f, 0.66f, 0.44f, 0.6f};
+        for (int i = 0; i < 4; ++i) {
+            Engine::Node* bar = logo->Find("Bar" + std::to_string(i));
+            if (!bar) continue;
+            bar->transform.scale = {1.0f, 0.4f};
+            tweens.Scale(*bar, {1.0f, 1.0f}, PERIODS[i]).SetEase(Engine::Ease::InOutSine).SetLoops(-1, Engine::LoopType::Yoyo);
+        }
+    }
+    if (Engine::Node* node = world.Find(tagline)) {
+        node->alpha = 0.0f;
+        tweens.Fade(*node, 1.0f, 0.6f).SetDelay(0.5f);
+    }
+    if (Engine::Node* node = world.Find(button)) {
+        node->alpha = 0.0f;
+        tweens.MoveFrom(*node, {540.0f, 1480.0f}, {540.0f, 1300.0f}, 0.7f).SetEase(Engine::Ease::OutBack).SetDelay(0.55f);
+        tweens.Fade(*node, 1.0f, 0.4f).SetDelay(0.55f);
+    }
+    if (Engine::Node* node = world.Find(hint)) {
+        node->alpha = 0.0f;
+        tweens.Fade(*node, 1.0f, 0.6f).SetDelay(1.1f);
+    }
+}
+
+void StartupScreen::Play() {
+    ++presses;
+    ready = !ready;
+    Engine::World& world = GetWorld();
+    if (Engine::Node* node = world.Find(buttonLabel))
+        if (auto* caption = node->GetComponent<Caption>()) caption->text = ready ? READY_TEXT : PLAY_TEXT;
+    if (Engine::Node* node = world.Find(button))
+        if (auto* play = node->GetComponent<PlayButton>()) {
+            play->top = ready ? GREEN_TOP : PINK_TOP;
+            play->bottom = ready ? GREEN_BOTTOM : PINK_BOTTOM;
+        }
+    if (Engine::Node* node = world.Find(tagline))
+        if (auto* caption = node->GetComponent<Caption>()) {
+            caption->text = ready ? READY_TAGLINE : TAGLINE;
+            caption->color = ready ? READY_TAGLINE_COLOR : TAGLINE_COLOR;
+        }
+    Engine::Log::Info(std::string("Start-up screen: Play pressed, ") + (ready ? "ready to play" : "back to waiting"));
+}
+
+} // namespace Orvane

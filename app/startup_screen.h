@@ -1,0 +1,112 @@
+#pragma once
+// The start-up screen: the game's name over softly falling tiles, a pulsing title, and a Play button
+// (tap it, or press Enter or Space) that answers by changing the screen's text and colour.
+//
+// Nodes under the scene root: "Backdrop", "Logo", "Title", "Tagline", "PlayButton" (with its TouchArea
+// and the "Label" child), "Hint", "Footer". StartupScreen, on the scene root, ties them together.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/draw_list.h"
+#include "engine/node.h"
+#include "engine/touch_area.h"
+#include "engine/tween.h"
+#include "engine/types.h"
+
+namespace Orvane {
+
+// Fonts the start-up screen draws with (0: the platform's default font).
+struct StartupFonts {
+    Engine::FontId title = 0;
+    Engine::FontId body = 0;
+};
+
+// A line of text centred on its node, optionally with a soft drop shadow.
+class Caption : public Engine::Component {
+public:
+    std::string text;
+    Engine::FontId font = 0;
+    float fontSize = 48.0f;
+    Engine::Color color = Engine::Color::White();
+    Engine::Vec2 box{1000.0f, 120.0f};
+    float shadowOffset = 0.0f;  // 0: no shadow
+    void Draw(Engine::DrawContext& context) override;
+};
+
+// The gradient backdrop with four faint play columns and tiles falling through them.
+class Backdrop : public Engine::Component {
+public:
+    void Awake() override;
+    void Update(float deltaTime) override;
+    void Draw(Engine::DrawContext& context) override;
+
+private:
+    struct FallingTile {
+        int column;
+        float y;
+        float length;
+        float speed;
+        float alpha;
+    };
+    std::vector<FallingTile> tiles;
+};
+
+// A rounded bar drawn around its node, scaled by it (the logo's equaliser bars).
+class Bar : public Engine::Component {
+public:
+    Engine::Vec2 size{60.0f, 160.0f};
+    Engine::Color top = Engine::Color::White();
+    Engine::Color bottom = Engine::Color::White();
+    void Draw(Engine::DrawContext& context) override;
+};
+
+// A pill-shaped button: pressed while a finger that went down on its touch area stays on it, clicked
+// when that finger is lifted there; Enter and Space click it too.
+class PlayButton : public Engine::Component {
+public:
+    Engine::Vec2 size{560.0f, 170.0f};
+    Engine::Color top = Engine::Color::Rgba8(255, 92, 141);
+    Engine::Color bottom = Engine::Color::Rgba8(226, 46, 110);
+    std::function<void()> onClick;
+
+    void Awake() override;
+    void Update(float deltaTime) override;
+    void Draw(Engine::DrawContext& context) override;
+    bool IsPressed() const { return pressedFinger >= 0; }
+
+private:
+    void SetPressed(bool pressed);
+    Engine::TouchArea* area = nullptr;
+    Engine::Tween scaleTween;
+    int pressedFinger = -1;
+    float glow = 0.0f;  // seconds, for the idle shimmer
+};
+
+class StartupScreen : public Engine::Component {
+public:
+    static constexpr const char* SCENE = "Startup";
+    static constexpr const char* PLAY_TEXT = "PLAY";
+    static constexpr const char* READY_TEXT = "LET'S GO!";
+    static constexpr const char* TAGLINE = "Tap the tiles. Feel the music.";
+    static constexpr const char* READY_TAGLINE = "Get ready: the first song is on its way";
+
+    // Builds the screen under `sceneRoot`.
+    static void Build(Engine::Node& sceneRoot, const StartupFonts& fonts);
+
+    // What the Play button does: toggles between the waiting and the ready look, and logs it.
+    void Play();
+    int PlayPresses() const { return presses; }
+    bool IsReady() const { return ready; }
+
+    void Start() override;
+
+private:
+    void BuildNodes(const StartupFonts& fonts);
+    int presses = 0;
+    bool ready = false;
+    Engine::NodeId title, tagline, button, buttonLabel, hint;
+};
+
+} // namespace Orvane

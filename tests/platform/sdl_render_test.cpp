@@ -1,0 +1,223 @@
+// Real frames of the desktop renderer, drawn by SDL's offscreen driver in software and read back pixel
+// by pixel: solid and textured geometry, blending, text and its alignment, clipping, letterboxing and
+// the text cache.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/draw_list.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+using Engine::Color;
+
+constexpr Color CLEAR = Color::Rgba8(20, 30, 40);
+
+std::unique_ptr<Sdl::Platform> MakePlatform(int width, int height) {
+    Sdl::PlatformOptions options;
+    options.width = width;
+    options.height = height;
+    options.offscreen = true;
+    options.software = true;
+    options.vsync = false;
+    std::string error;
+    auto platform = Sdl::Platform::Create(options, error);
+    EXPECT_NE(platform, nullptr) << error;
+    return platform;
+}
+
+Sdl::Image Draw(Sdl::Platform& platform, const Engine::DrawList& list) {
+    Sdl::Graphics& graphics = platform.GetGraphics();
+    graphics.CaptureNextFrame();
+    graphics.Render(list);
+    const Sdl::Image* frame = graphics.CapturedFrame();
+    return frame ? *frame : Sdl::Image{};
+}
+
+::testing::AssertionResult Near(const Sdl::Image& image, int x, int y, Color expected, int tolerance = 6) {
+    const Color got = image.At(x, y);
+    const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    const int dr = std::abs(byte(got.r) - byte(expected.r));
+    const int dg = std::abs(byte(got.g) - byte(expected.g));
+    const int db = std::abs(byte(got.b) - byte(expected.b));
+    if (dr <= tolerance && dg <= tolerance && db <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is rgb(" << byte(got.r) << ", "
+                                         << byte(got.g) << ", " << byte(got.b) << "), expected rgb(" << byte(expected.r)
+                                         << ", " << byte(expected.g) << ", " << byte(expected.b) << ")";
+}
+
+// Bright pixels (text is drawn white) inside a window rectangle: how many, and their leftmost and
+// rightmost columns.
+struct Ink {
+    int count = 0;
+    int left = 1 << 30;
+    int right = -1;
+};
+Ink InkIn(const Sdl::Image& image, int x0, int y0, int x1, int y1) {
+    Ink ink;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (image.At(x, y).r > 0.8f && image.At(x, y).g > 0.8f) {
+                ++ink.count;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+TEST(SdlRender, GeometryBlendingAndClippingLandOnTheRightPixels) {
+    auto platform = MakePlatform(540, 960);  // exactly half the reference screen
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+
+    // A 2 x 2 texture: red, green / blue, white.
+    const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const Engine::TextureInfo texture = graphics.CreateTexture(2, 2, texels);
+    ASSERT_NE(texture.id, 0u);
+
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    list.AddRect({0, 0, 540, 960}, Color::Rgba8(230, 40, 60));                          // top-left quarter
+    const Engine::Vec2 corners[4] = {{540, 0}, {1080, 0}, {1080, 960}, {540, 960}};
+    list.AddQuad(texture.id, corners, {0, 0, 1, 1}, Color::White());                     // top-right quarter
+    list.AddRect({0, 960, 540, 400}, Color::White());
+    list.AddRect({0, 960, 540, 400}, Color{0.0f, 0.0f, 1.0f, 0.5f});                     // half blue over white
+    list.PushClip({540, 1400, 270, 200});
+    list.AddRect({0, 1300, 1080, 500}, Color::Rgba8(40, 200, 90));                       // only the clip shows it
+    list.PopClip();
+    list.AddRect({0, 1800, 100, 100}, Color::Rgba8(250, 200, 0));                        // after the pop: unclipped
+
+    const Sdl::Image frame = Draw(*platform, list);
+    ASSERT_EQ(frame.width, 540);
+    ASSERT_EQ(frame.height, 960);
+
+    EXPECT_TRUE(Near(frame, 135, 240, Color::Rgba8(230, 40, 60)));
+    EXPECT_TRUE(Near(frame, 270 + 67, 120, Color::Rgba8(255, 0, 0), 12));    // texel centres
+    EXPECT_TRUE(Near(frame, 270 + 202, 120, Color::Rgba8(0, 255, 0), 12));
+    EXPECT_TRUE(Near(frame, 270 + 67, 360, Color::Rgba8(0, 0, 255), 12));
+    EXPECT_TRUE(Near(frame, 270 + 202, 360, Color::Rgba8(255, 255, 255), 12));
+    EXPECT_TRUE(Near(frame, 135, 580, Color::Rgba8(128, 128, 255), 8));      // blended
+    EXPECT_TRUE(Near(frame, 300, 750, Color::Rgba8(40, 200, 90)));           // inside the clip
+    EXPECT_TRUE(Near(frame, 100, 750, CLEAR));                               // left of the clip
+    EXPECT_TRUE(Near(frame, 300, 670, CLEAR));                               // above the clip
+    EXPECT_TRUE(Near(frame, 25, 925, Color::Rgba8(250, 200, 0)));
+    EXPECT_TRUE(Near(frame, 400, 925, CLEAR));
+}
+
+TEST(SdlRender, TextIsDrawnWhereItsAlignmentPutsItAndRasterisedOnce) {
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    ASSERT_FALSE(Sdl::Graphics::SystemFont().empty()) << "Noto Sans is not installed";
+    Sdl::Graphics& graphics = platform->GetGraphics();
+
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    list.AddText("Orvane", {0, 100, 1080, 200}, 0, 120, Color::White(), Engine::TextAlign::Left);
+    list.AddText("Orvane", {0, 400, 1080, 200}, 0, 120, Color::White(), Engine::TextAlign::Center);
+    list.AddText("Orvane", {0, 700, 1080, 200}, 0, 120, Color::White(), Engine::TextAlign::Right);
+    list.AddText("", {0, 1000, 1080, 200}, 0, 120, Color::White(), Engine::TextAlign::Center);
+
+    const Sdl::Image frame = Draw(*platform, list);
+    const Ink left = InkIn(frame, 0, 50, 540, 150);
+    const Ink centre = InkIn(frame, 0, 200, 540, 300);
+    const Ink right = InkIn(frame, 0, 350, 540, 450);
+    const Ink empty = InkIn(frame, 0, 500, 540, 600);
+    ASSERT_GT(left.count, 500);
+    EXPECT_EQ(centre.count, left.count);  // the same string, the same pixels
+    EXPECT_EQ(right.count, left.count);
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_LT(left.left, 20);
+    EXPECT_GT(right.right, 520);
+    EXPECT_NEAR((centre.left + centre.right) / 2.0, 270.0, 3.0);
+    // The measured width (glyph advances, in reference pixels: two a window pixel here) holds the
+    // drawn ink with little to spare.
+    const float measured = graphics.MeasureText(0, 120, "Orvane").x / 2.0f;
+    const auto inkWidth = static_cast<float>(left.right - left.left + 1);
+    EXPECT_GE(measured, inkWidth);
+    EXPECT_LE(measured, inkWidth * 1.1f);
+
+    const std::uint64_t rasterised = graphics.TextRasterisations();
+    Draw(*platform, list);
+    EXPECT_EQ(graphics.TextRasterisations(), rasterised);  // reused, not drawn again
+    list.AddText("Tiles", {0, 1000, 1080, 200}, 0, 120, Color::White(), Engine::TextAlign::Center);
+    const Sdl::Image withNew = Draw(*platform, list);
+    EXPECT_EQ(graphics.TextRasterisations(), rasterised + 1);
+    EXPECT_GT(InkIn(withNew, 0, 500, 540, 600).count, 200);
+}
+
+TEST(SdlRender, WrappedTextMeasuresAndDrawsOnSeveralLines) {
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    const Engine::Vec2 oneLine = graphics.MeasureText(0, 60, "every tile a note");
+    const Engine::Vec2 wrapped = graphics.MeasureText(0, 60, "every tile a note", 300);
+    EXPECT_LE(wrapped.x, 300.0f);
+    EXPECT_GE(wrapped.y, oneLine.y * 1.9f);  // at least two lines
+
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    list.AddText("every tile a note", {0, 0, 300, 0}, 0, 60, Color::White(), Engine::TextAlign::Left);
+    const Sdl::Image frame = Draw(*platform, list);
+    EXPECT_EQ(InkIn(frame, 151, 0, 540, 960).count, 0);  // nothing beyond the 300-pixel box
+    EXPECT_GT(InkIn(frame, 0, static_cast<int>(wrapped.y / 2) - 40, 150, static_cast<int>(wrapped.y / 2)).count, 50);
+}
+
+struct LetterboxCase {
+    int width;
+    int height;
+    int barX;  // a window pixel in a bar
+    int barY;
+    int screenX;  // a window pixel on the reference screen
+    int screenY;
+};
+
+TEST(SdlRender, OtherWindowShapesAreLetterboxed) {
+    const LetterboxCase cases[] = {
+        {800, 960, 60, 480, 400, 480},    // wider: bars left and right
+        {540, 1200, 270, 60, 270, 600},   // taller: bars above and below
+        {1080, 1920, -1, -1, 540, 960},   // the reference size itself: no bars
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        auto platform = MakePlatform(c.width, c.height);
+        ASSERT_NE(platform, nullptr);
+        Engine::DrawList list;
+        list.clearColor = CLEAR;
+        const Sdl::Image frame = Draw(*platform, list);
+        ASSERT_EQ(frame.width, c.width);
+        if (c.barX >= 0) {
+            EXPECT_TRUE(Near(frame, c.barX, c.barY, Color::Black(), 0));
+        }
+        EXPECT_TRUE(Near(frame, c.screenX, c.screenY, CLEAR, 0));
+        // Window positions map back to the reference screen through the same fit.
+        const Engine::Vec2 centre = platform->WindowToReference({c.width / 2.0f, c.height / 2.0f});
+        EXPECT_NEAR(centre.x, 540.0f, 1.5f);
+        EXPECT_NEAR(centre.y, 960.0f, 1.5f);
+    }
+}
+
+TEST(SdlRender, ScreenshotsAreWrittenAsPng) {
+    auto platform = MakePlatform(270, 480);
+    ASSERT_NE(platform, nullptr);
+    Engine::DrawList list;
+    list.clearColor = Color::Rgba8(200, 10, 10);
+    const Sdl::Image frame = Draw(*platform, list);
+    const auto file = std::filesystem::temp_directory_path() / ("orvane-shot-" + std::to_string(::getpid()) + ".png");
+    std::string error;
+    ASSERT_TRUE(Sdl::Platform::SavePng(frame, file, error)) << error;
+    EXPECT_GT(std::filesystem::file_size(file), 50u);
+    std::filesystem::remove(file);
+
+    EXPECT_FALSE(Sdl::Platform::SavePng(frame, "/nonexistent-folder/shot.png", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(Sdl::Platform::SavePng(Sdl::Image{}, file, error));
+}
+
+} // namespace
