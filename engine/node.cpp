@@ -159,8 +159,12 @@ void Node::SetDrawOrder(int order) {
 
 void Node::SortChildren() {
     childOrderDirty = false;
-    std::stable_sort(children.begin(), children.end(),
-                     [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->drawOrder < b->drawOrder; });
+    // Stable insertion sort: the list is nearly sorted, and unlike std::stable_sort it allocates nothing.
+    auto byOrder = [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->drawOrder < b->drawOrder; };
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        auto place = std::upper_bound(children.begin(), it, *it, byOrder);
+        std::rotate(place, it, it + 1);
+    }
 }
 
 int Node::RenderLayer() const {

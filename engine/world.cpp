@@ -298,8 +298,10 @@ void World::BuildDrawList() {
     drawCameras.clear();
     for (auto& [layer, camera] : cameras)
         if (camera.enabled) drawCameras.push_back({layer, &camera});
-    std::stable_sort(drawCameras.begin(), drawCameras.end(),
-                     [](const auto& a, const auto& b) { return a.second->depth < b.second->depth; });
+    // Layers are unique, so (depth, layer) orders fully; std::sort allocates nothing.
+    std::sort(drawCameras.begin(), drawCameras.end(), [](const auto& a, const auto& b) {
+        return a.second->depth != b.second->depth ? a.second->depth < b.second->depth : a.first < b.first;
+    });
     const Rect fullScreen{0.0f, 0.0f, 1080.0f, 1920.0f};
     for (const auto& [layer, camera] : drawCameras) {
         const bool clip = !(camera->viewport == fullScreen);
