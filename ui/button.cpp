@@ -4,6 +4,7 @@
 
 #include "engine/world.h"
 #include "ui/sprite.h"
+#include "ui/ui_input.h"
 
 namespace Ui {
 
@@ -12,6 +13,8 @@ void Button::SetInteractable(bool value) {
     if (!interactable) SetPressed(false);
     ApplyTint();
 }
+
+void Button::Awake() { UiInput::Instance(); }  // buttons need the input routing to exist
 
 bool Button::HitTest(Engine::Vec2 worldPoint) const {
     Engine::Vec2 local = GetWorldTransform().InverseApply(worldPoint);

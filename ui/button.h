@@ -41,6 +41,7 @@ public:
     void OnPointerMove(const PointerEvent& event) override;
     void OnPointerUp(const PointerEvent& event) override;
     void OnPointerCancel(const PointerEvent& event) override;
+    void Awake() override;
     void OnDisable() override;
 
 protected:

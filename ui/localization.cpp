@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "engine/log.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
 #include "ui/csv.h"
 #include "ui/reference_font.h"
 
@@ -82,6 +84,7 @@ std::string LocalizationTable::Get(std::string_view key, int language) const {
 
 bool Localization::LoadCsv(std::string_view csv) {
     if (!table.Load(csv)) return false;
+    if (language.empty()) language = GetWorld().Settings().GetString(LANGUAGE_SETTING);
     languageIndex = table.LanguageIndex(language);
     if (languageIndex < 0) {
         languageIndex = 0;
@@ -101,6 +104,7 @@ bool Localization::SetLanguage(std::string_view name) {
     }
     languageIndex = index;
     language = table.Languages()[index];
+    GetWorld().Settings().SetString(LANGUAGE_SETTING, language);
     Announce();
     return true;
 }

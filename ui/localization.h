@@ -34,8 +34,12 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> texts;
 };
 
+// The language chosen last is kept in the stored setting "Language" (saved with the other settings) and
+// is the language of the first table loaded in a later run, when that table has it.
 class Localization : public Engine::Service<Localization> {
 public:
+    static constexpr const char* LANGUAGE_SETTING = "Language";
+
     // Loads the table; the language in force stays when the new table has it, else the first language.
     bool LoadCsv(std::string_view csv);
     const LocalizationTable& Table() const { return table; }

@@ -51,6 +51,11 @@ void RecyclingList::Refresh() {
     Place(true);
 }
 
+void RecyclingList::RebuildRows() {
+    collected = false;
+    Refresh();
+}
+
 void RecyclingList::Start() {
     CollectRows();
     Place(true);

@@ -30,6 +30,9 @@ public:
     int MaxIndex() const { return maxIndex; }
     // Places every row again and calls onInitializeItem for each (data changed).
     void Refresh();
+    // Takes the list node's children as they are now as the rows (rows are collected once, at Start,
+    // otherwise; children added later, such as a spacer, are not rows), then refreshes.
+    void RebuildRows();
 
     // The real index row `wrapIndex` stands for, or nothing (hidden row).
     bool RowRealIndex(int wrapIndex, int& realIndex) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/world.h"
+#include "ui/ui_input.h"
 
 namespace Ui {
 namespace {
@@ -18,6 +19,7 @@ float Rubber(float overshoot, float viewSize) {
 } // namespace
 
 void ScrollView::Awake() {
+    UiInput::Instance();
     Engine::Node& end = GetNode().AddChild("ClipEnd");
     end.SetDrawOrder(INT_MAX);
     end.AddComponent<ClipEnd>();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/stored_settings.h"
 #include "tests/ui/ui_test_world.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -146,6 +147,25 @@ TEST_F(LabelTest, EveryBoundLabelRetextsOnLanguageChange) {
     EXPECT_EQ(localization.Language(), "English");
     EXPECT_EQ(yes.Text(), "Yes!");
     EXPECT_EQ(no.Text(), "lbNoBtn");  // no longer in the table: the key
+}
+
+TEST_F(LabelTest, ChosenLanguageIsStoredAndComesBackWithTheNextTable) {
+    auto& localization = Ui::Localization::Instance();
+    ASSERT_TRUE(localization.LoadCsv(TABLE));
+    ASSERT_TRUE(localization.SetLanguage("Arabic"));
+    EXPECT_EQ(world.Settings().GetString(Ui::Localization::LANGUAGE_SETTING), "Arabic");
+    localization.GetNode().Destroy();  // a later run: a fresh service, the same stored settings
+    world.Step();
+    auto& next = Ui::Localization::Instance();
+    ASSERT_TRUE(next.Languages().empty());  // fresh: no table yet
+    ASSERT_TRUE(next.LoadCsv(TABLE));
+    EXPECT_EQ(next.Language(), "Arabic");
+
+    world.Settings().SetString(Ui::Localization::LANGUAGE_SETTING, "Klingon");  // not in the table
+    next.GetNode().Destroy();
+    world.Step();
+    ASSERT_TRUE(Ui::Localization::Instance().LoadCsv(TABLE));
+    EXPECT_EQ(Ui::Localization::Instance().Language(), "English");
 }
 
 TEST_F(LabelTest, ReferenceFontFollowsTheLanguage) {
