@@ -48,4 +48,14 @@ void IWebClient::DeliverDone(const std::shared_ptr<WebRequestState>& state, WebD
     });
 }
 
+WebRequest OfflineWebClient::Get(const std::string&, WebProgress, WebDone onDone) {
+    auto state = std::make_shared<WebRequestState>();
+    DeliverDone(state, std::move(onDone), WebResponse{0, "", "offline"});
+    return WebRequest(state);
+}
+
+WebRequest OfflineWebClient::Post(const std::string& url, const std::string&, const std::string&, WebDone onDone) {
+    return Get(url, nullptr, std::move(onDone));
+}
+
 } // namespace Engine

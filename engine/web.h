@@ -84,6 +84,16 @@ private:
     std::shared_ptr<Delivery> delivery;
 };
 
+// The client of a game without network access: every request fails with "offline", delivered on the
+// main thread like a real reply (at the next drain).
+class OfflineWebClient : public IWebClient {
+public:
+    WebRequest Get(const std::string& url, WebProgress onProgress, WebDone onDone) override;
+    WebRequest Post(const std::string& url, const std::string& body, const std::string& contentType,
+                    WebDone onDone) override;
+    void SetTimeout(std::chrono::milliseconds) override {}
+};
+
 // Whether the content server can be reached now. Cheap enough to call every frame: implementations
 // answer from a cached result and refresh it off the main thread.
 class IReachability {

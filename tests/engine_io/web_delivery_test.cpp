@@ -74,6 +74,22 @@ TEST(WebDelivery, ResultsFinishingWhileDetachedAreDropped) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST(OfflineWebClient, EveryRequestFailsAtTheNextDrain) {
+    MainThreadQueue queue;
+    OfflineWebClient client;
+    client.AttachMainThread(&queue);
+    std::vector<std::string> errors;
+    client.Get("https://content.example/a", [&](float) { errors.push_back("progress"); },
+               [&](const WebResponse& r) { errors.push_back(r.error + " " + std::to_string(r.status)); });
+    client.Post("https://content.example/b", "{}", "application/json",
+                [&](const WebResponse& r) { errors.push_back(r.error); });
+    client.Get("https://content.example/c", nullptr, [&](const WebResponse&) { errors.push_back("cancelled"); })
+        .Cancel();
+    EXPECT_TRUE(errors.empty());
+    queue.Drain();
+    EXPECT_EQ(errors, (std::vector<std::string>{"offline 0", "offline"}));
+}
+
 TEST(WebResponse, OkMeansA2xxResponseWithoutError) {
     struct Case {
         WebResponse response;
