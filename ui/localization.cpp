@@ -48,7 +48,7 @@ bool LocalizationTable::Load(std::string_view csv) {
     const Csv::Row& header = parsed.rows.front();
     for (std::size_t i = 1; i < header.size(); ++i) newLanguages.push_back(Trimmed(header[i]));
 
-    std::unordered_map<std::string, std::vector<std::string>> newTexts;
+    TextMap newTexts;
     for (std::size_t r = 1; r < parsed.rows.size(); ++r) {
         Csv::Row& row = parsed.rows[r];
         std::string key = Trimmed(row.front());
@@ -70,10 +70,10 @@ int LocalizationTable::LanguageIndex(std::string_view language) const {
     return -1;
 }
 
-bool LocalizationTable::HasKey(std::string_view key) const { return texts.find(std::string(key)) != texts.end(); }
+bool LocalizationTable::HasKey(std::string_view key) const { return texts.find(key) != texts.end(); }
 
 std::string LocalizationTable::Get(std::string_view key, int language) const {
-    const auto it = texts.find(std::string(key));
+    const auto it = texts.find(key);
     if (it == texts.end()) return std::string(key);
     const std::vector<std::string>& cells = it->second;
     if (language >= 0 && static_cast<std::size_t>(language) < cells.size() && !cells[language].empty())

@@ -5,6 +5,7 @@
 //
 // Sections: LocalizationTable (the parsed table, no world needed) · Localization (the service).
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,8 +31,13 @@ public:
     std::string Get(std::string_view key, int language) const;
 
 private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    using TextMap = std::unordered_map<std::string, std::vector<std::string>, KeyHash, std::equal_to<>>;
     std::vector<std::string> languages;
-    std::unordered_map<std::string, std::vector<std::string>> texts;
+    TextMap texts;
 };
 
 // The language chosen last is kept in the stored setting "Language" (saved with the other settings) and

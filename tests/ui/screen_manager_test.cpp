@@ -309,6 +309,25 @@ TEST_F(ScreenManagerTest, BadRequestsAreLoggedAndChangeNothing) {
     EXPECT_EQ(manager.PopupNames(), (Events{"LivesPopup", "Bare"}));
 }
 
+TEST_F(ScreenManagerTest, ScreensAskedForInOneFrameEndOnTheLast) {
+    auto& manager = Manager();
+    OpenHome();
+    manager.ShowScreen("SongList");
+    manager.ShowScreen("SettingUI", std::string("last"));
+    world.Step();
+    EXPECT_EQ(manager.CurrentScreen(), "SettingUI");
+    EXPECT_FALSE(world.IsSceneLoaded("SongList"));  // built and dropped unseen
+    EXPECT_FALSE(world.IsSceneLoaded("Home"));
+    EXPECT_EQ(events, (Events{"Home:hidden", "SettingUI:shown", "SettingUI:set:last"}));
+
+    manager.PushPopup("LivesPopup");
+    manager.CloseTop();  // closed before it was ever shown
+    world.Step();
+    EXPECT_FALSE(world.IsSceneLoaded("LivesPopup"));
+    EXPECT_EQ(manager.PopupNames(), Events{});
+    EXPECT_EQ(events.back(), "SettingUI:set:last");
+}
+
 class OpensSplash : public Ui::ScreenManager {
 protected:
     void OnFirstSceneLoaded() override { ShowScreen("Home", std::string("boot")); }
