@@ -19,6 +19,10 @@ namespace Engine {
 namespace {
 
 World* currentWorld = nullptr;
+std::vector<World*>& LiveWorlds() {  // in construction order
+    static std::vector<World*> worlds;
+    return worlds;
+}
 
 constexpr float FIXED_STEP = 1.0f / 60.0f;
 constexpr int DEFERRED_ROUNDS = 8;
@@ -75,6 +79,7 @@ World::World(WorldOptions worldOptions)
 
     previousCurrent = currentWorld;
     currentWorld = this;
+    LiveWorlds().push_back(this);
 
     root = std::make_unique<Node>(*this, "Root");
     persistentRoot = &root->AddChild("Persistent");
@@ -101,7 +106,15 @@ World::~World() {
     tweens.reset();
     scheduler.reset();
     deferred.clear();
-    currentWorld = outer == this ? previousCurrent : outer;
+    std::erase(LiveWorlds(), this);
+    // The world current before this one, unless it is gone too: then the latest live one.
+    if (outer != this) {
+        currentWorld = outer;
+    } else if (std::find(LiveWorlds().begin(), LiveWorlds().end(), previousCurrent) != LiveWorlds().end()) {
+        currentWorld = previousCurrent;
+    } else {
+        currentWorld = LiveWorlds().empty() ? nullptr : LiveWorlds().back();
+    }
     if (ownsDataFolder) {
         std::error_code error;
         std::filesystem::remove_all(dataFolder, error);

@@ -96,7 +96,9 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The live world; asserts one exists. The most recently constructed world is current.
+    // The live world; asserts one exists. The most recently constructed world is current, and the one
+    // stepping is current during its Step; when the current world is destroyed, the one current before
+    // it (or else the latest live one) becomes current again.
     static World& Current();
     static World* TryCurrent();
     void MakeCurrent();
@@ -162,9 +164,9 @@ public:
     bool QuitRequested() const { return quitRequested; }
     Signal<> quitting;
 
-    // Runs `action` at the end-of-frame point (step 8), in request order; used by the scene manager and
-    // Destroy. Actions requested by those actions run in the same step 8 (a few rounds at most; the rest
-    // wait for the next frame).
+    // Main thread only. Runs `action` at the end-of-frame point (step 8), in request order; used by the
+    // scene manager and Destroy. Actions requested by those actions run in the same step 8 (a few rounds
+    // at most; the rest wait for the next frame).
     void Defer(std::function<void()> action);
     // Runs the end-of-frame changes now, outside a frame (tests and set-up code).
     void ApplyStructureChanges();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +235,29 @@ TEST(SignalTest, SubscriptionEndsWithItsScopeAndOutlivesItsSignal) {
     outliving.Reset();  // the signal is gone: nothing happens
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(outliving.IsActive());
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorldCurrentTest, DestroyingWorldsOutOfOrderNeverLeavesADanglingCurrent) {
+    auto first = std::make_unique<Engine::World>();
+    auto second = std::make_unique<Engine::World>();
+    EXPECT_EQ(&Engine::World::Current(), second.get());
+    first->Step();  // current while it steps, then back
+    EXPECT_EQ(&Engine::World::Current(), second.get());
+    first.reset();
+    EXPECT_EQ(&Engine::World::Current(), second.get());
+    second.reset();
+    EXPECT_EQ(Engine::World::TryCurrent(), nullptr);
+
+    auto a = std::make_unique<Engine::World>();
+    auto b = std::make_unique<Engine::World>();
+    auto c = std::make_unique<Engine::World>();
+    b.reset();
+    c.reset();  // the one before c is gone: the latest live one takes over
+    EXPECT_EQ(Engine::World::TryCurrent(), a.get());
 }
 
 } // namespace
