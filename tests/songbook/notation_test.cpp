@@ -79,7 +79,7 @@ TEST(SongbookNotation, BadSourcesAreReportedWithTheirPlace) {
         {"unknown dynamic", WithHeader("[A]\ntap | n:1 |\nrh | !loud C4:1 |\n"), 9, 6, "unknown dynamic '!loud'"},
         {"simile without a bar before", WithHeader("[A]\ntap | n:1 |\nrh | % |\n"), 9, 6,
          "'%' repeats the previous bar, but voice 'rh' has no bar before it"},
-        {"simile among notes", WithHeader("[A]\ntap | n:1 | n:1 |\nrh | C4:1 | C4:2 % |\n"), 9, 19,
+        {"simile among notes", WithHeader("[A]\ntap | n:1 | n:1 |\nrh | C4:1 | C4:2 % |\n"), 9, 18,
          "'%' repeats a whole bar and stands alone"},
         {"empty bar", WithHeader("[A]\ntap | n:1 | |\nrh | C4:1 | C4:1 |\n"), 8, 11, "empty bar"},
         {"no taps", WithHeader("[A]\nrh | C4:1 |\n"), 1, 1, "no taps"},
