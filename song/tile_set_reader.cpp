@@ -597,7 +597,8 @@ public:
             return false;
         }
         Ws();
-        if (p != end) {
+        // Like the document reader, a NUL byte after the document ends the text.
+        if (p != end && *p != '\0') {
             Fatal("text after the document");
             error = fatal;
             return false;

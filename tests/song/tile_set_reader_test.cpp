@@ -72,6 +72,10 @@ TEST(TileSetReaderTest, ReadsLikeThePlainRecordReader) {
         R"({"titledata":[1]})", R"({"titledata":[{"notes":[{"nodeID":1.5}]}]})",
     };
     for (const char* text : cases) ExpectSameReading(text);
+    using namespace std::string_view_literals;
+    for (std::string_view text : {"{}\0xyz"sv, "{\"BPM\":1}  \0 ]"sv, "{\"BPM\":1\0}"sv, "\0{}"sv,
+                                  "{\"songDataModel\":{\"name\":\"a\0b\"}}"sv, "{\"BPM\":tr\0ue}"sv})
+        ExpectSameReading(text);
 }
 
 TEST(TileSetReaderTest, NestingLimitMatches) {
