@@ -16,7 +16,14 @@ StoredSettings::StoredSettings(std::filesystem::path dataFolder) : filePath(std:
 
 void StoredSettings::Load() {
     std::optional<std::string> text = Files::Read(filePath);
-    if (!text) return;
+    if (!text) {
+        // Present but unreadable (Read logged why): moved aside, so the next save neither fails on it
+        // nor destroys it.
+        std::error_code ec;
+        if (std::filesystem::symlink_status(filePath, ec).type() != std::filesystem::file_type::not_found && !ec)
+            Files::SetAside(filePath);
+        return;
+    }
     std::optional<Json::Value> document = Json::Parse(*text);
     if (!document || !document->is_object()) {
         std::filesystem::path movedTo;

@@ -13,7 +13,8 @@
 //
 // A settings file that cannot be parsed (or is not an object) is set aside as "settings.json.bad"
 // (".bad.1", ... when that exists; never overwritten), one error line is logged and the store starts
-// empty, so the defaults apply. An entry of an unsupported kind (null, bool, array, object, an integer
+// empty, so the defaults apply. A settings file that exists but cannot be read at all (a folder in its
+// place, no permission) is set aside the same way, after the read's own error line. An entry of an unsupported kind (null, bool, array, object, an integer
 // outside the int range) is dropped with one warning line. Thread-safe.
 
 #include <cstdint>

@@ -139,6 +139,18 @@ TEST(StoredSettings, AnUnreadableFileGivesDefaultsAndIsKeptAside) {
     }
 }
 
+TEST(StoredSettings, ASettingsPathThatCannotBeReadIsMovedAsideSoSavesWork) {
+    TempFolder temp;
+    fs::create_directories(temp / "settings.json/inside");
+    LogCapture log;
+    StoredSettings settings(temp.Path());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(fs::is_directory(temp / "settings.json.bad/inside"));
+    settings.SetInt("a", 1);
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(StoredSettings(temp.Path()).GetInt("a"), 1);
+}
+
 TEST(StoredSettings, EntriesOfUnsupportedKindsAreDroppedWithAWarning) {
     TempFolder temp;
     WriteFixture(temp / StoredSettings::FILE_NAME,
