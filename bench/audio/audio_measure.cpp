@@ -4,6 +4,7 @@
 //   audio_measure live [--buffer 256] [--trials 200]       tap-to-sound through the audio device
 //   audio_measure load --dynamic on|off                     SoundFont load time and resident memory
 //   audio_measure render [--notes 32] [--buffer 256]        share of one core the synthesizer needs
+//   audio_measure startup                                    how long the load call holds the frame
 //
 // Tap to sound is counted from the moment the frame that processes a touch sounds its note to the
 // moment the first non-silent sample of that note leaves the device: the wait for the next device
@@ -213,6 +214,23 @@ int Render(int argc, char** argv) {
     return 0;
 }
 
+int Startup() {
+    using Clock = std::chrono::steady_clock;
+    const auto open = Clock::now();
+    Orvane::Audio::NativeAudioPlugin plugin;
+    const auto call = Clock::now();
+    plugin.synth_setGain(1.6f);
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()), static_cast<std::int32_t>(SOUND_FONT.size()), true);
+    plugin.synth_start();
+    const auto returned = Clock::now();
+    while (!plugin.synth_isLoaded() && !plugin.synth_hasFailed()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto loaded = Clock::now();
+    const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::printf("device open %.2f ms; load call returns after %.3f ms (frame 16.67 ms: ratio %.3f); piano ready after %.1f ms\n",
+                ms(open, call), ms(call, returned), ms(call, returned) / 16.667, ms(call, loaded));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +239,7 @@ int main(int argc, char** argv) {
     if (what == "live") return Live(argc, argv);
     if (what == "load") return Load(argc, argv);
     if (what == "render") return Render(argc, argv);
-    std::fprintf(stderr, "usage: audio_measure latency|live|load|render [options]\n");
+    if (what == "startup") return Startup();
+    std::fprintf(stderr, "usage: audio_measure latency|live|load|render|startup [options]\n");
     return 2;
 }
