@@ -8,9 +8,11 @@
 // push or close a popup, load the menu) is recorded when asked for and applied at the world's
 // end-of-frame point, in the order asked; controller hooks run when the scene's nodes exist.
 //
-// Screens: one screen is loaded at a time; showing another unloads it. The names shown form a history:
-// showing a screen already in it goes back to it (dropping the later ones), and closing the top screen
-// with no popup open shows the one before it again with the data it was opened with.
+// Screens: one screen is loaded at a time; showing another unloads it, and showing the screen already
+// shown does nothing. The names shown form a history: showing a screen already in it goes back to it
+// (dropping the later ones), and closing the top screen with no popup open shows the one before it
+// again, built afresh, with the data it was opened with. Popups stay open across screen changes; one
+// scene name is open at most once in the popup stack.
 //
 // Draw order of scene roots: screens 0, the menu 500, popup i at 1000 + i x sceneDistance, the loading
 // overlay above everything.

@@ -163,6 +163,11 @@ void EmitSpriteGeometry(Engine::DrawContext& context, const Affine& world, const
     context.List().AddTriangles(texture, screen, n, geometry.indices.data(), geometry.indices.size());
 }
 
+void Sprite::SetTexture(const Engine::TextureInfo& info) {
+    look.texture = info.id;
+    look.textureSize = {static_cast<float>(info.width), static_cast<float>(info.height)};
+}
+
 void Sprite::SetFillAmount(float amount) { look.fillAmount = std::clamp(amount, 0.0f, 1.0f); }
 
 void Sprite::Draw(Engine::DrawContext& context) {

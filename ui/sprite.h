@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/draw_list.h"
+#include "engine/graphics.h"
 #include "ui/widget.h"
 
 namespace Ui {
@@ -51,6 +52,8 @@ class Sprite : public Widget {
 public:
     SpriteLook look;
 
+    // Uses a loaded texture, keeping its size for nine-slice borders.
+    void SetTexture(const Engine::TextureInfo& info);
     void SetFillAmount(float amount);
     float FillAmount() const { return look.fillAmount; }
     void Draw(Engine::DrawContext& context) override;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "tests/ui/ui_test_world.h"
 #include "ui/sprite.h"
 
 namespace {
@@ -170,6 +171,41 @@ TEST(SpriteSlice, SmallRectShrinksBordersEvenly) {
         EXPECT_GE(v.position.x, 0.0f);
         EXPECT_LE(v.position.x, 20.0f);
     }
+}
+
+class SpriteDraw : public UiTest::UiWorld {};
+
+TEST_F(SpriteDraw, DrawnThroughTheNodeChainWithItsFade) {
+    Engine::Node& parent = world.Root().AddChild("panel");
+    parent.transform.position = {540, 960};
+    parent.transform.scale = {2.0f, 2.0f};
+    parent.alpha = 0.5f;
+    Engine::Node& node = parent.AddChild("bar");
+    node.transform.position = {10, 0};  // 20 px right of the parent on screen
+    node.transform.rotation = 90.0f;
+    auto& sprite = node.AddComponent<Ui::Sprite>();
+    sprite.size = {100, 50};
+    sprite.look.color = Engine::Color{1, 0, 0, 0.8f};
+    world.Step();
+
+    const Engine::DrawList& list = world.GetDrawList();
+    ASSERT_EQ(list.Commands().size(), 1u);
+    const Engine::DrawCommand& c = list.Commands()[0];
+    ASSERT_EQ(c.indexCount, 6u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (std::uint32_t i = 0; i < c.indexCount; ++i) {
+        const Engine::Vertex& v = list.Vertices()[list.Indices()[c.firstIndex + i]];
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+        minY = std::min(minY, v.position.y);
+        maxY = std::max(maxY, v.position.y);
+        EXPECT_NEAR(v.color.a, 0.4f, 1e-5f);
+    }
+    // Turned a quarter and doubled: 100 x 200 on screen around (560, 960).
+    EXPECT_NEAR(minX, 510.0f, 1e-3f);
+    EXPECT_NEAR(maxX, 610.0f, 1e-3f);
+    EXPECT_NEAR(minY, 860.0f, 1e-3f);
+    EXPECT_NEAR(maxY, 1060.0f, 1e-3f);
 }
 
 } // namespace
