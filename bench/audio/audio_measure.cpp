@@ -5,6 +5,7 @@
 //   audio_measure load --dynamic on|off                     SoundFont load time and resident memory
 //   audio_measure render [--notes 32] [--buffer 256]        share of one core the synthesizer needs
 //   audio_measure startup                                    how long the load call holds the frame
+//   audio_measure pool FILE                                  decode time and memory of a key sample pack
 //
 // Tap to sound is counted from the moment the frame that processes a touch sounds its note to the
 // moment the first non-silent sample of that note leaves the device: the wait for the next device
@@ -20,12 +21,14 @@
 #include <ctime>
 #include <unistd.h>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/native_audio_plugin.h"
+#include "platform/audio/piano_key_pack.h"
 #include "platform/audio/synth_engine.h"
 
 namespace {
@@ -231,6 +234,24 @@ int Startup() {
     return 0;
 }
 
+int Pool(int argc, char** argv) {
+    if (argc < 3) return 2;
+    std::ifstream in(argv[2], std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Orvane::Audio::PianoKeyPack pack;
+    std::string error;
+    const double before = ResidentMb();
+    const auto start = std::chrono::steady_clock::now();
+    if (!Orvane::Audio::DecodePianoKeyPack(bytes, pack, error)) {
+        std::fprintf(stderr, "audio_measure: %s\n", error.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %.2f MB file, %zu keys at %u Hz decoded in %.3f s, +%.1f MB resident\n", argv[2],
+                bytes.size() / 1048576.0, pack.keys.size(), pack.sampleRate, seconds, ResidentMb() - before);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +261,7 @@ int main(int argc, char** argv) {
     if (what == "load") return Load(argc, argv);
     if (what == "render") return Render(argc, argv);
     if (what == "startup") return Startup();
-    std::fprintf(stderr, "usage: audio_measure latency|live|load|render|startup [options]\n");
+    if (what == "pool") return Pool(argc, argv);
+    std::fprintf(stderr, "usage: audio_measure latency|live|load|render|startup|pool [options]\n");
     return 2;
 }

@@ -91,6 +91,18 @@ TEST(SynthEngine, LouderVelocityGivesALouderNoteAndSilenceWithoutNotes) {
     EXPECT_GT(loud, soft * 1.5);
 }
 
+TEST(SynthEngine, EveryNoteChannelHoldsThePianoAtOnce) {
+    std::string error;
+    auto synth = SynthEngine::Create(SOUND_FONT, SynthOptions{}, error);
+    ASSERT_TRUE(synth) << error;
+    for (int channel = 0; channel < SynthEngine::NOTE_CHANNELS; ++channel) synth->NoteOn(channel, 60 + channel, 100);
+    RenderMono(*synth, 0.05);
+    EXPECT_GE(synth->ActiveVoices(), SynthEngine::NOTE_CHANNELS);
+    for (int channel = 0; channel < SynthEngine::NOTE_CHANNELS; ++channel) synth->NoteOff(channel, 60 + channel);
+    RenderMono(*synth, 3.0);
+    EXPECT_EQ(synth->ActiveVoices(), 0);
+}
+
 TEST(SynthEngine, RejectsFilesThatAreNoSoundFont) {
     const auto folder = std::filesystem::temp_directory_path() / ("orvane_synth_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
