@@ -170,7 +170,11 @@ Node* FindByNameIn(Node& node, std::string_view name) {
 
 Node* World::FindByName(std::string_view name) const { return root ? FindByNameIn(*root, name) : nullptr; }
 
-Engine::Camera& World::Camera(int layer) { return cameras[layer]; }
+Engine::Camera& World::Camera(int layer) {
+    auto [it, made] = cameras.try_emplace(layer);
+    if (made && layer != 0) it->second.yUp = true;  // scene layers count upwards
+    return it->second;
+}
 
 void World::QueueStart(Component& component) { pendingStart.push_back(&component); }
 

@@ -151,7 +151,9 @@ public:
     // The fake clock when the world made its own, else null.
     FakeClock* OwnFakeClock() { return ownClock.get(); }
 
-    // Cameras by render layer (0 = UI, reference screen, y down). Layer n exists once asked for.
+    // Cameras by render layer. Layer 0 is the UI: the reference screen itself (world point = screen
+    // pixel, y down). Layer n exists once asked for, with its own scene units and y up (centred on the
+    // world origin, 960 units half-height until the game sets it).
     Engine::Camera& Camera(int layer = 0);
     const DrawList& GetDrawList() const { return drawList; }
 

@@ -220,8 +220,8 @@ class DrawTest : public Testing::WorldFixture {};
 
 TEST_F(DrawTest, EachCameraDrawsItsLayerInTreeOrder) {
     Engine::Camera& notes = world.Camera(1);
-    notes.yUp = true;
-    notes.orthographicSize = 960.0f;
+    EXPECT_TRUE(notes.yUp);  // scene layers count upwards
+    EXPECT_FALSE(world.Camera(0).yUp);
     notes.depth = -1;  // under the UI
 
     Engine::Node& ui = AddNode("ui");
