@@ -24,7 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
