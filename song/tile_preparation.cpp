@@ -12,6 +12,13 @@ std::int32_t WrapToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+// Tile lengths come from catalogue data: a window beyond 32 bits is clamped instead of overflowing.
+std::int32_t SaturateToInt32(float value) {
+    if (!(value > -2147483648.0f)) return std::numeric_limits<std::int32_t>::min();
+    if (!(value < 2147483648.0f)) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
 bool IsSortedByTick(const NoteList& notes) {
     return std::is_sorted(notes.begin(), notes.end(),
                           [](const NoteData& a, const NoteData& b) { return a.tickAppear < b.tickAppear; });
@@ -28,8 +35,8 @@ bool Approximately(float a, float b) {
 TileWindow TileWindowFor(std::int32_t ticksPerTile, float tickTolerance) {
     const float ticks = static_cast<float>(ticksPerTile);
     TileWindow window;
-    window.minTickPerTile = static_cast<std::int32_t>(std::floor((1.0f - tickTolerance) * ticks));
-    window.maxTickPerTile = static_cast<std::int32_t>(std::ceil((1.0f + tickTolerance) * ticks));
+    window.minTickPerTile = SaturateToInt32(std::floor((1.0f - tickTolerance) * ticks));
+    window.maxTickPerTile = SaturateToInt32(std::ceil((1.0f + tickTolerance) * ticks));
     return window;
 }
 

@@ -38,6 +38,9 @@ TEST(TilePreparationTest, TileWindowFromTicksPerTile) {
     const TileWindow window100 = TileWindowFor(100, 0.125f);  // 87.5 and 112.5 round outward
     EXPECT_EQ(window100.minTickPerTile, 87);
     EXPECT_EQ(window100.maxTickPerTile, 113);
+    const TileWindow huge = TileWindowFor(2000000000, 0.125f);  // 2.25e9 does not fit: clamped
+    EXPECT_EQ(huge.minTickPerTile, 1750000000);
+    EXPECT_EQ(huge.maxTickPerTile, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(TilePreparationTest, LengthDecidesBetweenNoTileOneRowAndLongTile) {
