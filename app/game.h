@@ -37,14 +37,11 @@ public:
     // there) and the frame loop stops.
     void RequestQuit() { world->RequestQuit(); }
     bool QuitRequested() const { return world->QuitRequested(); }
-    const StartupFonts& Fonts() const { return fonts; }
-
-    // A font of the system's Noto collection by file name, or an empty path.
-    static std::filesystem::path SystemFont(std::string_view fileName);
+    const StartupArt& Art() const { return startupArt; }
 
 private:
     std::unique_ptr<Engine::World> world;
-    StartupFonts fonts;
+    StartupArt startupArt;
 };
 
 } // namespace Orvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <system_error>
 #include <vector>
 
 namespace Orvane::Shapes {
@@ -15,6 +16,69 @@ Engine::Color Mix(Engine::Color a, Engine::Color b, float t) {
 }
 
 } // namespace
+
+std::filesystem::path SystemFont(std::string_view fileName) {
+    static constexpr const char* FOLDERS[] = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
+                                              "/usr/share/fonts/noto"};
+    for (const char* folder : FOLDERS) {
+        std::filesystem::path candidate = std::filesystem::path(folder) / fileName;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> RoundedRectPixels(int width, int height, float radius, Engine::Color top, Engine::Color bottom) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4);
+    radius = std::clamp(radius, 0.0f, std::min(width, height) * 0.5f);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (int y = 0; y < height; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        const Engine::Color c = Mix(top, bottom, h > 1.0f ? (py - 0.5f) / (h - 1.0f) : 0.0f);
+        for (int x = 0; x < width; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            // Distance outside the rounded outline (negative inside); one texel of soft edge.
+            const float qx = std::max(std::abs(px - w * 0.5f) - (w * 0.5f - radius), 0.0f);
+            const float qy = std::max(std::abs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
+            const float outside = std::sqrt(qx * qx + qy * qy) - radius;
+            const float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+            p[0] = byte(c.r);
+            p[1] = byte(c.g);
+            p[2] = byte(c.b);
+            p[3] = byte(c.a * coverage);
+        }
+    }
+    return pixels;
+}
+
+SliceTexture MakeRoundedTexture(Engine::IGraphics& graphics, int width, int height, float radius, Engine::Color top,
+                                Engine::Color bottom) {
+    const std::vector<std::uint8_t> pixels = RoundedRectPixels(width, height, radius, top, bottom);
+    const Engine::TextureInfo info = graphics.CreateTexture(width, height, pixels.data());
+    return {info.id, static_cast<float>(width), static_cast<float>(height), std::min(radius, std::min(width, height) * 0.5f)};
+}
+
+void NineSlice(Engine::DrawList& list, const SliceTexture& texture, const Engine::Rect& rect, float corner, Engine::Color tint) {
+    if (rect.w <= 0.0f || rect.h <= 0.0f || texture.width <= 0.0f || texture.height <= 0.0f) return;
+    corner = std::clamp(corner, 0.0f, std::min(rect.w, rect.h) * 0.5f);
+    const float xs[4] = {rect.x, rect.x + corner, rect.x + rect.w - corner, rect.x + rect.w};
+    const float ys[4] = {rect.y, rect.y + corner, rect.y + rect.h - corner, rect.y + rect.h};
+    const float cu = texture.corner / texture.width;
+    const float cv = texture.corner / texture.height;
+    const float us[4] = {0.0f, cu, 1.0f - cu, 1.0f};
+    const float vs[4] = {0.0f, cv, 1.0f - cv, 1.0f};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (xs[column + 1] - xs[column] <= 0.0f || ys[row + 1] - ys[row] <= 0.0f) continue;
+            const Engine::Vec2 corners[4] = {{xs[column], ys[row]}, {xs[column + 1], ys[row]},
+                                             {xs[column + 1], ys[row + 1]}, {xs[column], ys[row + 1]}};
+            list.AddQuad(texture.id, corners, {us[column], vs[row], us[column + 1] - us[column], vs[row + 1] - vs[row]}, tint);
+        }
+    }
+}
 
 void GradientRect(Engine::DrawList& list, const Engine::Rect& rect, Engine::Color top, Engine::Color bottom) {
     const Engine::Vertex vertices[4] = {

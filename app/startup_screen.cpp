@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/shapes.h"
 #include "engine/draw_context.h"
@@ -22,14 +23,14 @@ constexpr float COLUMN_W = SCREEN_W / 4.0f;
 
 constexpr Color BACKDROP_TOP = Color::Rgba8(11, 16, 38);
 constexpr Color BACKDROP_BOTTOM = Color::Rgba8(43, 16, 85);
-constexpr Color PINK_TOP = Color::Rgba8(255, 92, 141);
-constexpr Color PINK_BOTTOM = Color::Rgba8(226, 46, 110);
-constexpr Color GREEN_TOP = Color::Rgba8(52, 224, 161);
-constexpr Color GREEN_BOTTOM = Color::Rgba8(18, 168, 120);
+constexpr Color PINK = Color::Rgba8(255, 92, 141);
+constexpr Color GREEN = Color::Rgba8(52, 224, 161);
+constexpr float SHADE = 0.82f;  // the bottom of a shaded shape, relative to its top
 constexpr Color TAGLINE_COLOR = Color::Rgba8(185, 194, 255);
 constexpr Color READY_TAGLINE_COLOR = Color::Rgba8(150, 255, 214);
 
 Color Faded(Color c, float alpha) { return c.WithAlpha(c.a * alpha); }
+Color Shaded(Color c) { return {c.r * SHADE, c.g * SHADE, c.b * SHADE, c.a}; }
 
 // The node's rectangle of `size` (scaled by the node) on the reference screen.
 Engine::Rect ScreenRect(const Engine::DrawContext& context, Vec2 size) {
@@ -90,13 +91,21 @@ void Backdrop::Draw(Engine::DrawContext& context) {
     Engine::DrawList& list = context.List();
     const float alpha = context.Alpha();
     list.clearColor = BACKDROP_TOP;
-    Shapes::GradientRect(list, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, Faded(BACKDROP_TOP, alpha), Faded(BACKDROP_BOTTOM, alpha));
+    if (art.backdrop != 0) {
+        const Vec2 corners[4] = {{0.0f, 0.0f}, {SCREEN_W, 0.0f}, {SCREEN_W, SCREEN_H}, {0.0f, SCREEN_H}};
+        list.AddQuad(art.backdrop, corners, {0, 0, 1, 1}, Color::White().WithAlpha(alpha));
+    } else {
+        Shapes::GradientRect(list, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, Faded(BACKDROP_TOP, alpha), Faded(BACKDROP_BOTTOM, alpha));
+    }
     for (int line = 1; line < 4; ++line)
         list.AddRect({COLUMN_W * static_cast<float>(line) - 1.0f, 0.0f, 2.0f, SCREEN_H}, Color{1, 1, 1, 0.05f * alpha});
     for (const FallingTile& tile : tiles) {
         const Engine::Rect rect{COLUMN_W * static_cast<float>(tile.column) + 16.0f, tile.y, COLUMN_W - 32.0f, tile.length};
-        Shapes::RoundedRect(list, rect, 22.0f, Color{0.55f, 0.62f, 1.0f, tile.alpha * 0.35f * alpha},
-                            Color{0.85f, 0.75f, 1.0f, tile.alpha * alpha});
+        const Color tint{0.85f, 0.75f, 1.0f, tile.alpha * alpha};
+        if (art.tile.id != 0)
+            Shapes::NineSlice(list, art.tile, rect, 22.0f, tint);
+        else
+            Shapes::RoundedRect(list, rect, 22.0f, tint.WithAlpha(tint.a * 0.35f), tint);
     }
 }
 
@@ -105,7 +114,10 @@ void Backdrop::Draw(Engine::DrawContext& context) {
 void Bar::Draw(Engine::DrawContext& context) {
     const Engine::Rect rect = ScreenRect(context, size);
     const float alpha = context.Alpha();
-    Shapes::RoundedRect(context.List(), rect, rect.w * 0.5f, Faded(top, alpha), Faded(bottom, alpha));
+    if (texture.id != 0)
+        Shapes::NineSlice(context.List(), texture, rect, rect.w * 0.5f, Faded(color, alpha));
+    else
+        Shapes::RoundedRect(context.List(), rect, rect.w * 0.5f, Faded(color, alpha), Faded(color, 0.55f * alpha));
 }
 
 // ---- PlayButton ----
@@ -164,29 +176,71 @@ void PlayButton::Update(float deltaTime) {
 }
 
 void PlayButton::Draw(Engine::DrawContext& context) {
+    Engine::DrawList& list = context.List();
     const Engine::Rect rect = ScreenRect(context, size);
     const float alpha = context.Alpha();
     const float shimmer = 0.5f + 0.5f * std::sin(glow * 2.6f);
     const float spread = 10.0f + 8.0f * shimmer;
     const Engine::Rect halo{rect.x - spread, rect.y - spread, rect.w + 2 * spread, rect.h + 2 * spread};
-    Shapes::RoundedRect(context.List(), halo, halo.h * 0.5f, Faded(top, 0.10f * alpha), Faded(bottom, 0.22f * alpha));
     const Engine::Rect shadow{rect.x, rect.y + 12.0f, rect.w, rect.h};
-    Shapes::RoundedRect(context.List(), shadow, shadow.h * 0.5f, Color{0, 0, 0, 0.0f}, Color{0, 0, 0, 0.35f * alpha});
-    Shapes::RoundedRect(context.List(), rect, rect.h * 0.5f, Faded(top, alpha), Faded(bottom, alpha));
     const Engine::Rect shine{rect.x + rect.h * 0.3f, rect.y + 8.0f, rect.w - rect.h * 0.6f, rect.h * 0.36f};
-    Shapes::RoundedRect(context.List(), shine, shine.h * 0.5f, Color{1, 1, 1, 0.28f * alpha}, Color{1, 1, 1, 0.0f});
+    const Color haloTint = Faded(color, 0.16f * alpha);
+    const Color shadowTint{0.0f, 0.0f, 0.0f, 0.3f * alpha};
+    const Color shineTint{1.0f, 1.0f, 1.0f, 0.28f * alpha};
+    if (art.pill.id != 0 && art.softPill.id != 0) {
+        Shapes::NineSlice(list, art.pill, halo, halo.h * 0.5f, haloTint);
+        Shapes::NineSlice(list, art.pill, shadow, shadow.h * 0.5f, shadowTint);
+        Shapes::NineSlice(list, art.pill, rect, rect.h * 0.5f, Faded(color, alpha));
+        Shapes::NineSlice(list, art.softPill, shine, shine.h * 0.5f, shineTint);
+    } else {
+        Shapes::RoundedRect(list, halo, halo.h * 0.5f, haloTint, haloTint);
+        Shapes::RoundedRect(list, shadow, shadow.h * 0.5f, shadowTint, shadowTint);
+        Shapes::RoundedRect(list, rect, rect.h * 0.5f, Faded(color, alpha), Faded(Shaded(color), alpha));
+        Shapes::RoundedRect(list, shine, shine.h * 0.5f, shineTint, shineTint.WithAlpha(0.0f));
+    }
 }
 
 // ---- StartupScreen ----
 
-void StartupScreen::Build(Engine::Node& sceneRoot, const StartupFonts& fonts) {
-    StartupScreen& screen = sceneRoot.AddComponent<StartupScreen>();
-    screen.BuildNodes(fonts);
+StartupArt StartupArt::Make(Engine::IGraphics* graphics) {
+    StartupArt art;
+    if (!graphics) return art;
+    for (const char* name : {"NotoSansDisplay-Bold.ttf", "NotoSans-Bold.ttf"}) {
+        if (const auto file = Shapes::SystemFont(name); !file.empty()) art.titleFont = graphics->LoadFont(file);
+        if (art.titleFont != 0) break;
+    }
+    if (const auto file = Shapes::SystemFont("NotoSans-Regular.ttf"); !file.empty()) art.bodyFont = graphics->LoadFont(file);
+
+    constexpr int GRADIENT_ROWS = 256;
+    std::vector<std::uint8_t> gradient(4 * GRADIENT_ROWS * 4);
+    for (int y = 0; y < GRADIENT_ROWS; ++y) {
+        const float t = static_cast<float>(y) / (GRADIENT_ROWS - 1);
+        const Color c{BACKDROP_TOP.r + (BACKDROP_BOTTOM.r - BACKDROP_TOP.r) * t, BACKDROP_TOP.g + (BACKDROP_BOTTOM.g - BACKDROP_TOP.g) * t,
+                      BACKDROP_TOP.b + (BACKDROP_BOTTOM.b - BACKDROP_TOP.b) * t, 1.0f};
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t* p = &gradient[static_cast<std::size_t>(y * 4 + x) * 4];
+            p[0] = static_cast<std::uint8_t>(std::lround(c.r * 255.0f));
+            p[1] = static_cast<std::uint8_t>(std::lround(c.g * 255.0f));
+            p[2] = static_cast<std::uint8_t>(std::lround(c.b * 255.0f));
+            p[3] = 255;
+        }
+    }
+    art.backdrop = graphics->CreateTexture(4, GRADIENT_ROWS, gradient.data()).id;
+    art.tile = Shapes::MakeRoundedTexture(*graphics, 128, 256, 24.0f, Color{1, 1, 1, 0.35f}, Color::White());
+    art.pill = Shapes::MakeRoundedTexture(*graphics, 384, 192, 96.0f, Color::White(), Shaded(Color::White()));
+    art.barPill = Shapes::MakeRoundedTexture(*graphics, 64, 128, 32.0f, Color::White(), Color{1, 1, 1, 0.55f});
+    art.softPill = Shapes::MakeRoundedTexture(*graphics, 384, 96, 48.0f, Color::White(), Color{1, 1, 1, 0.0f});
+    return art;
 }
 
-void StartupScreen::BuildNodes(const StartupFonts& fonts) {
+void StartupScreen::Build(Engine::Node& sceneRoot, const StartupArt& art) {
+    StartupScreen& screen = sceneRoot.AddComponent<StartupScreen>();
+    screen.BuildNodes(art);
+}
+
+void StartupScreen::BuildNodes(const StartupArt& art) {
     Engine::Node& root = GetNode();
-    root.AddChild("Backdrop").AddComponent<Backdrop>();
+    root.AddChild("Backdrop").AddComponent<Backdrop>().art = art;
 
     Engine::Node& logo = root.AddChild("Logo");
     logo.transform.position = {540.0f, 430.0f};
@@ -197,24 +251,25 @@ void StartupScreen::BuildNodes(const StartupFonts& fonts) {
         barNode.transform.position = {(static_cast<float>(i) - 1.5f) * 86.0f, 0.0f};
         Bar& bar = barNode.AddComponent<Bar>();
         bar.size = {58.0f, 170.0f};
-        bar.top = BAR_TOPS[i];
-        bar.bottom = BAR_TOPS[i].WithAlpha(0.55f);
+        bar.color = BAR_TOPS[i];
+        bar.texture = art.barPill;
     }
 
-    title = AddCaption(root, "Title", {540.0f, 700.0f}, "ORVANE", fonts.title, 200.0f, Color::White(), 10.0f).Id();
-    tagline = AddCaption(root, "Tagline", {540.0f, 860.0f}, TAGLINE, fonts.body, 50.0f, TAGLINE_COLOR).Id();
+    title = AddCaption(root, "Title", {540.0f, 700.0f}, "ORVANE", art.titleFont, 200.0f, Color::White(), 10.0f).Id();
+    tagline = AddCaption(root, "Tagline", {540.0f, 860.0f}, TAGLINE, art.bodyFont, 50.0f, TAGLINE_COLOR).Id();
 
     Engine::Node& buttonNode = root.AddChild("PlayButton");
     buttonNode.transform.position = {540.0f, 1300.0f};
     buttonNode.AddComponent<Engine::TouchArea>().size = {560.0f, 170.0f};
     PlayButton& play = buttonNode.AddComponent<PlayButton>();
+    play.art = art;
     play.onClick = [this] { Play(); };
     button = buttonNode.Id();
-    buttonLabel = AddCaption(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, fonts.title, 76.0f, Color::White()).Id();
+    buttonLabel = AddCaption(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, art.titleFont, 76.0f, Color::White()).Id();
 
-    hint = AddCaption(root, "Hint", {540.0f, 1500.0f}, "Tap Play or press Enter", fonts.body, 38.0f,
+    hint = AddCaption(root, "Hint", {540.0f, 1500.0f}, "Tap Play or press Enter", art.bodyFont, 38.0f,
                       Color::White().WithAlpha(0.55f)).Id();
-    AddCaption(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", fonts.body, 30.0f, Color::White().WithAlpha(0.3f));
+    AddCaption(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
 }
 
 void StartupScreen::Start() {
@@ -260,10 +315,7 @@ void StartupScreen::Play() {
     if (Engine::Node* node = world.Find(buttonLabel))
         if (auto* caption = node->GetComponent<Caption>()) caption->text = ready ? READY_TEXT : PLAY_TEXT;
     if (Engine::Node* node = world.Find(button))
-        if (auto* play = node->GetComponent<PlayButton>()) {
-            play->top = ready ? GREEN_TOP : PINK_TOP;
-            play->bottom = ready ? GREEN_BOTTOM : PINK_BOTTOM;
-        }
+        if (auto* play = node->GetComponent<PlayButton>()) play->color = ready ? GREEN : PINK;
     if (Engine::Node* node = world.Find(tagline))
         if (auto* caption = node->GetComponent<Caption>()) {
             caption->text = ready ? READY_TAGLINE : TAGLINE;

@@ -14,13 +14,22 @@
 #include "engine/touch_area.h"
 #include "engine/tween.h"
 #include "engine/types.h"
+#include "app/shapes.h"
 
 namespace Orvane {
 
-// Fonts the start-up screen draws with (0: the platform's default font).
-struct StartupFonts {
-    Engine::FontId title = 0;
-    Engine::FontId body = 0;
+// Fonts and generated textures the start-up screen draws with; made once by the game. A zero id
+// means the platform default font, or vertex-coloured shapes instead of a texture.
+struct StartupArt {
+    Engine::FontId titleFont = 0;
+    Engine::FontId bodyFont = 0;
+    Engine::TextureId backdrop = 0;  // the screen's vertical gradient
+    Shapes::SliceTexture tile;       // white, fading towards the top
+    Shapes::SliceTexture pill;       // white, shaded towards the bottom
+    Shapes::SliceTexture barPill;    // white, fading towards the bottom
+    Shapes::SliceTexture softPill;   // white at the top, clear at the bottom
+    // Loads the fonts (the system's Noto collection) and makes the textures with `graphics`.
+    static StartupArt Make(Engine::IGraphics* graphics);
 };
 
 // A line of text centred on its node, optionally with a soft drop shadow.
@@ -38,6 +47,7 @@ public:
 // The gradient backdrop with four faint play columns and tiles falling through them.
 class Backdrop : public Engine::Component {
 public:
+    StartupArt art;
     void Awake() override;
     void Update(float deltaTime) override;
     void Draw(Engine::DrawContext& context) override;
@@ -57,8 +67,8 @@ private:
 class Bar : public Engine::Component {
 public:
     Engine::Vec2 size{60.0f, 160.0f};
-    Engine::Color top = Engine::Color::White();
-    Engine::Color bottom = Engine::Color::White();
+    Engine::Color color = Engine::Color::White();
+    Shapes::SliceTexture texture;
     void Draw(Engine::DrawContext& context) override;
 };
 
@@ -67,8 +77,8 @@ public:
 class PlayButton : public Engine::Component {
 public:
     Engine::Vec2 size{560.0f, 170.0f};
-    Engine::Color top = Engine::Color::Rgba8(255, 92, 141);
-    Engine::Color bottom = Engine::Color::Rgba8(226, 46, 110);
+    Engine::Color color = Engine::Color::Rgba8(255, 92, 141);
+    StartupArt art;
     std::function<void()> onClick;
 
     void Awake() override;
@@ -93,7 +103,7 @@ public:
     static constexpr const char* READY_TAGLINE = "Get ready: the first song is on its way";
 
     // Builds the screen under `sceneRoot`.
-    static void Build(Engine::Node& sceneRoot, const StartupFonts& fonts);
+    static void Build(Engine::Node& sceneRoot, const StartupArt& art);
 
     // What the Play button does: toggles between the waiting and the ready look, and logs it.
     void Play();
@@ -103,7 +113,7 @@ public:
     void Start() override;
 
 private:
-    void BuildNodes(const StartupFonts& fonts);
+    void BuildNodes(const StartupArt& art);
     int presses = 0;
     bool ready = false;
     Engine::NodeId title, tagline, button, buttonLabel, hint;

@@ -93,6 +93,7 @@ Engine::TextureInfo Graphics::LoadTexture(const std::filesystem::path& file) {
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     textures.push_back(texture);
     const Engine::TextureInfo info{static_cast<Engine::TextureId>(textures.size()), w, h};
+    textureInfo.push_back(info);
     texturesByFile.emplace(key, info);
     return info;
 }
@@ -111,7 +112,8 @@ Engine::TextureInfo Graphics::CreateTexture(int width, int height, const std::ui
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     textures.push_back(texture);
-    return {static_cast<Engine::TextureId>(textures.size()), width, height};
+    textureInfo.push_back({static_cast<Engine::TextureId>(textures.size()), width, height});
+    return textureInfo.back();
 }
 
 Engine::FontId Graphics::LoadFont(const std::filesystem::path& file, int faceIndex) {
@@ -324,6 +326,95 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     SDL_RenderCopyF(&renderer, entry.texture, nullptr, &target);
 }
 
+// An axis-aligned quad of one colour (as DrawList::AddQuad makes them) is drawn as a rectangle between
+// whole window pixels: neighbouring quads (nine-slices, tiles side by side) then share their edges
+// exactly, with neither gaps nor double-blended seams, and every renderer draws it with a plain copy.
+struct Graphics::RectDraw {
+    SDL_Rect target{};
+    SDL_Rect source{};
+    SDL_Color color{};
+};
+
+bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, RectDraw& out) const {
+    const int* q = indexBuffer.data() + first;
+    if (q[3] != q[0] || q[4] != q[2]) return false;
+    const SDL_Vertex& a = vertexBuffer[static_cast<std::size_t>(q[0])];
+    const SDL_Vertex& b = vertexBuffer[static_cast<std::size_t>(q[1])];
+    const SDL_Vertex& c = vertexBuffer[static_cast<std::size_t>(q[2])];
+    const SDL_Vertex& d = vertexBuffer[static_cast<std::size_t>(q[5])];
+    const auto sameColour = [](const SDL_Color& x, const SDL_Color& y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
+    if (a.position.y != b.position.y || b.position.x != c.position.x || c.position.y != d.position.y ||
+        d.position.x != a.position.x || !(a.position.x < b.position.x) || !(a.position.y < d.position.y))
+        return false;
+    if (!sameColour(a.color, b.color) || !sameColour(a.color, c.color) || !sameColour(a.color, d.color)) return false;
+    const int x0 = static_cast<int>(std::lround(a.position.x));
+    const int x1 = static_cast<int>(std::lround(b.position.x));
+    const int y0 = static_cast<int>(std::lround(a.position.y));
+    const int y1 = static_cast<int>(std::lround(d.position.y));
+    out.target = {x0, y0, x1 - x0, y1 - y0};
+    out.color = a.color;
+    if (!info) return true;
+    if (a.tex_coord.y != b.tex_coord.y || b.tex_coord.x != c.tex_coord.x || c.tex_coord.y != d.tex_coord.y ||
+        d.tex_coord.x != a.tex_coord.x || a.tex_coord.x > b.tex_coord.x || a.tex_coord.y > d.tex_coord.y ||
+        a.tex_coord.x < 0.0f || a.tex_coord.y < 0.0f || b.tex_coord.x > 1.0f || d.tex_coord.y > 1.0f)
+        return false;
+    const auto w = static_cast<float>(info->width);
+    const auto h = static_cast<float>(info->height);
+    const int u0 = static_cast<int>(std::lround(a.tex_coord.x * w));
+    const int u1 = static_cast<int>(std::lround(b.tex_coord.x * w));
+    const int v0 = static_cast<int>(std::lround(a.tex_coord.y * h));
+    const int v1 = static_cast<int>(std::lround(d.tex_coord.y * h));
+    if (u1 <= u0 || v1 <= v0) return false;
+    out.source = {u0, v0, u1 - u0, v1 - v0};
+    return true;
+}
+
+void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
+    if (command.indexCount < 3 || command.firstIndex + command.indexCount > indexBuffer.size()) return;
+    SDL_Texture* texture = nullptr;
+    const Engine::TextureInfo* info = nullptr;
+    if (command.texture > 0 && command.texture <= textures.size()) {
+        texture = textures[command.texture - 1];
+        info = &textureInfo[command.texture - 1];
+    }
+    const std::uint32_t end = command.firstIndex + command.indexCount - command.indexCount % 3;
+    std::uint32_t pending = command.firstIndex;  // first triangle not drawn yet
+    const auto flush = [&](std::uint32_t upTo) {
+        if (upTo <= pending) return;
+        if (texture) {
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+        }
+        SDL_RenderGeometry(&renderer, texture, vertexBuffer.data(), static_cast<int>(vertexBuffer.size()),
+                           indexBuffer.data() + pending, static_cast<int>(upTo - pending));
+        pending = upTo;
+    };
+    std::uint32_t i = command.firstIndex;
+    while (i < end) {
+        RectDraw rect;
+        if (i + 6 > end || !QuadAsRect(i, info, rect)) {
+            i += 3;
+            continue;
+        }
+        flush(i);  // earlier triangles first, to keep the draw order
+        if (rect.target.w > 0 && rect.target.h > 0) {
+            if (texture) {
+                SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
+                SDL_SetTextureAlphaMod(texture, rect.color.a);
+                SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
+            } else {
+                SDL_SetRenderDrawColor(&renderer, rect.color.r, rect.color.g, rect.color.b, rect.color.a);
+                SDL_RenderFillRect(&renderer, &rect.target);
+            }
+        }
+        i += 6;
+        pending = i;
+    }
+    flush(end);
+}
+
 void Graphics::Draw(const Engine::DrawList& list) {
     ++frameNumber;
     int outputWidth = 0, outputHeight = 0;
@@ -360,12 +451,8 @@ void Graphics::Draw(const Engine::DrawList& list) {
     for (const Engine::DrawCommand& command : list.Commands()) {
         switch (command.kind) {
         case Engine::DrawCommand::Kind::Geometry: {
-            if (command.indexCount < 3 || command.firstIndex + command.indexCount > indexBuffer.size()) break;
             const ClipRect& clip = clipStack.back();
-            if (clip.w <= 0 || clip.h <= 0) break;
-            SDL_Texture* texture = command.texture > 0 && command.texture <= textures.size() ? textures[command.texture - 1] : nullptr;
-            SDL_RenderGeometry(&renderer, texture, vertexBuffer.data(), static_cast<int>(vertexBuffer.size()),
-                               indexBuffer.data() + command.firstIndex, static_cast<int>(command.indexCount - command.indexCount % 3));
+            if (clip.w > 0 && clip.h > 0) DrawGeometry(command);
             break;
         }
         case Engine::DrawCommand::Kind::Text: {

@@ -91,11 +91,15 @@ private:
                   std::string_view utf8);
     std::vector<std::string> Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth);
     void DrawText(const Engine::DrawList& list, const Engine::DrawCommand& command);
+    struct RectDraw;
+    void DrawGeometry(const Engine::DrawCommand& command);
+    bool QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, RectDraw& out) const;
     void ApplyClip();
     void EvictStaleText();
 
     SDL_Renderer& renderer;
     std::vector<SDL_Texture*> textures;  // TextureId - 1
+    std::vector<Engine::TextureInfo> textureInfo;
     std::unordered_map<std::string, Engine::TextureInfo> texturesByFile;
     std::vector<std::unique_ptr<FontFace>> fonts;  // FontId - 1
     Engine::FontId defaultFont = 0;

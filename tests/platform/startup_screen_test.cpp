@@ -19,7 +19,9 @@ protected:
     Engine::Vec2 buttonCentre;
 
     void SetUp() override {
-        runner.Boot(StartupScreen::SCENE, [](Engine::Node& root) { StartupScreen::Build(root, {}); });
+        const Orvane::StartupArt art = Orvane::StartupArt::Make(&runner.GetGraphics());
+        ASSERT_NE(art.pill.id, 0u);
+        runner.Boot(StartupScreen::SCENE, [art](Engine::Node& root) { StartupScreen::Build(root, art); });
         Engine::Node* root = runner.GetWorld().SceneRoot(StartupScreen::SCENE);
         ASSERT_NE(root, nullptr);
         screen = root->GetComponent<StartupScreen>();
