@@ -95,9 +95,10 @@ World::~World() {
     currentWorld = this;  // components tearing down may still ask for the world
     // Scenes first (last loaded first), then the persistent root with the services.
     if (root) {
-        while (root->children.size() > 1) {
-            std::unique_ptr<Node> scene = std::move(root->children.back());
-            root->children.pop_back();
+        for (std::size_t i = root->children.size(); i-- > 0;) {
+            if (i >= root->children.size() || root->children[i].get() == persistentRoot) continue;
+            std::unique_ptr<Node> scene = std::move(root->children[i]);
+            root->children.erase(root->children.begin() + static_cast<std::ptrdiff_t>(i));
             scene.reset();
         }
         root.reset();

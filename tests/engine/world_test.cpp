@@ -261,3 +261,30 @@ TEST(WorldCurrentTest, DestroyingWorldsOutOfOrderNeverLeavesADanglingCurrent) {
 }
 
 } // namespace
+
+namespace {
+
+class Listener : public Engine::Component {
+public:
+    bool* sawService = nullptr;
+    void OnDestroy() override { *sawService = Jukebox::TryInstance() != nullptr; }
+};
+
+TEST(WorldTeardownTest, ScenesCloseBeforeThePersistentServices) {
+    bool inScene = false, atRoot = false;
+    {
+        Engine::World world;
+        Jukebox::Instance();
+        world.RegisterScene("Play", [&](Engine::Node& root) { root.AddChild("l").AddComponent<Listener>().sawService = &inScene; });
+        world.LoadScene("Play");
+        world.Step();
+        Engine::Node& overlay = world.Root().AddChild("overlay");
+        overlay.SetDrawOrder(-5);  // sorts before the persistent root
+        overlay.AddComponent<Listener>().sawService = &atRoot;
+        world.Step();
+    }
+    EXPECT_TRUE(inScene);
+    EXPECT_TRUE(atRoot);
+}
+
+} // namespace
