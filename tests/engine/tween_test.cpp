@@ -180,6 +180,34 @@ TEST_F(TweenTest, PlaysBackwardsToItsStartWithoutCompletingAgain) {
     EXPECT_EQ(completed, 2);
 }
 
+TEST_F(TweenTest, SequencePausesAndPlaysBackwardsThroughItsParts) {
+    Engine::Node& node = AddNode();
+    int callbacks = 0;
+    Engine::Tween seq = Tweens().Sequence(node);
+    seq.Append(Tweens().Move(node, {30, 0}, 0.25f).SetEase(Ease::Linear))
+        .AppendCallback([&] { ++callbacks; })
+        .Append(Tweens().Move(node, {30, 60}, 0.25f).SetEase(Ease::Linear))
+        .SetAutoKill(false);
+    StepFrames(20);  // 1/3 s: into the second move
+    seq.Pause();
+    const Vec2 paused = node.transform.position;
+    EXPECT_NEAR(paused.y, 20.0f, 0.5f);
+    StepFrames(10);
+    EXPECT_EQ(node.transform.position, paused);
+    seq.PlayBackwards();
+    StepFrames(10);  // back to 1/6 s: inside the first move, the second one at its start
+    EXPECT_NEAR(node.transform.position.x, 20.0f, 0.5f);
+    EXPECT_NEAR(node.transform.position.y, 0.0f, 0.01f);
+    StepFrames(20);
+    EXPECT_EQ(node.transform.position, (Vec2{0, 0}));
+    EXPECT_FALSE(seq.IsPlaying());
+    seq.PlayForward();
+    StepFrames(40);
+    EXPECT_EQ(node.transform.position, (Vec2{30, 60}));
+    EXPECT_EQ(callbacks, 2);  // once per pass over it going forward
+    EXPECT_TRUE(seq.IsComplete());
+}
+
 TEST_F(TweenTest, RestartGoesBackToTheStartDelayIncluded) {
     Engine::Node& node = AddNode();
     Engine::Tween t = Tweens().Move(node, {60, 0}, 0.5f).SetEase(Ease::Linear).SetDelay(0.25f).SetAutoKill(false);
