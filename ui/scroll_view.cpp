@@ -51,8 +51,10 @@ Engine::Vec2 ScrollView::LocalDelta(Engine::Vec2 worldDelta) const {
     return moved - origin;
 }
 
-void ScrollView::OnPointerDown(const PointerEvent&) {
-    velocity = {};  // a touch stops a glide
+bool ScrollView::OnPressInside(const PointerEvent&) {
+    const bool gliding = velocity.x != 0.0f || velocity.y != 0.0f;
+    velocity = {};
+    return gliding;
 }
 
 void ScrollView::OnBeginDrag(const PointerEvent& event) {

@@ -40,7 +40,7 @@ public:
     void OnBeginDrag(const PointerEvent& event) override;
     void OnDrag(const PointerEvent& event) override;
     void OnEndDrag(const PointerEvent& event) override;
-    void OnPointerDown(const PointerEvent& event) override;
+    bool OnPressInside(const PointerEvent& event) override;
     std::optional<Engine::Rect> ChildClip() const override { return WorldRect(); }
 
     void Awake() override;

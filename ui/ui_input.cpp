@@ -111,8 +111,13 @@ void UiInput::Update(float) {
             }
             capture.pressScreen = touch.position;
             capture.press = capture.last = position;
+            const PointerEvent down{touch.fingerId, position, position, {}, touch.timestamp};
+            if (capture.dragHandler && capture.dragHandler->OnPressInside(down)) {
+                capture.target = capture.dragHandler;
+                capture.targetNode = capture.dragNode;
+            }
             captures.push_back(capture);
-            hit->OnPointerDown({touch.fingerId, position, position, {}, touch.timestamp});
+            capture.target->OnPointerDown(down);
             continue;
         }
         Capture* capture = Find(touch.fingerId);

@@ -3,7 +3,8 @@
 // that goes down is hit-tested top-most first (the widget drawn last wins; clipped-away parts of scroll
 // views do not count), and the widget it lands on takes that finger until it is lifted: no widget below
 // sees it. A scroll view above the widget takes the finger over once it has moved beyond the drag
-// threshold (the widget gets a cancel). A popup or loading shield is such a widget covering the screen.
+// threshold (the widget gets a cancel); a finger that lands on a gliding scroll view only stops it.
+// A popup or loading shield is a widget covering the screen.
 //
 // The service sits under the persistent root; the screen manager creates it, tests may create it first.
 

@@ -47,6 +47,9 @@ public:
     // Drag handlers (scroll views) take over a touch on themselves or their descendants once the
     // finger has moved beyond UiInput's drag threshold.
     virtual bool IsDragHandler() const { return false; }
+    // A finger went down on this drag handler or on a widget below it in the tree; true takes the
+    // touch from that widget (a gliding list stops, and the row under the finger is not pressed).
+    virtual bool OnPressInside(const PointerEvent& /*event*/) { return false; }
     virtual void OnBeginDrag(const PointerEvent& /*event*/) {}
     virtual void OnDrag(const PointerEvent& /*event*/) {}
     virtual void OnEndDrag(const PointerEvent& /*event*/) {}

@@ -160,6 +160,23 @@ TEST_F(RecyclingTest, FingerDragScrollsGlidesAndNeverClicksTheRowItStartedOn) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(RecyclingTest, TouchOnAGlidingListStopsIt) {
+    Down({540, 1300});
+    for (int i = 1; i <= 5; ++i) Move({540, 1300.0f - 60.0f * i});
+    Up({540, 1000});
+    Steps(5);
+    ASSERT_GT(view->Velocity().y, 0.0f);
+    Down({540, 900});  // lands on a row
+    EXPECT_EQ(view->Velocity().y, 0.0f);
+    const float held = view->ScrollOffset().y;
+    Steps(10);
+    EXPECT_EQ(view->ScrollOffset().y, held);
+    Up({540, 900});
+    EXPECT_EQ(clicks, 0);  // the tap that stops a list does not choose the row under it
+    Tap({540, 900});
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(RecyclingTest, ShortTapOnARowClicksIt) {
     Tap({540, 700});
     EXPECT_EQ(clicks, 1);
