@@ -38,8 +38,9 @@ struct NodeId {
 // Awake once when added, OnEnable/OnDisable when the node becomes active/inactive in the hierarchy
 // (OnEnable right after Awake when it already is), Start once before the first Update (at step 4 of the
 // first frame in which the component is active and enabled), Update and LateUpdate every frame while
-// active and enabled, Draw while active and enabled, OnDisable (when enabled) and OnDestroy once before
-// the component is freed. `enabled` only gates the per-frame hooks.
+// active and enabled, Draw while active and enabled (a component added during a frame is drawn at its
+// end, before its Start), OnDisable (when enabled) and OnDestroy once before the component is freed.
+// `enabled` only gates the per-frame hooks. GetNode and GetWorld work from Awake on, not in constructors.
 class Component {
 public:
     Component() = default;
