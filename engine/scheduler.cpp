@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -131,6 +132,7 @@ void Scheduler::Resume(std::uint32_t index) {
         return;
     }
     if (entry.wait.relative) {
+        if (std::isnan(entry.wait.resumeAt)) entry.wait.resumeAt = 0.0;  // a NaN wait would never end
         const Time& time = world.GetTime();
         entry.wait.resumeAt +=
             entry.wait.kind == RoutineWait::Kind::GameTime ? time.GameTime() : time.FrameRealtime();

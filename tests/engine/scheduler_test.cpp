@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ TEST_F(SchedulerTest, WaitsCountTheRightClock) {
         {"next frame while stopped", WaitKind::NextFrame, 0.0f, 0.0f, false, 1},
         {"game time", WaitKind::Game, 0.5f, 1.0f, false, 30},
         {"game time zero seconds", WaitKind::Game, 0.0f, 1.0f, false, 1},
+        {"game time negative seconds", WaitKind::Game, -3.0f, 1.0f, false, 1},
+        {"game time not a number", WaitKind::Game, std::numeric_limits<float>::quiet_NaN(), 1.0f, false, 1},
         {"game time at half speed", WaitKind::Game, 0.5f, 0.5f, false, 60},
         {"game time while time scale 0", WaitKind::Game, 0.5f, 0.0f, false, -1},
         {"game time while app paused", WaitKind::Game, 0.5f, 1.0f, true, -1},
