@@ -141,7 +141,7 @@ int Platform::FingerSlot(std::int64_t sdlFinger) {
 
 void Platform::CancelFingers(Engine::World& world, double timestamp) {
     Engine::Input& input = world.GetInput();
-    if (mouseDown) input.QueueTouch(0, Engine::TouchPhase::Canceled, {}, timestamp);
+    if (mouseDown) input.QueueTouch(0, Engine::TouchPhase::Canceled, mousePosition, timestamp);
     mouseDown = false;
     for (const auto& [sdlId, finger] : fingers)
         input.QueueTouch(finger.id, Engine::TouchPhase::Canceled, finger.position, timestamp);
@@ -204,14 +204,15 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !mouseDown) {
             mouseDown = true;
-            input.QueueTouch(0, Engine::TouchPhase::Began,
-                             WindowToReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}), timestamp);
+            mousePosition = WindowToReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
+            input.QueueTouch(0, Engine::TouchPhase::Began, mousePosition, timestamp);
         }
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID && mouseDown)
-            input.QueueTouch(0, Engine::TouchPhase::Moved,
-                             WindowToReference({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}), timestamp);
+        if (event.motion.which != SDL_TOUCH_MOUSEID && mouseDown) {
+            mousePosition = WindowToReference({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+            input.QueueTouch(0, Engine::TouchPhase::Moved, mousePosition, timestamp);
+        }
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && mouseDown) {

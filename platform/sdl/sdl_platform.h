@@ -83,6 +83,7 @@ private:
     bool paused = false;
     bool minimised = false;
     bool mouseDown = false;
+    Engine::Vec2 mousePosition;  // reference pixels, while down
     struct Finger { int id; Engine::Vec2 position; };
     std::unordered_map<std::int64_t, Finger> fingers;  // SDL finger id -> our finger
     std::uint64_t nextFrameDeadline = 0;                // performance counter ticks

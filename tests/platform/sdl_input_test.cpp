@@ -1,0 +1,199 @@
+// The desktop platform's event translation: SDL mouse, finger, key, window and quit events become the
+// world's touches (reference-screen pixels), keys, application pause and quit request.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input.h"
+#include "engine/world.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+using Engine::TouchPhase;
+
+std::unique_ptr<Sdl::Platform> MakePlatform(int width, int height) {
+    Sdl::PlatformOptions options;
+    options.width = width;
+    options.height = height;
+    options.offscreen = true;
+    options.software = true;
+    options.vsync = false;
+    std::string error;
+    auto platform = Sdl::Platform::Create(options, error);
+    EXPECT_NE(platform, nullptr) << error;
+    return platform;
+}
+
+SDL_Event Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.which = which;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = button;
+        e.button.which = which;
+    }
+    return e;
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode code, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat;
+    return e;
+}
+
+SDL_Event Window(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+struct Seen {
+    int finger;
+    TouchPhase phase;
+    Engine::Vec2 position;
+};
+
+class SdlInputTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Sdl::Platform> platform = MakePlatform(540, 960);
+    Engine::World world;
+
+    // Hands the events to the world and runs a frame; the touches of that frame other than the
+    // Stationary entries of held fingers.
+    std::vector<Seen> Frame(const std::vector<SDL_Event>& events) {
+        for (const SDL_Event& e : events) platform->HandleEvent(e, world);
+        world.Step();
+        std::vector<Seen> seen;
+        for (const Engine::Touch& t : world.GetInput().Touches())
+            if (t.phase != TouchPhase::Stationary) seen.push_back({t.fingerId, t.phase, t.position});
+        return seen;
+    }
+};
+
+void ExpectTouches(const std::vector<Seen>& got, const std::vector<Seen>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("touch " + std::to_string(i));
+        EXPECT_EQ(got[i].finger, expected[i].finger);
+        EXPECT_EQ(got[i].phase, expected[i].phase);
+        EXPECT_NEAR(got[i].position.x, expected[i].position.x, 0.5f);
+        EXPECT_NEAR(got[i].position.y, expected[i].position.y, 0.5f);
+    }
+}
+
+TEST_F(SdlInputTest, TheMouseIsFingerZeroInReferencePixels) {
+    ASSERT_NE(platform, nullptr);
+    ExpectTouches(Frame({Mouse(SDL_MOUSEMOTION, 10, 10)}), {});  // no button: no finger
+    ExpectTouches(Frame({Mouse(SDL_MOUSEBUTTONDOWN, 270, 480)}), {{0, TouchPhase::Began, {540, 960}}});
+    ExpectTouches(Frame({Mouse(SDL_MOUSEMOTION, 135, 240), Mouse(SDL_MOUSEBUTTONDOWN, 0, 0, SDL_BUTTON_RIGHT)}),
+                  {{0, TouchPhase::Moved, {270, 480}}});
+    ExpectTouches(Frame({Mouse(SDL_MOUSEBUTTONUP, 540, 960)}), {{0, TouchPhase::Ended, {1080, 1920}}});
+    // Mouse events SDL makes up from touches are left out: the fingers come on their own.
+    ExpectTouches(Frame({Mouse(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)}), {});
+}
+
+TEST_F(SdlInputTest, FingersGetSmallIdsAndTheirOwnPhases) {
+    ASSERT_NE(platform, nullptr);
+    ExpectTouches(Frame({Finger(SDL_FINGERDOWN, 77, 0.25f, 0.5f), Finger(SDL_FINGERDOWN, 99, 0.75f, 0.25f)}),
+                  {{1, TouchPhase::Began, {270, 960}}, {2, TouchPhase::Began, {810, 480}}});
+    EXPECT_TRUE(world.GetInput().IsFingerDown(1));
+    ExpectTouches(Frame({Finger(SDL_FINGERMOTION, 99, 0.5f, 0.25f), Finger(SDL_FINGERUP, 77, 0.25f, 0.5f)}),
+                  {{2, TouchPhase::Moved, {540, 480}}, {1, TouchPhase::Ended, {270, 960}}});
+    // The freed id is given to the next finger; a finger never seen going down is ignored.
+    ExpectTouches(Frame({Finger(SDL_FINGERDOWN, 55, 0.0f, 0.0f), Finger(SDL_FINGERUP, 12345, 0.5f, 0.5f)}),
+                  {{1, TouchPhase::Began, {0, 0}}});
+}
+
+TEST_F(SdlInputTest, KeysArriveByPositionWithoutRepeats) {
+    ASSERT_NE(platform, nullptr);
+    struct KeyCase {
+        SDL_Scancode code;
+        Engine::Key key;
+    };
+    const KeyCase cases[] = {
+        {SDL_SCANCODE_D, Engine::Key::D},          {SDL_SCANCODE_F, Engine::Key::F},
+        {SDL_SCANCODE_J, Engine::Key::J},          {SDL_SCANCODE_K, Engine::Key::K},
+        {SDL_SCANCODE_ESCAPE, Engine::Key::Escape}, {SDL_SCANCODE_AC_BACK, Engine::Key::Back},
+        {SDL_SCANCODE_RETURN, Engine::Key::Enter},  {SDL_SCANCODE_SPACE, Engine::Key::Space},
+        {SDL_SCANCODE_F12, Engine::Key::F12},       {SDL_SCANCODE_0, Engine::Key::Num0},
+        {SDL_SCANCODE_9, Engine::Key::Num9},        {SDL_SCANCODE_Z, Engine::Key::Z},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.code));
+        Frame({KeyEvent(SDL_KEYDOWN, c.code)});
+        EXPECT_TRUE(world.GetInput().KeyDown(c.key));
+        Frame({KeyEvent(SDL_KEYDOWN, c.code, 1)});  // the key's auto-repeat
+        EXPECT_FALSE(world.GetInput().KeyDown(c.key));
+        EXPECT_TRUE(world.GetInput().KeyHeld(c.key));
+        Frame({KeyEvent(SDL_KEYUP, c.code)});
+        EXPECT_TRUE(world.GetInput().KeyUp(c.key));
+        EXPECT_FALSE(world.GetInput().KeyHeld(c.key));
+    }
+    EXPECT_EQ(Sdl::Platform::KeyOfScancode(SDL_SCANCODE_KP_7), Engine::Key::Unknown);
+}
+
+TEST_F(SdlInputTest, MinimisingOrLosingFocusPausesAndCancelsHeldFingers) {
+    ASSERT_NE(platform, nullptr);
+    std::vector<bool> announced;
+    auto subscription = world.applicationPause.Subscribe([&](bool paused) { announced.push_back(paused); });
+
+    Frame({Mouse(SDL_MOUSEBUTTONDOWN, 100, 100), Finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f)});
+    ExpectTouches(Frame({Window(SDL_WINDOWEVENT_FOCUS_LOST)}),
+                  {{0, TouchPhase::Canceled, {200, 200}}, {1, TouchPhase::Canceled, {540, 960}}});
+    EXPECT_TRUE(world.IsApplicationPaused());
+    ExpectTouches(Frame({Mouse(SDL_MOUSEBUTTONUP, 100, 100)}), {});  // that finger was already cancelled
+
+    Frame({Window(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    EXPECT_FALSE(world.IsApplicationPaused());
+    Frame({Window(SDL_WINDOWEVENT_MINIMIZED), Window(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    EXPECT_TRUE(world.IsApplicationPaused());  // focus while minimised does not resume
+    Frame({Window(SDL_WINDOWEVENT_RESTORED)});
+    EXPECT_FALSE(world.IsApplicationPaused());
+    EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(SdlInputTest, ClosingTheWindowRequestsQuit) {
+    ASSERT_NE(platform, nullptr);
+    bool quitting = false;
+    auto subscription = world.quitting.Subscribe([&] { quitting = true; });
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    platform->HandleEvent(quit, world);
+    EXPECT_TRUE(world.QuitRequested());
+    EXPECT_TRUE(quitting);
+}
+
+TEST(SdlInputLetterbox, PositionsInABarFallOutsideTheReferenceScreen) {
+    auto platform = MakePlatform(800, 960);  // scale 0.5, the screen from x = 130 to 670
+    ASSERT_NE(platform, nullptr);
+    const Engine::Vec2 corner = platform->WindowToReference({130.0f, 0.0f});
+    EXPECT_NEAR(corner.x, 0.0f, 0.5f);
+    EXPECT_NEAR(corner.y, 0.0f, 0.5f);
+    EXPECT_LT(platform->WindowToReference({20.0f, 480.0f}).x, 0.0f);
+    EXPECT_GT(platform->WindowToReference({780.0f, 480.0f}).x, 1080.0f);
+}
+
+} // namespace
