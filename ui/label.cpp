@@ -56,8 +56,9 @@ Engine::FontId Label::EffectiveFont() const {
 
 void Label::Bind() {
     if (key.empty()) return;
-    if (auto* localization = Localization::TryInstance())
-        languageSubscription = localization->languageChanged.Subscribe([this](const std::string&) { Retext(); });
+    // The service is brought up here if need be, so a label shown before the table loads re-texts then.
+    languageSubscription =
+        Localization::Instance().languageChanged.Subscribe([this](const std::string&) { Retext(); });
 }
 
 void Label::Retext() {

@@ -149,6 +149,14 @@ TEST_F(LabelTest, EveryBoundLabelRetextsOnLanguageChange) {
     EXPECT_EQ(no.Text(), "lbNoBtn");  // no longer in the table: the key
 }
 
+TEST_F(LabelTest, LabelShownBeforeTheTableLoadsRetextsWhenItDoes) {
+    Ui::Label& early = MakeLabel("splash");
+    early.SetKey("lbYesBtn");
+    EXPECT_EQ(early.Text(), "lbYesBtn");
+    ASSERT_TRUE(Ui::Localization::Instance().LoadCsv(TABLE));
+    EXPECT_EQ(early.Text(), "Yes");
+}
+
 TEST_F(LabelTest, ChosenLanguageIsStoredAndComesBackWithTheNextTable) {
     auto& localization = Ui::Localization::Instance();
     ASSERT_TRUE(localization.LoadCsv(TABLE));
