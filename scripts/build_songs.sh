@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
 # Rebuilds the packaged songs from their sources.
 #
-#   scripts/build_songs.sh [--build DIR] [--out DIR]
+#   scripts/build_songs.sh [--build DIR] [--out DIR] [--songs DIR]
 #
 # Every content/songs/<id>.song is compiled to MIDI with orvane-songbook. A song played as tiles then
 # goes through orvane-import to the tile set OUT/songs/<id>.json, which orvane-songbook checks against
 # its source; a chord sequence ("tiles: no", the menu piano's song) is packaged as OUT/songs/<id>.mid.
 # The catalogue OUT/store.csv is written from content/songs/manifest.txt and the song headers.
 #
-# OUT defaults to the repository's assets/ (stale songs there are removed); DIR, the build folder
-# that holds the tools, defaults to build/dev. ORVANE_SONGBOOK and ORVANE_IMPORT name the tools
-# directly when set.
+# OUT defaults to the repository's assets/ (stale songs there are removed); the build folder that
+# holds the tools defaults to build/dev, the sources to content/songs. ORVANE_SONGBOOK and
+# ORVANE_IMPORT name the tools directly when set.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/dev"
 out="$root/assets"
+sources="$root/content/songs"
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --build) build="$2"; shift 2 ;;
         --out) out="$2"; shift 2 ;;
-        *) echo "usage: scripts/build_songs.sh [--build DIR] [--out DIR]" >&2; exit 2 ;;
+        --songs) sources="$2"; shift 2 ;;
+        *) echo "usage: scripts/build_songs.sh [--build DIR] [--out DIR] [--songs DIR]" >&2; exit 2 ;;
     esac
 done
 songbook="${ORVANE_SONGBOOK:-$build/tools/songbook/orvane-songbook}"
@@ -32,8 +34,8 @@ for tool in "$songbook" "$import"; do
     fi
 done
 
-sources="$root/content/songs"
 manifest="$sources/manifest.txt"
+[[ -f "$manifest" ]] || { echo "build_songs: $manifest is missing" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/songs"
@@ -51,12 +53,13 @@ cell() {
 
 # Reads the key=value header lines that orvane-songbook --meta prints into meta_<key> variables.
 read_meta() {
-    local line key
+    local header line key
+    header="$("$songbook" "$1" --meta)" || fail "$1 does not compile"
     while IFS= read -r line; do
         key="${line%%=*}"
         key="${key//-/_}"
         printf -v "meta_$key" '%s' "${line#*=}"
-    done < <("$songbook" "$1" --meta)
+    done <<< "$header"
 }
 
 declare -A listed=()

@@ -70,6 +70,67 @@ TEST_F(ShippedSongs, AreRebuiltByteForByteFromTheirSources) {
         << "assets/store.csv differs from content/songs/manifest.txt: run scripts/build_songs.sh";
 }
 
+// The build refuses a catalogue that does not match the sources, and stops at a source with a mistake,
+// so that no song is shipped half made or left out silently.
+TEST_F(ShippedSongs, BuildStopsAtCatalogueAndSourceMistakes) {
+    const std::string good =
+        "title: Good\ncomposer: C\nid: good\ntempo: 120\nmetre: 4/4\ntile: 480\n[A]\ntap | n:4 n n:2 |\nrh | C4:4 D4 E4:2 |\n";
+    const std::string row = "1 good 0 0 200 1 hot -\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name, content
+        const char* message;                                     // empty: the build succeeds
+    };
+    const std::vector<Case> cases = {
+        {"a good catalogue", {{"good.song", good}, {"manifest.txt", row}}, ""},
+        {"a row without its source", {{"good.song", good}, {"manifest.txt", row + "2 gone 0 0 200 1 new -\n"}},
+         "manifest names gone, but"},
+        {"a source without its row",
+         {{"good.song", good}, {"extra.song", "title: E\ncomposer: C\nid: extra\ntempo: 120\nmetre: 4/4\ntile: 480\n"
+                                              "[A]\ntap | n:1 |\nrh | C4:1 |\n"},
+          {"manifest.txt", row}},
+         "extra is not in the catalogue"},
+        {"a source named after another id", {{"good.song", "title: G\ncomposer: C\nid: other\n" + good.substr(good.find("tempo"))},
+                                             {"manifest.txt", row}},
+         "declares id 'other'"},
+        {"a source that does not compile", {{"good.song", good.substr(0, good.find("rh")) + "rh | C4:4 D4 X4:2 |\n"}, {"manifest.txt", row}},
+         "good.song:9:14: error: unknown pitch 'X4'"},
+        {"a tap that makes no tile", {{"good.song", good.substr(0, good.find("tap")) + "tap | n:4 n:8 n:8 n:2 |\nrh | C4:4 D4:8 D4 E4:2 |\n"},
+                                      {"manifest.txt", row}},
+         "shorter than a tile"},
+        {"an unknown label", {{"good.song", good}, {"manifest.txt", "1 good 0 0 200 1 popular -\n"}},
+         "type of good must be normal, hot or new"},
+        {"a short row", {{"good.song", good}, {"manifest.txt", "1 good 0 0 200\n"}}, "needs exactly 8 columns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path songs = scratch_ / "songs";
+        const fs::path out = scratch_ / "out";
+        fs::remove_all(songs);
+        fs::remove_all(out);
+        fs::create_directories(songs);
+        for (const auto& [name, content] : c.files) std::ofstream(songs / name, std::ios::binary) << content;
+        const fs::path log = scratch_ / "build.log";
+        const std::string command = "ORVANE_SONGBOOK=" + Quoted(ORVANE_SONGBOOK_TOOL) + " ORVANE_IMPORT=" +
+                                    Quoted(ORVANE_IMPORT_TOOL) + " bash " +
+                                    Quoted(SourceDir() / "scripts/build_songs.sh") + " --songs " + Quoted(songs) +
+                                    " --out " + Quoted(out) + " > " + Quoted(log) + " 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string output = ReadAll(log);
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(status, 0) << output;
+            EXPECT_TRUE(fs::exists(out / "songs/good.json"));
+            EXPECT_EQ(ReadAll(out / "store.csv"),
+                      "ID,name,author,songURL,fileVersion,storeID,price,starsToUnlock,maxBPM,tickPerTile,speedModifier,"
+                      "speedPerStar,type\n1,Good,C,,1,good,0,0,200,480,1,,1\n");
+        } else {
+            EXPECT_NE(status, 0) << output;
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+            EXPECT_FALSE(fs::exists(out / "store.csv")) << "nothing is written when the build stops";
+        }
+    }
+}
+
 // The catalogue as the game reads it: every song has its tile set of the same version and tile length,
 // can be had somehow, and can speed up; the welcome panel's song is open from the start.
 TEST_F(ShippedSongs, CatalogueAndTileSetsReadBackInTheGame) {
