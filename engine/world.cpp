@@ -14,6 +14,7 @@
 #include "engine/scheduler.h"
 #include "engine/stored_settings.h"
 #include "engine/tween.h"
+#include "engine/web.h"
 
 namespace Engine {
 namespace {
@@ -71,6 +72,11 @@ World::World(WorldOptions worldOptions)
         ownsDataFolder = !dataFolder.empty();
     }
     mainThread = std::make_unique<MainThreadQueue>();
+    if (!web) {
+        ownWeb = std::make_unique<OfflineWebClient>();
+        web = ownWeb.get();
+    }
+    web->AttachMainThread(mainThread.get());
     settings = std::make_unique<StoredSettings>(dataFolder);
     resources = std::make_unique<Resources>(options.assetsRoot.empty() ? FindAssetsRoot({}) : options.assetsRoot);
     random = std::make_unique<Random>(options.randomSeed);
@@ -107,6 +113,7 @@ World::~World() {
     tweens.reset();
     scheduler.reset();
     deferred.clear();
+    web->AttachMainThread(nullptr);
     std::erase(LiveWorlds(), this);
     // The world current before this one, unless it is gone too: then the latest live one.
     if (outer != this) {

@@ -57,7 +57,7 @@ struct WorldOptions {
     // Packaged resources; empty: the source tree's assets/.
     std::filesystem::path assetsRoot;
     IGraphics* graphics = nullptr;       // null: nothing is rendered (logic-only tests)
-    IWebClient* web = nullptr;           // null: every web request fails with "offline"
+    IWebClient* web = nullptr;           // null: the world's own client, failing every request with "offline"
     IReachability* reachability = nullptr;  // null: never reachable
     std::uint64_t randomSeed = 0x5EED;
 };
@@ -204,6 +204,7 @@ private:
     bool ownsDataFolder = false;
     IGraphics* graphics;
     IWebClient* web;
+    std::unique_ptr<IWebClient> ownWeb;  // the offline client when none was given
     IReachability* reachability;
     std::unique_ptr<MainThreadQueue> mainThread;
     std::unique_ptr<StoredSettings> settings;

@@ -10,6 +10,7 @@
 #include "engine/main_thread_queue.h"
 #include "engine/service.h"
 #include "engine/stored_settings.h"
+#include "engine/web.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
@@ -285,6 +286,26 @@ TEST(WorldTeardownTest, ScenesCloseBeforeThePersistentServices) {
     }
     EXPECT_TRUE(inScene);
     EXPECT_TRUE(atRoot);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorldWebTest, WithoutAClientEveryRequestFailsOfflineAtTheNextFrame) {
+    Engine::World world;
+    ASSERT_NE(world.Web(), nullptr);
+    bool done = false;
+    Engine::WebResponse answer;
+    world.Web()->Get("https://example.org/x", nullptr, [&](const Engine::WebResponse& response) {
+        done = true;
+        answer = response;
+    });
+    EXPECT_FALSE(done) << "callbacks wait for the next frame";
+    world.Step();
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(answer.Ok());
+    EXPECT_EQ(answer.error, "offline");
 }
 
 } // namespace
