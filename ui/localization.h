@@ -3,42 +3,17 @@
 // language named by its language, e.g. "English"; each further row: a key and its texts), the language
 // in force, and a signal that tells every bound label to re-text at once.
 //
-// Sections: LocalizationTable (the parsed table, no world needed) · Localization (the service).
+// The table itself is LocalizationTable (ui/localization_table.h).
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/service.h"
 #include "engine/signal.h"
+#include "ui/localization_table.h"
 
 namespace Ui {
-
-class LocalizationTable {
-public:
-    // Replaces the table with `csv`; false (and one log line) when it has no header with a language,
-    // in which case the previous table stays.
-    bool Load(std::string_view csv);
-
-    const std::vector<std::string>& Languages() const { return languages; }
-    // Column of `language` (letter case ignored), or -1.
-    int LanguageIndex(std::string_view language) const;
-    bool HasKey(std::string_view key) const;
-    // The text of `key` in column `language`. An empty or missing cell falls back to the first
-    // language's text; an unknown key (or a key with no text at all) yields the key itself.
-    std::string Get(std::string_view key, int language) const;
-
-private:
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
-    using TextMap = std::unordered_map<std::string, std::vector<std::string>, KeyHash, std::equal_to<>>;
-    std::vector<std::string> languages;
-    TextMap texts;
-};
 
 // The language chosen last is kept in the stored setting "Language" (saved with the other settings) and
 // is the language of the first table loaded in a later run, when that table has it.
