@@ -10,6 +10,9 @@
 #include "engine/log.h"
 #include "engine/tween.h"
 #include "engine/world.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/sprite.h"
 
 namespace Orvane {
 namespace {
@@ -41,31 +44,20 @@ Engine::Rect ScreenRect(const Engine::DrawContext& context, Vec2 size) {
     return Engine::Rect::FromCenter(centre, {size.x * scale.x / unitsPerPixel, size.y * scale.y / unitsPerPixel});
 }
 
-Engine::Node& AddCaption(Engine::Node& parent, const char* name, Vec2 position, std::string text, Engine::FontId font,
-                         float size, Color color, float shadow = 0.0f) {
+Ui::Label& AddLabel(Engine::Node& parent, const char* name, Vec2 position, std::string text, Engine::FontId font,
+                    float size, Color color) {
     Engine::Node& node = parent.AddChild(name);
     node.transform.position = position;
-    Caption& caption = node.AddComponent<Caption>();
-    caption.text = std::move(text);
-    caption.font = font;
-    caption.fontSize = size;
-    caption.color = color;
-    caption.box = {1000.0f, size * 1.6f};
-    caption.shadowOffset = shadow;
-    return node;
+    Ui::Label& label = node.AddComponent<Ui::Label>();
+    label.SetText(std::move(text));
+    label.font = font;
+    label.fontSize = size;
+    label.color = color;
+    label.size = {1000.0f, size * 1.6f};
+    return label;
 }
 
 } // namespace
-
-// ---- Caption ----
-
-void Caption::Draw(Engine::DrawContext& context) {
-    if (text.empty()) return;
-    if (shadowOffset != 0.0f)
-        context.Text(text, box, font, fontSize, Color{0.0f, 0.0f, 0.0f, 0.35f * color.a}, Engine::TextAlign::Center,
-                     {0.5f, 0.5f}, {0.0f, shadowOffset});
-    context.Text(text, box, font, fontSize, color, Engine::TextAlign::Center);
-}
 
 // ---- Backdrop ----
 
@@ -120,84 +112,34 @@ void Bar::Draw(Engine::DrawContext& context) {
         Shapes::RoundedRect(context.List(), rect, rect.w * 0.5f, Faded(color, alpha), Faded(color, 0.55f * alpha));
 }
 
-// ---- PlayButton ----
+// ---- ButtonLight ----
 
-void PlayButton::Awake() {
-    area = GetNode().GetComponent<Engine::TouchArea>();
-    if (!area) {
-        area = &GetNode().AddComponent<Engine::TouchArea>();
-    }
-    area->size = size;
-}
-
-void PlayButton::SetPressed(bool pressed) {
-    Engine::Node& node = GetNode();
-    Engine::TweenManager& tweens = GetWorld().Tweens();
-    scaleTween.Kill();
-    scaleTween = pressed ? tweens.Scale(node, {0.94f, 0.94f}, 0.08f).SetEase(Engine::Ease::OutQuad)
-                         : tweens.Scale(node, {1.0f, 1.0f}, 0.3f).SetEase(Engine::Ease::OutBack);
-}
-
-void PlayButton::Update(float deltaTime) {
-    glow += deltaTime;
-    Engine::World& world = GetWorld();
-    const Engine::Camera& camera = world.Camera(0);
-    for (const Engine::Touch& touch : world.GetInput().Touches()) {
-        const Vec2 point = camera.ScreenToWorld(touch.position);
-        const bool over = area && world.Touches().OverlapPoint(point, Engine::LayerBit(area->layer)) == area;
-        switch (touch.phase) {
-        case Engine::TouchPhase::Began:
-            if (over && pressedFinger < 0) {
-                pressedFinger = touch.fingerId;
-                SetPressed(true);
-            }
-            break;
-        case Engine::TouchPhase::Ended:
-            if (touch.fingerId == pressedFinger) {
-                pressedFinger = -1;
-                SetPressed(false);
-                if (over && onClick) onClick();
-            }
-            break;
-        case Engine::TouchPhase::Canceled:
-            if (touch.fingerId == pressedFinger) {
-                pressedFinger = -1;
-                SetPressed(false);
-            }
-            break;
-        default: break;
-        }
-    }
-    const Engine::Input& input = world.GetInput();
-    if (input.KeyDown(Engine::Key::Enter) || input.KeyDown(Engine::Key::Space)) {
-        SetPressed(false);
-        if (onClick) onClick();
-    }
-}
-
-void PlayButton::Draw(Engine::DrawContext& context) {
+void ButtonLight::Draw(Engine::DrawContext& context) {
     Engine::DrawList& list = context.List();
     const Engine::Rect rect = ScreenRect(context, size);
     const float alpha = context.Alpha();
-    const float shimmer = 0.5f + 0.5f * std::sin(glow * 2.6f);
-    const float spread = 10.0f + 8.0f * shimmer;
-    const Engine::Rect halo{rect.x - spread, rect.y - spread, rect.w + 2 * spread, rect.h + 2 * spread};
-    const Engine::Rect shadow{rect.x, rect.y + 12.0f, rect.w, rect.h};
-    const Engine::Rect shine{rect.x + rect.h * 0.3f, rect.y + 8.0f, rect.w - rect.h * 0.6f, rect.h * 0.36f};
-    const Color haloTint = Faded(color, 0.16f * alpha);
-    const Color shadowTint{0.0f, 0.0f, 0.0f, 0.3f * alpha};
-    const Color shineTint{1.0f, 1.0f, 1.0f, 0.28f * alpha};
-    if (art.pill.id != 0 && art.softPill.id != 0) {
-        Shapes::NineSlice(list, art.pill, halo, halo.h * 0.5f, haloTint);
-        Shapes::NineSlice(list, art.pill, shadow, shadow.h * 0.5f, shadowTint);
-        Shapes::NineSlice(list, art.pill, rect, rect.h * 0.5f, Faded(color, alpha));
-        Shapes::NineSlice(list, art.softPill, shine, shine.h * 0.5f, shineTint);
-    } else {
-        Shapes::RoundedRect(list, halo, halo.h * 0.5f, haloTint, haloTint);
-        Shapes::RoundedRect(list, shadow, shadow.h * 0.5f, shadowTint, shadowTint);
-        Shapes::RoundedRect(list, rect, rect.h * 0.5f, Faded(color, alpha), Faded(Shaded(color), alpha));
-        Shapes::RoundedRect(list, shine, shine.h * 0.5f, shineTint, shineTint.WithAlpha(0.0f));
+    if (behind) {
+        const float shimmer = 0.5f + 0.5f * std::sin(glow * 2.6f);
+        const float spread = 10.0f + 8.0f * shimmer;
+        const Engine::Rect halo{rect.x - spread, rect.y - spread, rect.w + 2 * spread, rect.h + 2 * spread};
+        const Engine::Rect shadow{rect.x, rect.y + 12.0f, rect.w, rect.h};
+        const Color haloTint = Faded(color, 0.16f * alpha);
+        const Color shadowTint{0.0f, 0.0f, 0.0f, 0.3f * alpha};
+        if (art.pill.id != 0) {
+            Shapes::NineSlice(list, art.pill, halo, halo.h * 0.5f, haloTint);
+            Shapes::NineSlice(list, art.pill, shadow, shadow.h * 0.5f, shadowTint);
+        } else {
+            Shapes::RoundedRect(list, halo, halo.h * 0.5f, haloTint, haloTint);
+            Shapes::RoundedRect(list, shadow, shadow.h * 0.5f, shadowTint, shadowTint);
+        }
+        return;
     }
+    const Engine::Rect shine{rect.x + rect.h * 0.3f, rect.y + rect.h * 0.05f, rect.w - rect.h * 0.6f, rect.h * 0.36f};
+    const Color shineTint{1.0f, 1.0f, 1.0f, 0.28f * alpha};
+    if (art.softPill.id != 0)
+        Shapes::NineSlice(list, art.softPill, shine, shine.h * 0.5f, shineTint);
+    else
+        Shapes::RoundedRect(list, shine, shine.h * 0.5f, shineTint, shineTint.WithAlpha(0.0f));
 }
 
 // ---- StartupScreen ----
@@ -227,7 +169,8 @@ StartupArt StartupArt::Make(Engine::IGraphics* graphics) {
     }
     art.backdrop = graphics->CreateTexture(4, GRADIENT_ROWS, gradient.data()).id;
     art.tile = Shapes::MakeRoundedTexture(*graphics, 128, 256, 24.0f, Color{1, 1, 1, 0.35f}, Color::White());
-    art.pill = Shapes::MakeRoundedTexture(*graphics, 384, 192, 96.0f, Color::White(), Shaded(Color::White()));
+    art.buttonFace = Shapes::MakeRoundedTexture(*graphics, 560, 170, 85.0f, Color::White(), Shaded(Color::White()));
+    art.pill = Shapes::MakeRoundedTexture(*graphics, 384, 192, 96.0f, Color::White(), Color::White());
     art.barPill = Shapes::MakeRoundedTexture(*graphics, 64, 128, 32.0f, Color::White(), Color{1, 1, 1, 0.55f});
     art.softPill = Shapes::MakeRoundedTexture(*graphics, 384, 96, 48.0f, Color::White(), Color{1, 1, 1, 0.0f});
     return art;
@@ -255,21 +198,45 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
         bar.texture = art.barPill;
     }
 
-    title = AddCaption(root, "Title", {540.0f, 700.0f}, "ORVANE", art.titleFont, 200.0f, Color::White(), 10.0f).Id();
-    tagline = AddCaption(root, "Tagline", {540.0f, 860.0f}, TAGLINE, art.bodyFont, 50.0f, TAGLINE_COLOR).Id();
+    Engine::Node& titleNode = root.AddChild("Title");
+    titleNode.transform.position = {540.0f, 700.0f};
+    AddLabel(titleNode, "Shadow", {0.0f, 10.0f}, "ORVANE", art.titleFont, 200.0f, Color{0.0f, 0.0f, 0.0f, 0.35f});
+    AddLabel(titleNode, "Text", {0.0f, 0.0f}, "ORVANE", art.titleFont, 200.0f, Color::White()).GetNode().SetDrawOrder(1);
+    title = titleNode.Id();
+    tagline = AddLabel(root, "Tagline", {540.0f, 860.0f}, TAGLINE, art.bodyFont, 50.0f, TAGLINE_COLOR).GetNode().Id();
 
     Engine::Node& buttonNode = root.AddChild("PlayButton");
     buttonNode.transform.position = {540.0f, 1300.0f};
-    buttonNode.AddComponent<Engine::TouchArea>().size = {560.0f, 170.0f};
-    PlayButton& play = buttonNode.AddComponent<PlayButton>();
-    play.art = art;
-    play.onClick = [this] { Play(); };
+    constexpr Vec2 BUTTON_SIZE{560.0f, 170.0f};
+    ButtonLight& behind = buttonNode.AddComponent<ButtonLight>();
+    behind.size = BUTTON_SIZE;
+    behind.color = PINK;
+    behind.art = art;
+    Ui::Sprite& face = buttonNode.AddComponent<Ui::Sprite>();
+    face.size = BUTTON_SIZE;
+    face.look.color = PINK;
+    if (art.buttonFace.id != 0) {
+        face.look.texture = art.buttonFace.id;
+        face.look.textureSize = {art.buttonFace.width, art.buttonFace.height};
+        const float border = art.buttonFace.corner;
+        face.look.border = {border, border, border, border};
+    }
+    ButtonLight& shine = buttonNode.AddComponent<ButtonLight>();
+    shine.size = BUTTON_SIZE;
+    shine.behind = false;
+    shine.art = art;
+    Ui::Button& play = buttonNode.AddComponent<Ui::Button>();
+    play.size = BUTTON_SIZE;
+    play.target = buttonNode.Id();
+    play.normalColor = PINK;
+    play.pressedColor = Shaded(PINK);
+    playClicked = play.onClick.Subscribe([this] { Play(); });
     button = buttonNode.Id();
-    buttonLabel = AddCaption(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, art.titleFont, 76.0f, Color::White()).Id();
+    buttonLabel = AddLabel(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, art.titleFont, 76.0f, Color::White()).GetNode().Id();
 
-    hint = AddCaption(root, "Hint", {540.0f, 1500.0f}, "Tap Play or press Enter", art.bodyFont, 38.0f,
-                      Color::White().WithAlpha(0.55f)).Id();
-    AddCaption(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
+    hint = AddLabel(root, "Hint", {540.0f, 1500.0f}, "Tap Play or press Enter", art.bodyFont, 38.0f,
+                    Color::White().WithAlpha(0.55f)).GetNode().Id();
+    AddLabel(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
 }
 
 void StartupScreen::Start() {
@@ -308,18 +275,30 @@ void StartupScreen::Start() {
     }
 }
 
+void StartupScreen::Update(float /*deltaTime*/) {
+    const Engine::Input& input = GetWorld().GetInput();
+    if (input.KeyDown(Engine::Key::Enter) || input.KeyDown(Engine::Key::Space)) Play();
+}
+
 void StartupScreen::Play() {
     ++presses;
     ready = !ready;
     Engine::World& world = GetWorld();
+    const Color face = ready ? GREEN : PINK;
     if (Engine::Node* node = world.Find(buttonLabel))
-        if (auto* caption = node->GetComponent<Caption>()) caption->text = ready ? READY_TEXT : PLAY_TEXT;
-    if (Engine::Node* node = world.Find(button))
-        if (auto* play = node->GetComponent<PlayButton>()) play->color = ready ? GREEN : PINK;
+        if (auto* label = node->GetComponent<Ui::Label>()) label->SetText(ready ? READY_TEXT : PLAY_TEXT);
+    if (Engine::Node* node = world.Find(button)) {
+        if (auto* play = node->GetComponent<Ui::Button>()) {
+            play->normalColor = face;
+            play->pressedColor = Shaded(face);
+        }
+        if (auto* sprite = node->GetComponent<Ui::Sprite>()) sprite->look.color = face;
+        if (auto* light = node->GetComponent<ButtonLight>()) light->color = face;
+    }
     if (Engine::Node* node = world.Find(tagline))
-        if (auto* caption = node->GetComponent<Caption>()) {
-            caption->text = ready ? READY_TAGLINE : TAGLINE;
-            caption->color = ready ? READY_TAGLINE_COLOR : TAGLINE_COLOR;
+        if (auto* label = node->GetComponent<Ui::Label>()) {
+            label->SetText(ready ? READY_TAGLINE : TAGLINE);
+            label->color = ready ? READY_TAGLINE_COLOR : TAGLINE_COLOR;
         }
     Engine::Log::Info(std::string("Start-up screen: Play pressed, ") + (ready ? "ready to play" : "back to waiting"));
 }

@@ -2,19 +2,17 @@
 // The start-up screen: the game's name over softly falling tiles, a pulsing title, and a Play button
 // (tap it, or press Enter or Space) that answers by changing the screen's text and colour.
 //
-// Nodes under the scene root: "Backdrop", "Logo", "Title", "Tagline", "PlayButton" (with its TouchArea
-// and the "Label" child), "Hint", "Footer". StartupScreen, on the scene root, ties them together.
+// Nodes under the scene root: "Backdrop", "Logo" (four "Bar" nodes), "Title" (its "Shadow" and "Text"
+// labels), "Tagline", "PlayButton" (a Ui::Button with its sprite, and the "Label" child), "Hint",
+// "Footer". StartupScreen, on the scene root, ties them together.
 
-#include <functional>
-#include <string>
 #include <vector>
 
+#include "app/shapes.h"
 #include "engine/draw_list.h"
 #include "engine/node.h"
-#include "engine/touch_area.h"
-#include "engine/tween.h"
+#include "engine/signal.h"
 #include "engine/types.h"
-#include "app/shapes.h"
 
 namespace Orvane {
 
@@ -25,23 +23,12 @@ struct StartupArt {
     Engine::FontId bodyFont = 0;
     Engine::TextureId backdrop = 0;  // the screen's vertical gradient
     Shapes::SliceTexture tile;       // white, fading towards the top
-    Shapes::SliceTexture pill;       // white, shaded towards the bottom
+    Shapes::SliceTexture buttonFace; // white, shaded towards the bottom, at the button's size
+    Shapes::SliceTexture pill;       // white
     Shapes::SliceTexture barPill;    // white, fading towards the bottom
     Shapes::SliceTexture softPill;   // white at the top, clear at the bottom
     // Loads the fonts (the system's Noto collection) and makes the textures with `graphics`.
     static StartupArt Make(Engine::IGraphics* graphics);
-};
-
-// A line of text centred on its node, optionally with a soft drop shadow.
-class Caption : public Engine::Component {
-public:
-    std::string text;
-    Engine::FontId font = 0;
-    float fontSize = 48.0f;
-    Engine::Color color = Engine::Color::White();
-    Engine::Vec2 box{1000.0f, 120.0f};
-    float shadowOffset = 0.0f;  // 0: no shadow
-    void Draw(Engine::DrawContext& context) override;
 };
 
 // The gradient backdrop with four faint play columns and tiles falling through them.
@@ -72,26 +59,18 @@ public:
     void Draw(Engine::DrawContext& context) override;
 };
 
-// A pill-shaped button: pressed while a finger that went down on its touch area stays on it, clicked
-// when that finger is lifted there; Enter and Space click it too.
-class PlayButton : public Engine::Component {
+// The soft halo and drop shadow behind a pill-shaped button (`behind`), or the shine on its face.
+class ButtonLight : public Engine::Component {
 public:
     Engine::Vec2 size{560.0f, 170.0f};
-    Engine::Color color = Engine::Color::Rgba8(255, 92, 141);
+    Engine::Color color = Engine::Color::White();
+    bool behind = true;
     StartupArt art;
-    std::function<void()> onClick;
-
-    void Awake() override;
-    void Update(float deltaTime) override;
+    void Update(float deltaTime) override { glow += deltaTime; }
     void Draw(Engine::DrawContext& context) override;
-    bool IsPressed() const { return pressedFinger >= 0; }
 
 private:
-    void SetPressed(bool pressed);
-    Engine::TouchArea* area = nullptr;
-    Engine::Tween scaleTween;
-    int pressedFinger = -1;
-    float glow = 0.0f;  // seconds, for the idle shimmer
+    float glow = 0.0f;  // seconds, for the halo's slow shimmer
 };
 
 class StartupScreen : public Engine::Component {
@@ -111,12 +90,14 @@ public:
     bool IsReady() const { return ready; }
 
     void Start() override;
+    void Update(float deltaTime) override;
 
 private:
     void BuildNodes(const StartupArt& art);
     int presses = 0;
     bool ready = false;
     Engine::NodeId title, tagline, button, buttonLabel, hint;
+    Engine::Subscription playClicked;
 };
 
 } // namespace Orvane
