@@ -6,7 +6,7 @@
 //   track.Tempo(0, 500000).NoteOn(0, 60, 100).NoteOff(480, 60);
 //   std::vector<std::uint8_t> bytes = midi.Bytes();   // format 1 (0 for a single track)
 //
-// Times given to the event helpers are delta ticks. Raw() appends any bytes, so tests can write running
+// Times given to the event functions are delta ticks. Raw() appends any bytes, so tests can write running
 // status, unusual events or broken data.
 
 #include <cstdint>
