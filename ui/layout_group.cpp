@@ -14,6 +14,15 @@ void ActiveChildren(const Engine::Node& node, std::vector<Engine::Node*>& out) {
 }
 } // namespace
 
+bool ChildSetWatch::Changed(const Engine::Node& node) {
+    now.clear();
+    for (const auto& child : node.Children())
+        if (child->IsActiveSelf() && !child->IsDestroyed()) now.push_back(child->Id());
+    if (now == last) return false;
+    last.swap(now);
+    return true;
+}
+
 void Grid::Reposition() {
     std::vector<Engine::Node*> items;
     ActiveChildren(GetNode(), items);

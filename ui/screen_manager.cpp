@@ -25,6 +25,7 @@ void ScreenManager::Start() { OnFirstSceneLoaded(); }
 void ScreenManager::OnDestroy() {
     loadedSubscription.Reset();
     *self = nullptr;
+    if (Engine::Node* overlay = loadingNode.IsValid() ? GetWorld().Find(loadingNode) : nullptr) overlay->Destroy();
 }
 
 // ---- requests ----------------------------------------------------------------------------------

@@ -59,8 +59,9 @@ TEST_F(LayoutTest, TableSizesColumnsAndRowsByTheirLargestCell) {
     EXPECT_EQ(items[1]->transform.position, (Engine::Vec2{210 + 5 + 30, 50}));
     EXPECT_EQ(items[2]->transform.position, (Engine::Vec2{105, 100 + 10 + 10}));
 
-    items[0]->SetActive(false);
-    table.Reposition();
+    world.Step();
+    items[0]->SetActive(false);  // hidden during a frame: arranged again at its end
+    world.Step();
     EXPECT_EQ(items[1]->transform.position, (Engine::Vec2{35, 50}));
     EXPECT_EQ(items[2]->transform.position, (Engine::Vec2{60 + 10 + 5 + 100, 50}));
 }
