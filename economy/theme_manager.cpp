@@ -1,0 +1,151 @@
+#include "economy/theme_manager.h"
+
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/routine.h"
+#include "engine/world.h"
+
+namespace {
+
+constexpr int THEME_COUNT = 9;
+
+std::string Folder(int n) { return "Themes/Theme" + std::to_string(n); }
+
+} // namespace
+
+ThemeResourcePaths ThemeResourcesFor(int themeIndex) {
+    ThemeResourcePaths paths;
+    const bool known = themeIndex >= 0 && themeIndex < THEME_COUNT;
+    paths.folder = known ? themeIndex + 1 : 1;
+    const std::string folder = Folder(paths.folder);
+    for (std::size_t i = 0; i < THEME_TILE_SPRITES.size(); ++i) paths.tiles[i] = folder + "/" + THEME_TILE_SPRITES[i];
+
+    // Backgrounds by layer: which of the folder's five background pictures each layer shows.
+    std::array<int, 5> layers{1, 2, 3, 4, 5};
+    if (themeIndex == 5) layers = {1, 2, 3, 1, 2};
+    else if (themeIndex >= 6 && themeIndex <= 8) layers = {1, 2, 1, 2, 1};
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        paths.bgs[i] = folder + "/Bgs/ingame_bg" + std::to_string(layers[i]);
+
+    switch (known ? themeIndex : 0) {
+        case 1: paths.decoration = ThemeDecoration::Cat; break;
+        case 2: paths.decoration = ThemeDecoration::Unicorn; break;
+        case 3: paths.decoration = ThemeDecoration::None; break;
+        case 4:
+            paths.decoration = ThemeDecoration::Space;
+            paths.playSpaceAnimation = true;
+            paths.animationStart = 0.25f;
+            break;
+        case 5:
+        case 6: paths.decoration = ThemeDecoration::Snow; break;
+        default: paths.decoration = ThemeDecoration::Notes; break;
+    }
+    return paths;
+}
+
+Engine::TextureInfo& ThemeSprites::Tile(std::size_t i) {
+    Engine::TextureInfo* fields[] = {&longtile_body,       &longtile_body2,         &longtile_click_anim,
+                                     &longtile_click_blink_point, &longtile_click_body, &longtile_click_head_clicked,
+                                     &longtile_click_head, &longtile_click_head1,   &longtile_click_head2,
+                                     &longtile_head_43,    &longtile_head,          &tile,
+                                     &tile_start};
+    return *fields[i];
+}
+
+void ThemeManager::OnEnable() { GetResourceTheme(currentTheme); }
+
+void ThemeManager::GetResourceTheme(int themeIndex) {
+    const ThemeSprites& sprites = Load(themeIndex);
+    Apply(sprites, ThemeResourcesFor(themeIndex));
+}
+
+void ThemeManager::ChangeTheme(int themeIndex) {
+    if (OnThemeChange.HandlerCount() == 0) return;
+    GetResourceTheme(themeIndex);
+    OnThemeChange.Emit(themeIndex);
+}
+
+void ThemeManager::ShowThemeDemo(int themeIndex) { ChangeTheme(themeIndex); }
+
+bool ThemeManager::IsPreviewedThemeLocked() const {
+    if (sharedThemeItem == nullptr) return false;
+    return !sharedThemeItem->isThisThemeUnlock && !isThemeUnlock && sharedThemeItem->themeIndex != 0 &&
+           sharedThemeItem->adsBlock;
+}
+
+void ThemeManager::ShowThemeLockedLabel(float seconds) {
+    StopRoutine(lockedLabelRoutine);
+    themeLockedShown = true;
+    if (Engine::Node* label = GetWorld().Find(themelb)) label->SetActive(true);
+    lockedLabelRoutine = StartRoutine(HideLockedLabelAfter(seconds));
+}
+
+Engine::Routine ThemeManager::HideLockedLabelAfter(float seconds) {
+    co_await Engine::Wait{seconds};
+    themeLockedShown = false;
+    if (Engine::Node* label = GetWorld().Find(themelb)) label->SetActive(false);
+}
+
+const ThemeSprites& ThemeManager::Load(int themeIndex) {
+    const int key = themeIndex >= 0 && themeIndex < THEME_COUNT ? themeIndex : -1;
+    if (auto it = loaded.find(key); it != loaded.end()) return it->second;
+
+    const ThemeResourcePaths paths = ThemeResourcesFor(themeIndex);
+    const ThemeResourcePaths fallback = ThemeResourcesFor(0);
+    ThemeSprites sprites;
+    bool usedFallback = false;
+    for (std::size_t i = 0; i < paths.tiles.size(); ++i)
+        sprites.Tile(i) = LoadSprite(paths.tiles[i], fallback.tiles[i], usedFallback);
+    for (std::size_t i = 0; i < paths.bgs.size(); ++i) {
+        // The default folder's layer of the same picture number.
+        const std::string name = paths.bgs[i].substr(paths.bgs[i].rfind('/'));
+        sprites.bgs[i] = LoadSprite(paths.bgs[i], Folder(1) + "/Bgs" + name, usedFallback);
+    }
+    if (usedFallback)
+        Engine::Log::Warning("Theme " + std::to_string(themeIndex) + " lacks sprites; using those of " + Folder(1));
+    ++loads;
+    return loaded.emplace(key, sprites).first->second;
+}
+
+Engine::TextureInfo ThemeManager::LoadSprite(const std::string& path, const std::string& fallback,
+                                             bool& usedFallback) {
+    Engine::World& world = GetWorld();
+    Engine::Resources& resources = world.GetResources();
+    std::optional<std::filesystem::path> file = resources.FilePath(path);
+    if (!file && path != fallback) {
+        file = resources.FilePath(fallback);
+        usedFallback = true;
+    }
+    if (!file) {
+        Engine::Log::Error("Theme sprite missing: " + path);
+        return {};
+    }
+    Engine::IGraphics* graphics = world.Graphics();
+    return graphics ? graphics->LoadTexture(*file) : Engine::TextureInfo{};
+}
+
+void ThemeManager::Apply(const ThemeSprites& s, const ThemeResourcePaths& paths) {
+    longtile_body = s.longtile_body;
+    longtile_body2 = s.longtile_body2;
+    longtile_click_anim = s.longtile_click_anim;
+    longtile_click_blink_point = s.longtile_click_blink_point;
+    longtile_click_body = s.longtile_click_body;
+    longtile_click_head_clicked = s.longtile_click_head_clicked;
+    longtile_click_head = s.longtile_click_head;
+    longtile_click_head1 = s.longtile_click_head1;
+    longtile_click_head2 = s.longtile_click_head2;
+    longtile_head_43 = s.longtile_head_43;
+    longtile_head = s.longtile_head;
+    tile = s.tile;
+    noteStart = s.tile_start;
+    bg1 = s.bgs[0];
+    bg2 = s.bgs[1];
+    bg3 = s.bgs[2];
+    bg4 = s.bgs[3];
+    bg5 = s.bgs[4];
+    bgMain = bg1;
+    decoration = paths.decoration;
+    spaceAnimationPlaying = paths.playSpaceAnimation;
+    spaceAnimationTime = paths.animationStart;
+    currentPaths = paths;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Themes of the play field: the sprites of every tile kind, the start tile, five background layers and
+// a decoration, loaded from the packaged folder "Themes/Theme" + (index + 1). There are nine themes,
+// 0 to 8; any other index uses the first folder with its own backgrounds.
+//
+// Sections: ThemeDecoration · ThemeResourcePaths · ThemeItemState · ThemeManager.
+//
+// Textures are loaded through the world's graphics (none in logic-only worlds: ids stay 0, the paths are
+// still resolved) and each theme's set is loaded once per manager. A sprite missing from a theme's
+// folder falls back to the same name of "Themes/Theme1" (one warning per theme load); missing there too
+// it stays id 0 with one error line.
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "engine/graphics.h"
+#include "engine/node.h"
+#include "engine/service.h"
+#include "engine/signal.h"
+
+enum class ThemeDecoration { None, Notes, Cat, Unicorn, Space, Snow };
+
+// The tile sprite names of a theme folder, in the order of ThemeSprites' fields.
+inline constexpr std::array<const char*, 13> THEME_TILE_SPRITES = {
+    "longtile_body",        "longtile_body2",          "longtile_click_anim",  "longtile_click_blink_point",
+    "longtile_click_body",  "longtile_click_head_clicked", "longtile_click_head", "longtile_click_head1",
+    "longtile_click_head2", "longtile_head_43",        "longtile_head",        "tile",
+    "tile_start"};
+
+// What a theme index resolves to: resource paths (no extension) and its decoration.
+struct ThemeResourcePaths {
+    int folder = 1;                        // N of "Themes/ThemeN"
+    std::array<std::string, 13> tiles;     // "Themes/ThemeN/<name>" for THEME_TILE_SPRITES
+    std::array<std::string, 5> bgs;        // bg1 .. bg5: "Themes/ThemeN/Bgs/ingame_bgK"
+    ThemeDecoration decoration = ThemeDecoration::Notes;
+    bool playSpaceAnimation = false;       // theme 4: "SpaceAnimation" from normalised time 0.25
+    float animationStart = 0.0f;
+};
+ThemeResourcePaths ThemeResourcesFor(int themeIndex);
+
+// The loaded sprites of one theme.
+struct ThemeSprites {
+    Engine::TextureInfo longtile_body, longtile_body2, longtile_click_anim, longtile_click_blink_point,
+        longtile_click_body, longtile_click_head_clicked, longtile_click_head, longtile_click_head1,
+        longtile_click_head2, longtile_head_43, longtile_head, tile, tile_start;
+    std::array<Engine::TextureInfo, 5> bgs;  // bg1 .. bg5
+    // By index into THEME_TILE_SPRITES.
+    Engine::TextureInfo& Tile(std::size_t i);
+};
+
+// The carousel item the start tile consults before a run (the first theme item of the menu). The
+// carousel keeps it up to date; ThemeManager only reads it.
+struct ThemeItemState {
+    int themeIndex = 0;
+    bool adsBlock = false;           // a theme that needs a video
+    bool isThisThemeUnlock = false;  // available now
+};
+
+class ThemeManager : public Engine::Service<ThemeManager> {
+public:
+    // Loads currentTheme.
+    void OnEnable() override;
+
+    // Loads theme `themeIndex`'s resources (once) and makes them the current sprites below.
+    void GetResourceTheme(int themeIndex);
+    // With at least one OnThemeChange listener: GetResourceTheme, then OnThemeChange(themeIndex).
+    // With none: nothing at all.
+    void ChangeTheme(int themeIndex);
+    void ShowThemeDemo(int themeIndex);
+
+    // Raised with the theme index after its sprites became current; tile views subscribe while shown.
+    Engine::Signal<int> OnThemeChange;
+
+    // Whether the start tile must refuse to start: the shared item is not available, no theme is
+    // applied (isThemeUnlock false), and the item is a video theme other than theme 0.
+    bool IsPreviewedThemeLocked() const;
+    // Shows the theme-locked label (themelb) for `seconds`.
+    void ShowThemeLockedLabel(float seconds = 1.0f);
+    bool IsThemeLockedLabelShown() const { return themeLockedShown; }
+    // The label node the play screen made for themelb; shown and hidden by ShowThemeLockedLabel.
+    Engine::NodeId themelb;
+
+    // Current sprites (the tile views read these).
+    Engine::TextureInfo longtile_body, longtile_body2, longtile_click_anim, longtile_click_blink_point,
+        longtile_click_body, longtile_click_head_clicked, longtile_click_head, longtile_click_head1,
+        longtile_click_head2, longtile_head_43, longtile_head, tile;
+    Engine::TextureInfo noteStart;              // the start tile's sprite ("tile_start")
+    Engine::TextureInfo bgMain;                 // mirrors bg1
+    Engine::TextureInfo bg1, bg2, bg3, bg4, bg5;
+    ThemeDecoration decoration = ThemeDecoration::Notes;
+    bool spaceAnimationPlaying = false;
+    float spaceAnimationTime = 0.0f;            // normalised start time of the space animation
+    const ThemeResourcePaths& CurrentPaths() const { return currentPaths; }
+
+    int currentTheme = 0;
+    bool centering = false;  // a carousel move is running
+
+    // Run-wide theme state: the theme applied to play (not stored: every start begins with 0), and
+    // false while a locked theme is being previewed.
+    int idTheme = 0;
+    bool isThemeUnlock = true;
+    // The shared carousel item, or null when no carousel was built (nothing is then locked).
+    const ThemeItemState* sharedThemeItem = nullptr;
+
+    // Theme loads that touched the graphics (each theme at most once).
+    int LoadCount() const { return loads; }
+
+private:
+    const ThemeSprites& Load(int themeIndex);
+    Engine::TextureInfo LoadSprite(const std::string& path, const std::string& fallback, bool& usedFallback);
+    void Apply(const ThemeSprites& sprites, const ThemeResourcePaths& paths);
+    Engine::Routine HideLockedLabelAfter(float seconds);
+
+    std::map<int, ThemeSprites> loaded;  // by folder-resolved theme index
+    ThemeResourcePaths currentPaths;
+    Engine::RoutineHandle lockedLabelRoutine;
+    bool themeLockedShown = false;
+    int loads = 0;
+};
