@@ -94,6 +94,7 @@ Engine::TextureInfo Graphics::LoadTexture(const std::filesystem::path& file) {
     textures.push_back(texture);
     const Engine::TextureInfo info{static_cast<Engine::TextureId>(textures.size()), w, h};
     textureInfo.push_back(info);
+    textureOpaque.push_back(false);
     texturesByFile.emplace(key, info);
     return info;
 }
@@ -113,6 +114,10 @@ Engine::TextureInfo Graphics::CreateTexture(int width, int height, const std::ui
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     textures.push_back(texture);
     textureInfo.push_back({static_cast<Engine::TextureId>(textures.size()), width, height});
+    bool opaque = true;
+    for (std::size_t i = 3; opaque && i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; i += 4)
+        opaque = rgba[i] == 255;
+    textureOpaque.push_back(opaque);
     return textureInfo.back();
 }
 
@@ -386,6 +391,7 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
         if (texture) {
             SDL_SetTextureColorMod(texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture, 255);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         }
         SDL_RenderGeometry(&renderer, texture, vertexBuffer.data(), static_cast<int>(vertexBuffer.size()),
                            indexBuffer.data() + pending, static_cast<int>(upTo - pending));
@@ -403,6 +409,8 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
             if (texture) {
                 SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
                 SDL_SetTextureAlphaMod(texture, rect.color.a);
+                const bool opaque = textureOpaque[command.texture - 1] && rect.color.a == 255;
+                SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
             } else {
                 SDL_SetRenderDrawColor(&renderer, rect.color.r, rect.color.g, rect.color.b, rect.color.a);
@@ -423,13 +431,20 @@ void Graphics::Draw(const Engine::DrawList& list) {
 
     SDL_RenderSetClipRect(&renderer, nullptr);
     SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 255);
-    SDL_RenderClear(&renderer);
-    const SDL_Color clear = ToSdl(list.clearColor);
-    SDL_SetRenderDrawColor(&renderer, clear.r, clear.g, clear.b, 255);
     const Engine::Rect& v = letterbox.viewport;
-    const SDL_FRect screen{v.x, v.y, v.w, v.h};
-    SDL_RenderFillRectF(&renderer, &screen);
+    const SDL_Color clear = ToSdl(list.clearColor);
+    const bool bars = v.x > 0.0f || v.y > 0.0f || v.x + v.w < static_cast<float>(outputWidth) - 0.5f ||
+                      v.y + v.h < static_cast<float>(outputHeight) - 0.5f;
+    if (bars) {
+        SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 255);
+        SDL_RenderClear(&renderer);
+        SDL_SetRenderDrawColor(&renderer, clear.r, clear.g, clear.b, 255);
+        const SDL_FRect screen{v.x, v.y, v.w, v.h};
+        SDL_RenderFillRectF(&renderer, &screen);
+    } else {
+        SDL_SetRenderDrawColor(&renderer, clear.r, clear.g, clear.b, 255);
+        SDL_RenderClear(&renderer);
+    }
     SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
 
     clipStack.clear();

@@ -100,6 +100,7 @@ private:
     SDL_Renderer& renderer;
     std::vector<SDL_Texture*> textures;  // TextureId - 1
     std::vector<Engine::TextureInfo> textureInfo;
+    std::vector<bool> textureOpaque;  // every pixel fully opaque: copied without blending when untinted
     std::unordered_map<std::string, Engine::TextureInfo> texturesByFile;
     std::vector<std::unique_ptr<FontFace>> fonts;  // FontId - 1
     Engine::FontId defaultFont = 0;

@@ -18,7 +18,11 @@ constexpr Uint32 MINIMISED_WAIT_MS = 100;
 } // namespace
 
 std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::string& error) {
-    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (options.offscreen) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        // Frames stay in memory: no GPU context behind the window surface.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    }
     // Touches arrive as fingers and the mouse as finger 0: neither may be mirrored as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -69,6 +73,8 @@ Platform::~Platform() {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // The last user of SDL also releases what SDL keeps for the whole process (its D-Bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 Engine::Key Platform::KeyOfScancode(int scancode) {
