@@ -255,6 +255,24 @@ TEST(MessageBusLifetime, MessagesAnnouncedBeforeInitializeWaitForTheRoutine) {
     EXPECT_EQ(MessageBus::Instance().GetNode().Parent(), &world.PersistentRoot());
 }
 
+TEST(MessageBusLifetime, DeliveryGoesOnAcrossSceneLoads) {
+    Engine::World world;
+    world.RegisterScene("Home", [](Engine::Node&) {});
+    world.RegisterScene("MainGame", [](Engine::Node&) {});
+    MessageBus& bus = MessageBus::Instance();
+    bus.Initialize();
+    int calls = 0;
+    auto sub = bus.Subscribe(MessageBusType::PlaySongAction, [&](const Message&) { ++calls; });
+    world.LoadScene("Home");
+    world.Step();
+    world.LoadScene("MainGame");
+    world.Step();
+    MessageBus::Annouce(Message(MessageBusType::PlaySongAction));
+    world.Step();
+    EXPECT_EQ(&MessageBus::Instance(), &bus);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(MessageBusLifetime, TokensOutlivingTheBusAreHarmless) {
     Engine::Subscription survivor;
     {
