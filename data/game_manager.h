@@ -1,0 +1,191 @@
+#pragma once
+// GameManager: the live configuration, versions, catalogue, session and game state records, the data
+// files of the writable folder and their save and load operations, the link constants' effect on the
+// configuration, the remote refresh operations and the game font per language.
+//
+// Sections: GameDataModel · file names · GameManager (records · persistence · configuration · remote
+// refresh · platform).
+//
+// Saving. The profile ("lkh456") and the game state ("gf0gf9h8") are written atomically, and before a
+// write replaces a readable copy, that copy is kept beside it as "<name>.prev". Loading a file that does
+// not parse sets it aside ("<name>.bad", never overwritten), logs an error and falls back to the previous
+// copy when it reads, else to a new record.
+//
+// Main thread only; reads and writes complete before the call returns.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/game_config_model.h"
+#include "data/link_constants.h"
+#include "data/message.h"
+#include "data/store_data_model.h"
+#include "engine/json.h"
+#include "engine/routine.h"
+#include "engine/service.h"
+#include "engine/signal.h"
+
+namespace Kesto::Orvane {
+
+// The game state record.
+struct GameDataModel {
+    std::int32_t numStart = 0;   // starts of the game, this one included once loaded
+    std::string lastPlaySongID;  // storeID of the song last played to a result
+};
+
+ORVANE_JSON_RECORD(GameDataModel, numStart, lastPlaySongID)
+
+class GameManager final : public Engine::Service<GameManager> {
+public:
+    // Data files of the writable folder; installed games depend on these names.
+    static constexpr const char* STORE_DATA_FILE = "store";
+    static constexpr const char* GAME_CONFIG_FILE = "config";
+    static constexpr const char* GAME_STATE_DATA_FILE = "gf0gf9h8";
+    static constexpr const char* GAME_VERSION_DATA_FILE = "version";
+    static constexpr const char* USER_DATA_FILE = "lkh456";
+    static constexpr const char* ACHIEVEMENT_DATA_FILE = "544jk6kh7";
+    static constexpr const char* ACHIEVEMENT_DATA_DUMP_FILE = "k5h46kj56";
+    static constexpr const char* ACHIEVEMENT_PROPERTY_DATA_FILE = "kjh34jh5";
+    static constexpr const char* ACHIEVEMENT_PROPERTY_DATA_DUMP_FILE = "654gfh324dg";
+    // Packaged resources.
+    static constexpr const char* LOCALIZATION_DATA_FILE = "Localization";
+    static constexpr const char* ACHIEVEMENT_FILE = "achievement";
+    static constexpr const char* ACHIEVEMENT_PROPERTY_FILE = "achievementProperties";
+    static constexpr const char* GAME_CONFIG_RESOURCE = "config";
+    static constexpr const char* GAME_VERSION_RESOURCE = "version";
+    static constexpr const char* STORE_DATA_RESOURCE = "store";
+    // The password of the game's own files: empty, so they are plain text.
+    static constexpr const char* ENCRYPTION_KEY = "";
+    // Suffix of the previous good copy kept beside the profile and the game state.
+    static constexpr const char* PREVIOUS_COPY_SUFFIX = ".prev";
+    // The desktop's installation identifier, made once.
+    static constexpr const char* DEVICE_ID_FILE = "device_id";
+    static constexpr int DOWNLOAD_TIMEOUT_SECONDS = 15;
+
+    // Computes the file paths in the current world's data folder; sets the frame-rate target.
+    GameManager();
+    ~GameManager() override;
+
+    // Start-up: subscribes the bus handlers (UserDataChanged, UserDataConflictSolved, GameDataChanged,
+    // OnUserDataInitialized, RewardVideoDiamond) and subscribes to the app's pause/resume and quit.
+    void Initialize();
+
+    // ---- records --------------------------------------------------------------------------------
+    std::shared_ptr<GameConfigModel> configs;
+    std::shared_ptr<GameVersionModel> versionsData;
+    std::shared_ptr<StoreDataModel> storeData;
+    std::shared_ptr<SessionDataModel> sessionData;
+    std::shared_ptr<GameDataModel> gameData;
+
+    // The configuration in force: `configs`, or the built-in defaults while there is none.
+    const GameConfigModel& GameConfigs() const;
+    const GameVersionModel& VersionsData() const;
+    StoreDataModel& StoreData();
+    // The session record; made on first use when the start-up sequence has not made one yet.
+    SessionDataModel& SessionData();
+    GameDataModel& GameData();
+
+    // ---- persistence (data folder) --------------------------------------------------------------
+    std::filesystem::path storedataWritePath;
+    std::filesystem::path gameconfigWritePath;
+    std::filesystem::path gamestateWritePath;
+    std::filesystem::path gameversionWritePath;
+    std::filesystem::path userdataWritePath;
+    std::filesystem::path achievementDataWritePath;
+    std::filesystem::path achievementDataDumpWritePath;
+    std::filesystem::path achievementPropertiesWritePath;
+    std::filesystem::path achievementPropertiesDumpWritePath;
+
+    std::string rawPropertiesData;
+    std::string rawAchievementData;
+    std::string rawPropertyDump;
+    std::string rawAchievementDump;
+
+    // Reads the game state (a new one when missing or unreadable) and counts this start.
+    void LoadLocalGameData();
+    bool SaveGameData();
+    void OnGameDataChanged(const Utils::Message& message);
+    // Remembers the current level as the last one and announces GameDataChanged.
+    void StoreLastPlayLevel();
+
+    // The user data file's text for the profile: "" when missing (a new profile), the previous good copy
+    // when the file does not parse.
+    void LoadLocalUserData();
+    // Raises the profile's dataVersion and writes it. False when nothing was written.
+    bool SaveUserData(bool alsoSaveToParse);
+    void OnUserDataChanged(const Utils::Message& message);
+    // Writes the profile's text (already versioned) to the user data file, keeping the previous copy.
+    bool WriteUserDataFile(std::string_view json);
+
+    void LoadLocalAchievementData();
+    void LoadLocalAchievementValue();
+    void SaveAchievementData();
+    void SaveAchievementValue();
+    void OnUserDataConflictSolved(const Utils::Message& message);
+
+    bool SaveGameConfigData();
+    bool SaveStoreData();
+    bool SaveGameVersionsData();
+
+    // The app went to the background or came back, or is closing: saves the profile twice (as the
+    // pause handler always has) when it is loaded.
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+
+    // ---- configuration (packaged resources) ---------------------------------------------------
+    void LoadGameConfigDataFromLocal();
+    void LoadLocalGameVersions();
+    void LoadStoreDataFromLocal();
+    static bool ParseStoreData(std::string_view csv, StoreDataModel& storeData);
+    std::optional<std::vector<std::uint8_t>> LocalizationData() const;
+    void RefreshLocalizationData(std::function<void(const std::vector<std::uint8_t>&)> onComplete,
+                                 std::function<void(const std::string&)> onError);
+    void RefreshAchievementData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
+
+    // Applies the link constants one second (game time) from now: the four switches, the advert
+    // interval of the configuration and the check method.
+    void UpdateConstants(const Constants& constants);
+    bool moreGameAndroidActive = false;
+    bool moreGameIOSActive = false;
+    bool rateUsEnabled = false;
+    bool bannerBgEnabled = false;
+    std::int32_t checkMethode = 0;
+    bool printDebug = true;
+
+    // ---- remote refresh -------------------------------------------------------------------------
+    std::string configURL;
+    std::string gameVersionURL;
+    void RefreshGameVersionsData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
+    void RefreshGameConfigData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
+    void RefreshStoreData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
+
+    // ---- platform -------------------------------------------------------------------------------
+    // Any network reachability.
+    bool isOnline() const;
+    // The installation's identifier: a random UUID made on the first read and kept in the data folder.
+    const std::string& DeviceID();
+    // Chooses the reference font for `language` from the packaged fonts.
+    void SetupGameFont(std::string_view language);
+    // The font resource SetupGameFont uses for `language` ("Fonts/fontDefault", "Fonts/fontArabic", ...).
+    static std::string_view FontResourceFor(std::string_view language);
+
+    // Debug print (written while printDebug is on).
+    void Print(std::string_view message) const;
+
+private:
+    Engine::Routine C_UpdateConstants(Constants constants);
+    std::filesystem::path WritablePath(std::string_view name) const;
+
+    std::string deviceId;
+    std::vector<Engine::Subscription> subscriptions;
+    std::shared_ptr<Utils::Message> msgGameDataChanged;
+    bool initialized = false;
+};
+
+} // namespace Kesto::Orvane
