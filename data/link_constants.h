@@ -43,7 +43,7 @@ bool ParseBool(std::string_view text);
 // reachable) and then asks GameManager to apply them; offline it applies the defaults at once.
 class XMLParsing final : public Engine::Component {
 public:
-    explicit XMLParsing(Constants& constants) : constants(constants) {}
+    explicit XMLParsing(Constants& linkConstants) : constants(linkConstants) {}
     ~XMLParsing() override;
 
     void OnEnable() override;
