@@ -1,6 +1,7 @@
 // orvane: parses the command line, makes sure the data folder is usable, picks the platform (desktop
 // window, offscreen screenshot or headless) and runs the frame loop until the game quits.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -50,7 +51,9 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::SteadyClock clock;
     Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot});
-    double last = clock.Realtime();
+    const double started = clock.Realtime();
+    double last = started;
+    std::uint64_t frames = 0;
     while (!game.QuitRequested()) {
         platform->PumpEvents(game.GetWorld());
         if (stopRequested.load()) game.RequestQuit();
@@ -60,7 +63,13 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
         last = now;
         game.Step(static_cast<float>(delta));
         platform->PaceFrame();
+        ++frames;
     }
+    const double seconds = clock.Realtime() - started;
+    char summary[120];
+    std::snprintf(summary, sizeof summary, "Played %llu frames in %.1f s (%.1f frames a second)",
+                  static_cast<unsigned long long>(frames), seconds, seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
+    Engine::Log::Info(summary);
     return 0;
 }
 

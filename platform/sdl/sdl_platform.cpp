@@ -14,6 +14,7 @@ namespace {
 constexpr int MIN_WINDOW_WIDTH = 90;
 constexpr int MIN_WINDOW_HEIGHT = 160;
 constexpr Uint32 MINIMISED_WAIT_MS = 100;
+constexpr int FAST_FRAMES_BEFORE_TIMER = 30;
 
 } // namespace
 
@@ -268,10 +269,19 @@ void Platform::PaceFrame() {
         nextFrameDeadline = 0;
         return;
     }
-    if (!paceWithTimer) return;
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = frequency / 60;
     const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (!paceWithTimer) {
+        // Presenting should wait for the display; when frames keep coming much faster than 60 a
+        // second it does not (a virtual display, a driver ignoring vsync): pace with the timer.
+        const bool fast = lastPaceCounter != 0 && now - lastPaceCounter < period * 3 / 4;
+        fastFrames = fast ? fastFrames + 1 : 0;
+        lastPaceCounter = now;
+        if (fastFrames < FAST_FRAMES_BEFORE_TIMER) return;
+        Engine::Log::Info("Presenting does not wait for the display; frames are paced by a timer");
+        paceWithTimer = true;
+    }
     if (nextFrameDeadline == 0) {
         nextFrameDeadline = now + period;
         return;

@@ -56,7 +56,7 @@ public:
     void HandleEvent(const SDL_Event& event, Engine::World& world);
 
     // Ends the frame at the 60 fps pace: sleeps what is left of 1/60 s unless presenting already waits
-    // for a 60 Hz display.
+    // for a 60 Hz display (checked as frames come: a present that does not wait switches to the timer).
     void PaceFrame();
     bool IsMinimised() const;
     bool IsPaused() const { return paused; }
@@ -87,6 +87,8 @@ private:
     struct Finger { int id; Engine::Vec2 position; };
     std::unordered_map<std::int64_t, Finger> fingers;  // SDL finger id -> our finger
     std::uint64_t nextFrameDeadline = 0;                // performance counter ticks
+    std::uint64_t lastPaceCounter = 0;
+    int fastFrames = 0;                                 // frames in a row presented well under 1/60 s
 };
 
 } // namespace Sdl
