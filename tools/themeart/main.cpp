@@ -152,76 +152,48 @@ Canvas BlinkPoint() {
     return c;
 }
 
-// Background layers, drawn at half the reference screen (they are soft, so scaling up loses nothing).
+// Backgrounds: five full pictures (the play screen shows one at a time), drawn at half the reference
+// screen; they are soft, so scaling up loses nothing.
 constexpr int BG_W = 540;
 constexpr int BG_H = 960;
 
-Canvas BackdropLayer() {
-    Canvas c(BG_W, BG_H);
-    c.Fill(RoundedBox(BG_W * 0.5f, BG_H * 0.5f, BG_W, BG_H, 0.0f), Vertical(NIGHT, PLUM, 0, BG_H));
-    c.Glow(Circle(BG_W * 0.5f, BG_H * 1.05f, 120.0f), 230.0f, Hex(0x8A2D9E), 0.55f);
-    c.Glow(Circle(BG_W * 0.15f, BG_H * 0.2f, 40.0f), 180.0f, Hex(0x2F3B8F), 0.45f);
-    return c;
-}
+struct Backdrop {
+    Rgba top, bottom;     // the sky gradient
+    Rgba glow, sideGlow;  // a warm light rising from the bottom, a cool one in a corner
+    int lights;           // out-of-focus lights
+    int stars;
+    std::uint32_t seed;
+};
 
-// The four lanes: faint separators that fade out towards both ends, with a soft glow.
-Canvas LaneLayer() {
+Canvas Background(const Backdrop& look) {
     Canvas c(BG_W, BG_H);
-    for (int lane = 1; lane < 4; ++lane) {
-        const float x = BG_W * lane / 4.0f;
-        const Paint fade = [](float, float y) {
-            const float t = y / BG_H;
-            const float a = 0.16f * std::sin(t * 3.14159265f);
-            return Rgba{0.72f, 0.76f, 1.0f, a};
-        };
-        c.Fill(RoundedBox(x, BG_H * 0.5f, 0.75f, BG_H * 0.5f, 0.0f), fade);
+    c.Fill(RoundedBox(BG_W * 0.5f, BG_H * 0.5f, BG_W, BG_H, 0.0f), Vertical(look.top, look.bottom, 0, BG_H));
+    c.Glow(Circle(BG_W * 0.5f, BG_H * 1.05f, 120.0f), 230.0f, look.glow, 0.55f);
+    c.Glow(Circle(BG_W * 0.12f, BG_H * 0.18f, 40.0f), 170.0f, look.sideGlow, 0.45f);
+    Dice dice(look.seed);
+    for (int i = 0; i < look.stars; ++i) {
+        const float x = dice.Range(0.0f, BG_W), y = dice.Range(0.0f, BG_H * 0.85f);
+        const float r = dice.Range(0.5f, 1.5f);
+        const float opacity = dice.Range(0.2f, 0.75f) * (1.0f - y / BG_H);
+        c.Glow(Circle(x, y, r), 2.0f, LILAC, opacity * 0.4f);
+        c.Fill(Circle(x, y, r), Solid(WHITE), opacity);
+        if (i % 17 == 0) c.Fill(Sparkle(x, y, 8.0f, 1.5f), Solid(WHITE), opacity);
     }
-    return c;
-}
-
-// Soft out-of-focus lights.
-Canvas BokehLayer() {
-    Canvas c(BG_W, BG_H);
-    Dice dice(0xB0CE);
     const Rgba tints[] = {PINK, VIOLET, CYAN, LILAC};
-    for (int i = 0; i < 22; ++i) {
-        const float r = dice.Range(10.0f, 46.0f);
+    for (int i = 0; i < look.lights; ++i) {
+        const float r = dice.Range(10.0f, 42.0f);
         const float x = dice.Range(0.0f, BG_W), y = dice.Range(0.0f, BG_H);
         const Rgba tint = tints[i % 4];
-        const float opacity = dice.Range(0.05f, 0.13f);
+        const float opacity = dice.Range(0.04f, 0.10f);
         c.Glow(Circle(x, y, r), r * 0.4f, tint, opacity * 0.6f);
         c.Fill(Circle(x, y, r), Solid(tint), opacity);
         c.Stroke(Circle(x, y, r), 1.5f, Solid(tint), opacity * 1.4f);
     }
-    return c;
-}
-
-// Tiny stars, some with a glint.
-Canvas StarLayer() {
-    Canvas c(BG_W, BG_H);
-    Dice dice(0x57A2);
-    for (int i = 0; i < 90; ++i) {
-        const float x = dice.Range(0.0f, BG_W), y = dice.Range(0.0f, BG_H);
-        const float r = dice.Range(0.5f, 1.6f);
-        const float opacity = dice.Range(0.25f, 0.8f);
-        c.Glow(Circle(x, y, r), 2.0f, LILAC, opacity * 0.4f);
-        c.Fill(Circle(x, y, r), Solid(WHITE), opacity);
-        if (i % 15 == 0) c.Fill(Sparkle(x, y, 9.0f, 1.6f), Solid(WHITE), opacity);
-    }
-    return c;
-}
-
-// A haze along the bottom and a darker top edge, framing the field.
-Canvas HazeLayer() {
-    Canvas c(BG_W, BG_H);
-    const Paint haze = [](float, float y) {
-        const float t = y / BG_H;
-        const float bottom = std::pow(std::max(0.0f, (t - 0.7f) / 0.3f), 2.0f) * 0.35f;
-        const float top = std::pow(std::max(0.0f, (0.18f - t) / 0.18f), 2.0f) * 0.45f;
-        if (bottom > top) return Rgba{1.0f, 0.36f, 0.55f, bottom};
-        return Rgba{0.02f, 0.03f, 0.09f, top};
-    };
-    c.Fill(RoundedBox(BG_W * 0.5f, BG_H * 0.5f, BG_W, BG_H, 0.0f), haze);
+    // A darker top edge frames the score.
+    c.Fill(RoundedBox(BG_W * 0.5f, BG_H * 0.5f, BG_W, BG_H, 0.0f), [](float, float y) {
+        const float t = std::max(0.0f, (0.16f - y / BG_H) / 0.16f);
+        return Rgba{0.02f, 0.02f, 0.08f, t * t * 0.5f};
+    });
     return c;
 }
 
@@ -254,10 +226,14 @@ int main(int argc, char** argv) {
     ok &= Save(ClickHeadClicked(), theme, "longtile_click_head_clicked");
     ok &= Save(ClickAnim(), theme, "longtile_click_anim");
     ok &= Save(BlinkPoint(), theme, "longtile_click_blink_point");
-    ok &= Save(BackdropLayer(), bgs, "ingame_bg1");
-    ok &= Save(LaneLayer(), bgs, "ingame_bg2");
-    ok &= Save(BokehLayer(), bgs, "ingame_bg3");
-    ok &= Save(StarLayer(), bgs, "ingame_bg4");
-    ok &= Save(HazeLayer(), bgs, "ingame_bg5");
+    // The house night, a deep blue, a magenta dusk, a starry sky (the listening mode's) and an aurora.
+    const Backdrop looks[5] = {
+        {NIGHT, PLUM, Hex(0x8A2D9E), Hex(0x2F3B8F), 18, 20, 0xB001},
+        {Hex(0x070C24), Hex(0x1A2A6A), Hex(0x2D6FB0), Hex(0x5B3FA8), 16, 30, 0xB002},
+        {Hex(0x160A2A), Hex(0x5A1450), Hex(0xD0407A), Hex(0x4A2A90), 20, 10, 0xB003},
+        {Hex(0x04061A), Hex(0x1B1045), Hex(0x6A2FB0), Hex(0x1F4A8F), 6, 140, 0xB004},
+        {Hex(0x05161F), Hex(0x2B1055), Hex(0x1FA58F), Hex(0x7A3FC0), 14, 40, 0xB005},
+    };
+    for (int i = 0; i < 5; ++i) ok &= Save(Background(looks[i]), bgs, "ingame_bg" + std::to_string(i + 1));
     return ok ? 0 : 1;
 }
