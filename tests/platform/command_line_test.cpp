@@ -54,6 +54,21 @@ protected:
         fs::remove_all(folder, error);
     }
 
+    // Starts the game with `arguments`, sends it SIGTERM after `seconds` and waits for it to end.
+    Result RunThenTerminate(const std::vector<std::string>& arguments, double seconds) const {
+        std::string command = "env XDG_DATA_HOME=" + Quote((folder / "xdg").string()) + " SDL_VIDEODRIVER=offscreen " +
+                              Quote(ORVANE_BINARY);
+        for (const auto& a : arguments) command += " " + Quote(a);
+        command += " >" + Quote((folder / "out.txt").string()) + " 2>" + Quote((folder / "err.txt").string());
+        const std::string script = command + " & pid=$!; sleep " + std::to_string(seconds) + "; kill -TERM $pid; wait $pid";
+        const int status = std::system(("sh -c " + Quote(script)).c_str());
+        Result result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = ReadAll(folder / "out.txt");
+        result.err = ReadAll(folder / "err.txt");
+        return result;
+    }
+
     // Runs the game with `arguments`; $XDG_DATA_HOME and $HOME point into the test's folder, so no run
     // can touch the real data folder.
     Result Run(const std::vector<std::string>& arguments) const {
@@ -130,6 +145,27 @@ TEST_F(CommandLineTest, HeadlessRunQuitsLikeClosingTheWindowAndSaves) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // The quit request saves the stored settings into the data folder the game created.
     EXPECT_TRUE(fs::is_regular_file(data / "settings.json"));
+}
+
+TEST_F(CommandLineTest, TerminationQuitsLikeClosingTheWindowAndSaves) {
+    struct Mode {
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    const Mode modes[] = {
+        {{}, "Played"},                   // the desktop loop (on the offscreen driver here)
+        {{"--headless"}, "Headless run"},  // headless without an end, at the real-time pace
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.says);
+        const fs::path data = folder / ("data-" + std::to_string(&mode - modes));
+        std::vector<std::string> arguments = mode.arguments;
+        arguments.insert(arguments.end(), {"--data-dir", data.string()});
+        const Result result = RunThenTerminate(arguments, 1.0);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find(mode.says), std::string::npos) << result.err;
+        EXPECT_TRUE(fs::is_regular_file(data / "settings.json"));
+    }
 }
 
 TEST_F(CommandLineTest, WithoutDataDirTheXdgFolderIsUsed) {

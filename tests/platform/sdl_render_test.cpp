@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/draw_list.h"
+#include "engine/log.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -203,21 +204,39 @@ TEST(SdlRender, OtherWindowShapesAreLetterboxed) {
     }
 }
 
-TEST(SdlRender, ScreenshotsAreWrittenAsPng) {
+TEST(SdlRender, ScreenshotsAreWrittenAsPngAndLoadBackAsTextures) {
     auto platform = MakePlatform(270, 480);
     ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
     Engine::DrawList list;
     list.clearColor = Color::Rgba8(200, 10, 10);
+    list.AddRect({0, 0, 540, 1920}, Color::Rgba8(10, 10, 200));  // left half blue
     const Sdl::Image frame = Draw(*platform, list);
     const auto file = std::filesystem::temp_directory_path() / ("orvane-shot-" + std::to_string(::getpid()) + ".png");
     std::string error;
     ASSERT_TRUE(Sdl::Platform::SavePng(frame, file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 50u);
+
+    // The written picture, loaded as a texture and drawn over the whole screen, gives the same pixels.
+    const Engine::TextureInfo texture = graphics.LoadTexture(file);
     std::filesystem::remove(file);
+    ASSERT_NE(texture.id, 0u);
+    EXPECT_EQ(texture.width, 270);
+    EXPECT_EQ(texture.height, 480);
+    EXPECT_EQ(graphics.LoadTexture(file).id, texture.id);  // loaded once, even once the file is gone
+    Engine::DrawList copy;
+    copy.clearColor = Color::Black();
+    const Engine::Vec2 corners[4] = {{0, 0}, {1080, 0}, {1080, 1920}, {0, 1920}};
+    copy.AddQuad(texture.id, corners, {0, 0, 1, 1}, Color::White());
+    const Sdl::Image again = Draw(*platform, copy);
+    EXPECT_TRUE(Near(again, 60, 240, Color::Rgba8(10, 10, 200)));
+    EXPECT_TRUE(Near(again, 210, 240, Color::Rgba8(200, 10, 10)));
 
     EXPECT_FALSE(Sdl::Platform::SavePng(frame, "/nonexistent-folder/shot.png", error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(Sdl::Platform::SavePng(Sdl::Image{}, file, error));
+    Engine::LogCapture log;
+    EXPECT_EQ(graphics.LoadTexture("/nonexistent-folder/tile.png").id, 0u);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "tile.png"));
 }
 
 } // namespace
