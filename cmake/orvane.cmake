@@ -29,7 +29,7 @@ target_compile_definitions(orvane_test_main PRIVATE ORVANE_TEST_SOURCE_DIR="${PR
 function(orvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:orvane_test_main>)
-  target_link_libraries(${name} PRIVATE orvane_options ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE orvane_options ${ARG_DEPS} GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 

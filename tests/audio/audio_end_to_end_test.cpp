@@ -60,7 +60,7 @@ TEST_F(RealAudioWorld, StartUpWaitsForThePianoAndATilesNotesReachTheDevice) {
     tile[0].timeAppear = 0.0f, tile[0].nodeID = 64, tile[0].volume = 0.8f;
     tile[1].timeAppear = 0.25f, tile[1].nodeID = 67, tile[1].volume = 0.8f;
     MidiPlayer::Instance().PlayPianoNotes(tile, 1.0f, true, 0.0f);
-    EXPECT_TRUE(RunUntil([&] { return loudBuffers.load() > 4; }, 2.0));
+    EXPECT_TRUE(RunUntil([&] { return loudBuffers.load() > 4; }, 10.0));  // generous: a loaded machine or a sanitizer build renders slowly
     StepFrames(100);  // both notes released after their 1.5 s
     EXPECT_TRUE(audio.notes.empty());
     world.RequestQuit();
