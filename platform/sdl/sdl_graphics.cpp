@@ -44,7 +44,52 @@ void AppendBytes(std::string& out, const T& value) {
     out.append(bytes, sizeof(T));
 }
 
+// The next code point of `utf8` from `i` (advanced past it); U+FFFD for a malformed sequence.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    const unsigned char lead = byte(i);
+    const std::size_t length = Headless::CodePointLength(utf8, i);
+    char32_t cp = lead < 0x80 ? lead : lead < 0xE0 ? lead & 0x1F : lead < 0xF0 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
+    const bool wellFormed = (lead < 0x80 && length == 1) || (lead >= 0xC0 && lead < 0xE0 && length == 2) ||
+                            (lead >= 0xE0 && lead < 0xF0 && length == 3) || (lead >= 0xF0 && lead < 0xF8 && length == 4);
+    i += length;
+    return wellFormed ? cp : 0xFFFD;
+}
+
 } // namespace
+
+Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
+    struct Range {
+        char32_t first, last;
+        const char* script;
+        bool rtl;
+    };
+    static constexpr Range RANGES[] = {
+        {0x0370, 0x03FF, "Grek", false}, {0x0400, 0x052F, "Cyrl", false}, {0x0590, 0x05FF, "Hebr", true},
+        {0x0600, 0x06FF, "Arab", true},  {0x0750, 0x077F, "Arab", true},  {0x08A0, 0x08FF, "Arab", true},
+        {0x0900, 0x097F, "Deva", false}, {0x0E00, 0x0E7F, "Thai", false}, {0x1100, 0x11FF, "Hang", false},
+        {0x3040, 0x309F, "Hira", false}, {0x30A0, 0x30FF, "Kana", false}, {0x3130, 0x318F, "Hang", false},
+        {0x3400, 0x4DBF, "Hani", false}, {0x4E00, 0x9FFF, "Hani", false}, {0xAC00, 0xD7AF, "Hang", false},
+        {0xFB1D, 0xFB4F, "Hebr", true},  {0xFB50, 0xFDFF, "Arab", true},  {0xFE70, 0xFEFF, "Arab", true},
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, i);
+        if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7))
+            return {"Latn", false};
+        for (const Range& range : RANGES)
+            if (cp >= range.first && cp <= range.last) return {range.script, range.rtl};
+    }
+    return {};
+}
+
+void Graphics::Shape(Font* font, const Shaping& shaping) {
+    auto [it, inserted] = fontShaping.try_emplace(font, shaping);
+    if (!inserted && it->second == shaping) return;
+    it->second = shaping;
+    TTF_SetFontScriptName(font, shaping.script);
+    TTF_SetFontDirection(font, shaping.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+}
 
 Engine::Color Image::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Engine::Color::Clear();
@@ -208,6 +253,7 @@ Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
     Font* layoutFont = FontAt(font, layoutSize);
     if (!layoutFont) return {0.0f, 0.0f};
+    Shape(layoutFont, ShapingOf(utf8));
     const float scale = size / static_cast<float>(layoutSize);
     const std::vector<std::string> lines = Lines(layoutFont, scale, utf8, wrapWidth);
     int widest = 0;
@@ -238,6 +284,9 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
     Font* layoutFont = FontAt(font, layoutSize);
     Font* renderFont = FontAt(font, pixelSize);
     if (layoutFont && renderFont) {
+        const Shaping shaping = ShapingOf(utf8);
+        Shape(layoutFont, shaping);
+        Shape(renderFont, shaping);
         const std::vector<std::string> lines =
             Lines(layoutFont, size / static_cast<float>(layoutSize), utf8, wrapWidth);
         std::vector<SDL_Surface*> rendered;

@@ -65,6 +65,16 @@ public:
     std::size_t CachedTextCount() const { return textCache.size(); }
     std::uint64_t TextRasterisations() const { return rasterisations; }
 
+    // How a string is shaped: the ISO 15924 script of its first letter with a script of its own (Latin
+    // when none) and whether that script runs right to left. Text is shaped per string, so Arabic
+    // joins and runs right to left in the same font that shows Latin text left to right.
+    struct Shaping {
+        const char* script = "Latn";
+        bool rightToLeft = false;
+        bool operator==(const Shaping&) const = default;
+    };
+    static Shaping ShapingOf(std::string_view utf8);
+
     // The system's Noto Sans (regular or bold), or an empty path when it is not installed.
     static std::filesystem::path SystemFont(bool bold = false);
 
@@ -84,6 +94,7 @@ private:
         std::uint64_t lastUsed = 0;
     };
     Font* FontAt(Engine::FontId id, int pixelSize);
+    void Shape(Font* font, const Shaping& shaping);
     FontFace* Face(Engine::FontId id);
     const TextEntry& Text(Engine::FontId font, float size, int pixelSize, float wrapWidth, Engine::TextAlign align,
                           std::string_view utf8);
@@ -109,7 +120,8 @@ private:
     // Keyed by font, pixel size, layout size and wrap width (packed) followed by the text; the lookup
     // key is built in a reused buffer, so drawing a cached string allocates nothing.
     std::unordered_map<std::string, TextEntry> textCache;
-    std::unordered_map<std::string, Engine::Vec2> measureCache;  // same keys, without pixel size
+    std::unordered_map<std::string, Engine::Vec2> measureCache;
+    std::unordered_map<Font*, Shaping> fontShaping;  // what each open font is set to now  // same keys, without pixel size
     std::string keyBuffer;
     std::uint64_t frameNumber = 0;
     std::uint64_t rasterisations = 0;

@@ -170,6 +170,69 @@ TEST(SdlRender, WrappedTextMeasuresAndDrawsOnSeveralLines) {
     EXPECT_GT(InkIn(frame, 0, static_cast<int>(wrapped.y / 2) - 40, 150, static_cast<int>(wrapped.y / 2)).count, 50);
 }
 
+TEST(SdlRender, EachStringIsShapedInTheScriptOfItsLetters) {
+    struct Case {
+        const char* text;
+        const char* script;
+        bool rightToLeft;
+    };
+    const Case cases[] = {
+        {"Play", "Latn", false},
+        {"123 !", "Latn", false},                                   // no letters: the default
+        {"\xC3\x89t\xC3\xA9", "Latn", false},                        // accented Latin
+        {"\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0", "Cyrl", false},       // Cyrillic
+        {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "Arab", true}, // Arabic
+        {"3 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Hebr", true},       // digits first, then Hebrew
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "Hani", false},               // Han
+        {"\xE3\x81\x82", "Hira", false},                            // Hiragana
+        {"\xED\x95\x9C", "Hang", false},                            // Hangul
+        {"\xE0\xB8\x81", "Thai", false},                            // Thai
+        {"\xFF\xFE", "Latn", false},                                // malformed bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Sdl::Graphics::Shaping shaping = Sdl::Graphics::ShapingOf(c.text);
+        EXPECT_STREQ(shaping.script, c.script);
+        EXPECT_EQ(shaping.rightToLeft, c.rightToLeft);
+    }
+
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    const auto file = Sdl::Graphics::SystemFont().parent_path() / "NotoSansArabic-Regular.ttf";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    const Engine::FontId arabic = graphics.LoadFont(file);
+    ASSERT_NE(arabic, 0u);
+    const char* word = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    list.AddText(word, {0, 100, 1080, 300}, arabic, 120, Color::White(), Engine::TextAlign::Right);
+    const Sdl::Image frame = Draw(*platform, list);
+    const Ink ink = InkIn(frame, 0, 50, 540, 200);
+    ASSERT_GT(ink.count, 300);
+    EXPECT_GT(ink.right, 520);  // right-aligned
+    const float measured = graphics.MeasureText(arabic, 120, word).x / 2.0f;
+    EXPECT_NEAR(measured, static_cast<float>(ink.right - ink.left + 1), measured * 0.15f);
+
+    // Right to left: the first letter of a Hebrew word is its rightmost glyph, drawn exactly as that
+    // letter alone at the same right edge.
+    const Engine::FontId hebrew = graphics.LoadFont(file.parent_path() / "NotoSansHebrew-Regular.ttf");
+    ASSERT_NE(hebrew, 0u);
+    Engine::DrawList words;
+    words.clearColor = CLEAR;
+    words.AddText("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", {0, 100, 1080, 300}, hebrew, 120, Color::White(), Engine::TextAlign::Right);
+    words.AddText("\xD7\xA9", {0, 500, 1080, 300}, hebrew, 120, Color::White(), Engine::TextAlign::Right);
+    const Sdl::Image hebrewFrame = Draw(*platform, words);
+    const Ink letter = InkIn(hebrewFrame, 0, 250, 540, 400);
+    ASSERT_GT(letter.count, 100);
+    EXPECT_GT(InkIn(hebrewFrame, 0, 50, 540, 200).count, letter.count * 2);
+    int differing = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = letter.left; x <= letter.right; ++x)
+            if (std::abs(hebrewFrame.At(x, 50 + y).r - hebrewFrame.At(x, 250 + y).r) > 0.1f) ++differing;
+    EXPECT_LT(differing, letter.count / 20);
+}
+
 struct LetterboxCase {
     int width;
     int height;
