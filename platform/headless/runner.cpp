@@ -4,17 +4,25 @@
 
 namespace Headless {
 
-Runner::Runner(RunnerOptions options) : clock(options.unixStart) {
+Runner::Runner(RunnerOptions options)
+    : ownClock(std::make_unique<Engine::FakeClock>(options.unixStart)),
+      ownGraphics(std::make_unique<Graphics>()),
+      clock(ownClock.get()),
+      graphics(ownGraphics.get()) {
     Engine::WorldOptions worldOptions;
-    worldOptions.clock = &clock;
+    worldOptions.clock = clock;
     worldOptions.dataFolder = std::move(options.dataFolder);
     worldOptions.assetsRoot = std::move(options.assetsRoot);
-    worldOptions.graphics = &graphics;
+    worldOptions.graphics = graphics;
     worldOptions.web = options.web;
     worldOptions.reachability = options.reachability;
     worldOptions.randomSeed = options.randomSeed;
-    world = std::make_unique<Engine::World>(std::move(worldOptions));
+    ownWorld = std::make_unique<Engine::World>(std::move(worldOptions));
+    world = ownWorld.get();
 }
+
+Runner::Runner(Engine::World& existing, Engine::FakeClock& existingClock, Graphics& existingGraphics)
+    : clock(&existingClock), graphics(&existingGraphics), world(&existing) {}
 
 Runner::~Runner() = default;
 
@@ -29,8 +37,8 @@ void Runner::Boot(const std::string& name) {
 }
 
 void Runner::Step() {
-    clock.Advance(STEP_SECONDS);
-    script.Feed(frameIndex, world->GetInput(), clock.Realtime());
+    clock->Advance(STEP_SECONDS);
+    script.Feed(frameIndex, world->GetInput(), clock->Realtime());
     world->Step(static_cast<float>(STEP_SECONDS));  // renders into `graphics` at its end
     ++frameIndex;
 }

@@ -36,13 +36,16 @@ public:
     static constexpr double STEP_SECONDS = 1.0 / 60.0;
 
     explicit Runner(RunnerOptions options = {});
+    // Drives a world someone else owns (a whole game's), made with `clock` and `graphics`; all three
+    // must outlive the runner.
+    Runner(Engine::World& world, Engine::FakeClock& clock, Graphics& graphics);
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
     Engine::World& GetWorld() { return *world; }
-    Engine::FakeClock& Clock() { return clock; }
-    Graphics& GetGraphics() { return graphics; }
+    Engine::FakeClock& Clock() { return *clock; }
+    Graphics& GetGraphics() { return *graphics; }
     Script& GetScript() { return script; }
 
     // Registers `builder` as scene `name`, loads it and runs the frame that builds it.
@@ -67,10 +70,13 @@ public:
     void Press(Engine::Key key) { script.Press(key, frameIndex); }
 
 private:
-    Engine::FakeClock clock;
-    Graphics graphics;
+    std::unique_ptr<Engine::FakeClock> ownClock;
+    std::unique_ptr<Graphics> ownGraphics;
+    std::unique_ptr<Engine::World> ownWorld;
+    Engine::FakeClock* clock;
+    Graphics* graphics;
+    Engine::World* world;
     Script script;
-    std::unique_ptr<Engine::World> world;
     std::uint64_t frameIndex = 0;
 };
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game.h"
 #include "app/startup_screen.h"
+#include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/world.h"
 #include "platform/headless/runner.h"
@@ -80,6 +82,29 @@ TEST_F(StartupScreenTest, AFingerDraggedOffTheButtonDoesNotPlay) {
     EXPECT_EQ(screen->PlayPresses(), 0);
     runner.RunFrames(6);
     EXPECT_EQ(screen->PlayPresses(), 1);  // the first finger lifted on the button
+}
+
+TEST(Game, StartsOnTheStartupScreenAndSavesWhenItQuits) {
+    Engine::FakeClock clock;
+    Headless::Graphics graphics;
+    Orvane::Game game({.clock = &clock, .graphics = &graphics});
+    Headless::Runner runner(game.GetWorld(), clock, graphics);
+    runner.RunSeconds(1.5);
+    EXPECT_TRUE(graphics.LastFrameShowsText("ORVANE"));
+    EXPECT_NE(game.Art().titleFont, 0u);  // the system's Noto fonts
+
+    Engine::Node* button = game.GetWorld().FindByName("PlayButton");
+    ASSERT_NE(button, nullptr);
+    runner.Tap(button->WorldPosition());
+    runner.RunFrames(2);
+    EXPECT_TRUE(graphics.LastFrameShowsText(StartupScreen::READY_TEXT));
+
+    bool quitting = false;
+    auto subscription = game.GetWorld().quitting.Subscribe([&] { quitting = true; });
+    game.RequestQuit();
+    EXPECT_TRUE(quitting);
+    EXPECT_TRUE(game.QuitRequested());
+    EXPECT_TRUE(std::filesystem::is_regular_file(game.GetWorld().DataFolder() / "settings.json"));
 }
 
 } // namespace
