@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "engine/routine.h"
 #include "engine/service.h"
 #include "engine/signal.h"
+#include "engine/web.h"
 
 namespace Kesto::Orvane {
 
@@ -72,8 +74,10 @@ public:
     GameManager();
     ~GameManager() override;
 
+    // Subscribes to the app's pause/resume and quit notifications.
+    void Awake() override;
     // Start-up: subscribes the bus handlers (UserDataChanged, UserDataConflictSolved, GameDataChanged,
-    // OnUserDataInitialized, RewardVideoDiamond) and subscribes to the app's pause/resume and quit.
+    // OnUserDataInitialized, RewardVideoDiamond). Later calls do nothing.
     void Initialize();
 
     // ---- records --------------------------------------------------------------------------------
@@ -128,6 +132,9 @@ public:
     void SaveAchievementData();
     void SaveAchievementValue();
     void OnUserDataConflictSolved(const Utils::Message& message);
+    void OnUserDataInitialized(const Utils::Message& message);
+    // A rewarded video ended: watched to the end adds the configured videoAdsReward diamonds.
+    void OnVideoRewardEvent(const Utils::Message& message);
 
     bool SaveGameConfigData();
     bool SaveStoreData();
@@ -175,15 +182,24 @@ public:
     // The font resource SetupGameFont uses for `language` ("Fonts/fontDefault", "Fonts/fontArabic", ...).
     static std::string_view FontResourceFor(std::string_view language);
 
+    // The font resource chosen last by SetupGameFont (empty before).
+    const std::string& CurrentFontResource() const { return currentFontResource; }
+
     // Debug print (written while printDebug is on).
     void Print(std::string_view message) const;
 
 private:
+    // GET with the download time-out; `onDone` runs on the main thread unless this manager is gone.
+    void Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone);
     Engine::Routine C_UpdateConstants(Constants constants);
     std::filesystem::path WritablePath(std::string_view name) const;
 
     std::string deviceId;
+    std::string currentFontResource;
+    std::map<std::string, std::uint32_t, std::less<>> loadedFonts;
     std::vector<Engine::Subscription> subscriptions;
+    std::vector<Engine::Subscription> lifecycleSubscriptions;
+    std::shared_ptr<bool> liveToken;  // held weakly by download callbacks
     std::shared_ptr<Utils::Message> msgGameDataChanged;
     bool initialized = false;
 };

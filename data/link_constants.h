@@ -32,8 +32,9 @@ struct Constants {
     std::string BannerBg = "false";
 };
 
-// Copies the values of the XML's LINKS elements into `constants`. True when every LINKS element read
-// completely (and at least the DATA element exists); false with one log line at the first fault.
+// Copies the values of the XML's LINKS elements into `constants`. True when the document is well-formed
+// and every LINKS element read completely (none at all included); false with one log line at the first
+// fault, the values copied before it kept.
 bool UpdateLinks(std::string_view xml, Constants& constants);
 
 // "true"/"false" in any letter case; anything else is false.

@@ -128,7 +128,7 @@ public:
     std::int32_t TotalCrowns() const;
 
     // The device identifier captured by Initialize.
-    static const std::string& CurrentDevice();
+    const std::string& CurrentDevice() const { return currentDevice; }
 
     bool isUserDatachanged = false;  // informative only
     bool isLocalDataSaved = true;
@@ -140,6 +140,7 @@ private:
     static bool InMainGame();
 
     std::optional<UserDataModel> rawUserData;
+    std::string currentDevice;
     bool isInit = false;
     bool isUserDataInitialized = false;
     Engine::Subscription achievementSubscription;
