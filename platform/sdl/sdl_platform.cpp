@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -19,11 +20,7 @@ constexpr int FAST_FRAMES_BEFORE_TIMER = 30;
 } // namespace
 
 std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::string& error) {
-    if (options.offscreen) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        // Frames stay in memory: no GPU context behind the window surface.
-        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    }
+    if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     // Touches arrive as fingers and the mouse as finger 0: neither may be mirrored as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -34,6 +31,11 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
         error = std::string("Video could not start: ") + SDL_GetError();
         return nullptr;
     }
+    // On the offscreen driver (asked for, or chosen by SDL_VIDEODRIVER) frames stay in memory: drawn in
+    // software, with no GPU context behind the window surface.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::string_view(driver) == "offscreen";
+    if (offscreen) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     std::unique_ptr<Platform> platform(new Platform());
     const int width = std::max(options.width, MIN_WINDOW_WIDTH);
     const int height = std::max(options.height, MIN_WINDOW_HEIGHT);
@@ -45,7 +47,7 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     }
     SDL_SetWindowMinimumSize(platform->window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
 
-    if (!options.software) {
+    if (!options.software && !offscreen) {
         Uint32 flags = SDL_RENDERER_ACCELERATED;
         if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
         platform->renderer = SDL_CreateRenderer(platform->window, -1, flags);
