@@ -1,0 +1,275 @@
+#include "data/game_initializer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "audio/audio_manager.h"
+#include "audio/midi_player.h"
+#include "data/achievement_module.h"
+#include "data/game_manager.h"
+#include "data/high_score_manager.h"
+#include "data/message_bus.h"
+#include "data/profile_helper.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
+#include "ui/localization.h"
+#include "ui/screen_manager.h"
+
+namespace Kesto::Orvane {
+
+namespace {
+
+constexpr const char* MENU_PIANO_SONG = "songs/menu_piano";
+
+} // namespace
+
+// ---- SplashScreenController -----------------------------------------------------------------------
+
+void SplashScreenController::Initialize()
+{
+    if (loadingContainer) loadingContainer->SetActive(false);
+}
+
+void SplashScreenController::ShowLoading()
+{
+    if (loadingContainer) loadingContainer->SetActive(true);
+}
+
+const char* SplashScreenController::FirstScreen()
+{
+    const int welcome = Engine::World::Current().Settings().GetInt(WELCOME_PANEL_SETTING, -1);
+    return welcome < 0 ? WELCOME_PANEL_SCENE : HOME_SCENE;
+}
+
+void SplashScreenController::EnterGame()
+{
+    Engine::World& world = GetWorld();
+    const std::string first = FirstScreen();
+    Ui::ScreenManager& screens = Ui::ScreenManager::Instance();
+    if (world.HasScene(MAIN_MENU_SCENE)) screens.LoadMenu(MAIN_MENU_SCENE);
+    else Engine::Log::Warning(std::string("The menu scene is not part of this build: ") + MAIN_MENU_SCENE);
+    if (world.HasScene(first)) screens.ShowScreen(first);
+    else Engine::Log::Warning("The first screen is not part of this build: " + first);
+    if (onEnteredGame) onEnteredGame(first);
+}
+
+// ---- GameInitializer ------------------------------------------------------------------------------
+
+double GameInitializer::GameNow() const
+{
+    return GetWorld().GetTime().GameTime();
+}
+
+bool GameInitializer::AllStepsDone() const
+{
+    return std::all_of(gamestepInitialized.begin(), gamestepInitialized.end(), [](bool done) { return done; });
+}
+
+void GameInitializer::Start()
+{
+    startedAt = GameNow();
+    if (systemLanguage.empty()) systemLanguage = SystemLanguage();
+    if (hooks.initializeTweens) hooks.initializeTweens();
+    Utils::MessageBus::Instance().Initialize();
+    if (splashScreen) splashScreen->Initialize();
+    GameManager& manager = GameManager::Instance();
+    manager.LoadLocalGameData();
+    manager.SaveGameData();
+    manager.Initialize();
+    Ui::ScreenManager::Instance();
+    Utils::AudioManager::Instance().Initialize();
+    OnLanguageConfirmed();
+}
+
+void GameInitializer::OnLanguageConfirmed()
+{
+    if (splashScreen) splashScreen->ShowLoading();
+    InitializeGame();
+}
+
+void GameInitializer::InitializeGame()
+{
+    gamestepInitialized.fill(false);
+    SetStep(InitializeState::GameStarted);
+    StartRoutine(C_InitializeGameSteps());
+    StartRoutine(C_EnterGameWhenReady());
+    GameManager::Instance().DeviceID();
+}
+
+void GameInitializer::RetryLastInitialization()
+{
+    StartRoutine(C_InitializeGameSteps());
+}
+
+Engine::Routine GameInitializer::C_InitializeGameSteps()
+{
+    if (!IsStepDone(InitializeState::GameVersions)) StartRoutine(C_LoadVersions());
+    while (!IsStepDone(InitializeState::GameVersions)) co_await Engine::Wait{0.3f};
+    if (!IsStepDone(InitializeState::GameConfigs)) StartRoutine(C_LoadConfigs());
+    while (!IsStepDone(InitializeState::GameConfigs)) co_await Engine::Wait{0.3f};
+    if (!IsStepDone(InitializeState::GameStoreData)) StartRoutine(C_LoadStoreData());
+    if (!IsStepDone(InitializeState::AchievementData)) StartRoutine(C_LoadAchievements());
+    if (!IsStepDone(InitializeState::UserData)) StartRoutine(C_LoadUserData());
+    if (!IsStepDone(InitializeState::GameLocalization)) StartRoutine(C_LoadLocalization());
+    if (!IsStepDone(InitializeState::GameStates)) PrepareGameState();
+}
+
+Engine::Routine GameInitializer::C_LoadVersions()
+{
+    co_await Engine::Wait{0.5f};
+    GameManager::Instance().LoadLocalGameVersions();
+    SetStep(InitializeState::GameVersions);
+}
+
+Engine::Routine GameInitializer::C_LoadConfigs()
+{
+    GameManager& manager = GameManager::Instance();
+    manager.LoadGameConfigDataFromLocal();
+    co_await Engine::Wait{0.25f};
+    if (GetWorld().Settings().HasKey(USER_CONSENT_SETTING)) {
+        if (hooks.initializeAdvertising) hooks.initializeAdvertising();
+    } else {
+        Engine::Log::Info("User Consent Not Set");
+    }
+    if (hooks.initializeAnalytics) hooks.initializeAnalytics(manager.GameData().numStart);
+    SetStep(InitializeState::GameConfigs);
+}
+
+Engine::Routine GameInitializer::C_LoadStoreData()
+{
+    GameManager::Instance().LoadStoreDataFromLocal();
+    co_await Engine::Wait{0.25f};
+    SetStep(InitializeState::GameStoreData);
+}
+
+Engine::Routine GameInitializer::C_LoadAchievements()
+{
+    GameManager::Instance().LoadLocalAchievementData();
+    co_await Engine::Wait{0.25f};
+    GameManager::Instance().RefreshAchievementData([this] { SetStep(InitializeState::AchievementData); },
+                                                   [](const std::string& error) {
+                                                       Engine::Log::Error("Refresh Achievements Failed " + error);
+                                                   });
+}
+
+Engine::Routine GameInitializer::C_LoadUserData()
+{
+    ProfileHelper::Instance().Initialize();
+    co_await Engine::Wait{0.25f};
+    ProfileHelper::Instance().InitializeUserData([this](bool success) {
+        if (!success) {
+            Engine::Log::Error("Error loading user data");
+            return;
+        }
+        if (hooks.initializeLives) hooks.initializeLives();
+        HighScoreManager::Instance().Initialize();
+        SetStep(InitializeState::UserData);
+    });
+}
+
+Engine::Routine GameInitializer::C_LoadLocalization()
+{
+    co_await Engine::Wait{0.25f};
+    GameManager::Instance().RefreshLocalizationData(
+        [this](const std::vector<std::uint8_t>& bytes) {
+            if (bytes.empty()) {
+                Engine::Log::Warning("Can't load localization CSV");
+            } else {
+                Ui::Localization::Instance().LoadCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                LoadLanguageConfig();
+            }
+            SetStep(InitializeState::GameLocalization);
+        },
+        [this](const std::string& error) {
+            // The packaged table is missing: the labels keep their keys, the language and font are still chosen.
+            Engine::Log::Error("Error : " + error);
+            LoadLanguageConfig();
+            SetStep(InitializeState::GameLocalization);
+        });
+}
+
+void GameInitializer::PrepareGameState()
+{
+    Utils::MidiPlayer& player = Utils::MidiPlayer::Instance();
+    if (!player.bgMidiFile) {
+        if (auto bytes = GetWorld().GetResources().LoadBytes(MENU_PIANO_SONG))
+            player.bgMidiFile = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    }
+    if (player.bgMidiFile) player.LoadBgSong();
+    GameManager::Instance().sessionData = std::make_shared<SessionDataModel>();
+    SetStep(InitializeState::GameStates);
+}
+
+Engine::Routine GameInitializer::C_EnterGameWhenReady()
+{
+    while (!AllStepsDone()) co_await Engine::Wait{0.3f};
+
+    ProfileHelper& profile = ProfileHelper::Instance();
+    const std::string properties = profile.AchievementPropertiesCSV();
+    const std::string unlocked = profile.AchievementUnlockedAndClaimedCSV();
+    if (!properties.empty() && !unlocked.empty()) {
+        if (IAchievementModule* achievements = IAchievementModule::Find()) achievements->RestoreProgress(properties, unlocked);
+    }
+
+    Utils::AudioManager& audio = Utils::AudioManager::Instance();
+    while (!audio.Initialized()) co_await Engine::Wait{0.2f};
+    audio.FinishLoading();
+    enteredAfter = GameNow() - startedAt;
+    if (splashScreen) splashScreen->EnterGame();
+}
+
+void GameInitializer::LoadLanguageConfig()
+{
+    Engine::StoredSettings& settings = GetWorld().Settings();
+    std::string language = systemLanguage;
+    if (std::string cached = settings.GetString(CACHE_LANGUAGE_SETTING); !cached.empty()) language = std::move(cached);
+    GameManager& manager = GameManager::Instance();
+    if (!language.empty()) {
+        for (const std::string& entry : manager.GameConfigs().localizeConfig) {
+            if (entry.find(language) == std::string::npos) continue;
+            manager.SetupGameFont(language);
+            if (Ui::Localization::Instance().Languages().size() > 0) Ui::Localization::Instance().SetLanguage(language);
+            settings.SetString(CACHE_LANGUAGE_SETTING, language);
+            settings.Save();
+            return;
+        }
+    }
+    manager.SetupGameFont("English");
+    if (Ui::Localization::Instance().Languages().size() > 0) Ui::Localization::Instance().SetLanguage("English");
+}
+
+// ---- language -------------------------------------------------------------------------------------
+
+std::string LanguageFromLocale(std::string_view locale)
+{
+    const std::size_t end = locale.find_first_of("_.@-");
+    std::string code(locale.substr(0, end));
+    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static constexpr std::pair<std::string_view, std::string_view> NAMES[] = {
+        {"en", "English"},   {"fr", "French"},     {"de", "German"},   {"es", "Spanish"},    {"it", "Italian"},
+        {"pt", "Portuguese"}, {"ar", "Arabic"},    {"tr", "Turkish"},  {"ru", "Russian"},    {"sv", "Swedish"},
+        {"zh", "Chinese"},   {"ja", "Japanese"},   {"ko", "Korean"},   {"id", "Indonesian"}, {"in", "Indonesian"},
+        {"vi", "Vietnamese"}, {"nl", "Dutch"},     {"pl", "Polish"},   {"uk", "Ukrainian"},  {"th", "Thai"},
+        {"hi", "Hindi"},     {"el", "Greek"},      {"cs", "Czech"},    {"ro", "Romanian"},   {"hu", "Hungarian"},
+        {"da", "Danish"},    {"fi", "Finnish"},    {"nb", "Norwegian"}, {"no", "Norwegian"}, {"he", "Hebrew"},
+    };
+    for (const auto& [iso, name] : NAMES)
+        if (code == iso) return std::string(name);
+    return {};
+}
+
+std::string SystemLanguage()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return LanguageFromLocale(value);
+    }
+    return {};
+}
+
+} // namespace Kesto::Orvane

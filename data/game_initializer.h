@@ -1,0 +1,126 @@
+#pragma once
+// The start-up sequence of the game: the splash screen (SplashScreenController) and its driver
+// (GameInitializer), which bring the services up in a fixed order, load versions, configuration,
+// catalogue, achievements, profile, localisation and the session in eight tracked steps, wait until all
+// are done and the audio is ready, and then enter the menus: the welcome panel for a player who has never
+// finished a run, otherwise the home screen.
+//
+// Sections: InitializeState · StartupHooks · SplashScreenController · GameInitializer · language.
+//
+// Timing (game time): versions 0.5 s; configuration, catalogue, achievements, profile and localisation
+// 0.25 s each; the steps are polled every 0.3 s and the audio every 0.2 s, so the menus come about 1.2 s
+// after the scene starts. Every step reads packaged resources or local files: offline start-up is the
+// same. There is no overall time-out: a step that never completes keeps the loading indicator up.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/node.h"
+#include "engine/routine.h"
+
+namespace Kesto::Orvane {
+
+enum class InitializeState : std::int32_t {
+    GameStarted = 0,
+    GameVersions = 1,
+    GameConfigs = 2,
+    GameLocalization = 3,
+    UserData = 4,
+    AchievementData = 5,
+    GameStates = 6,
+    GameStoreData = 7,
+};
+
+// Services start-up calls that live outside the data layer; each is optional and skipped when unset.
+struct StartupHooks {
+    std::function<void()> initializeTweens;
+    // Called only when the player's advert consent was recorded (stored setting "UserConsent").
+    std::function<void()> initializeAdvertising;
+    // The analytics service, then the game-opening report with the start counter.
+    std::function<void(std::int32_t numStart)> initializeAnalytics;
+    // The lives service, once the profile is loaded.
+    std::function<void()> initializeLives;
+};
+
+// The splash screen: its loading indicator and the way into the menus.
+class SplashScreenController final : public Engine::Component {
+public:
+    // Scene names the splash leads to.
+    static constexpr const char* MAIN_MENU_SCENE = "MainMenu";
+    static constexpr const char* WELCOME_PANEL_SCENE = "WelcomPanel";
+    static constexpr const char* HOME_SCENE = "HomeUI";
+    static constexpr const char* WELCOME_PANEL_SETTING = "WelcomePanel";
+
+    // The loading indicator (optional); hidden by Initialize, shown by ShowLoading.
+    Engine::Node* loadingContainer = nullptr;
+
+    void Initialize();
+    void ShowLoading();
+    // Loads the persistent main menu, then opens the welcome panel (setting "WelcomePanel" absent or
+    // below 0) or the home screen. Scenes the game has not registered are skipped with a warning.
+    void EnterGame();
+    // The screen EnterGame opens for the current settings.
+    static const char* FirstScreen();
+
+    // Announced when EnterGame ran, with the screen it opened.
+    std::function<void(const std::string&)> onEnteredGame;
+};
+
+class GameInitializer final : public Engine::Component {
+public:
+    static constexpr int NUM_INITIALIZE_STEP = 8;
+    static constexpr const char* CACHE_LANGUAGE_SETTING = "cache_language";
+    static constexpr const char* USER_CONSENT_SETTING = "UserConsent";
+
+    // The splash screen of the scene (optional).
+    SplashScreenController* splashScreen = nullptr;
+    StartupHooks hooks;
+    // The device's language name ("English", "German", ...); empty: taken from the locale at start.
+    std::string systemLanguage;
+
+    // The start-up sequence; runs once when the component starts.
+    void Start() override;
+
+    void OnLanguageConfirmed();
+    void InitializeGame();
+    // Starts the steps again; the steps already done are skipped.
+    void RetryLastInitialization();
+    // Chooses the language and its font: the stored "cache_language", else the device language, when
+    // the configuration lists it; otherwise English (and nothing stored).
+    void LoadLanguageConfig();
+    // Loads the menu piano's song, makes a fresh session record and completes the game-state step.
+    void PrepareGameState();
+
+    bool IsStepDone(InitializeState step) const { return gamestepInitialized[static_cast<int>(step)]; }
+    bool AllStepsDone() const;
+    // Game time at which EnterGame ran (nullopt before), measured from Start.
+    std::optional<double> EnteredAfter() const { return enteredAfter; }
+
+private:
+    Engine::Routine C_InitializeGameSteps();
+    Engine::Routine C_EnterGameWhenReady();
+    Engine::Routine C_LoadVersions();
+    Engine::Routine C_LoadConfigs();
+    Engine::Routine C_LoadStoreData();
+    Engine::Routine C_LoadAchievements();
+    Engine::Routine C_LoadUserData();
+    Engine::Routine C_LoadLocalization();
+    void SetStep(InitializeState step) { gamestepInitialized[static_cast<int>(step)] = true; }
+    double GameNow() const;
+
+    std::array<bool, NUM_INITIALIZE_STEP> gamestepInitialized{};
+    double startedAt = 0.0;
+    std::optional<double> enteredAfter;
+};
+
+// The language name of a POSIX locale ("de_DE.UTF-8" -> "German"); empty for "C", "POSIX" or a code
+// the game has no name for.
+std::string LanguageFromLocale(std::string_view locale);
+// The device language from LC_ALL, LC_MESSAGES and LANG (the first one set); empty when none names one.
+std::string SystemLanguage();
+
+} // namespace Kesto::Orvane
