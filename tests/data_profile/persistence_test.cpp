@@ -1,0 +1,420 @@
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/achievement_module.h"
+#include "data/file_utilities.h"
+#include "data/game_manager.h"
+#include "data/profile_helper.h"
+#include "engine/log.h"
+#include "tests/data_profile/data_test_support.h"
+
+namespace {
+
+using namespace Kesto::Orvane;
+namespace fs = std::filesystem;
+using DataTest::DataWorld;
+using DataTest::ReadFile;
+using DataTest::StoredProfile;
+using DataTest::TempFolder;
+using DataTest::WriteFile;
+using Engine::LogCapture;
+using Engine::LogLevel;
+
+std::string ProfileText(int dataVersion, int diamond) {
+    UserDataModel data;
+    data.life = 5;
+    data.diamond = diamond;
+    data.dataVersion = dataVersion;
+    return ProfileHelper::GetJSONString(data);
+}
+
+std::optional<GameDataModel> StoredGameState(const fs::path& path) {
+    std::optional<std::string> text = ReadFile(path);
+    return text ? Engine::Json::ReadRecord<GameDataModel>(*text) : std::nullopt;
+}
+
+TEST(GameState, EachStartIsCountedOnDisk) {
+    TempFolder temp;
+    for (int start = 1; start <= 2; ++start) {
+        DataWorld world(temp.Path());
+        GameManager::Instance().LoadLocalGameData();
+        ASSERT_TRUE(GameManager::Instance().SaveGameData());
+        std::optional<GameDataModel> stored = StoredGameState(temp / GameManager::GAME_STATE_DATA_FILE);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->numStart, start);
+        EXPECT_EQ(stored->lastPlaySongID, "");
+    }
+}
+
+TEST(GameState, TheLastPlayedLevelIsWrittenWhenTheAnnouncementIsDelivered) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    GameManager& manager = GameManager::Instance();
+    manager.LoadLocalGameData();
+    auto level = std::make_shared<LevelDataModel>();
+    level->songData = std::make_shared<SongDataModel>();
+    level->songData->storeID = "fur_elise";
+    manager.SessionData().currentLevel = level;
+    manager.StoreLastPlayLevel();
+    EXPECT_EQ(manager.SessionData().lastLevel, level);
+    EXPECT_FALSE(fs::exists(temp / GameManager::GAME_STATE_DATA_FILE)) << "written on delivery, not at once";
+    world.Step(2);
+    std::optional<GameDataModel> stored = StoredGameState(temp / GameManager::GAME_STATE_DATA_FILE);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->lastPlaySongID, "fur_elise");
+}
+
+TEST(ProfileFile, PauseAndResumeEachWriteTheProfileTwice) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    DataTest::LoadProfile();
+    world->SetApplicationPaused(true);
+    EXPECT_EQ(StoredProfile(temp / GameManager::USER_DATA_FILE)->dataVersion, 2);
+    world->SetApplicationPaused(false);
+    EXPECT_EQ(StoredProfile(temp / GameManager::USER_DATA_FILE)->dataVersion, 4);
+    EXPECT_EQ(ProfileHelper::Instance().RawUserData()->dataVersion, 4);
+}
+
+TEST(ProfileFile, PauseBeforeTheProfileIsLoadedWritesNothing) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    world->SetApplicationPaused(true);
+    world->SetApplicationPaused(false);
+    EXPECT_FALSE(fs::exists(temp / GameManager::USER_DATA_FILE));
+}
+
+TEST(ProfileFile, ClosingTheGameSavesTheProfileAndTheGameState) {
+    TempFolder temp;
+    {
+        DataWorld world(temp.Path());
+        GameManager::Instance().LoadLocalGameData();
+        DataTest::LoadProfile();
+        ProfileHelper::Instance().SetCurrentLife(3);
+        world->RequestQuit();
+    }
+    std::optional<UserDataModel> stored = StoredProfile(temp / GameManager::USER_DATA_FILE);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->life, 3) << "a life change is written by the next save, here the one on closing";
+    ASSERT_TRUE(StoredGameState(temp / GameManager::GAME_STATE_DATA_FILE));
+}
+
+TEST(ProfileFile, EverySaveKeepsTheCopyItReplaces) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    DataTest::LoadProfile();
+    GameManager& manager = GameManager::Instance();
+    ASSERT_TRUE(manager.SaveUserData(false));
+    EXPECT_FALSE(fs::exists(temp / "lkh456.prev")) << "nothing to keep at the first save";
+    ASSERT_TRUE(manager.SaveUserData(false));
+    ASSERT_TRUE(manager.SaveUserData(false));
+    EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, 3);
+    EXPECT_EQ(StoredProfile(temp / "lkh456.prev")->dataVersion, 2);
+}
+
+// How a damaged or missing user data file is answered at start-up.
+TEST(ProfileFile, AnUnreadableFileIsSetAsideAndThePreviousCopyOrANewProfileLoads) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> main, previous;
+        int expectedVersion;  // -1: a new profile
+        bool setAside, errorLogged;
+    } cases[] = {
+        {"invalid, good previous", "{\"life\":", ProfileText(5, 50), 5, true, true},
+        {"invalid, no previous", "not json", std::nullopt, -1, true, true},
+        {"wrong type, invalid previous", "{\"diamond\":\"x\"}", "[1,2]", -1, true, true},
+        {"missing, good previous", std::nullopt, ProfileText(8, 80), 8, false, false},
+        {"empty, good previous", "", ProfileText(3, 30), 3, false, false},
+        {"missing, no previous", std::nullopt, std::nullopt, -1, false, false},
+        {"good, good previous", ProfileText(9, 90), ProfileText(8, 80), 9, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        if (c.main) WriteFile(temp / "lkh456", *c.main);
+        if (c.previous) WriteFile(temp / "lkh456.prev", *c.previous);
+        DataWorld world(temp.Path());
+        LogCapture log;
+        DataTest::LoadProfile();
+        const UserDataModel* data = ProfileHelper::Instance().RawUserData();
+        ASSERT_NE(data, nullptr) << "start-up always ends with a profile";
+        if (c.expectedVersion < 0) {
+            EXPECT_EQ(data->dataVersion, 0);
+            EXPECT_EQ(data->diamond, 20);
+            EXPECT_EQ(data->life, 20);
+        } else {
+            EXPECT_EQ(data->dataVersion, c.expectedVersion);
+            EXPECT_EQ(data->diamond, c.expectedVersion * 10);
+        }
+        EXPECT_EQ(fs::exists(temp / "lkh456.bad"), c.setAside);
+        if (c.setAside) {
+            EXPECT_EQ(ReadFile(temp / "lkh456.bad"), c.main) << "kept as it was";
+        }
+        EXPECT_EQ(log.Contains(LogLevel::Error, "Could not de-serialize user data..."), c.errorLogged);
+        if (c.previous) {
+            EXPECT_EQ(ReadFile(temp / "lkh456.prev"), c.previous) << "loading never writes the copy";
+        }
+
+        // The next save neither overwrites the bad file nor loses the previous copy.
+        ASSERT_TRUE(GameManager::Instance().SaveUserData(false));
+        if (c.setAside) {
+            EXPECT_EQ(ReadFile(temp / "lkh456.bad"), c.main);
+        }
+        EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, data->dataVersion);
+    }
+}
+
+TEST(GameState, AnUnreadableRecordFallsBackToThePreviousCopy) {
+    TempFolder temp;
+    WriteFile(temp / "gf0gf9h8", "{\"numStart\":");
+    WriteFile(temp / "gf0gf9h8.prev", "{\"numStart\":4,\"lastPlaySongID\":\"twinkle\"}");
+    DataWorld world(temp.Path());
+    LogCapture log;
+    GameManager::Instance().LoadLocalGameData();
+    EXPECT_EQ(GameManager::Instance().GameData().numStart, 5);
+    EXPECT_EQ(GameManager::Instance().GameData().lastPlaySongID, "twinkle");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not de-serialize game data..."));
+    EXPECT_EQ(ReadFile(temp / "gf0gf9h8.bad"), std::optional<std::string>("{\"numStart\":"));
+}
+
+TEST(GameState, NoRecordAnywhereStartsCountingAgain) {
+    TempFolder temp;
+    WriteFile(temp / "gf0gf9h8", "garbage");
+    DataWorld world(temp.Path());
+    LogCapture log;
+    GameManager::Instance().LoadLocalGameData();
+    EXPECT_EQ(GameManager::Instance().GameData().numStart, 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "No local game data found, creating new one..."));
+}
+
+// A save killed at any moment leaves a profile that loads, holding the state before or after that save.
+TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
+    TempFolder temp;
+    {
+        DataWorld world(temp.Path());
+        DataTest::LoadProfile();
+        ProfileHelper::Instance().RawUserData()->diamond = 1;
+        ProfileHelper::Instance().SaveLocalUserData();  // version 1, diamond 1
+    }
+    // The kill window spans a few saves however fast this build and disk are.
+    std::chrono::microseconds perSave{0};
+    {
+        DataWorld world(temp.Path());
+        DataTest::LoadProfile();
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < 4; ++i) GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
+        perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
+    }
+    const long long window = std::clamp<long long>(3 * perSave.count(), 1000, 20000);
+    std::minstd_rand timing(7);
+    int last = 1;
+    int sawNewer = 0;
+    int killedMidSave = 0;
+    for (int round = 0; round < 200; ++round) {
+        DataWorld world(temp.Path());
+        DataTest::LoadProfile();
+        ProfileHelper& profile = ProfileHelper::Instance();
+        const UserDataModel& loaded = *profile.RawUserData();
+        ASSERT_GE(loaded.dataVersion, last) << "round " << round << ": an older or a new profile was loaded";
+        ASSERT_EQ(loaded.diamond, loaded.dataVersion) << "round " << round << ": a mix of two saves";
+        if (loaded.dataVersion > last) ++sawNewer;
+        last = loaded.dataVersion;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
+            // Each save holds diamonds equal to the version it writes.
+            for (;;) {
+                profile.RawUserData()->diamond = profile.RawUserData()->dataVersion + 1;
+                profile.SaveLocalUserData();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(timing() % window));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (fs::exists(temp / ".lkh456.tmp") || fs::exists(temp / ".lkh456.prev.tmp")) ++killedMidSave;
+    }
+    EXPECT_GT(sawNewer, 0);
+    EXPECT_FALSE(fs::exists(temp / "lkh456.bad")) << "no save ever left a file that does not load";
+    std::printf("%d of 200 kills inside a write, %d rounds found a newer save\n", killedMidSave, sawNewer);
+}
+
+// ---- achievement files ------------------------------------------------------------------------
+
+class RecordingAchievements final : public IAchievementModule {
+public:
+    void Initialize(std::string_view properties, std::string_view achievements) override {
+        initializedWith = std::string(properties) + "|" + std::string(achievements);
+    }
+    bool IsInitialized() const override { return !initializedWith.empty(); }
+    std::string PropertiesDump() const override { return propertiesDump; }
+    std::string UnlockedAndClaimedDump() const override { return unlockedDump; }
+    void RestoreProgress(std::string_view properties, std::string_view unlocked) override {
+        restored = std::string(properties) + "|" + std::string(unlocked);
+    }
+    void RestoreFromDumpLine(int lineIndex, const std::vector<std::string>& cells) override {
+        std::string line = std::to_string(lineIndex) + ":";
+        for (const std::string& cell : cells) line += "[" + cell + "]";
+        restoredLines.push_back(line);
+    }
+    std::string initializedWith, propertiesDump, unlockedDump, restored;
+    std::vector<std::string> restoredLines;
+};
+
+TEST(AchievementFiles, EmptyDefinitionsWriteNothingAndLeaveStoredFilesAlone) {
+    TempFolder temp;
+    WriteFile(temp / "kjh34jh5", "kept properties");
+    DataWorld world(temp.Path());
+    GameManager& manager = GameManager::Instance();
+    manager.SaveAchievementData();
+    EXPECT_EQ(ReadFile(temp / "kjh34jh5"), std::optional<std::string>("kept properties"));
+    EXPECT_FALSE(fs::exists(temp / "544jk6kh7"));
+    manager.rawAchievementData = "id,name\n1,First\n";
+    manager.SaveAchievementData();
+    EXPECT_EQ(ReadFile(temp / "544jk6kh7"), manager.rawAchievementData);
+    EXPECT_EQ(ReadFile(temp / "kjh34jh5"), std::optional<std::string>("kept properties"));
+
+    manager.LoadLocalAchievementData();
+    EXPECT_EQ(manager.rawPropertiesData, "kept properties");
+    EXPECT_EQ(manager.rawPropertyDump, "");
+}
+
+TEST(AchievementFiles, DumpsGoIntoTheProfileAndTheirFilesAndComeBackLineByLine) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    RecordingAchievements module;
+    world->Services().Register<IAchievementModule>(&module);
+    DataTest::LoadProfile();
+    GameManager& manager = GameManager::Instance();
+
+    manager.SaveAchievementValue();
+    EXPECT_FALSE(fs::exists(temp / "654gfh324dg")) << "an uninitialised module dumps nothing";
+
+    module.Initialize("p", "a");
+    module.propertiesDump = "play,3\n";
+    module.unlockedDump = "first,1,\"x,y\"\nsecond,0,\n";
+    manager.SaveAchievementValue();
+    EXPECT_EQ(ReadFile(temp / "654gfh324dg"), module.propertiesDump);
+    EXPECT_EQ(ReadFile(temp / "k5h46kj56"), module.unlockedDump);
+    EXPECT_EQ(ProfileHelper::Instance().AchievementPropertiesCSV(), module.propertiesDump);
+
+    ProfileHelper::Instance().PushUserData(true);
+    EXPECT_EQ(StoredProfile(temp / "lkh456")->achievementUnlockedAndClaimedCSV, module.unlockedDump);
+
+    manager.OnUserDataConflictSolved({});
+    EXPECT_EQ(module.restoredLines, (std::vector<std::string>{"0:[first][1][x,y]", "1:[second][0][]"}));
+    EXPECT_EQ(manager.rawAchievementDump, module.unlockedDump);
+
+    ProfileHelper::Instance().SetAchievementPropertiesCSV("");
+    LogCapture log;
+    manager.OnUserDataConflictSolved({});
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Achievement data is null or empty"));
+    world->Services().Unregister<IAchievementModule>(&module);
+}
+
+// ---- file helpers -----------------------------------------------------------------------------
+
+TEST(FileUtilitiesTest, NamesThatWouldLeaveTheDataFolderAreRefused) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    EXPECT_EQ(FileUtilities::GetWritablePath("lkh456"), temp / "lkh456");
+    for (const char* name : {"", ".", "..", "../escape", "a/b", "/etc/passwd", "a\\b"}) {
+        LogCapture log;
+        EXPECT_TRUE(FileUtilities::GetWritablePath(name).empty()) << name;
+        EXPECT_FALSE(FileUtilities::SaveFile("x", name, false)) << name;
+        EXPECT_FALSE(FileUtilities::LoadFile(name, false)) << name;
+    }
+    EXPECT_FALSE(fs::exists(temp.Path().parent_path() / "escape"));
+}
+
+TEST(FileUtilitiesTest, PlainAndPasswordFilesReadBackAndAWrongPasswordReadsNothing) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    const std::string content = "{\"a\":\"\xC3\xA9\"}";
+    ASSERT_TRUE(FileUtilities::SaveFileWithPassword(content, "plain", "", false));
+    EXPECT_EQ(ReadFile(temp / "plain"), content) << "an empty password stores the text as it is";
+    ASSERT_TRUE(FileUtilities::SaveFileWithPassword(content, "sealed", "secret", false));
+    const std::string stored = *ReadFile(temp / "sealed");
+    EXPECT_EQ(stored.find("\xC3\xA9"), std::string::npos);
+    EXPECT_TRUE(FileUtilities::DecodeBase64(stored)) << "stored as Base64 text";
+    EXPECT_EQ(FileUtilities::LoadFileWithPassword("sealed", "secret", false), content);
+    for (const char* wrong : {"Secret", "secret ", "x"}) {
+        LogCapture log;
+        EXPECT_FALSE(FileUtilities::LoadFileWithPassword("sealed", wrong, false)) << wrong;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "Can't decrypt file ")) << wrong;
+    }
+    WriteFile(temp / "damaged", stored.substr(0, stored.size() - 8) + "AAAAAAAA");
+    EXPECT_FALSE(FileUtilities::LoadFileWithPassword("damaged", "secret", false));
+}
+
+TEST(FileUtilitiesTest, Base64MatchesTheStandardAlphabetAndRejectsMalformedText) {
+    struct Case {
+        std::string bytes, text;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
+                 {std::string("\0\xff\xfe", 3), "AP/+"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileUtilities::EncodeBase64(c.bytes), c.text);
+        EXPECT_EQ(FileUtilities::DecodeBase64(c.text), c.bytes) << c.text;
+    }
+    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9*", "=Zm9"}) EXPECT_FALSE(FileUtilities::DecodeBase64(bad)) << bad;
+}
+
+TEST(FileUtilitiesTest, RecordsReadFromMissingOrEmptyFilesAreNothingWithTheirLogLines) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    {
+        LogCapture log;
+        EXPECT_FALSE(FileUtilities::DeserializeObjectFromFile<GameDataModel>("absent", "", false));
+        EXPECT_TRUE(log.Contains(LogLevel::Info, "absent not exist, returning null"));
+    }
+    {
+        WriteFile(temp / "empty", "");
+        LogCapture log;
+        EXPECT_FALSE(FileUtilities::DeserializeObjectFromFile<GameDataModel>("empty", "", false));
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "Trying to de-serialize object from empty text T_T, wtf man?"));
+    }
+    GameDataModel data{3, "x"};
+    ASSERT_TRUE(FileUtilities::SerializeObjectToFile(&data, "record", "", false));
+    EXPECT_EQ(ReadFile(temp / "record"), std::optional<std::string>("{\"numStart\":3,\"lastPlaySongID\":\"x\"}"));
+    EXPECT_FALSE(FileUtilities::SerializeObjectToFile<GameDataModel>(nullptr, "none", "", false));
+}
+
+TEST(DeviceIdTest, TheInstallationKeepsOneIdentifierAndADamagedOneIsReplaced) {
+    TempFolder temp;
+    std::string first;
+    {
+        DataWorld world(temp.Path());
+        first = GameManager::Instance().DeviceID();
+        EXPECT_EQ(first.size(), 36u);
+        EXPECT_EQ(first[14], '4');
+    }
+    {
+        DataWorld world(temp.Path());
+        EXPECT_EQ(GameManager::Instance().DeviceID(), first);
+    }
+    {
+        TempFolder other;
+        DataWorld world(other.Path());
+        EXPECT_NE(GameManager::Instance().DeviceID(), first);
+    }
+    WriteFile(temp / "device_id", "../../not-an-id");
+    DataWorld world(temp.Path());
+    LogCapture log;
+    const std::string replaced = GameManager::Instance().DeviceID();
+    EXPECT_NE(replaced, first);
+    EXPECT_EQ(replaced.size(), 36u);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "installation identifier"));
+}
+
+} // namespace
