@@ -1,9 +1,19 @@
 #include "gameplay/orvane_game_play.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <sstream>
+
 #include "engine/callback.h"
 #include "engine/clock.h"
+#include "engine/input.h"
 #include "engine/log.h"
+#include "engine/random.h"
 #include "engine/world.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/note_effects.h"
+#include "gameplay/note_simple.h"
 #include "song/save_binary_song_data_system.h"
 #include "song/tile_preparation.h"
 
@@ -17,6 +27,16 @@ OrvaneGamePlay::OrvaneGamePlay() : speedTableNotes(std::make_shared<std::vector<
 
 OrvaneGamePlay::~OrvaneGamePlay() {
     if (instance == this) instance = nullptr;
+}
+
+void OrvaneGamePlay::Awake() {
+    if (!config) config = std::make_shared<GameConfigModel>();
+    pauseSubscription = GetWorld().applicationPause.Subscribe([this](bool paused) {
+        if (paused)
+            PauseGame();
+        else if (currentState == GameState::Paused)
+            ContinueGame(true);
+    });
 }
 
 void OrvaneGamePlay::OnEnable() { instance = this; }
@@ -101,6 +121,384 @@ void OrvaneGamePlay::PrepareSpeedTableNotes() {
         return;
     }
     speedTableNotes = SpeedTableFor(*currentLevelData->songData, configuredSpeedTable);
+}
+
+
+// ---- run ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The speed table of a song without one (also the value of any element a short table lacks).
+const std::vector<float>& FallbackSpeedTable() {
+    static const std::vector<float> table = BuiltInSpeedTable();
+    return table;
+}
+
+} // namespace
+
+const GameConfigModel& OrvaneGamePlay::Config() const {
+    static const GameConfigModel defaults;
+    return config ? *config : defaults;
+}
+
+InGameUIController& OrvaneGamePlay::Field() const { return field ? *field : InGameUIController::Instance(); }
+
+void OrvaneGamePlay::Initialize() {
+    if (isInit) return;
+    isInit = true;
+    if (!field) field = &InGameUIController::Instance();
+    field->Setup(*this);
+}
+
+void OrvaneGamePlay::Update(float /*deltaTime*/) {
+    if (!isInit) return;
+    InGameUIController& noteField = Field();
+    noteField.OnProcessInputControl();
+    if (GetWorld().GetInput().KeyDown(Engine::Key::Escape)) {
+        if (currentState == GameState::Paused)
+            ContinueGame(true);
+        else
+            PauseGame();
+    }
+    if (currentState == GameState::Playing || currentState == GameState::AutoPlay) noteField.ProcessUpdate(currentRunSpeed);
+}
+
+std::int32_t OrvaneGamePlay::GetTotalTitles() const {
+    return listTilesData ? static_cast<std::int32_t>(listTilesData->size()) : 0;
+}
+
+float OrvaneGamePlay::SpeedTableValue(std::size_t index) const {
+    if (speedTableNotes && index < speedTableNotes->size()) return (*speedTableNotes)[index];
+    const auto& fallback = FallbackSpeedTable();
+    return index < fallback.size() ? fallback[index] : 0.0f;
+}
+
+float OrvaneGamePlay::SpeedTableIncrement() const {
+    if (speedTableNotes && speedTableNotes->size() >= 6) return speedTableNotes->back();
+    return FallbackSpeedTable().back();
+}
+
+float OrvaneGamePlay::ConvertTilePerSec2Speed(float tilesPerSecond) const {
+    return tileLengthInUnit * tilesPerSecond * speedModifier;
+}
+
+void OrvaneGamePlay::ResetGame() {
+    Counter::Clear();
+    StopRoutine(smoothing);
+    smoothing = {};
+    isIncreasingSpeed = false;
+    isListenThisSong = false;
+    if (display) display->ShowStopAutoPlay(false);
+
+    PrepareSpeedTableNotes();
+    if (display) display->HideRecords();
+    currentNumStar = 0;
+    tileRowHeight = normalTileHeightScreenRatio169;
+
+    const std::int32_t n = GetTotalTitles();
+    const std::int32_t third = n / 3;
+    const std::int64_t sentinel = std::min<std::int64_t>(100000LL * n, INT32_MAX);
+    starRecords[0] = third;
+    starRecords[1] = third * 2;
+    starRecords[2] = n;
+    starRecords[3] = third * 4;
+    starRecords[4] = static_cast<std::int32_t>(std::min<std::int64_t>(2LL * n, INT32_MAX));
+    starRecords[5] = static_cast<std::int32_t>(std::min<std::int64_t>(3LL * n, INT32_MAX));
+    starRecords[6] = static_cast<std::int32_t>(sentinel);
+
+    numTileConsumed = 0;
+    numTileGenerated = 0;
+    lastDualTileIndex = -1;
+    IncreaseAndShowScore(0);
+    numContinue = 0;
+    diamondDropped = 0;
+
+    if (display) {
+        display->SetBackground(1);
+        display->SetBubbles(false, 0);
+        display->SetSnow(false);
+        const SongDataModel* song = currentLevelData ? currentLevelData->songData.get() : nullptr;
+        const std::int32_t best = song && links.highScore ? links.highScore(song->storeID) : 0;
+        display->SetSongInfo(song ? song->name : std::string(), best);
+    }
+
+    // The two row markers are one normal row apart.
+    tileLengthInUnit = InGameUIController::rowHeight * InGameUIController::FIELD_TO_SCENE;
+
+    const float bpm = currentLevelData ? currentLevelData->BPM : 0.0f;
+    const float quarter = currentLevelData ? static_cast<float>(currentLevelData->tickPerQuarterNote) : 0.0f;
+    const float tps = ticksPerTile > 0 ? (bpm / 60.0f) * quarter * 4.0f / std::ldexp(1.0f, denominator) /
+                                             static_cast<float>(ticksPerTile)
+                                       : 0.0f;
+    baseRunSpeed = speedModifier * tileLengthInUnit * tps;
+    currentRunSpeed = targetSpeed = baseRunSpeed * SpeedTableValue(0);
+    baseLocalRunSpeed = speedModifier * tps * static_cast<float>(tileRowHeight);
+
+    if (currentRunSpeed >= speedAfterContinue)
+        IncreaseGameSpeed(speedAfterContinue, currentRunSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
+    else
+        isIncreasingSpeed = false;
+    speedRatio = speedModifier;
+
+    const float maxBpm = currentLevelData && currentLevelData->songData ? currentLevelData->songData->maxBPM : 0.0f;
+    if (bpm > 0.0f) {
+        maxRunSpeed = baseRunSpeed * (maxBpm / bpm);
+    } else {
+        Engine::Log::Warning("OrvaneGamePlay: the song has no tempo; its speed stays at the start speed");
+        maxRunSpeed = baseRunSpeed;
+    }
+    currentState = GameState::Initialized;
+
+    const std::int32_t rest = n % 3;
+    dataCountUsedInSpeedCalculating = rest == 0 ? n : (rest == 1 ? n - 1 : n + 1);
+
+    if (display) display->ShowBanners(true);
+    Field().ResetForNewGame();
+}
+
+void OrvaneGamePlay::PrepareNewGame() {
+    if (!isInit) Initialize();
+    ResetGame();
+    for (int i = 0; i < LIVE_TILES; ++i) GenerateNextTile();
+    StopRoutine(loading);
+    loading = StartRoutine(LoadingRoutine());
+}
+
+Engine::Routine OrvaneGamePlay::LoadingRoutine() {
+    NoteStartBase* start = Field().StartTile();
+    if (start) start->SetLoading(true);
+    const Engine::Wait wait{1.0f};
+    co_await wait;
+    start = Field().StartTile();
+    if (start) start->SetLoading(false);
+}
+
+void OrvaneGamePlay::StartGame() {
+    if (isListenThisSong) {
+        SetAutoPlayUI();
+        currentState = GameState::AutoPlay;
+        currentRunSpeed = targetSpeed;
+    } else {
+        currentState = GameState::Playing;
+        Field().gameStarted = true;
+    }
+    if (display) display->ShowBanners(false);
+}
+
+void OrvaneGamePlay::SetAutoPlayUI() {
+    if (!display) return;
+    display->SetBubbles(true, 0);
+    display->SetBackground(4);
+    display->SetSnow(true);
+    display->ShowStopAutoPlay(true);
+}
+
+void OrvaneGamePlay::GenerateNextTile() {
+    const std::int32_t n = GetTotalTitles();
+    if (n == 0) return;
+    if (numTileGenerated < 0) numTileGenerated = 0;
+    const std::int32_t i = numTileGenerated % n;
+    TileData& tile = (*listTilesData)[static_cast<std::size_t>(i)];
+    zz_rest_distance = (i == 0 && numTileGenerated != 0) ? 1500 : 0;
+
+    InGameUIController& noteField = Field();
+    Engine::Random& random = GetWorld().GetRandom();
+    const NoteSimple* previous = numTileGenerated < 1 ? nullptr : noteField.GetLastNoteGenerate();
+    std::int32_t column = 0;
+    float s = -660.0f;
+    if (previous && previous->data) {
+        const TileData& p = *previous->data;
+        const float yP = previous->Bottom();
+        const float hP = static_cast<float>(previous->height);
+        const float rest = static_cast<float>(zz_rest_distance);
+        if (p.subType == TileType::Dual && tile.subType == TileType::Dual && numTileGenerated - lastDualTileIndex > 1) {
+            lastDualTileIndex = numTileGenerated;
+            column = (lastGeneratedTileColumn + 2) % TILE_COLUMN;
+            s = yP - InGameUIController::fixStartHeight + rest;
+        } else {
+            if (p.subType == TileType::Dual || tile.subType == TileType::Dual) {
+                column = (lastGeneratedTileColumn + 1) % TILE_COLUMN;
+            } else {
+                column = random.Range(0, TILE_COLUMN);
+                if (column == lastGeneratedTileColumn) column = (column + random.Range(1, 3)) % TILE_COLUMN;
+            }
+            const float endP = p.startTime + p.duration;
+            s = yP + hP - InGameUIController::fixStartHeight + rest;
+            if (tile.startTime > endP + MINIMUM_TIME_DIFFERENT) s += (tile.startTime - endP) * baseLocalRunSpeed;
+        }
+    }
+    lastGeneratedTileColumn = column;
+
+    std::int32_t tileHeight = tileRowHeight;
+    if (tile.type == TileType::LongNote && ticksPerTile > 0) {
+        const double rows = static_cast<double>(tile.durationInTicks) / static_cast<double>(ticksPerTile);
+        tile.score = static_cast<std::int32_t>(std::nearbyint(rows));
+        tileHeight = static_cast<std::int32_t>(std::nearbyint(rows * tileRowHeight));
+    } else {
+        tile.score = 1;
+    }
+
+    const GameConfigModel& cfg = Config();
+    bool withBonus = currentState == GameState::Playing && numTileGenerated > n && tile.subType != TileType::Dual &&
+                     diamondDropped < cfg.maxDiamondPerGame && currentRunSpeed >= cfg.speedToDropDiamond &&
+                     Counter::GetQuantity(Counter::KeyScore) >= cfg.scoreToDropDiamond;
+    if (withBonus) withBonus = random.Range(0.0f, 1.001f) <= cfg.diamondChance;
+    if (withBonus) diamondDropped += 1;
+
+    noteField.CreateNewNote(tile, {0.0f, s}, numTileGenerated, column, tileHeight, withBonus, BonusType::Diamond);
+    numTileGenerated = numTileGenerated == INT32_MAX ? 0 : numTileGenerated + 1;
+}
+
+// ---- speed --------------------------------------------------------------------------------------
+
+void OrvaneGamePlay::IncreaseGameSpeed(float startSpeed, float targetSpeeds, float duration, float timeStep) {
+    if (timeStep > duration || timeStep <= 0.0f || duration < 0.0f) {
+        std::ostringstream text;
+        text << "Invalid arguments when trying to increase game speed. Duration: " << duration
+             << ", TimeStep: " << timeStep;
+        Engine::Log::Warning(text.str());
+        return;
+    }
+    const float t = std::min(targetSpeeds, maxRunSpeed);
+    if (t <= startSpeed) {
+        isIncreasingSpeed = false;
+        return;
+    }
+    StopRoutine(smoothing);
+    smoothing = StartRoutine(C_SmoothIncreasingSpeed(startSpeed, t, duration, timeStep));
+}
+
+Engine::Routine OrvaneGamePlay::C_SmoothIncreasingSpeed(float startSpeed, float target, float duration,
+                                                        float timeStep) {
+    isIncreasingSpeed = true;
+    const float step = (target - startSpeed) / duration * timeStep;
+    currentRunSpeed = startSpeed;
+    while (true) {
+        if (currentRunSpeed >= target) {
+            isIncreasingSpeed = false;
+            co_return;
+        }
+        const Engine::Wait wait{timeStep};
+        co_await wait;
+        if (currentState == GameState::Playing) {
+            currentRunSpeed += step;
+            speedRatio = baseRunSpeed > 0.0f ? currentRunSpeed / baseRunSpeed * speedModifier : speedModifier;
+        }
+    }
+}
+
+void OrvaneGamePlay::TryIncreaseSpeed() {
+    if (isIncreasingSpeed || currentRunSpeed >= maxRunSpeed) return;
+    std::int32_t k = currentNumStar;
+    // A reached threshold is awarded even when the count has run past the next one during a speed change.
+    if (k < 6 && numTileConsumed > 0 && starRecords[k] <= numTileConsumed) {
+        k = Counter::Count(Counter::KeyStar, 1);
+        currentNumStar = k;
+        ShowRecordProgress(k);
+        if (k >= 3) {
+            targetSpeed = baseRunSpeed * SpeedTableValue(static_cast<std::size_t>(k - 2));
+            IncreaseGameSpeed(currentRunSpeed, targetSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
+        }
+        return;
+    }
+    const std::int32_t d3 = dataCountUsedInSpeedCalculating;
+    if (k >= 6 && d3 > 0 && ((static_cast<std::int64_t>(numTileConsumed) - d3) * 3) % d3 == 0) {
+        targetSpeed = currentRunSpeed * (SpeedTableIncrement() + 1.0f);
+        IncreaseGameSpeed(currentRunSpeed, targetSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
+    }
+}
+
+// ---- scoring ------------------------------------------------------------------------------------
+
+void OrvaneGamePlay::IncreaseAndShowScore(std::int32_t score) {
+    if (isListenThisSong || score < 0) return;
+    const std::int32_t total = Counter::Count(Counter::KeyScore, score);
+    if (display) display->ShowScore(total, true);
+    TryIncreaseSpeed();
+}
+
+void OrvaneGamePlay::PerfactSystemShow(const TouchCover* touch) {
+    PerfectSystem* judge = PerfectSystem::Instance();
+    if (judge && touch) judge->CheckNoteGoInLineAndShowPerfact(*touch);
+}
+
+void OrvaneGamePlay::ProcessBonusTile(const NoteBonus& tile) {
+    if (links.addBonus) links.addBonus(tile.bonusType == BonusType::Life);
+}
+
+void OrvaneGamePlay::ShowRecordProgress(std::int32_t k) {
+    if (display) {
+        switch (k) {
+        case 1: display->SetBackground(2); break;
+        case 2: display->SetBubbles(true, 10); break;
+        case 3: display->SetBubbles(true, 50); break;
+        case 4:
+            display->SetBackground(3);
+            display->SetSnow(true);
+            break;
+        case 5: display->SetBackground(4); break;
+        case 6: display->SetBackground(5); break;
+        default: break;
+        }
+        display->ShowRecordProgress(k);
+        if (k == 3) display->ShowEndlessLabel(1.25f);
+    }
+}
+
+std::int32_t OrvaneGamePlay::GetNumTileTillNextStar(std::int32_t currentStar) const {
+    if (currentStar < 0 || currentStar >= 7) return -1;
+    return starRecords[currentStar] - numTileConsumed;
+}
+
+// ---- continue and pause -------------------------------------------------------------------------
+
+bool OrvaneGamePlay::CanContinue() const {
+    if (currentState == GameState::AutoPlay) return false;
+    return numContinue < Config().maxContinuePerGame;
+}
+
+std::int32_t OrvaneGamePlay::GetPriceForContinuePlaying() const {
+    const double price = std::pow(static_cast<double>(Config().startingPriceToContinue), numContinue + 1.0);
+    if (!(price < static_cast<double>(INT32_MAX))) return INT32_MAX;
+    if (price <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    return static_cast<std::int32_t>(price);
+}
+
+void OrvaneGamePlay::ContinueGame(bool afterPausing) {
+    if (!afterPausing) {
+        numContinue += 1;
+        if (currentRunSpeed > speedAfterContinue)
+            IncreaseGameSpeed(speedAfterContinue, targetSpeed, CONTINUE_RAMP_SECONDS, SPEED_STEP_SECONDS);
+    }
+    StopRoutine(continuing);
+    continuing = StartRoutine(C_RoutineContinueGame());
+}
+
+Engine::Routine OrvaneGamePlay::C_RoutineContinueGame() {
+    const Engine::Wait wait{0.5f};
+    co_await wait;
+    currentState = GameState::Continue;
+}
+
+void OrvaneGamePlay::PauseGame() {
+    // A run that has ended stays ended: pausing must not open a way back into it.
+    if (currentState == GameState::GameOver || currentState == GameState::Invalid) return;
+    StopRoutine(continuing);
+    continuing = {};
+    currentState = GameState::Paused;
+}
+
+void OrvaneGamePlay::StopAutoPlay() {
+    currentState = GameState::GameOver;
+    OnGameOver.Emit();
+    currentState = GameState::GameOver;
+}
+
+void OrvaneGamePlay::ChangeStatusToGameOver() { currentState = GameState::GameOver; }
+
+void OrvaneGamePlay::ProcessGameOverEvent() {
+    OnGameOver.Emit();
+    currentState = GameState::GameOver;
 }
 
 } // namespace Kesto::Orvane

@@ -1,10 +1,16 @@
 #pragma once
-// The run controller of the play screen. This file holds the song set-up of a run: the current song,
-// its tiles in play order (from a ready tile set, a tile file or fresh preparation of the song's notes),
-// the song's tile length and the speed table.
+// The run controller of the play screen: the state of one run of one song. It holds the song set-up
+// (the current song, its tiles in play order from a ready tile set, a tile file or fresh preparation, the
+// tile length and the speed table), the state machine (GameState), the scroll speed and its smooth
+// increases, the tile generator over the endlessly repeating tile list, score, stars and crowns (Counter),
+// diamond drops, continues and their price, pause, the listening mode and the run-end event OnGameOver.
 //
-// Order of use by the play scene: SetLevelData, then SetTilesData or PrepareTileData, then the start of
-// the run, whose reset calls PrepareSpeedTableNotes. Everything runs on the main thread.
+// Sections: song set-up · run · speed · scoring · continue and pause · queries · fields.
+//
+// Order of use by the play scene: Initialize, SetLevelData, then SetTilesData or PrepareTileData, then
+// PrepareNewGame (again for a replay). Every frame the controller lets the note field process this
+// frame's touches, then (Playing, AutoPlay) scroll it. Speeds are note-camera scene units (normal rows)
+// per second. Everything runs on the main thread.
 
 #include <cstdint>
 #include <functional>
@@ -12,11 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "data/game_config_model.h"
 #include "engine/node.h"
 #include "engine/routine.h"
+#include "engine/signal.h"
+#include "gameplay/game_state.h"
+#include "gameplay/play_display.h"
 #include "song/song_data_model.h"
 
 namespace Kesto::Orvane {
+
+class InGameUIController;
+class NoteSimple;
+class NoteBonus;
 
 class OrvaneGamePlay : public Engine::Component {
 public:
@@ -25,8 +39,13 @@ public:
 
     OrvaneGamePlay();
     ~OrvaneGamePlay() override;
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause).
+    void Update(float deltaTime) override;
+
+    // ---- song set-up ----------------------------------------------------------------------------
 
     // Makes `dat` (its songData set) the current song and derives the accepted tile-note lengths.
     void SetLevelData(std::shared_ptr<LevelDataModel> dat);
@@ -45,6 +64,106 @@ public:
     // Real seconds of preparation per frame before the routine waits for the next frame.
     static constexpr double PREPARATION_BUDGET_SECONDS = 0.004;
 
+    // ---- run ------------------------------------------------------------------------------------
+    static constexpr std::int32_t TILE_COLUMN = 4;
+    static constexpr float MINIMUM_TIME_DIFFERENT = 0.05f;
+    static constexpr float SPEED_RAMP_SECONDS = 3.0f;
+    static constexpr float CONTINUE_RAMP_SECONDS = 5.0f;
+    static constexpr float SPEED_STEP_SECONDS = 0.1f;
+    static constexpr int LIVE_TILES = 12;
+
+    // Once per controller: sets up the note field (the scene's, or the service's).
+    void Initialize();
+    // Resets the run, generates the first twelve tiles and keeps the start tile loading for 1.0 s.
+    void PrepareNewGame();
+    void ResetGame();
+    // Touch on the start tile, or the touch that resumes a continued run.
+    void StartGame();
+    void SetAutoPlayUI();
+    // The next tile of the endless stream (the song repeats, 1500 units further up each time).
+    void GenerateNextTile();
+
+    // ---- speed ----------------------------------------------------------------------------------
+    // Smoothly from `startSpeed` to min(`targetSpeeds`, maxRunSpeed) in `duration` s, a step every
+    // `timeStep` s, advancing only while Playing. A new increase replaces one that is running.
+    void IncreaseGameSpeed(float startSpeed, float targetSpeeds, float duration, float timeStep);
+    // Awards the next star or crown that has been reached (one per call, none while the speed is
+    // changing or at the maximum), raising the speed from the third star on; after the sixth, raises it
+    // every third of a song.
+    void TryIncreaseSpeed();
+    float ConvertTilePerSec2Speed(float tilesPerSecond) const;
+    // Element `index` of the speed table; the built-in value where the table is too short.
+    float SpeedTableValue(std::size_t index) const;
+    // The increment of the endless phase: the last element of a full table.
+    float SpeedTableIncrement() const;
+
+    // ---- scoring --------------------------------------------------------------------------------
+    void IncreaseAndShowScore(std::int32_t score);
+    void TileFinished() { numTileConsumed += 1; }
+    void PerfactSystemShow(const TouchCover* touch);
+    void ProcessBonusTile(const NoteBonus& tile);
+    void ShowRecordProgress(std::int32_t k);
+    std::int32_t GetNumTileTillNextStar(std::int32_t currentStar) const;
+
+    // ---- continue and pause -----------------------------------------------------------------------
+    bool CanContinue() const;
+    std::int32_t GetPriceForContinuePlaying() const;
+    // `afterPausing` false: a paid or rewarded continue (counted; the speed drops to speedAfterContinue
+    // and climbs back). Either way the run is Continue after 0.5 s and the next touch resumes it.
+    void ContinueGame(bool afterPausing);
+    Engine::Routine C_RoutineContinueGame();
+    void PauseGame();
+    void StopAutoPlay();
+    void ChangeStatusToGameOver();
+    // End of a failure animation: raises OnGameOver.
+    void ProcessGameOverEvent();
+
+    // ---- queries --------------------------------------------------------------------------------
+    float GetSpeedRatio() const { return speedRatio; }
+    float GetCurrentSpeed() const { return currentRunSpeed; }
+    float GetSpeedNotes() const { return currentRunSpeed; }
+    GameState CurrentGameStage() const { return currentState; }
+    const std::shared_ptr<LevelDataModel>& CachedLevelData() const { return currentLevelData; }
+    std::int32_t GetTotalTitles() const;
+    InGameUIController& Field() const;
+
+    // Raised when a run ends (after the failure animation, or the listening mode's stop button).
+    Engine::Signal<> OnGameOver;
+
+    // Set by the play scene; null: nothing shown.
+    IPlayDisplay* display = nullptr;
+    RunLinks links;
+    // The configuration in force; the built-in defaults until the play scene sets it.
+    std::shared_ptr<const GameConfigModel> config;
+    // The note field to drive; null: the world's InGameUIController service.
+    InGameUIController* field = nullptr;
+
+    // ---- fields ---------------------------------------------------------------------------------
+    GameState currentState = GameState::Invalid;
+    float tileLengthInUnit = 1.0f;  // one normal row in scene units
+    std::int32_t normalTileHeightScreenRatio169 = 484;
+    std::int32_t tileRowHeight = 480;
+    float baseRunSpeed = 0.75f;
+    float currentRunSpeed = 0.75f;
+    float maxRunSpeed = 3.0f;
+    float speedAfterContinue = 2.0f;
+    float baseLocalRunSpeed = 0.0f;
+    float targetSpeed = 0.0f;
+    bool isIncreasingSpeed = false;
+    float speedRatio = 1.0f;
+    std::int32_t starRecords[7] = {0, 0, 0, 0, 0, 0, 0};
+    std::int32_t currentNumStar = 0;
+    std::int32_t dataCountUsedInSpeedCalculating = 0;
+    std::int32_t numTileGenerated = 0;
+    std::int32_t numTileConsumed = 0;
+    std::int32_t lastGeneratedTileColumn = 0;
+    std::int32_t lastDualTileIndex = -1;
+    std::int32_t zz_rest_distance = 0;
+    std::int32_t numContinue = 0;
+    std::int32_t diamondDropped = 0;
+    bool isListenThisSong = false;
+    bool isInit = false;
+
     std::shared_ptr<LevelDataModel> currentLevelData;
     std::shared_ptr<TileList> listTilesData;
     std::int32_t ticksPerTile = 96;
@@ -58,11 +177,20 @@ public:
     std::shared_ptr<std::vector<float>> configuredSpeedTable;
 
 private:
+    Engine::Routine C_SmoothIncreasingSpeed(float startSpeed, float target, float duration, float timeStep);
+    Engine::Routine LoadingRoutine();
+    Engine::Routine RecordProgressRoutine(std::int32_t k);
+    const GameConfigModel& Config() const;
     Engine::Routine PrepareTilesRoutine(std::shared_ptr<LevelDataModel> level, std::function<void(float)> onProgress,
                                         std::function<void()> onComplete);
 
     static OrvaneGamePlay* instance;
     Engine::RoutineHandle preparation;
+    Engine::RoutineHandle smoothing;
+    Engine::RoutineHandle loading;
+    Engine::RoutineHandle continuing;
+    Engine::RoutineHandle recordProgress;
+    Engine::Subscription pauseSubscription;
 };
 
 } // namespace Kesto::Orvane

@@ -1,0 +1,358 @@
+#include "gameplay/note_simple.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "audio/audio_manager.h"
+#include "audio/midi_player.h"
+#include "economy/theme_manager.h"
+#include "engine/draw_context.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/orvane_game_play.h"
+
+namespace Kesto::Orvane {
+
+namespace {
+
+constexpr Engine::Color SHORT_TILE_COLOR{0.08f, 0.08f, 0.11f, 1.0f};
+constexpr Engine::Color LONG_TILE_COLOR{0.10f, 0.12f, 0.30f, 1.0f};
+constexpr Engine::Color HELD_COLOR{0.35f, 0.75f, 1.0f, 1.0f};
+constexpr Engine::Color HEAD_COLOR{0.85f, 0.95f, 1.0f, 1.0f};
+constexpr Engine::Color BONUS_COLOR{0.30f, 0.85f, 1.0f, 1.0f};
+constexpr Engine::Color DIE_COLOR{0.90f, 0.12f, 0.12f, 1.0f};
+
+const ThemeManager* Theme() { return ThemeManager::TryInstance(); }
+
+// A theme image when the theme has it, else a solid rectangle: the one place tiles choose their look.
+void DrawImage(Engine::DrawContext& context, const Engine::TextureInfo* image, Engine::Vec2 size,
+               Engine::Color fallback, float alpha, Engine::Vec2 offset = {}) {
+    if (size.x <= 0.0f || size.y <= 0.0f) return;
+    if (image && image->id != 0)
+        context.Sprite(image->id, size, Engine::Color::White().WithAlpha(alpha), {0.0f, 0.0f}, offset);
+    else
+        context.Sprite(0, size, fallback.WithAlpha(fallback.a * alpha), {0.0f, 0.0f}, offset);
+}
+
+struct ColliderShape {
+    float width;
+    float extra;
+};
+
+// The touch area grows with the speed ratio: up to 1.2 times the base width and `reach` further.
+ColliderShape ColliderFor(float ratio, float reach) {
+    if (ratio <= 0.0f) return {NoteSimple::BASE_COLLIDER_WIDTH, 0.0f};
+    const float extra = std::min((ratio - 1.0f) * NoteMulti::MAX_COLLIDER_ADDITIONAL_SIZE,
+                                 NoteMulti::MAX_COLLIDER_ADDITIONAL_SIZE) + reach;
+    const float width = ratio < NoteSimple::MAX_COLLIDER_EXPAND
+                            ? ratio * NoteSimple::BASE_COLLIDER_WIDTH
+                            : NoteSimple::BASE_COLLIDER_WIDTH * NoteSimple::MAX_COLLIDER_EXPAND;
+    return {width, extra};
+}
+
+} // namespace
+
+void Fade::Start(float target, float seconds) {
+    from = value;
+    to = target;
+    duration = seconds;
+    elapsed = 0.0f;
+    running = seconds > 0.0f;
+    if (!running) value = target;
+}
+
+void Fade::Advance(float dt) {
+    if (!running) return;
+    elapsed += dt;
+    if (elapsed >= duration) {
+        value = to;
+        running = false;
+        return;
+    }
+    value = from + (to - from) * (elapsed / duration);
+}
+
+// ---- NoteSimple ---------------------------------------------------------------------------------
+
+void NoteSimple::Awake() {
+    box = GetNode().GetComponent<Engine::TouchArea>();
+    if (box) box->layer = TILE_LAYER;
+}
+
+void NoteSimple::Update(float deltaTime) { bodyFade.Advance(deltaTime); }
+
+void NoteSimple::Draw(Engine::DrawContext& context) {
+    if (!visible) return;
+    const ThemeManager* theme = Theme();
+    const Engine::TextureInfo* image = theme && isNoteSimple ? &theme->tile : nullptr;
+    DrawImage(context, image, {InGameUIController::tileWidth, static_cast<float>(height)}, SHORT_TILE_COLOR,
+              bodyFade.value);
+}
+
+void NoteSimple::PlaceOnField(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t index, std::int32_t column) {
+    if (!isBonus) {
+        data = tileData;
+        tileIndex = index;
+    }
+    indexColumn = column;
+    Engine::Node& node = GetNode();
+    if (field) node.SetParent(field->LineRoot());
+    node.transform.scale = {1.0f, 1.0f};
+    node.transform.position = {static_cast<float>(column) * InGameUIController::tileWidth,
+                               spawnPos.y + InGameUIController::fixStartHeight};
+}
+
+void NoteSimple::Setup(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t index, std::int32_t column,
+                       std::int32_t tileHeight) {
+    PlaceOnField(tileData, spawnPos, index, column);
+    if (data && data->type == TileType::Normal) {
+        const ColliderShape shape = ColliderFor(SpeedRatio(), 200.0f);
+        if (box) {
+            box->size = {shape.width, BASE_COLLIDER_HEIGHT + shape.extra};
+            box->offset = {colliderOffset.x, colliderOffset.y + shape.extra / 4.0f};
+        }
+        height = 480;
+    } else {
+        height = tileHeight;
+    }
+    isClickable = true;
+    isFinish = false;
+    bodyFade.Set(1.0f);
+    visible = true;
+}
+
+void NoteSimple::Reset() {
+    Engine::Node& node = GetNode();
+    if (poolRoot) node.SetParent(*poolRoot);
+    node.transform.scale = {1.0f, 1.0f};
+    node.transform.position = {0.0f, 0.0f};
+    isFinish = false;
+    isClickable = true;
+    visible = true;
+}
+
+void NoteSimple::SetupInPool(Engine::Node& rootPool) {
+    poolRoot = &rootPool;
+    Reset();
+}
+
+void NoteSimple::Press(const TouchCover* touch) {
+    if (touch) touchCover = *touch;
+    if (!isClickable) return;
+    Utils::AudioManager::Instance().cancelSound = false;
+    isFinish = true;
+    isClickable = false;
+    SoundNotes();
+    if (OrvaneGamePlay* run = OrvaneGamePlay::Instance()) {
+        run->IncreaseAndShowScore(1);
+        run->TileFinished();
+        run->PerfactSystemShow(touch);
+    }
+    LogAchievement("totalNoteHit");
+    EffectWhenFinish();
+}
+
+void NoteSimple::EffectWhenFinish() { bodyFade.Start(0.1f, 0.1f); }
+
+float NoteSimple::GetTopHeightForPass() const {
+    const OrvaneGamePlay* run = field ? field->gameplay : nullptr;
+    if (run && run->isListenThisSong) return Bottom() - 200.0f;
+    return Bottom() + GetDistanceAcceptPass();
+}
+
+void NoteSimple::SoundNotes() const {
+    if (!data) return;
+    Utils::MidiPlayer::Instance().PlayPianoNotes(&data->notes, SpeedRatio(), true, data->soundDelay);
+}
+
+void NoteSimple::LogAchievement(const char* key) const {
+    const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    if (run && run->links.logAchievement) run->links.logAchievement(key, 1);
+}
+
+float NoteSimple::SpeedRatio() const {
+    const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    return run ? run->GetSpeedRatio() : 1.0f;
+}
+
+float NoteSimple::FieldScale() const { return field ? field->scale : 1.0f; }
+
+// ---- NoteMulti ----------------------------------------------------------------------------------
+
+void NoteMulti::Update(float deltaTime) {
+    bodyFade.Advance(deltaTime);
+    labelFade.Advance(deltaTime);
+    if (blinking) blinkTime += deltaTime;
+}
+
+void NoteMulti::Draw(Engine::DrawContext& context) {
+    if (!visible) return;
+    const ThemeManager* theme = Theme();
+    const float w = InGameUIController::tileWidth;
+    const float h = static_cast<float>(height);
+    DrawImage(context, theme ? &theme->longtile_body : nullptr, {w, h}, LONG_TILE_COLOR, bodyFade.value);
+    const Engine::TextureInfo* head = nullptr;
+    if (theme) head = FieldScale() <= 0.8f ? &theme->longtile_head_43 : &theme->longtile_head;
+    DrawImage(context, head, {w, std::min(h, 160.0f)}, LONG_TILE_COLOR, bodyFade.value);
+    if (objActive) {
+        const float held = HeldHeight();
+        DrawImage(context, theme ? &theme->longtile_click_body : nullptr, {w, held}, HELD_COLOR, 0.9f);
+        const Engine::TextureInfo* marker = nullptr;
+        if (theme) marker = headCompleted ? &theme->longtile_click_head_clicked : &theme->longtile_click_head;
+        const float pulse = blinking ? 0.75f + 0.25f * std::cos(blinkTime * 12.0f) : 1.0f;
+        DrawImage(context, marker, {w, 48.0f}, HEAD_COLOR, pulse, {0.0f, std::max(0.0f, heldMarkerY)});
+    }
+    if (labelShown && data) {
+        context.Text(ScoreText(data->score), {w, 120.0f}, 0, 72.0f, Engine::Color::White().WithAlpha(labelFade.value),
+                     Engine::TextAlign::Center, {0.0f, 0.0f}, {0.0f, h});
+    }
+}
+
+void NoteMulti::Setup(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t index, std::int32_t column,
+                      std::int32_t tileHeight) {
+    NoteSimple::Setup(tileData, spawnPos, index, column, tileHeight);
+    if (data) ScoreText(data->score);
+    labelShown = false;
+    labelFade.Set(1.0f);
+    height = tileHeight;
+    const ColliderShape shape = ColliderFor(SpeedRatio(), 100.0f);
+    if (box) {
+        box->size = {shape.width, 700.0f + shape.extra};
+        box->offset = {colliderOffset.x, colliderOffset.y + shape.extra / 4.0f};
+    }
+    objActive = false;
+    headCompleted = false;
+    isClickable = true;
+    cacheYHeight = 0.0f;
+    isFinish = false;
+    isMoveComplete = false;
+    isActiveAuto = false;
+    blinking = false;
+    blinkTime = 0.0f;
+    heldScaleY = 0.0f;
+    heldMarkerY = 0.0f;
+    bodyFade.Set(1.0f);
+}
+
+void NoteMulti::Reset() { NoteSimple::Reset(); }
+
+void NoteMulti::Press(const TouchCover* touch) {
+    if (touch) touchCover = *touch;
+    if (!isClickable) return;
+    Utils::AudioManager::Instance().cancelSound = false;
+    isFinish = true;
+    isClickable = false;
+    isMoveComplete = false;
+    if (touch && field) field->CacheTouchForNote(*touch, *this);
+    SoundNotes();
+    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    if (run) {
+        run->IncreaseAndShowScore(1);
+        run->TileFinished();
+        run->PerfactSystemShow(touch);
+    }
+    LogAchievement("totalNoteHit");
+    const bool listening = run && run->isListenThisSong;
+    if (listening) isActiveAuto = true;
+    blinking = true;
+    blinkTime = 0.0f;
+    if (!listening && touch && touchKeepEffect) touchKeepEffect->OnTouchDown(*this, *touch);
+}
+
+void NoteMulti::OnShowUIWhenPress(Engine::Vec2 posTouch) {
+    cacheYHeight = std::max(posTouch.y + 160.0f - Bottom(), 320.0f);
+    SetupActiveHeight();
+    objActive = true;
+}
+
+float NoteMulti::HeldHeight() const { return std::min(cacheYHeight, static_cast<float>(height)); }
+
+void NoteMulti::SetupActiveHeight() {
+    const float h = HeldHeight();
+    heldScaleY = h / 4.8f - 10.0f / FieldScale();
+    heldMarkerY = h - 48.0f / FieldScale();
+}
+
+void NoteMulti::IncreaseActiveHeight(float addY) {
+    if (isMoveComplete) return;
+    cacheYHeight += addY;
+    if (cacheYHeight < static_cast<float>(height)) {
+        SetupActiveHeight();
+        return;
+    }
+    headCompleted = true;
+    heldScaleY = static_cast<float>(height) / 4.8f;
+    heldMarkerY = static_cast<float>(height) - 48.0f / FieldScale();
+    OnReleaseTouch();
+}
+
+void NoteMulti::OnReleaseTouch() {
+    if (isMoveComplete) return;
+    isMoveComplete = true;
+    labelShown = true;
+    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    if (run && data) run->IncreaseAndShowScore(data->score - 1);
+    EffectWhenFinish();
+}
+
+void NoteMulti::EffectWhenFinish() {
+    objActive = false;
+    bodyFade.Start(0.25f, 0.1f);
+    labelFade.Start(0.1f, 0.5f);
+    blinking = false;
+}
+
+void NoteMulti::OnKeepTouchEnd() {
+    blinking = false;
+    objActive = false;
+    if (touchKeepEffect) touchKeepEffect->OnTouchUp(*this);
+    if (!isMoveComplete) Utils::AudioManager::Instance().cancelSound = true;
+}
+
+const std::string& NoteMulti::ScoreText(std::int32_t score) {
+    static std::map<std::int32_t, std::string> listScoreText;
+    auto it = listScoreText.find(score);
+    if (it == listScoreText.end()) it = listScoreText.emplace(score, "+" + std::to_string(score)).first;
+    return it->second;
+}
+
+// ---- NoteBonus ----------------------------------------------------------------------------------
+
+void NoteBonus::Draw(Engine::DrawContext& context) {
+    if (!visible) return;
+    const float size = 180.0f;
+    context.Sprite(0, {size, size}, BONUS_COLOR.WithAlpha(bodyFade.value), {0.5f, 0.5f},
+                   {InGameUIController::tileWidth * 0.5f, InGameUIController::rowHeight * 0.5f});
+}
+
+void NoteBonus::Setup(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t index, std::int32_t column,
+                      std::int32_t tileHeight) {
+    NoteSimple::Setup(tileData, spawnPos, index, column, tileHeight);
+    height = 480;
+}
+
+void NoteBonus::Press(const TouchCover* touch) {
+    if (touch) touchCover = *touch;
+    if (!isClickable) return;
+    isFinish = true;
+    isClickable = false;
+    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    if (run) {
+        run->ProcessBonusTile(*this);
+        if (run->display) run->display->PlayDiamondEffect(GetNode().WorldPosition());
+    }
+    EffectWhenFinish();
+    LogAchievement("pickDiamondInGame");
+}
+
+// ---- NoteDie ------------------------------------------------------------------------------------
+
+void NoteDie::Setup(float markerHeight) {
+    verticalScale = std::floor(markerHeight / 480.0f * 100.0f);
+}
+
+void NoteDie::Draw(Engine::DrawContext& context) {
+    context.Sprite(0, {InGameUIController::tileWidth, verticalScale * 4.8f}, DIE_COLOR.WithAlpha(0.85f), {0.0f, 0.0f});
+}
+
+} // namespace Kesto::Orvane
