@@ -1,0 +1,97 @@
+#include "economy/lives_popup.h"
+
+#include <string>
+#include <vector>
+
+#include "economy/lives_manager.h"
+#include "economy/lives_popup_style.h"
+#include "tests/economy/economy_fixture.h"
+#include "ui/label.h"
+#include "ui/screen_manager.h"
+
+namespace {
+
+using Kesto::Orvane::LivesExchangeItem;
+using Kesto::Orvane::LivesPopUpController;
+
+class LivesPopupTest : public Testing::EconomyFixture {
+protected:
+    LivesPopUpController& Open() {
+        Kesto::Utils::LivesManager::Instance().SuggestRechargeLives();
+        StepFrames(3);
+        Engine::Node* root = world.SceneRoot(LivesPopUpController::SCENE_NAME);
+        EXPECT_NE(root, nullptr);
+        auto* controller = root->GetComponent<LivesPopUpController>();
+        EXPECT_TRUE(controller && controller->IsShown());
+        return *controller;
+    }
+    // "lives/price" of every offer shown.
+    static std::vector<std::string> Offers(const LivesPopUpController& popup) {
+        std::vector<std::string> shown;
+        for (const LivesExchangeItem* item : popup.listLivesExchangeItem)
+            if (item->GetNode().IsActiveSelf())
+                shown.push_back(item->lblEnergySupply->Text() + "/" + item->lblRubyPrice->Text());
+        return shown;
+    }
+};
+
+TEST_F(LivesPopupTest, OffersComeFromTheConfigurationOrThePopupsOwnList)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> values, prices;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"configuration defaults", {5, 10, 25, 60}, {25, 45, 90, 190}, {"x5/x25", "x10/x45", "x25/x90", "x60/x190"}},
+        {"no offers configured", {}, {1, 2}, {"x5/x25", "x10/x45", "x20/x85", "x60/x200"}},
+        {"two offers", {3, 7}, {11, 22}, {"x3/x11", "x7/x22"}},
+        {"a value without a price", {1, 2, 3}, {10, 20}, {"x1/x10", "x2/x20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::World w;
+        Boot(w);
+        Kesto::Orvane::GameManager::Instance().configs->lives_exchange_values = c.values;
+        Kesto::Orvane::GameManager::Instance().configs->lives_exchange_prices = c.prices;
+        Kesto::Utils::LivesManager::Instance().SuggestRechargeLives();
+        for (int i = 0; i < 3; ++i) w.Step();
+        Engine::Node* root = w.SceneRoot(LivesPopUpController::SCENE_NAME);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(Offers(*root->GetComponent<LivesPopUpController>()), c.shown);
+        world.MakeCurrent();
+    }
+}
+
+TEST_F(LivesPopupTest, AnExchangeCostsItsPriceAndNeedsTheDiamonds)
+{
+    SetProfile(3, 50, static_cast<double>(Testing::NOW));
+    LivesPopUpController& popup = Open();
+    EXPECT_EQ(popup.lbCurrentLives->Text(), "3");
+    EXPECT_EQ(Ui::ScreenManager::Instance().TopSceneName(), LivesPopUpController::SCENE_NAME);
+
+    popup.listLivesExchangeItem[1]->Click();  // 10 lives for 45
+    EXPECT_EQ(Profile().CurrentLife(), 13);
+    EXPECT_EQ(Profile().CurrentDiamond(), 5);
+    EXPECT_EQ(popup.lastLifeEffect, "life2");
+    StepFrames(2);
+    EXPECT_EQ(popup.lbCurrentLives->Text(), "13");
+
+    popup.lastLifeEffect.clear();
+    popup.listLivesExchangeItem[0]->Click();  // 5 lives for 25: too few diamonds
+    EXPECT_EQ(Profile().CurrentLife(), 13);
+    EXPECT_EQ(Profile().CurrentDiamond(), 5);
+    EXPECT_EQ(popup.lastLifeEffect, "");
+
+    Profile().SetCurrentDiamond(25);
+    popup.listLivesExchangeItem[0]->Click();  // exactly enough
+    EXPECT_EQ(Profile().CurrentLife(), 18);
+    EXPECT_EQ(Profile().CurrentDiamond(), 0);
+    EXPECT_EQ(popup.lastLifeEffect, "life1");
+
+    popup.CloseThisPopUp();
+    StepFrames(30);
+    EXPECT_TRUE(Ui::ScreenManager::Instance().PopupNames().empty());
+}
+
+} // namespace
