@@ -15,7 +15,6 @@ namespace {
 constexpr int MIN_WINDOW_WIDTH = 90;
 constexpr int MIN_WINDOW_HEIGHT = 160;
 constexpr Uint32 MINIMISED_WAIT_MS = 100;
-constexpr int FAST_FRAMES_BEFORE_TIMER = 30;
 
 } // namespace
 
@@ -66,7 +65,8 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     SDL_DisplayMode mode{};
     const bool displayAt60 = SDL_GetWindowDisplayMode(platform->window, &mode) == 0 && mode.refresh_rate >= 58 &&
                              mode.refresh_rate <= 62;
-    platform->paceWithTimer = !((info.flags & SDL_RENDERER_PRESENTVSYNC) && displayAt60);
+    platform->pacer = std::make_unique<FramePacer>(SDL_GetPerformanceFrequency(),
+                                                   (info.flags & SDL_RENDERER_PRESENTVSYNC) && displayAt60);
     platform->graphics = std::make_unique<Graphics>(*platform->renderer);
     return platform;
 }
@@ -268,32 +268,15 @@ void Platform::PaceFrame() {
     if (IsMinimised()) {
         // Nothing to show: wake for the next event or a few times a second, not at full speed.
         SDL_WaitEventTimeout(nullptr, static_cast<int>(MINIMISED_WAIT_MS));
-        nextFrameDeadline = 0;
+        pacer->Reset();
         return;
     }
-    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
-    const std::uint64_t period = frequency / 60;
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    if (!paceWithTimer) {
-        // Presenting should wait for the display; when frames keep coming much faster than 60 a
-        // second it does not (a virtual display, a driver ignoring vsync): pace with the timer.
-        const bool fast = lastPaceCounter != 0 && now - lastPaceCounter < period * 3 / 4;
-        fastFrames = fast ? fastFrames + 1 : 0;
-        lastPaceCounter = now;
-        if (fastFrames < FAST_FRAMES_BEFORE_TIMER) return;
+    const bool timerBefore = pacer->UsesTimer();
+    const std::uint64_t wait = pacer->EndFrame(SDL_GetPerformanceCounter());
+    if (!timerBefore && pacer->UsesTimer())
         Engine::Log::Info("Presenting does not wait for the display; frames are paced by a timer");
-        paceWithTimer = true;
-    }
-    if (nextFrameDeadline == 0) {
-        nextFrameDeadline = now + period;
-        return;
-    }
-    if (now < nextFrameDeadline) {
-        const std::uint64_t waitMs = (nextFrameDeadline - now) * 1000 / frequency;
-        if (waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
-    }
-    nextFrameDeadline += period;
-    if (now > nextFrameDeadline) nextFrameDeadline = now + period;  // fell behind: pace from here
+    const std::uint64_t waitMs = wait * 1000 / SDL_GetPerformanceFrequency();
+    if (waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
 }
 
 bool Platform::SavePng(const Image& image, const std::filesystem::path& file, std::string& error) {

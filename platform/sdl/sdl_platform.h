@@ -15,6 +15,7 @@
 
 #include "engine/input.h"
 #include "engine/types.h"
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/sdl_graphics.h"
 
 struct SDL_Window;
@@ -55,8 +56,7 @@ public:
     // Translates one event (PumpEvents calls it for each; tests push their own).
     void HandleEvent(const SDL_Event& event, Engine::World& world);
 
-    // Ends the frame at the 60 fps pace: sleeps what is left of 1/60 s unless presenting already waits
-    // for a 60 Hz display (checked as frames come: a present that does not wait switches to the timer).
+    // Ends the frame at the 60 fps pace (see FramePacer); a minimised window waits for events instead.
     void PaceFrame();
     bool IsMinimised() const;
     bool IsPaused() const { return paused; }
@@ -79,16 +79,13 @@ private:
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<Graphics> graphics;
     std::string rendererName;
-    bool paceWithTimer = true;
+    std::unique_ptr<FramePacer> pacer;
     bool paused = false;
     bool minimised = false;
     bool mouseDown = false;
     Engine::Vec2 mousePosition;  // reference pixels, while down
     struct Finger { int id; Engine::Vec2 position; };
     std::unordered_map<std::int64_t, Finger> fingers;  // SDL finger id -> our finger
-    std::uint64_t nextFrameDeadline = 0;                // performance counter ticks
-    std::uint64_t lastPaceCounter = 0;
-    int fastFrames = 0;                                 // frames in a row presented well under 1/60 s
 };
 
 } // namespace Sdl
