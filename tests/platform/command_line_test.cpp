@@ -71,10 +71,10 @@ protected:
 
     // Runs the game with `arguments`; $XDG_DATA_HOME and $HOME point into the test's folder, so no run
     // can touch the real data folder.
-    Result Run(const std::vector<std::string>& arguments) const {
+    Result Run(const std::vector<std::string>& arguments, const std::string& videoDriver = "offscreen") const {
         std::string command = "env XDG_DATA_HOME=" + Quote((folder / "xdg").string()) +
-                              " HOME=" + Quote((folder / "home").string()) + " SDL_VIDEODRIVER=offscreen " +
-                              Quote(ORVANE_BINARY);
+                              " HOME=" + Quote((folder / "home").string()) + " SDL_VIDEODRIVER=" + Quote(videoDriver) +
+                              " " + Quote(ORVANE_BINARY);
         for (const auto& a : arguments) command += " " + Quote(a);
         command += " >" + Quote((folder / "out.txt").string()) + " 2>" + Quote((folder / "err.txt").string());
         const int status = std::system(command.c_str());
@@ -166,6 +166,12 @@ TEST_F(CommandLineTest, TerminationQuitsLikeClosingTheWindowAndSaves) {
         EXPECT_NE(result.err.find(mode.says), std::string::npos) << result.err;
         EXPECT_TRUE(fs::is_regular_file(data / "settings.json"));
     }
+}
+
+TEST_F(CommandLineTest, WithoutAWindowTheGameSaysSoAndStops) {
+    const Result result = Run({"--data-dir", (folder / "data").string()}, "no-such-display");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("try --headless"), std::string::npos) << result.err;
 }
 
 TEST_F(CommandLineTest, WithoutDataDirTheXdgFolderIsUsed) {
