@@ -138,12 +138,41 @@ TEST_F(AssetDownloaderTest, FailedOrRefusedDownloadsReportTheirErrorAndStoreNoth
         EXPECT_FALSE(outcome.failure->empty());
         EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, *outcome.failure));
         EXPECT_TRUE(AssetDownloader::Instance().Database().assets.empty());
-        EXPECT_FALSE(std::filesystem::exists(CopyOf(c.url)));
-        EXPECT_FALSE(std::filesystem::exists(Database()));
+        EXPECT_EQ(DataFiles(), std::vector<std::string>{});
     }
     // A refused body is asked for again next time, not served from the device.
     EXPECT_TRUE(Cached(server.Url("/files/page.html"), 1).result);
     EXPECT_EQ(server.Hits("page.html"), 2);
+}
+
+TEST_F(AssetDownloaderTest, UncachedDownloadAsksTheServerEveryTimeAndStoresNothing)
+{
+    server.SetFile("list.json", "[1,2,3]");
+    for (int round = 1; round <= 2; ++round) {
+        Outcome outcome;
+        AssetDownloader::Instance().DownloadAsset(
+            server.Url("/files/list.json"), [&](float f) { outcome.progress.push_back(f); },
+            [&](const std::string& error) { outcome.failure = error; },
+            [&](const Kesto::Orvane::DownloadResult& result) { outcome.result = result; });
+        EXPECT_FALSE(outcome.Ended());  // never inside the call
+        ASSERT_TRUE(RunUntil([&] { return outcome.Ended(); }));
+        ASSERT_TRUE(outcome.result) << outcome.failure.value_or("");
+        EXPECT_EQ(outcome.result->bytes, "[1,2,3]");
+        EXPECT_TRUE(outcome.result->localPath.empty());
+        EXPECT_EQ(outcome.progress.back(), 1.0f);
+        EXPECT_EQ(server.Hits("list.json"), round);
+    }
+    EXPECT_EQ(DataFiles(), std::vector<std::string>{});
+}
+
+TEST_F(AssetDownloaderTest, DownloadRunningWhenTheGameShutsDownIsDropped)
+{
+    std::shared_ptr<Outcome> outcome = StartCached(server.Url("/stall"), 1);
+    ASSERT_TRUE(RunUntil([&] { return server.stallRequests == 1; }));
+    Restart();
+    server.Stop();  // the answer arrives now, for a request nobody waits for
+    Advance(1.0);
+    EXPECT_FALSE(outcome->Ended());
 }
 
 TEST_F(AssetDownloaderTest, RequestThatReceivesNothingTimesOutAfterFifteenSecondsOfGameTime)
