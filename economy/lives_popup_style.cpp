@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "economy/daily_reward.h"
+#include "economy/daily_reward_popup.h"
 #include "economy/lives_popup.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -198,6 +200,7 @@ void RegisterScenes()
     Engine::World& world = Engine::World::Current();
     if (!world.HasScene(LivesPopUpController::SCENE_NAME))
         world.RegisterScene(LivesPopUpController::SCENE_NAME, BuildLivesPopup);
+    if (!world.HasScene(DailyReward::POPUP_SCENE)) world.RegisterScene(DailyReward::POPUP_SCENE, BuildDailyRewardPopUp);
 }
 
 void OpenPopup(std::string_view scene, Ui::SceneData data)
