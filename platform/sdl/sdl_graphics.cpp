@@ -462,8 +462,10 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
                 SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
             } else {
+                SDL_SetRenderDrawBlendMode(&renderer, rect.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_SetRenderDrawColor(&renderer, rect.color.r, rect.color.g, rect.color.b, rect.color.a);
                 SDL_RenderFillRect(&renderer, &rect.target);
+                SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
             }
         }
         i += 6;
