@@ -8,9 +8,7 @@
 
 #include <pugixml.hpp>
 
-#include "data/game_manager.h"
 #include "engine/log.h"
-#include "engine/world.h"
 
 namespace Kesto::Orvane {
 
@@ -103,40 +101,6 @@ bool UpdateLinks(std::string_view xml, Constants& constants)
         }
     }
     return true;
-}
-
-XMLParsing::~XMLParsing() = default;
-
-void XMLParsing::OnEnable()
-{
-    GameManager& manager = GameManager::Instance();
-    Engine::IWebClient* web = GetWorld().Web();
-    if (!manager.isOnline() || !web) {
-        manager.UpdateConstants(constants);
-        return;
-    }
-    web->SetTimeout(std::chrono::seconds(GameManager::DOWNLOAD_TIMEOUT_SECONDS));
-    request = web->Get(constants.serverLink, nullptr, [this](const Engine::WebResponse& response) { OnDownloaded(response); });
-}
-
-void XMLParsing::OnDisable()
-{
-    // The component may go before the reply arrives; a cancelled request never calls back.
-    request.Cancel();
-}
-
-void XMLParsing::OnDownloaded(const Engine::WebResponse& response)
-{
-    if (!response.Ok()) {
-        Engine::Log::Error("Something is wrong : " +
-                           (response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error));
-        return;
-    }
-    if (response.body.empty()) {
-        Engine::Log::Error("Something is wrong : the downloaded scting is empty");
-        return;
-    }
-    if (UpdateLinks(response.body, constants)) GameManager::Instance().UpdateConstants(constants);
 }
 
 } // namespace Kesto::Orvane
