@@ -1,0 +1,54 @@
+#pragma once
+// The message box popup (MessageBoxPopup): a message and up to two buttons. A button whose text is
+// empty is hidden and taken out of the button row, so the row arranges the remaining one. A tap calls
+// the button's action (when there is one) and then closes the popup.
+
+#include <functional>
+#include <string>
+
+#include "engine/node.h"
+#include "engine/signal.h"
+#include "ui/scene_controller.h"
+
+namespace Ui {
+class Button;
+class Label;
+}
+
+namespace Kesto::Orvane {
+
+struct MessageBoxDataModel {
+    std::string message;
+    std::string messageYes;
+    std::function<void()> OnYesButtonClicked;
+    std::string messageNo;
+    std::function<void()> OnNoButtonClicked;
+};
+
+class MessageBoxController final : public Ui::SceneController {
+public:
+    static constexpr const char* SCENE_NAME = "MessageBoxPopup";
+
+    // Builds the popup's nodes under `sceneRoot` (the world's scene builder for MessageBoxPopup).
+    static void Build(Engine::Node& sceneRoot);
+
+    void OnSet(const Ui::SceneData& data) override;
+    void OnYesClicked();
+    void OnNoClicked();
+
+    Ui::Label* lbMessage = nullptr;
+    Ui::Button* btnYes = nullptr;
+    Ui::Button* btnNo = nullptr;
+    Ui::Label* lbYes = nullptr;
+    Ui::Label* lbNo = nullptr;
+
+private:
+    void Tap(const std::function<void()>& action);
+
+    MessageBoxDataModel model;
+    Engine::Subscription yesSubscription;
+    Engine::Subscription noSubscription;
+    bool closing = false;  // one tap only: a second tap before the popup is gone does nothing
+};
+
+} // namespace Kesto::Orvane
