@@ -139,11 +139,11 @@ void AssetDownloader::LoadDatabase()
         return;
     }
     // Only copies directly in this data folder are ever read or deleted.
-    const std::filesystem::path folder = GetWorld().DataFolder().lexically_normal();
+    const std::filesystem::path folder = GetWorld().DataFolder();
     for (auto& [url, item] : loaded->assets) {
         const std::filesystem::path copy = std::filesystem::path(item.localPath).lexically_normal();
         const bool named = copy.filename() == CachedFileName(url, true) || copy.filename() == CachedFileName(url, false);
-        if (item.url != url || copy.parent_path() != folder || !named) {
+        if (item.url != url || (folder / copy.filename()).lexically_normal() != copy || !named) {
             Engine::Log::Warning("Download cache entry ignored: " + url);
             continue;
         }
