@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <numbers>
 #include <string>
 
@@ -185,6 +186,18 @@ void PlayScreenArt::Awake() {
     }, Color::White(), Color::White(), 0.0f, Color::White());
     titleFont = LoadFont(world, "Fonts/fontBold");
     bodyFont = LoadFont(world, "Fonts/fontDefault");
+    if (titleFont == 0 && g != nullptr) {
+        // No bold resource: the bold face beside the default font's file, when the family has one.
+        if (const auto regular = world.GetResources().FilePath("Fonts/fontDefault")) {
+            std::string name = regular->filename().string();
+            if (const auto at = name.find("Regular"); at != std::string::npos) {
+                name.replace(at, 7, "Bold");
+                std::error_code error;
+                const std::filesystem::path bold = regular->parent_path() / name;
+                if (std::filesystem::is_regular_file(bold, error)) titleFont = g->LoadFont(bold);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -314,7 +327,7 @@ void DiamondEffectController::Awake() {
     Engine::Node& counter = root.AddChild("DiamondCounter");
     counter.transform.position = {400.0f, -700.0f};  // the play screen places the effect; see PlayScene
     tagetTranform = counter.Id();
-    countLabel = &AddLabel(counter, "Count", {-70.0f, 0.0f}, {160.0f, 70.0f}, 52.0f, Art().titleFont, Color::White());
+    countLabel = &AddLabel(counter, "Count", {-86.0f, 0.0f}, {160.0f, 70.0f}, 52.0f, Art().titleFont, Color::White());
     countLabel->align = Engine::TextAlign::Right;
     countLabel->SetText("0");
     Engine::Node& images = root.AddChild("Images");
@@ -501,7 +514,7 @@ void EndlessLabel::Awake() {
     GetNode().alpha = 0.0f;
 }
 
-void EndlessLabel::Play() {
+void EndlessLabel::Play(float seconds) {
     Engine::Node& node = GetNode();
     sequence.Kill();
     node.SetActive(true);
@@ -511,7 +524,7 @@ void EndlessLabel::Play() {
     sequence = tweens.Sequence(node);
     sequence.Append(tweens.Fade(node, 1.0f, 0.25f))
         .Join(tweens.Scale(node, {1.0f, 1.0f}, 0.35f).SetEase(Engine::Ease::OutBack))
-        .AppendInterval(1.2f)
+        .AppendInterval(std::max(seconds - 0.25f, 0.0f))
         .Append(tweens.Fade(node, 0.0f, 0.4f));
 }
 

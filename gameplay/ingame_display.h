@@ -176,7 +176,8 @@ private:
 class EndlessLabel : public Ui::Widget {
 public:
     void Awake() override;
-    void Play();
+    // Pops in, stays `seconds`, fades out.
+    void Play(float seconds = 1.25f);
     Ui::Label* label = nullptr;
 
 private:

@@ -1,0 +1,83 @@
+#include "gameplay/start_tile.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "economy/theme_manager.h"
+#include "engine/draw_context.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/ingame_display.h"
+#include "gameplay/orvane_game_play.h"
+
+namespace Kesto::Orvane {
+
+void NoteStart::Update(float deltaTime) {
+    NoteSimple::Update(deltaTime);
+    clock += deltaTime;
+}
+
+void NoteStart::Press(const TouchCover* /*touch*/) {
+    if (!isClickable) return;
+    if (ThemeManager* themes = ThemeManager::TryInstance(); themes && themes->IsPreviewedThemeLocked()) {
+        themes->ShowThemeLockedLabel(LOCKED_LABEL_SECONDS);
+        return;
+    }
+    if (field != nullptr) field->isGameStarted = true;
+    if (startGame) startGame();
+    else if (field != nullptr && field->gameplay != nullptr) field->gameplay->StartGame();
+    isClickable = false;
+    isFinish = true;
+    visible = false;
+    if (logSongStart) {
+        OrvaneGamePlay* gameplay = field != nullptr ? field->gameplay : OrvaneGamePlay::Instance();
+        const auto& level = gameplay != nullptr ? gameplay->currentLevelData : nullptr;
+        logSongStart(level && level->songData ? std::string_view(level->songData->name) : std::string_view());
+    }
+    // Out of play: no touch area, and the column keys no longer aim at it.
+    GetNode().SetActive(false);
+}
+
+void NoteStart::ResetForNewGame() {
+    GetNode().SetActive(true);
+    visible = true;
+    bodyFade.Set(1.0f);
+    isFinish = false;
+    isClickable = true;
+}
+
+void NoteStart::SetLoading(bool show) {
+    isClickable = !show;
+    loading = show;
+}
+
+void NoteStart::Draw(Engine::DrawContext& context) {
+    if (!visible) return;
+    const Engine::Vec2 size{272.0f, static_cast<float>(height)};
+    const float alpha = bodyFade.value;
+    const Engine::TextureInfo& sprite = ThemeManager::Instance().noteStart;
+    const PlayScreenArt& art = PlayScreenArt::Instance();
+    const Engine::Vec2 centre{size.x * 0.5f, size.y * 0.5f};
+    // A slow breathing glow invites the first touch.
+    const float breath = loading ? 0.0f : 0.5f + 0.5f * std::sin(clock * 3.2f);
+    context.Sprite(art.softDot.id, {size.x * 1.5f, size.y * 1.2f}, PlayScreenArt::PINK.WithAlpha(0.18f + 0.17f * breath),
+                   {0.5f, 0.5f}, centre);
+    if (sprite.id != 0) context.Sprite(sprite.id, size, Engine::Color::White().WithAlpha(alpha), {0.0f, 0.0f});
+    else context.Sprite(0, size - Engine::Vec2{10.0f, 10.0f}, PlayScreenArt::PINK.WithAlpha(alpha), {0.5f, 0.5f}, centre);
+
+    if (loading) {
+        // Eight dots turning, the leading one brightest.
+        constexpr int DOTS = 8;
+        const float turn = clock * 1.4f;
+        for (int i = 0; i < DOTS; ++i) {
+            const float angle = (static_cast<float>(i) / DOTS + turn) * 2.0f * std::numbers::pi_v<float>;
+            const float fade = static_cast<float>(i + 1) / DOTS;
+            const Engine::Vec2 at = centre + Engine::Vec2{std::cos(angle), std::sin(angle)} * 46.0f;
+            context.Sprite(art.softDot.id, {34.0f, 34.0f}, Engine::Color::White().WithAlpha(alpha * fade), {0.5f, 0.5f}, at);
+        }
+        return;
+    }
+    context.Text(text, {size.x, 90.0f}, art.titleFont, 64.0f, Engine::Color::White().WithAlpha(alpha), Engine::TextAlign::Center,
+                 {0.5f, 0.5f}, {centre.x, centre.y + 20.0f});
+}
+
+} // namespace Kesto::Orvane

@@ -1,0 +1,144 @@
+// The play screen assembled for a packaged song: the field waits behind its start tile, a real touch on
+// the start tile starts the run, the listening mode plays by itself, an unknown song leaves an empty field.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "economy/theme_manager.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "gameplay/backgrounds.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/ingame_display.h"
+#include "gameplay/orvane_game_play.h"
+#include "gameplay/particles.h"
+#include "gameplay/play_scene.h"
+#include "gameplay/start_tile.h"
+#include "platform/headless/headless_graphics.h"
+
+namespace {
+
+using namespace Kesto::Orvane;
+
+class PlayScreenTest : public ::testing::Test {
+protected:
+    PlayScreenTest() : world(Options()) {}
+    Engine::WorldOptions Options() {
+        Engine::WorldOptions options;
+        options.graphics = &graphics;
+        return options;
+    }
+    PlayScreen& Open(PlaySceneOptions options) {
+        RegisterPlayScene(world, std::move(options));
+        world.LoadScene(PLAY_SCENE);
+        world.Step();
+        world.Step();
+        return *world.SceneRoot(PLAY_SCENE)->Find("PlayScreen")->GetComponent<PlayScreen>();
+    }
+    void Steps(int frames) {
+        for (int i = 0; i < frames; ++i) world.Step();
+    }
+    void Tap(Engine::Vec2 screen) {
+        const double now = world.GetTime().RealtimeSinceStartup();
+        world.GetInput().QueueTouch(0, Engine::TouchPhase::Began, screen, now);
+        world.Step();
+        world.GetInput().QueueTouch(0, Engine::TouchPhase::Ended, screen, now + 0.02);
+        world.Step();
+    }
+    Headless::Graphics graphics;
+    Engine::World world;
+};
+
+TEST_F(PlayScreenTest, FieldWaitsBehindTheStartTileUntilItIsTouched) {
+    PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    options.highScore = 321;
+    int songStarts = 0;
+    std::string started;
+    options.logSongStart = [&](std::string_view name) {
+        ++songStarts;
+        started = name;
+    };
+    PlayScreen& screen = Open(options);
+    ASSERT_NE(screen.level, nullptr);
+    OrvaneGamePlay& run = *screen.gameplay;
+    InGameUIController& field = *screen.field;
+    NoteStart& start = *screen.startTile;
+
+    EXPECT_EQ(run.CurrentGameStage(), GameState::Initialized);
+    EXPECT_EQ(field.GetCountNoteActive(), 12u);
+    EXPECT_EQ(start.GetNode().transform.position, Engine::Vec2(272.0f * static_cast<float>(field.startColumn), 0.0f));
+    EXPECT_EQ(field.ActiveNotes().front()->Bottom(), 480.0f) << "the first tile sits right above the start row";
+    EXPECT_TRUE(start.IsLoading());
+    EXPECT_EQ(screen.display->infoTile->lbSongTitle->Text(), "Für Elise");
+    EXPECT_EQ(screen.display->infoTile->lbHighScore->Text(), "Best 321");
+    EXPECT_EQ(screen.display->score->lbScoreDisplay->Text(), "0");
+    EXPECT_TRUE(screen.display->bannerStart->GetNode().IsActiveSelf());
+    EXPECT_TRUE(graphics.LastFrameShowsText("START"));
+
+    // The start tile's centre on the screen.
+    const Engine::Vec2 centre = field.FieldToScreen({272.0f * (static_cast<float>(field.startColumn) + 0.5f), 240.0f});
+    Tap(centre);
+    EXPECT_EQ(run.CurrentGameStage(), GameState::Initialized) << "refused during the loading second";
+    Steps(60);
+    EXPECT_FALSE(start.IsLoading());
+    Tap(centre);
+    EXPECT_EQ(run.CurrentGameStage(), GameState::Playing);
+    EXPECT_TRUE(field.isGameStarted);
+    EXPECT_FALSE(start.GetNode().IsActiveSelf());
+    EXPECT_EQ(songStarts, 1);
+    EXPECT_EQ(started, "Für Elise");
+    Steps(30);
+    EXPECT_FALSE(screen.display->bannerStart->GetNode().IsActiveSelf());
+    EXPECT_FALSE(screen.display->infoTile->GetNode().IsActiveSelf());
+}
+
+TEST_F(PlayScreenTest, LockedPreviewKeepsTheRunWaitingOnThePlayScreen) {
+    ThemeItemState previewed{4, true, false};
+    ThemeManager& themes = ThemeManager::Instance();
+    themes.sharedThemeItem = &previewed;
+    themes.isThemeUnlock = false;
+    PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    PlayScreen& screen = Open(options);
+    Steps(60);
+    const Engine::Vec2 centre =
+        screen.field->FieldToScreen({272.0f * (static_cast<float>(screen.field->startColumn) + 0.5f), 240.0f});
+    Tap(centre);
+    EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::Initialized);
+    EXPECT_TRUE(graphics.LastFrameShowsText("Unlock this theme"));
+    Steps(60);
+    EXPECT_FALSE(graphics.LastFrameShowsText("Unlock this theme"));
+    themes.isThemeUnlock = true;
+    Tap(centre);
+    EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::Playing);
+    themes.sharedThemeItem = nullptr;
+}
+
+TEST_F(PlayScreenTest, ListeningModePlaysByItselfWithItsLook) {
+    PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    options.autoplay = true;
+    PlayScreen& screen = Open(options);
+    Steps(120);
+    EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::AutoPlay);
+    EXPECT_TRUE(screen.display->btnStopAutoPlay->GetNode().IsActiveSelf());
+    EXPECT_TRUE(screen.display->particleBubble->IsEmitting());
+    EXPECT_EQ(screen.display->background->CurrentBackground(), 4);
+    EXPECT_EQ(screen.display->score->lbScoreDisplay->Text(), "0") << "listening scores nothing";
+}
+
+TEST_F(PlayScreenTest, UnknownSongLeavesAnEmptyField) {
+    Engine::LogCapture log;
+    PlaySceneOptions options;
+    options.storeID = "no_such_song";
+    PlayScreen& screen = Open(options);
+    Steps(5);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "no packaged song no_such_song"));
+    EXPECT_EQ(screen.level, nullptr);
+    EXPECT_EQ(screen.field->GetCountNoteActive(), 0u);
+}
+
+} // namespace
