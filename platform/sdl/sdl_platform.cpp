@@ -35,7 +35,7 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool offscreen = driver && std::string_view(driver) == "offscreen";
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    std::unique_ptr<Platform> platform(new Platform());
+    auto platform = std::make_unique<Platform>(Passkey{});
     const int width = std::max(options.width, MIN_WINDOW_WIDTH);
     const int height = std::max(options.height, MIN_WINDOW_HEIGHT);
     platform->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -76,7 +76,7 @@ Platform::~Platform() {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    // The last user of SDL also releases what SDL keeps for the whole process (its D-Bus connection).
+    // The last user of SDL also releases what SDL keeps for the whole process.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 

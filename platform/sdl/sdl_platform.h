@@ -39,7 +39,10 @@ struct PlatformOptions {
 };
 
 class Platform {
+    struct Passkey {};
+
 public:
+    explicit Platform(Passkey) {}  // made by Create only
     // Starts SDL video and opens the window and renderer; null with a message in `error` on failure.
     static std::unique_ptr<Platform> Create(const PlatformOptions& options, std::string& error);
     ~Platform();
@@ -70,7 +73,6 @@ public:
     static Engine::Key KeyOfScancode(int scancode);
 
 private:
-    Platform() = default;
     void SetPaused(bool value, Engine::World& world);
     void CancelFingers(Engine::World& world, double timestamp);
     int FingerSlot(std::int64_t sdlFinger);
