@@ -91,8 +91,10 @@ void AchievementHelper::LogAchievement(std::string_view achievementProperty, std
     isDataChanged = true;
     if (manager) {
         manager->IncreaseAchievementProperty(achievementProperty, value, false);
-    } else {
-        Engine::Log::Warning("Achievement data is not loaded, skipping property: " + std::string(achievementProperty));
+    } else if (!warnedNotLoaded) {
+        warnedNotLoaded = true;
+        Engine::Log::Warning("Achievement data is not loaded, progress is not counted (first skipped property: " +
+                             std::string(achievementProperty) + ")");
     }
     isCollect = true;
 }

@@ -44,7 +44,8 @@ public:
     std::string DumpCurrentProperties() const;
     std::string DumpUnlockedAndClaimedAchievements() const;
 
-    // Adds `value` to the property (unknown properties are logged and skipped).
+    // Adds `value` to the property (unknown properties are logged and skipped; before the tables are
+    // read, progress is not counted and only the first call logs).
     void LogAchievement(std::string_view achievementProperty, std::int32_t value);
     // Marks an unlocked, not yet claimed achievement claimed and hands its rewards to the callback;
     // a claimed achievement does nothing, a locked one is refused with a warning.
@@ -88,6 +89,7 @@ private:
     std::vector<std::shared_ptr<Achievement::PropertyModel>> properties;
     std::vector<std::shared_ptr<Achievement::AchievementModel>> achievements;
     bool isCollect = false;
+    bool warnedNotLoaded = false;
     mutable bool isDataChanged = false;
 };
 

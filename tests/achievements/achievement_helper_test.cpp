@@ -99,9 +99,11 @@ TEST_F(AchievementHelperTest, IsTheWorldsAchievementModule)
         EXPECT_EQ(module->PropertiesDump(), "");
         EXPECT_EQ(module->UnlockedAndClaimedDump(), "");
         helper.LogAchievement("songFinish", 1);
+        helper.LogAchievement("songFinish", 1);
         EXPECT_TRUE(log.Contains(LogLevel::Warning, "All properties data return as null!"));
         EXPECT_TRUE(log.Contains(LogLevel::Warning, "All achievements data return as null!"));
-        EXPECT_TRUE(log.Contains(LogLevel::Warning, "skipping property: songFinish"));
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "progress is not counted (first skipped property: songFinish)"));
+        EXPECT_EQ(log.Count(LogLevel::Warning), 3);
     }
     module->Initialize(PROPERTIES, ACHIEVEMENTS);
     EXPECT_TRUE(module->IsInitialized());
