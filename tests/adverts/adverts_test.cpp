@@ -1,0 +1,350 @@
+// Adverts over the house layer: interstitial pacing and the first-run gate, rewarded videos that pay
+// only when watched to the end, load-failure retries, the banner, consent and the application key.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/file_utilities.h"
+#include "data/link_constants.h"
+#include "data/profile_helper.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/stored_settings.h"
+#include "engine/web.h"
+#include "engine/world.h"
+#include "services/ad_helper.h"
+#include "services/adverts.h"
+#include "services/house_ads.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/ui_input.h"
+
+namespace {
+
+using Kesto::Utils::AdHelper;
+using Kesto::Utils::Advertisements;
+using Kesto::Utils::HouseAds;
+using Kesto::Utils::UserConsent;
+
+class Network final : public Engine::IReachability {
+public:
+    bool IsReachable() override { return online; }
+    bool online = true;
+};
+
+class AdvertsTest : public ::testing::Test {
+protected:
+    AdvertsTest() : world(Options()) {
+        Ui::UiInput::Instance();
+        house = Ads().House();
+    }
+    Engine::WorldOptions Options() {
+        Engine::WorldOptions options;
+        options.reachability = &network;
+        return options;
+    }
+
+    Advertisements& Ads() { return Advertisements::Instance(); }
+    AdHelper& Helper() { return AdHelper::Instance(); }
+    double Now() const { return world.GetTime().RealtimeSinceStartup(); }
+    // Frames of 1/60 s until the real clock reaches `t`.
+    void RunUntil(double t) {
+        while (Now() + 1e-9 < t) world.Step();
+    }
+    void Run(double seconds) { RunUntil(Now() + seconds); }
+    void FinishFirstRun() { world.Settings().SetInt(AdHelper::WELCOME_PANEL_SETTING, 1); }
+
+    void Tap(const Ui::Widget& widget) {
+        const Engine::Rect r = widget.WorldRect();
+        const Engine::Vec2 p{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        world.GetInput().QueueTouch(0, Engine::TouchPhase::Began, p, Now());
+        world.Step();
+        world.GetInput().QueueTouch(0, Engine::TouchPhase::Ended, p, Now());
+        world.Step();
+    }
+    Ui::Button& PanelClose() {
+        Engine::Node* panel = world.Find(house->PanelNode());
+        EXPECT_NE(panel, nullptr);
+        return *panel->Find("Card/Close")->GetComponent<Ui::Button>();
+    }
+    int Diamonds() { return Kesto::Orvane::ProfileHelper::Instance().CurrentDiamond(); }
+
+    Network network;
+    Engine::World world;
+    HouseAds* house = nullptr;
+};
+
+TEST_F(AdvertsTest, InterstitialsArePacedByRealTimeSinceTheLastClose) {
+    FinishFirstRun();
+    Ads().Initialize();
+    int closes = 0;
+    auto token = house->Events().interstitialClosed.Subscribe([&] { ++closes; });
+
+    RunUntil(20.0);
+    ASSERT_TRUE(Ads().IsInterstitialAvailable());
+    Helper().ShowFullScreenAd();
+    Run(0.1);
+    EXPECT_FALSE(house->IsInterstitialOnScreen()) << "20 s after start";
+
+    RunUntil(31.0);
+    Helper().ShowFullScreenAd();
+    Run(0.1);
+    ASSERT_TRUE(house->IsInterstitialOnScreen()) << "31 s after start";
+
+    RunUntil(40.0);
+    house->ClosePanel();
+    Run(0.1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_NEAR(Helper().interstitialShownTime, 40.0, 0.05);
+    RunUntil(69.0);
+    ASSERT_TRUE(Ads().IsInterstitialAvailable());  // the next one was loaded after the close
+    Helper().ShowFullScreenAd();
+    Run(0.1);
+    EXPECT_FALSE(house->IsInterstitialOnScreen()) << "29 s after the close";
+    RunUntil(71.0);
+    Helper().ShowFullScreenAd();
+    Run(0.1);
+    EXPECT_TRUE(house->IsInterstitialOnScreen()) << "31 s after the close";
+}
+
+TEST_F(AdvertsTest, NoInterstitialBeforeTheFirstFinishedRun) {
+    Ads().Initialize();
+    RunUntil(100.0);
+    ASSERT_TRUE(Ads().IsInterstitialAvailable());
+    Helper().ShowFullScreenAd();
+    Run(0.5);
+    EXPECT_FALSE(house->IsInterstitialOnScreen());
+    FinishFirstRun();
+    Helper().ShowFullScreenAd();
+    Run(0.1);
+    EXPECT_TRUE(house->IsInterstitialOnScreen());
+}
+
+TEST_F(AdvertsTest, InterstitialClosesOnlyAfterItsDelayAndCallsBackOnce) {
+    Ads().Initialize();
+    Run(0.5);
+    int closed = 0;
+    Ads().ShowInterstitial([&] { ++closed; });
+    Run(0.1);
+    ASSERT_TRUE(house->IsInterstitialOnScreen());
+    Tap(PanelClose());
+    Run(1.0);
+    EXPECT_TRUE(house->IsInterstitialOnScreen());  // 3 s before it can be closed
+    EXPECT_EQ(PanelClose().GetNode().GetComponentInChildren<Ui::Label>()->Text(), "2");
+    Run(2.0);
+    Tap(PanelClose());
+    Run(0.1);
+    EXPECT_FALSE(house->IsInterstitialOnScreen());
+    EXPECT_EQ(world.Find(house->PanelNode()), nullptr);
+    EXPECT_EQ(closed, 1);
+    Run(1.0);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(AdvertsTest, NoReadyInterstitialShowsNothingAndLeavesPacingAlone) {
+    FinishFirstRun();
+    house->script.failLoads = true;
+    Ads().Initialize();
+    RunUntil(40.0);
+    int closed = 0;
+    Ads().ShowInterstitial([&] { ++closed; });
+    Helper().ShowFullScreenAd();
+    Run(0.5);
+    EXPECT_FALSE(house->IsInterstitialOnScreen());
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(Helper().interstitialShownTime, 0.0f);
+}
+
+TEST_F(AdvertsTest, FailedInterstitialLoadsAreRetriedTenTimesThirtySecondsApart) {
+    house->script.failLoads = true;
+    std::vector<double> failures;
+    auto token = house->Events().interstitialLoadFailed.Subscribe([&](const std::string&) { failures.push_back(Now()); });
+    Ads().Initialize();
+    RunUntil(400.0);
+    ASSERT_EQ(failures.size(), 11u);
+    for (std::size_t i = 1; i < failures.size(); ++i)
+        EXPECT_NEAR(failures[i] - failures[i - 1], Advertisements::reloadTime + house->loadSeconds, 0.05) << i;
+    EXPECT_EQ(Ads().currentRetryInterstitial, Ads().maxRetryCount);
+
+    // A failed show starts loading again 30 s later; a successful one resets the count.
+    house->script.failLoads = false;
+    house->Events().interstitialShowFailed.Emit("no fill");
+    Run(29.0);
+    EXPECT_FALSE(Ads().IsInterstitialAvailable());
+    Run(1.5);
+    ASSERT_TRUE(Ads().IsInterstitialAvailable());
+    Ads().ShowInterstitial({});
+    Run(0.1);
+    EXPECT_EQ(Ads().currentRetryInterstitial, 0);
+}
+
+class RewardedVideo : public AdvertsTest {
+protected:
+    RewardedVideo() {
+        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
+        Ads().Initialize();
+        Run(0.5);
+        viewedToken = Helper().OnViewedAds.Subscribe([this] { ++viewed; });
+    }
+    int viewed = 0;
+    Engine::Subscription viewedToken;
+};
+
+TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
+    const int start = Diamonds();
+    ASSERT_TRUE(Ads().IsRewardVideoAvailable());
+    Helper().ShowVideoReward();
+    Run(0.1);
+    ASSERT_TRUE(house->IsVideoOnScreen());
+    Run(5.0);
+    EXPECT_NEAR(house->VideoSecondsLeft(), house->videoSeconds - 5.1f, 0.05f);
+    Engine::Node* countdown = world.Find(house->PanelNode())->Find("Card/Countdown");
+    EXPECT_EQ(countdown->GetComponent<Ui::Label>()->Text(), "Reward in 10 s");
+    Tap(PanelClose());
+    Run(0.1);
+    EXPECT_FALSE(house->IsVideoOnScreen());
+    EXPECT_EQ(Diamonds(), start);
+    EXPECT_EQ(viewed, 0);
+
+    Run(0.5);  // the next video loads
+    ASSERT_TRUE(Ads().IsRewardVideoAvailable());
+    Helper().ShowVideoReward();
+    Run(house->videoSeconds + 0.2);
+    EXPECT_EQ(Diamonds(), start);  // paid when the player leaves the finished video
+    Tap(PanelClose());
+    Run(0.5);
+    EXPECT_EQ(Diamonds(), start + Helper().diamondsReward);
+    EXPECT_EQ(viewed, 1);
+}
+
+TEST_F(RewardedVideo, EachCallerHearsOnceWhetherItsVideoWasWatched) {
+    house->script.completeVideosAtOnce = true;
+    std::vector<bool> results;
+    Ads().ShowRewardedVideo([&](bool watched) { results.push_back(watched); });
+    Run(0.1);
+    house->ClosePanel();
+    Run(0.6);
+    house->script.completeVideosAtOnce = false;
+    Ads().ShowRewardedVideo([&](bool watched) { results.push_back(watched); });
+    Run(0.1);
+    house->ClosePanel();
+    Run(1.0);
+    EXPECT_EQ(results, (std::vector<bool>{true, false}));
+    EXPECT_EQ(viewed, 0);  // a caller's own video is not the diamond video
+}
+
+TEST_F(RewardedVideo, CountdownStopsWhileTheGameIsInTheBackground) {
+    Ads().ShowRewardedVideo({});
+    Run(2.0);
+    const float left = house->VideoSecondsLeft();
+    world.SetApplicationPaused(true);
+    Run(5.0);
+    EXPECT_NEAR(house->VideoSecondsLeft(), left, 1e-3f);
+    world.SetApplicationPaused(false);
+    Run(1.0);
+    EXPECT_NEAR(house->VideoSecondsLeft(), left - 1.0f, 0.05f);
+}
+
+TEST_F(RewardedVideo, DiamondVideoNeedsTheNetworkAndAVideo) {
+    int networkErrors = 0, noVideo = 0;
+    auto a = Helper().onNetworkError.Subscribe([&] { ++networkErrors; });
+    auto b = Helper().onNoVideo.Subscribe([&] { ++noVideo; });
+    network.online = false;
+    Helper().ShowVideoReward();
+    Run(0.1);
+    EXPECT_EQ(networkErrors, 1);
+    EXPECT_FALSE(house->IsVideoOnScreen());
+
+    network.online = true;
+    house->script.failLoads = true;
+    Ads().ShowRewardedVideo({});  // uses up the loaded video
+    Run(0.1);
+    house->ClosePanel();
+    Run(1.0);
+    Helper().ShowVideoReward();
+    Run(0.1);
+    EXPECT_EQ(noVideo, 1);
+    EXPECT_FALSE(house->IsVideoOnScreen());
+}
+
+TEST_F(AdvertsTest, BannerAtTheBottomRetriesFailuresUntilHidden) {
+    Ads().Initialize();
+    Helper().ShowBanner();
+    Run(0.5);
+    EXPECT_TRUE(Ads().IsBannerOnScreen());
+    Engine::Node* banner = world.Find(house->BannerNode());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_GT(banner->Find("Strip")->WorldPosition().y, 1700.0f);
+
+    house->script.failLoads = true;
+    int failures = 0;
+    auto token = house->Events().bannerLoadFailed.Subscribe([&](const std::string&) { ++failures; });
+    Helper().ShowBanner();
+    Run(1.0);
+    EXPECT_GE(failures, 3);  // retried at once after each failure
+    EXPECT_FALSE(Ads().IsBannerOnScreen());
+
+    Ads().HideBanner();
+    const int before = failures;
+    house->Events().bannerLoadFailed.Emit("late");  // a failure that arrives after hiding
+    Run(1.0);
+    EXPECT_EQ(failures, before + 1);
+    EXPECT_EQ(world.Find(house->BannerNode()), nullptr);
+    EXPECT_TRUE(Ads().hideBanners);
+}
+
+TEST_F(AdvertsTest, ConsentIsStoredAndReachesTheLayerOnceInitialised) {
+    EXPECT_EQ(Ads().GetConsent(), UserConsent::Unset);
+    EXPECT_FALSE(Ads().UserConsentWasSet());
+    Ads().SetUserConsent(false);
+    EXPECT_EQ(world.Settings().GetInt(Advertisements::userConsent), 2);
+    EXPECT_TRUE(house->Consent());  // not initialised: the layer is not told yet
+    Ads().Initialize();
+    EXPECT_FALSE(house->Consent());
+    Ads().SetUserConsent(true);
+    EXPECT_TRUE(house->Consent());
+    EXPECT_EQ(Ads().GetConsent(), UserConsent::Accept);
+
+    struct Case {
+        bool accept;
+        int stored;
+        const char* doNotSell;
+    };
+    for (const Case c : {Case{true, 1, "false"}, Case{false, 2, "true"}}) {
+        Ads().SetCCPAConsent(c.accept);
+        EXPECT_EQ(world.Settings().GetInt(Advertisements::ccpaConsent), c.stored);
+        EXPECT_EQ(house->MetaData("do_not_sell"), c.doNotSell) << c.accept;
+    }
+    EXPECT_TRUE(Ads().UserCCPAWasSet());
+}
+
+TEST_F(AdvertsTest, ApplicationKeyFromTheLinkConstantsOrTheFallback) {
+    using Kesto::Orvane::FileUtilities;
+    Kesto::Orvane::Constants constants;
+    struct Case {
+        std::string adsId;
+        std::string fallback;
+        std::string key;
+    };
+    const Case cases[] = {
+        {FileUtilities::EncodeBase64("link-key"), FileUtilities::EncodeBase64("fallback"), "link-key"},
+        {"", FileUtilities::EncodeBase64("fallback"), "fallback"},
+        {"***", FileUtilities::EncodeBase64("fallback"), "fallback"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        constants.AdsID = c.adsId;
+        Ads().constants = &constants;
+        world.Settings().SetString(Advertisements::FALLBACK_KEY_SETTING, c.fallback);
+        Engine::LogCapture capture;
+        EXPECT_EQ(Ads().ResolveAppKey(), c.key) << c.adsId;
+    }
+    Ads().Initialize();
+    EXPECT_EQ(house->AppKey(), "");
+    EXPECT_TRUE(house->IsInitialized(Kesto::Utils::AdFormat::RewardedVideo));
+    Ads().constants = nullptr;
+}
+
+} // namespace
