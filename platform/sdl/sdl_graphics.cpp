@@ -97,21 +97,55 @@ Engine::Color Image::At(int x, int y) const {
     return Engine::Color::Rgba8(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
 }
 
-std::filesystem::path Graphics::SystemFont(bool bold) {
-    const char* name = bold ? "NotoSans-Bold.ttf" : "NotoSans-Regular.ttf";
-    static constexpr const char* FOLDERS[] = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/noto",
-                                              "/usr/share/fonts/opentype/noto", "/system/fonts"};
+std::filesystem::path Graphics::FindSystemFont(std::string_view fileName) {
+    static constexpr const char* FOLDERS[] = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
+                                              "/usr/share/fonts/noto", "/system/fonts"};
     for (const char* folder : FOLDERS) {
-        std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::filesystem::path candidate = std::filesystem::path(folder) / fileName;
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) return candidate;
     }
     return {};
 }
 
+std::filesystem::path Graphics::SystemFont(bool bold) {
+    return FindSystemFont(bold ? "NotoSans-Bold.ttf" : "NotoSans-Regular.ttf");
+}
+
 Graphics::Graphics(SDL_Renderer& sdlRenderer) : renderer(sdlRenderer) {
     if (TTF_Init() != 0) Engine::Log::Error(std::string("Text rendering could not start: ") + TTF_GetError());
     if (const auto font = SystemFont(); !font.empty()) defaultFont = LoadFont(font);
+    // Faces for the other scripts of the game's languages; the collection's face 2 is Simplified
+    // Chinese, which also has the Japanese and Korean letters.
+    static constexpr std::pair<const char*, int> FALLBACKS[] = {
+        {"NotoSans-Regular.ttf", 0},      {"NotoSansArabic-Regular.ttf", 0}, {"NotoSansHebrew-Regular.ttf", 0},
+        {"NotoSansThai-Regular.ttf", 0},  {"NotoSansDevanagari-Regular.ttf", 0}, {"NotoSansCJK-Regular.ttc", 2},
+    };
+    for (const auto& [name, face] : FALLBACKS)
+        if (auto file = FindSystemFont(name); !file.empty()) fallbacks.push_back({std::move(file), face});
+}
+
+bool Graphics::Covers(Engine::FontId font, std::string_view utf8) {
+    Font* probe = FontAt(font, 32);
+    if (!probe) return false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (cp < 0x20 || cp == 0x200D || cp == 0xFE0F) continue;  // controls and joiners draw nothing
+        if (!TTF_GlyphIsProvided32(probe, static_cast<Uint32>(cp))) return false;
+    }
+    return true;
+}
+
+Engine::FontId Graphics::ResolveFont(Engine::FontId font, std::string_view utf8) {
+    if (Covers(font, utf8)) return font;
+    for (Fallback& fallback : fallbacks) {
+        if (!fallback.tried) {
+            fallback.tried = true;
+            fallback.id = LoadFont(fallback.file, fallback.faceIndex);
+        }
+        if (fallback.id != 0 && fallback.id != font && Covers(fallback.id, utf8)) return fallback.id;
+    }
+    return font;
 }
 
 Graphics::~Graphics() {
@@ -250,8 +284,9 @@ Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_
     BuildKey(font, 0, size, wrapWidth, Engine::TextAlign::Left, utf8);
     if (auto it = measureCache.find(keyBuffer); it != measureCache.end()) return it->second;
 
+    const std::string key = keyBuffer;
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
-    Font* layoutFont = FontAt(font, layoutSize);
+    Font* layoutFont = FontAt(ResolveFont(font, utf8), layoutSize);
     if (!layoutFont) return {0.0f, 0.0f};
     Shape(layoutFont, ShapingOf(utf8));
     const float scale = size / static_cast<float>(layoutSize);
@@ -265,7 +300,7 @@ Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_
     const int height = TTF_FontHeight(layoutFont) + static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(layoutFont);
     const Engine::Vec2 measured{static_cast<float>(widest) * scale, static_cast<float>(height) * scale};
     if (measureCache.size() >= MAX_CACHED_MEASURES) measureCache.clear();
-    measureCache.emplace(keyBuffer, measured);
+    measureCache.emplace(key, measured);
     return measured;
 }
 
@@ -280,9 +315,11 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
     ++rasterisations;
     TextEntry entry;
     entry.lastUsed = frameNumber;
+    const std::string key = keyBuffer;  // resolving a fallback font may load it
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
-    Font* layoutFont = FontAt(font, layoutSize);
-    Font* renderFont = FontAt(font, pixelSize);
+    const Engine::FontId drawn = ResolveFont(font, utf8);
+    Font* layoutFont = FontAt(drawn, layoutSize);
+    Font* renderFont = FontAt(drawn, pixelSize);
     if (layoutFont && renderFont) {
         const Shaping shaping = ShapingOf(utf8);
         Shape(layoutFont, shaping);
@@ -325,7 +362,7 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
         }
     }
     if (textCache.size() >= MAX_CACHED_TEXTS) EvictStaleText();
-    return textCache.emplace(keyBuffer, entry).first->second;
+    return textCache.emplace(key, entry).first->second;
 }
 
 void Graphics::EvictStaleText() {

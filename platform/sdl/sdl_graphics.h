@@ -5,7 +5,8 @@
 // Text is laid out at its reference size (so line breaks never depend on the window) and rasterised at
 // the window's scale; each rasterised string is kept as a texture and reused while it is drawn, and
 // strings not drawn for a while are freed. FontId 0 is the default font: Noto Sans from the system's
-// fonts until SetDefaultFont replaces it.
+// fonts until SetDefaultFont replaces it. A string the font cannot show (Chinese in a Latin font) is
+// drawn in the first of the system's Noto fonts for other scripts that has every one of its letters.
 
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +78,10 @@ public:
 
     // The system's Noto Sans (regular or bold), or an empty path when it is not installed.
     static std::filesystem::path SystemFont(bool bold = false);
+    // A font file of the system's Noto collection by name, or an empty path.
+    static std::filesystem::path FindSystemFont(std::string_view fileName);
+    // The font that draws `utf8`: `font` when it has every letter, else the first fallback that has.
+    Engine::FontId ResolveFont(Engine::FontId font, std::string_view utf8);
 
 private:
     using Font = _TTF_Font;
@@ -94,6 +99,7 @@ private:
         std::uint64_t lastUsed = 0;
     };
     Font* FontAt(Engine::FontId id, int pixelSize);
+    bool Covers(Engine::FontId font, std::string_view utf8);
     void Shape(Font* font, const Shaping& shaping);
     FontFace* Face(Engine::FontId id);
     const TextEntry& Text(Engine::FontId font, float size, int pixelSize, float wrapWidth, Engine::TextAlign align,
@@ -115,6 +121,13 @@ private:
     std::unordered_map<std::string, Engine::TextureInfo> texturesByFile;
     std::vector<std::unique_ptr<FontFace>> fonts;  // FontId - 1
     Engine::FontId defaultFont = 0;
+    struct Fallback {
+        std::filesystem::path file;
+        int faceIndex = 0;
+        Engine::FontId id = 0;  // loaded on first need
+        bool tried = false;
+    };
+    std::vector<Fallback> fallbacks;
     bool defaultFontLogged = false;
 
     // Keyed by font, pixel size, layout size and wrap width (packed) followed by the text; the lookup

@@ -233,6 +233,44 @@ TEST(SdlRender, EachStringIsShapedInTheScriptOfItsLetters) {
     EXPECT_LT(differing, letter.count / 20);
 }
 
+TEST(SdlRender, TextTheFontCannotShowIsDrawnInAFontThatCan) {
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    const auto cjkFile = Sdl::Graphics::FindSystemFont("NotoSansCJK-Regular.ttc");
+    const auto arabicFile = Sdl::Graphics::FindSystemFont("NotoSansArabic-Regular.ttf");
+    ASSERT_FALSE(cjkFile.empty());
+    ASSERT_FALSE(arabicFile.empty());
+    const Engine::FontId cjk = graphics.LoadFont(cjkFile, 2);
+    const Engine::FontId arabic = graphics.LoadFont(arabicFile);
+
+    struct Case {
+        const char* text;
+        Engine::FontId asked;
+        Engine::FontId drawnLike;  // the font whose own rendering the result must equal
+    };
+    const Case cases[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 0, cjk},  // Japanese in the Latin default font
+        {"Play 123", arabic, 0},                                  // Latin in the Arabic font
+        {"Play", 0, 0},                                          // nothing to replace
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(graphics.ResolveFont(c.asked, c.text) != c.asked, c.asked != c.drawnLike);
+        Engine::DrawList list;
+        list.clearColor = CLEAR;
+        list.AddText(c.text, {0, 100, 1080, 300}, c.asked, 120, Color::White(), Engine::TextAlign::Center);
+        list.AddText(c.text, {0, 500, 1080, 300}, c.drawnLike, 120, Color::White(), Engine::TextAlign::Center);
+        const Sdl::Image frame = Draw(*platform, list);
+        const Ink asked = InkIn(frame, 0, 50, 540, 200);
+        const Ink expected = InkIn(frame, 0, 250, 540, 400);
+        ASSERT_GT(expected.count, 100);
+        EXPECT_EQ(asked.count, expected.count);
+        EXPECT_EQ(asked.left, expected.left);
+        EXPECT_FLOAT_EQ(graphics.MeasureText(c.asked, 120, c.text).x, graphics.MeasureText(c.drawnLike, 120, c.text).x);
+    }
+}
+
 struct LetterboxCase {
     int width;
     int height;
