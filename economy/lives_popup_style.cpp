@@ -8,6 +8,7 @@
 #include "economy/daily_reward.h"
 #include "economy/daily_reward_popup.h"
 #include "economy/lives_popup.h"
+#include "economy/lucky_spin.h"
 #include "engine/log.h"
 #include "engine/world.h"
 #include "services/analytics_helper.h"
@@ -62,6 +63,12 @@ bool Inside(Shape shape, float x, float y)
             const bool keyhole = x * x + (y - 0.3f) * (y - 0.3f) <= 0.12f * 0.12f ||
                                  (std::fabs(x) <= 0.06f && y >= 0.3f && y <= 0.6f);
             return (body && !keyhole) || shackle;
+        }
+        case Shape::Pointer: {
+            // A drop pointing down: a round head and a tapering point.
+            const float hy = y + 0.45f;
+            if (x * x + hy * hy <= 0.55f * 0.55f) return true;
+            return y >= -0.45f && y <= 0.95f && std::fabs(x) <= 0.55f * (0.95f - y) / 1.4f;
         }
         case Shape::Check: {
             // Two thick strokes: (-0.7, 0) to (-0.2, 0.5) and (-0.2, 0.5) to (0.75, -0.55).
@@ -200,6 +207,7 @@ void RegisterScenes()
     Engine::World& world = Engine::World::Current();
     if (!world.HasScene(LivesPopUpController::SCENE_NAME))
         world.RegisterScene(LivesPopUpController::SCENE_NAME, BuildLivesPopup);
+    if (!world.HasScene(WheelManager::SCENE_NAME)) world.RegisterScene(WheelManager::SCENE_NAME, BuildSpinWheel);
     if (!world.HasScene(DailyReward::POPUP_SCENE)) world.RegisterScene(DailyReward::POPUP_SCENE, BuildDailyRewardPopUp);
 }
 

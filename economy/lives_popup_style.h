@@ -34,7 +34,7 @@ inline constexpr Engine::Color DIAMOND = Engine::Color::Rgba8(90, 210, 255);
 inline constexpr Engine::Color TEXT = Engine::Color::Rgba8(245, 240, 255);
 inline constexpr Engine::Color SOFT_TEXT = Engine::Color::Rgba8(185, 194, 255);
 
-enum class Shape { Rounded, Disc, Heart, Diamond, Lock, Check, Ring };
+enum class Shape { Rounded, Disc, Heart, Diamond, Lock, Check, Ring, Pointer };
 
 // Textures of the current world's graphics, made on first use; ids are 0 without graphics.
 class EconomyArt final : public Engine::Service<EconomyArt> {
@@ -44,8 +44,8 @@ public:
     static constexpr float ROUNDED_CORNER = 36.0f;
 
 private:
-    Engine::TextureInfo textures[7]{};
-    bool made[7]{};
+    Engine::TextureInfo textures[8]{};
+    bool made[8]{};
 };
 
 // A sprite of `shape` tinted `color`, `size` units, centred on `position` under `parent`.

@@ -18,9 +18,7 @@ namespace Testing {
 inline constexpr std::int64_t NOW = 1772524800;  // 2026-03-03T08:00:00Z
 
 class EconomyFixture : public ::testing::Test {
-protected:
-    EconomyFixture() { Boot(world); }
-
+public:
     // Makes `w` a running game: bus, configuration, profile (the profile's own values until SetProfile).
     static void Boot(Engine::World& w) {
         w.MakeCurrent();
@@ -29,6 +27,10 @@ protected:
         Kesto::Orvane::GameManager::Instance().configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
         Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
     }
+
+protected:
+    EconomyFixture() { Boot(world); }
+
     static void SetProfile(std::int32_t life, std::int32_t diamond, double countdownStart) {
         Kesto::Orvane::UserDataModel data;
         data.life = life;

@@ -1,0 +1,490 @@
+#include "economy/lucky_spin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/midi_player.h"
+#include "data/profile_helper.h"
+#include "economy/lives_popup_style.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/stored_settings.h"
+#include "engine/tween.h"
+#include "engine/web.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/sprite.h"
+
+namespace Kesto::Orvane {
+
+using Engine::Color;
+using Engine::Vec2;
+using namespace EconomyUi;
+
+// ---- rewards ------------------------------------------------------------------------------------
+
+SpinPayout PayoutOf(SpinRewardType type)
+{
+    switch (type) {
+        case SpinRewardType::Diamond1: return {true, 5};
+        case SpinRewardType::Diamond2: return {true, 10};
+        case SpinRewardType::Diamond3: return {true, 15};
+        case SpinRewardType::Diamond4: return {true, 20};
+        case SpinRewardType::Heart1: return {false, 2};
+        case SpinRewardType::Heart2: return {false, 4};
+        case SpinRewardType::Heart3: return {false, 6};
+        case SpinRewardType::Heart4: return {false, 8};
+    }
+    return {true, 0};
+}
+
+std::string RewardText(SpinRewardType type)
+{
+    return "x " + std::to_string(PayoutOf(type).amount);
+}
+
+const std::array<RewardSpinItem, SpinController::SLICE_COUNT> WheelManager::DEFAULT_REWARDS{{
+    {5, SpinRewardType::Diamond1},
+    {2, SpinRewardType::Heart1},
+    {10, SpinRewardType::Diamond2},
+    {4, SpinRewardType::Heart2},
+    {15, SpinRewardType::Diamond3},
+    {6, SpinRewardType::Heart3},
+    {20, SpinRewardType::Diamond4},
+    {8, SpinRewardType::Heart4},
+}};
+
+namespace {
+
+constexpr Vec2 CARD_SIZE{960.0f, 1420.0f};
+constexpr float WHEEL_RADIUS = 390.0f;
+constexpr float PEG_RADIUS = WHEEL_RADIUS - 22.0f;
+constexpr Color SLICE_COLORS[2] = {Color::Rgba8(120, 60, 200), Color::Rgba8(255, 92, 141)};
+constexpr Color DOT_UNLIT_COLOR = Color::Rgba8(120, 100, 160);
+constexpr Color DOT_LIT_COLOR = Color::Rgba8(255, 244, 180);
+
+// Degrees of the wheel's rotation at which the needle meets peg k: every 15 degrees, half a peg step
+// off the slice centres.
+constexpr float PEG_STEP = 45.0f / SpinController::PEGS_PER_SLICE;
+constexpr float PEG_OFFSET = PEG_STEP * 0.5f;
+
+int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+int PositiveMod(int a, int b) { return ((a % b) + b) % b; }
+
+Color Lighter(Color c) { return {c.r + (1.0f - c.r) * 0.45f, c.g + (1.0f - c.g) * 0.45f, c.b + (1.0f - c.b) * 0.45f, c.a}; }
+
+void SetActive(Engine::World& world, Engine::NodeId id, bool active)
+{
+    if (Engine::Node* node = world.Find(id)) node->SetActive(active);
+}
+
+} // namespace
+
+// ---- Chunk --------------------------------------------------------------------------------------
+
+void Chunk::SetSprite(bool value)
+{
+    active = value;
+    if (spRend) spRend->look.color = active ? activeColor : normalColor;
+}
+
+void Chunk::SetDot(std::size_t peg, bool lit)
+{
+    if (peg >= dotLit.size()) return;
+    dotLit[peg] = lit;
+    if (pointCollider[peg]) pointCollider[peg]->look.color = lit ? DOT_LIT_COLOR : DOT_UNLIT_COLOR;
+}
+
+void Chunk::AnimatePoints(bool animate)
+{
+    StopRoutine(pointsRoutine);
+    pointsRoutine = {};
+    for (std::size_t i = 0; i < dotLit.size(); ++i) SetDot(i, false);
+    if (animate) pointsRoutine = StartRoutine(PointsLoop());
+}
+
+Engine::Routine Chunk::PointsLoop()
+{
+    while (true) {
+        for (std::size_t i = 0; i < dotLit.size(); ++i) {
+            if (i > 0) SetDot(i - 1, false);
+            SetDot(i, true);
+            co_await Engine::Wait{0.1f};
+        }
+        SetDot(dotLit.size() - 1, false);
+        co_await Engine::Wait{0.1f};
+    }
+}
+
+// ---- SpinController -----------------------------------------------------------------------------
+
+float SpinController::SpinCurve(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    // A short smooth start, then a long glide to the stop.
+    const float glide = 1.0f - std::pow(1.0f - t, 4.0f);
+    const float start = t * t * (3.0f - 2.0f * t);
+    const float blend = std::min(t / 0.12f, 1.0f);
+    return start + (glide - start) * blend;
+}
+
+int SpinController::SliceUnderNeedle(float degrees, int sliceCount)
+{
+    if (sliceCount <= 0 || !std::isfinite(degrees)) return 0;
+    const float angle = 360.0f / static_cast<float>(sliceCount);
+    const auto index = static_cast<long long>(std::floor((degrees + angle * 0.5f) / angle));
+    return static_cast<int>(((index % sliceCount) + sliceCount) % sliceCount);
+}
+
+int SpinController::PegsPassed(float fromDegrees, float toDegrees, int sliceCount)
+{
+    if (!std::isfinite(fromDegrees) || !std::isfinite(toDegrees) || toDegrees <= fromDegrees) return 0;
+    const float step = 360.0f / static_cast<float>(sliceCount * PEGS_PER_SLICE);
+    const float offset = step * 0.5f;
+    return static_cast<int>(std::floor((toDegrees - offset) / step) - std::floor((fromDegrees - offset) / step));
+}
+
+void SpinController::SetupWheel()
+{
+    spinning = false;
+    anglePerItem = 360 / SLICE_COUNT;
+    for (Chunk* chunk : chunkSlices) {
+        chunk->GetNode().transform.rotation = -static_cast<float>(anglePerItem * chunk->myIndex);
+        if (manager && chunk->valueText)
+            chunk->valueText->SetText(std::to_string(manager->rewarItem[static_cast<std::size_t>(chunk->myIndex)].rewardQuantity));
+    }
+    WheelAnimation(true);
+}
+
+void SpinController::StartSpin()
+{
+    if (spinning) return;
+    Engine::Random& random = GetWorld().GetRandom();
+    randomTime = random.Range(1, 3);
+    lastSlot = random.Range(0, SLICE_COUNT);
+    WheelAnimation(false);
+    const int turns = manager ? manager->speed : 2;
+    const float target = static_cast<float>(randomTime * turns * 360 + anglePerItem * lastSlot);
+    spinning = true;  // at once, so a second tap in this frame is ignored too
+    StartRoutine(SpinTheWheel(static_cast<float>(randomTime) * 5.0f, target));
+}
+
+Engine::Routine SpinController::SpinTheWheel(float time, float target)
+{
+    spinning = true;
+    float timer = 0.0f;
+    const float start = WheelRotation();
+    const float travel = target - start;
+    float previous = start;
+    TrackNeedle(start, start);
+    while (timer < time) {
+        const float now = start + travel * SpinCurve(timer / time);
+        SetWheelRotation(now);
+        TrackNeedle(previous, now);
+        previous = now;
+        timer += GetWorld().GetTime().DeltaTime();
+        co_await Engine::NextFrame{};
+    }
+    SetWheelRotation(start + travel);
+    TrackNeedle(previous, start + travel);
+    WheelAnimation(true);
+    // The slice under the needle keeps its light while the result comes up.
+    if (selectReward < static_cast<int>(chunkSlices.size())) chunkSlices[static_cast<std::size_t>(selectReward)]->SetSprite(true);
+    spinning = false;
+    co_await Engine::Wait{RESULT_DELAY};
+    ShowResult();
+}
+
+void SpinController::TrackNeedle(float previous, float now)
+{
+    // The slice that reached the needle last is the selected one, lit while it is under the needle.
+    const int under = SliceUnderNeedle(now, SLICE_COUNT);
+    if (under != selectReward && selectReward < static_cast<int>(chunkSlices.size()))
+        chunkSlices[static_cast<std::size_t>(selectReward)]->SetSprite(false);
+    SetSelectedReward(under);
+    if (under < static_cast<int>(chunkSlices.size())) chunkSlices[static_cast<std::size_t>(under)]->SetSprite(true);
+
+    const int passed = PegsPassed(previous, now, SLICE_COUNT);
+    if (passed <= 0) return;
+    pegHits += passed;
+    // Light the last peg the needle met; the one before goes dark.
+    const int k = static_cast<int>(std::floor((now - PEG_OFFSET) / PEG_STEP));
+    const int slice = PositiveMod(FloorDiv(k + 2, PEGS_PER_SLICE), SLICE_COUNT);
+    const int peg = PositiveMod(k + 2, PEGS_PER_SLICE);
+    if (litPeg >= 0) chunkSlices[static_cast<std::size_t>(litPeg / PEGS_PER_SLICE)]->SetDot(static_cast<std::size_t>(litPeg % PEGS_PER_SLICE), false);
+    if (slice < static_cast<int>(chunkSlices.size())) {
+        chunkSlices[static_cast<std::size_t>(slice)]->SetDot(static_cast<std::size_t>(peg), true);
+        litPeg = slice * PEGS_PER_SLICE + peg;
+    }
+    PlayHitClip();
+}
+
+void SpinController::PlayHitClip()
+{
+    const double now = GetWorld().GetTime().RealtimeSinceStartup();
+    if (lastHitRealtime >= 0.0 && now - lastHitRealtime < PEG_NOTE_SECONDS) return;
+    lastHitRealtime = now;
+    Utils::MidiPlayer::Instance().PlayPianoNote(PEG_NOTE, PEG_VOLUME);
+    if (manager) {
+        if (Engine::Node* pointer = GetWorld().Find(manager->needle)) {
+            // The needle flicks back at each peg and settles again.
+            pointer->transform.rotation = -9.0f;
+            GetWorld().Tweens().Rotate(*pointer, 0.0f, 0.12f).SetEase(Engine::Ease::OutQuad);
+        }
+    }
+}
+
+void SpinController::ShowResult()
+{
+    resultReady = true;
+    if (manager) {
+        SetActive(GetWorld(), manager->SpinPanel, false);
+        SetActive(GetWorld(), manager->RewardPanel, true);
+        manager->SetupRewardPanel();
+    }
+    Reset();
+}
+
+void SpinController::RewardPlayer()
+{
+    // One payment per result, however often the claim button is pressed before the popup has gone.
+    if (!manager || !resultReady) return;
+    resultReady = false;
+    const SpinPayout payout = PayoutOf(manager->rewarItem[static_cast<std::size_t>(selectReward)].spiNrewardType);
+    ProfileHelper& profile = ProfileHelper::Instance();
+    if (payout.diamonds)
+        profile.SetCurrentDiamond(profile.CurrentDiamond() + payout.amount);
+    else
+        profile.SetCurrentLife(profile.CurrentLife() + payout.amount);
+    manager->Close();
+}
+
+void SpinController::WheelAnimation(bool play)
+{
+    for (Chunk* chunk : chunkSlices) {
+        chunk->AnimatePoints(play);
+        chunk->SetSprite(false);
+    }
+    litPeg = -1;
+    StopRoutine(lightRoutine);
+    lightRoutine = {};
+    if (play) lightRoutine = StartRoutine(PlayLoopRoutine());
+}
+
+Engine::Routine SpinController::PlayLoopRoutine()
+{
+    bool swapped = false;
+    while (true) {
+        co_await Engine::Wait{0.2f};
+        ++count;
+        for (Chunk* chunk : chunkSlices) chunk->SetSprite((chunk->myIndex % 2 == 0) != swapped);
+        if (count < GetWorld().GetRandom().Range(10, 25)) {
+            swapped = !swapped;
+            continue;
+        }
+        // The chase: one lit slice runs round the wheel.
+        for (Chunk* chunk : chunkSlices) chunk->SetSprite(false);
+        for (Chunk* chunk : chunkSlices) {
+            chunk->SetSprite(true);
+            co_await Engine::Wait{0.1f};
+            chunk->SetSprite(false);
+            co_await Engine::NextFrame{};
+        }
+        count = 0;
+        swapped = false;
+    }
+}
+
+void SpinController::Reset()
+{
+    SetWheelRotation(0.0f);
+}
+
+void SpinController::SetSelectedReward(int index)
+{
+    selectReward = std::clamp(index, 0, SLICE_COUNT - 1);
+}
+
+float SpinController::WheelRotation() const
+{
+    const Engine::Node* node = GetWorld().Find(wheel);
+    return node ? node->transform.rotation : 0.0f;
+}
+
+void SpinController::SetWheelRotation(float degrees)
+{
+    if (Engine::Node* node = GetWorld().Find(wheel)) node->transform.rotation = degrees;
+}
+
+void SpinController::OnDisable()
+{
+    spinning = false;
+}
+
+// ---- WheelManager -------------------------------------------------------------------------------
+
+bool WheelManager::OpenSpinPopUp()
+{
+    Engine::IReachability* reachability = Engine::World::Current().Reachability();
+    if (!reachability || !reachability->IsReachable()) return false;
+    OpenPopup(SCENE_NAME);
+    return true;
+}
+
+void WheelManager::OnShown()
+{
+    Engine::World& world = GetWorld();
+    SetActive(world, SpinPanel, true);
+    SetActive(world, RewardPanel, false);
+    if (Engine::Node* pointer = world.Find(needle)) pointer->transform.rotation = 0.0f;
+    Engine::StoredSettings& settings = world.Settings();
+    const bool firstTime = settings.GetInt(FIRST_TIME_SETTING, 1) == 1;
+    SetActive(world, btnSpinFree, firstTime);
+    SetActive(world, btnSpinAds, !firstTime);
+    if (firstTime) {
+        settings.SetInt(FIRST_TIME_SETTING, 0);
+        settings.Save();
+    }
+    if (spin) spin->SetupWheel();
+}
+
+void WheelManager::OnHidden()
+{
+    if (spin) spin->WheelAnimation(false);
+}
+
+void WheelManager::OnClickFreeSpin()
+{
+    if (!spin || spin->spinning) return;
+    // The unlocked spin is used up by this turn.
+    SetActive(GetWorld(), btnSpinFree, false);
+    spin->StartSpin();
+}
+
+void WheelManager::OnClickAdsSpin()
+{
+    if (!spin || spin->spinning) return;
+    IRewardedVideoSource* videos = IRewardedVideoSource::Find();
+    if (!videos) {
+        Engine::Log::Warning("No rewarded video available for the lucky spin.");
+        return;
+    }
+    std::weak_ptr<bool> weak = alive;
+    videos->ShowRewardedVideo([this, weak](bool completed) {
+        if (weak.lock()) HandleAdResult(completed);
+    });
+}
+
+void WheelManager::HandleAdResult(bool completed)
+{
+    if (!completed) {
+        Engine::Log::Info("Ads Video Closed");
+        return;
+    }
+    Engine::Log::Info("Video Completed");
+    SetActive(GetWorld(), btnSpinFree, true);
+    SetActive(GetWorld(), btnSpinAds, false);
+}
+
+void WheelManager::SetupRewardPanel()
+{
+    const int selected = spin ? spin->SelectedReward() : 0;
+    const SpinRewardType type = rewarItem[static_cast<std::size_t>(selected)].spiNrewardType;
+    if (RewardNumber) RewardNumber->SetText(RewardText(type));
+    const bool diamonds = PayoutOf(type).diamonds;
+    SetActive(GetWorld(), DiamondIcon, diamonds);
+    SetActive(GetWorld(), HeartIcon, !diamonds);
+}
+
+void WheelManager::OnClaimClicked()
+{
+    if (spin) spin->RewardPlayer();
+}
+
+void WheelManager::ClosePanel()
+{
+    if (spin && spin->spinning) return;
+    Close();
+}
+
+// ---- scene builder ------------------------------------------------------------------------------
+
+void BuildSpinWheel(Engine::Node& sceneRoot)
+{
+    WheelManager& manager = sceneRoot.AddComponent<WheelManager>();
+    Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "LUCKY SPIN");
+
+    Engine::Node& spinPanel = card.AddChild("SpinPanel");
+    manager.SpinPanel = spinPanel.Id();
+    Engine::Node& stand = spinPanel.AddChild("Wheel");
+    stand.transform.position = {0.0f, -70.0f};
+    AddShape(stand, "Halo", Shape::Disc, {0.0f, 12.0f}, {2 * WHEEL_RADIUS + 70.0f, 2 * WHEEL_RADIUS + 70.0f},
+             Color{0.0f, 0.0f, 0.0f, 0.35f});
+    AddShape(stand, "Rim", Shape::Disc, {}, {2 * WHEEL_RADIUS + 56.0f, 2 * WHEEL_RADIUS + 56.0f}, GOLD);
+    AddShape(stand, "RimShade", Shape::Ring, {}, {2 * WHEEL_RADIUS + 56.0f, 2 * WHEEL_RADIUS + 56.0f},
+             Color::Rgba8(200, 140, 40));
+
+    Engine::Node& wheel = stand.AddChild("Chunks");
+    SpinController& spin = wheel.AddComponent<SpinController>();
+    spin.manager = &manager;
+    spin.wheel = wheel.Id();
+    manager.spin = &spin;
+    for (int i = 0; i < SpinController::SLICE_COUNT; ++i) {
+        Engine::Node& sliceNode = wheel.AddChild("Chunk" + std::to_string(i));
+        Chunk& chunk = sliceNode.AddComponent<Chunk>();
+        chunk.myIndex = i;
+        chunk.normalColor = SLICE_COLORS[i % 2];
+        chunk.activeColor = Lighter(chunk.normalColor);
+        // A wedge of the disc, turned so that it is centred on the slice's upward axis.
+        Ui::Sprite& wedge = AddShape(sliceNode, "Wedge", Shape::Disc, {}, {2 * WHEEL_RADIUS, 2 * WHEEL_RADIUS}, chunk.normalColor);
+        wedge.look.fillMethod = Ui::FillMethod::Radial360;
+        wedge.look.fillOrigin = Ui::FillOrigin::Top;
+        wedge.look.fillAmount = 1.0f / SpinController::SLICE_COUNT;
+        wedge.GetNode().transform.rotation = -180.0f / SpinController::SLICE_COUNT;
+        chunk.spRend = &wedge;
+        const bool diamonds = PayoutOf(manager.rewarItem[static_cast<std::size_t>(i)].spiNrewardType).diamonds;
+        AddShape(sliceNode, "Icon", diamonds ? Shape::Diamond : Shape::Heart, {0.0f, -WHEEL_RADIUS * 0.42f}, {74.0f, 74.0f},
+                 diamonds ? DIAMOND : HEART);
+        chunk.valueText = &AddLabel(sliceNode, "Value", {0.0f, -WHEEL_RADIUS * 0.68f}, {130.0f, 80.0f}, "", 60.0f);
+        // Pegs on the rim at 22.5, 7.5 and -7.5 degrees from the slice's axis.
+        for (int p = 0; p < SpinController::PEGS_PER_SLICE; ++p) {
+            Engine::Node& arm = sliceNode.AddChild("Peg" + std::to_string(p));
+            arm.transform.rotation = 22.5f - 15.0f * static_cast<float>(p);
+            chunk.pointCollider[static_cast<std::size_t>(p)] =
+                &AddShape(arm, "Dot", Shape::Disc, {0.0f, -PEG_RADIUS}, {26.0f, 26.0f}, DOT_UNLIT_COLOR);
+        }
+        spin.chunkSlices.push_back(&chunk);
+    }
+    AddShape(stand, "Hub", Shape::Disc, {}, {150.0f, 150.0f}, GOLD);
+    AddShape(stand, "HubFace", Shape::Disc, {}, {118.0f, 118.0f}, CARD_TOP);
+    AddShape(stand, "HubStar", Shape::Diamond, {}, {64.0f, 64.0f}, DIAMOND);
+
+    Engine::Node& needleNode = stand.AddChild("Needle");
+    needleNode.transform.position = {0.0f, -WHEEL_RADIUS - 20.0f};
+    AddShape(needleNode, "Pointer", Shape::Pointer, {0.0f, 26.0f}, {92.0f, 120.0f}, PINK);
+    AddShape(needleNode, "Cap", Shape::Disc, {}, {48.0f, 48.0f}, TEXT);
+    manager.needle = needleNode.Id();
+
+    Ui::Button& freeSpin = AddButton(spinPanel, "SpinFree", {0.0f, 520.0f}, {520.0f, 140.0f}, "SPIN FREE", PINK);
+    manager.btnSpinFree = freeSpin.GetNode().Id();
+    manager.buttonSubscriptions.push_back(freeSpin.onClick.Subscribe([&manager] { manager.OnClickFreeSpin(); }));
+    Ui::Button& ads = AddButton(spinPanel, "SpinAds", {0.0f, 520.0f}, {560.0f, 140.0f}, "WATCH VIDEO TO SPIN", PINK);
+    manager.btnSpinAds = ads.GetNode().Id();
+    manager.buttonSubscriptions.push_back(ads.onClick.Subscribe([&manager] { manager.OnClickAdsSpin(); }));
+
+    Engine::Node& rewardPanel = card.AddChild("RewardPanel");
+    manager.RewardPanel = rewardPanel.Id();
+    AddLabel(rewardPanel, "YouWon", {0.0f, -360.0f}, {800.0f, 90.0f}, "YOU WON", 72.0f, GOLD);
+    AddShape(rewardPanel, "Glow", Shape::Disc, {0.0f, -90.0f}, {380.0f, 380.0f}, Color{1.0f, 1.0f, 1.0f, 0.08f});
+    manager.DiamondIcon = AddShape(rewardPanel, "DiamondIcon", Shape::Diamond, {0.0f, -90.0f}, {240.0f, 240.0f}, DIAMOND).GetNode().Id();
+    manager.HeartIcon = AddShape(rewardPanel, "HeartIcon", Shape::Heart, {0.0f, -90.0f}, {240.0f, 240.0f}, HEART).GetNode().Id();
+    manager.RewardNumber = &AddLabel(rewardPanel, "RewardNumber", {0.0f, 150.0f}, {500.0f, 120.0f}, "", 96.0f);
+    Ui::Button& claim = AddButton(rewardPanel, "Claim", {0.0f, 400.0f}, {460.0f, 140.0f}, "CLAIM", GREEN);
+    manager.buttonSubscriptions.push_back(claim.onClick.Subscribe([&manager] { manager.OnClaimClicked(); }));
+    rewardPanel.SetActive(false);
+
+    Ui::Button& close = AddCloseButton(card, CARD_SIZE);
+    manager.buttonSubscriptions.push_back(close.onClick.Subscribe([&manager] { manager.ClosePanel(); }));
+}
+
+} // namespace Kesto::Orvane
