@@ -35,7 +35,8 @@ void ProfileHelper::InitializeUserData(std::function<void(bool)> onCompleted)
 {
     GameManager::Instance().LoadLocalUserData();
     isInit = true;
-    Helpers::Callback(onCompleted, true);
+    // Success means a profile is in place (loaded, restored from the previous copy or new).
+    Helpers::Callback(onCompleted, isUserDataInitialized);
 }
 
 void ProfileHelper::DeserializeUserData(std::string_view json)

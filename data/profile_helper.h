@@ -65,7 +65,8 @@ public:
 
     // Start-up, user-data step: captures the device identifier and subscribes to AchievementDataChanged.
     void Initialize(std::function<void(bool)> onCompleted = {});
-    // Loads the profile from the user data file (or creates one), then sets isInit.
+    // Loads the profile from the user data file (or creates one), then sets isInit; reports whether a
+    // profile is in place.
     void InitializeUserData(std::function<void(bool)> onCompleted = {});
 
     // Empty text: a new profile. Unparsable text: logs "Could not de-serialize user data..." and keeps
