@@ -84,17 +84,14 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
     Engine::Node& stars = c.AddChild("Stars");
     stars.transform.position = {0.0f, -300.0f};
     for (int i = 0; i < 5; ++i) {
-        Engine::Node& starNode = stars.AddChild("Star" + std::to_string(i + 1));
-        starNode.transform.position = {(static_cast<float>(i) - 2.0f) * 150.0f, 0.0f};
-        Ui::Sprite& back = starNode.AddComponent<Ui::Sprite>();
-        back.size = {120.0f, 120.0f};
-        back.look.color = Style::MUTED;
+        Ui::Sprite& back = Style::AddStar(stars, "Star" + std::to_string(i + 1),
+                                          {(static_cast<float>(i) - 2.0f) * 150.0f, 0.0f}, 130.0f, Style::MUTED);
+        Engine::Node& starNode = back.GetNode();
         Ui::Button& button = starNode.AddComponent<Ui::Button>();
-        button.size = {130.0f, 130.0f};
-        Engine::Node& lit = starNode.AddChild("Active");
-        Ui::Sprite& glow = lit.AddComponent<Ui::Sprite>();
-        glow.size = {104.0f, 104.0f};
-        glow.look.color = Style::GOLD;
+        button.size = {140.0f, 140.0f};
+        button.pressScale = 0.9f;
+        Ui::Sprite& glow = Style::AddStar(starNode, "Active", {0.0f, 0.0f}, 130.0f, Style::GOLD);
+        Engine::Node& lit = glow.GetNode();
         lit.SetActive(false);
         RateItemView& item = starNode.AddComponent<RateItemView>();
         item.starActive = lit.Id();

@@ -16,10 +16,56 @@ constexpr int FACE_SIZE = 128;
 constexpr float FACE_RADIUS = 48.0f;
 
 // The world's rounded face texture, made on first use.
+constexpr int STAR_SIZE = 128;
+
+// Whether (x, y) lies inside the five-pointed star of outer radius 1 centred on the origin, point up.
+bool InStar(float x, float y) {
+    constexpr float PI = 3.14159265f;
+    constexpr float INNER = 0.45f;
+    float px[10], py[10];
+    for (int i = 0; i < 10; ++i) {
+        const float angle = -PI / 2.0f + static_cast<float>(i) * PI / 5.0f;
+        const float radius = i % 2 == 0 ? 1.0f : INNER;
+        px[i] = radius * std::cos(angle);
+        py[i] = radius * std::sin(angle);
+    }
+    bool inside = false;
+    for (int i = 0, j = 9; i < 10; j = i++) {
+        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) inside = !inside;
+    }
+    return inside;
+}
+
 class PanelArt final : public Engine::Service<PanelArt> {
 public:
     Engine::TextureInfo face;
+    Engine::TextureInfo star;
     bool made = false;
+    bool starMade = false;
+
+    const Engine::TextureInfo& Star() {
+        if (starMade) return star;
+        starMade = true;
+        Engine::IGraphics* graphics = GetWorld().Graphics();
+        if (!graphics) return star;
+        constexpr int SAMPLES = 4;  // per axis, for smooth edges
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(STAR_SIZE * STAR_SIZE * 4), 255);
+        for (int y = 0; y < STAR_SIZE; ++y) {
+            for (int x = 0; x < STAR_SIZE; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < SAMPLES; ++sy)
+                    for (int sx = 0; sx < SAMPLES; ++sx) {
+                        const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / SAMPLES) / STAR_SIZE;
+                        const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / SAMPLES) / STAR_SIZE;
+                        hits += InStar(u * 2.1f - 1.05f, v * 2.1f - 0.98f);
+                    }
+                pixels[static_cast<std::size_t>((y * STAR_SIZE + x) * 4 + 3)] =
+                    static_cast<std::uint8_t>(hits * 255 / (SAMPLES * SAMPLES));
+            }
+        }
+        star = graphics->CreateTexture(STAR_SIZE, STAR_SIZE, pixels.data());
+        return star;
+    }
 
     const Engine::TextureInfo& Face() {
         if (made) return face;
@@ -49,9 +95,9 @@ void Round(Ui::Sprite& sprite, Engine::Color color) {
     const Engine::TextureInfo& face = PanelArt::Instance().Face();
     if (face.id == 0) return;
     sprite.SetTexture(face);
-    // Corners keep their size up to half the shorter side.
-    const float border = std::min({FACE_RADIUS, sprite.size.x * 0.5f, sprite.size.y * 0.5f});
-    sprite.look.border = {border, border, border, border};
+    // Corners keep their size; a shape too small for them takes the whole face stretched (a pill).
+    if (std::min(sprite.size.x, sprite.size.y) >= 2.0f * FACE_RADIUS)
+        sprite.look.border = {FACE_RADIUS, FACE_RADIUS, FACE_RADIUS, FACE_RADIUS};
 }
 
 } // namespace
@@ -88,6 +134,17 @@ Ui::Label& AddText(Engine::Node& parent, std::string name, Engine::Vec2 position
     label.shrinkToFit = true;
     label.SetText(std::move(text));
     return label;
+}
+
+Ui::Sprite& AddStar(Engine::Node& parent, std::string name, Engine::Vec2 position, float size, Engine::Color color) {
+    Engine::Node& node = parent.AddChild(std::move(name));
+    node.transform.position = position;
+    Ui::Sprite& star = node.AddComponent<Ui::Sprite>();
+    star.size = {size, size};
+    star.look.color = color;
+    const Engine::TextureInfo& texture = PanelArt::Instance().Star();
+    if (texture.id != 0) star.SetTexture(texture);
+    return star;
 }
 
 Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,

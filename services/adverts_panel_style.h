@@ -29,6 +29,8 @@ Ui::Sprite& AddCard(Engine::Node& parent, std::string name, Engine::Vec2 positio
                     Engine::Color color = CARD);
 Ui::Label& AddText(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
                    std::string text, float fontSize, Engine::Color color = TEXT);
+// A five-pointed star sprite of `size` (a square) centred on `position`; plain square without graphics.
+Ui::Sprite& AddStar(Engine::Node& parent, std::string name, Engine::Vec2 position, float size, Engine::Color color);
 // A rounded button with a centred caption (child "Label") on a face sprite of `face`.
 Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
                       std::string caption, Engine::Color face = PINK);

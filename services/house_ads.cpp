@@ -31,7 +31,7 @@ void AddTiles(Engine::Node& parent, Engine::Vec2 centre, float width, float heig
         const float length = height * (0.35f + 0.12f * static_cast<float>((i * 5) % 4));
         const float y = -height * 0.5f + length * 0.5f + height * 0.1f * static_cast<float>((i * 3) % 4);
         Style::AddCard(art, "Tile" + std::to_string(i), {(static_cast<float>(i) - 1.5f) * column, y},
-                       {column - 24.0f, length}, TILE_COLORS[i]);
+                       {column * 0.78f, length}, TILE_COLORS[i]);
     }
 }
 
@@ -95,7 +95,7 @@ void HouseAds::BuildBanner() {
     const float y = bannerPosition == BannerPosition::TOP ? 84.0f : 1920.0f - 84.0f;
     Ui::Sprite& strip = Style::AddCard(node, "Strip", {540.0f, y}, {1040.0f, 152.0f});
     Engine::Node& s = strip.GetNode();
-    AddTiles(s, {-430.0f, 0.0f}, 150.0f, 110.0f);
+    AddTiles(s, {-410.0f, 0.0f}, 190.0f, 120.0f);
     Ui::Label& title = Style::AddText(s, "Title", {40.0f, -22.0f}, {640.0f, 56.0f}, "New songs every week", 40.0f);
     title.align = Engine::TextAlign::Left;
     Ui::Label& line = Style::AddText(s, "Line", {40.0f, 30.0f}, {640.0f, 44.0f}, "Play them first in Orvane", 30.0f,

@@ -1,0 +1,140 @@
+// The game's own popups and advert panels drawn by the desktop renderer (SDL's offscreen driver,
+// software) and read back: house colours where the cards and buttons are, rounded corners, and the
+// panels above the screen below. ORVANE_PANEL_FRAMES=<folder> also writes each frame as a PNG.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/world.h"
+#include "flow/flow_scenes.h"
+#include "flow/orvane_scene_manager.h"
+#include "flow/scene_manager.h"
+#include "platform/sdl/sdl_platform.h"
+#include "services/adverts.h"
+#include "services/adverts_panel_style.h"
+#include "services/house_ads.h"
+#include "services/analytics_helper.h"
+
+namespace {
+
+using Engine::Color;
+namespace Style = Kesto::Utils::PanelStyle;
+
+bool Near(Color got, Color want, float tolerance = 0.06f) {
+    return std::fabs(got.r - want.r) <= tolerance && std::fabs(got.g - want.g) <= tolerance &&
+           std::fabs(got.b - want.b) <= tolerance;
+}
+
+class PanelsRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Sdl::PlatformOptions options;
+        options.offscreen = true;
+        options.software = true;
+        options.vsync = false;
+        std::string error;
+        platform = Sdl::Platform::Create(options, error);
+        ASSERT_NE(platform, nullptr) << error;
+        Engine::WorldOptions worldOptions;
+        worldOptions.graphics = &platform->GetGraphics();
+        world = std::make_unique<Engine::World>(worldOptions);
+        if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
+            platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
+        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
+        Kesto::Orvane::RegisterFlowScenes(*world);
+        // A bright green screen below, so a panel that lets it through shows.
+        world->RegisterScene("SplashScreen", [](Engine::Node& root) {
+            Engine::Node& node = root.AddChild("Fill");
+            node.transform.position = {540, 960};
+            auto& sprite = node.AddComponent<Ui::Sprite>();
+            sprite.size = {1080, 1920};
+            sprite.look.color = Color::Rgba8(30, 200, 60);
+        });
+        Kesto::Orvane::SceneManager::Instance().Initialize();
+        world->Step();
+    }
+    void TearDown() override {
+        world.reset();
+        platform.reset();
+    }
+
+    // The next frame, read back (and written out when asked).
+    Sdl::Image Frame(const char* name) {
+        world->Step();
+        Sdl::Graphics& graphics = platform->GetGraphics();
+        graphics.CaptureNextFrame();
+        graphics.Render(world->GetDrawList());
+        EXPECT_NE(graphics.CapturedFrame(), nullptr);
+        Sdl::Image frame = graphics.CapturedFrame() ? *graphics.CapturedFrame() : Sdl::Image{};
+        if (const char* folder = std::getenv("ORVANE_PANEL_FRAMES")) {
+            std::string error;
+            Sdl::Platform::SavePng(frame, std::filesystem::path(folder) / (std::string(name) + ".png"), error);
+        }
+        return frame;
+    }
+    // Window pixel of a reference-screen point (the window is half the reference size).
+    static Color At(const Sdl::Image& image, float x, float y) {
+        return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
+    }
+
+    std::unique_ptr<Sdl::Platform> platform;
+    std::unique_ptr<Engine::World> world;
+};
+
+TEST_F(PanelsRender, MessageBoxIsARoundedPurpleCardWithPinkYes) {
+    Kesto::Orvane::SceneManager::Instance().OpenExitConfirmation();
+    world->Step();
+    const Sdl::Image frame = Frame("message_box");
+    // Card 860 x 560 around the centre; the shield dims what lies outside it.
+    EXPECT_TRUE(Near(At(frame, 540, 760), Style::CARD)) << "card";
+    EXPECT_FALSE(Near(At(frame, 114, 684), Style::CARD)) << "rounded top-left corner";
+    // Yes centred on x 370, No on x 710, both on y 1140.
+    EXPECT_TRUE(Near(At(frame, 250, 1140), Style::PINK)) << "yes";
+    EXPECT_TRUE(Near(At(frame, 830, 1140), Style::MUTED)) << "no";
+}
+
+TEST_F(PanelsRender, RatingPopupShowsItsStarsOnTheCard) {
+    Kesto::Orvane::SceneManager::Instance().OpenPopup(ProjectConstants::Scenes::RatePopUp);
+    world->Step();
+    const Sdl::Image frame = Frame("rating_popup");
+    EXPECT_TRUE(Near(At(frame, 540, 1500), Style::CARD)) << "card";
+    EXPECT_TRUE(Near(At(frame, 240, 670), Style::MUTED)) << "first star, unlit, at its middle";
+    EXPECT_FALSE(Near(At(frame, 185, 605), Style::MUTED)) << "beside the star's upper arms";
+    EXPECT_TRUE(Near(At(frame, 440, 900), Style::PINK)) << "rate button";
+}
+
+TEST_F(PanelsRender, AdvertPanelsCoverTheScreen) {
+    auto& adverts = Kesto::Utils::Advertisements::Instance();
+    adverts.Initialize();
+    for (int i = 0; i < 30; ++i) world->Step();
+    adverts.ShowInterstitial({});
+    world->Step();
+    Sdl::Image frame = Frame("interstitial");
+    EXPECT_FALSE(Near(At(frame, 20, 20), Color::Rgba8(30, 200, 60), 0.2f)) << "the screen below is covered";
+    EXPECT_TRUE(Near(At(frame, 310, 1480), Style::PINK)) << "play button";
+    EXPECT_TRUE(Near(At(frame, 300, 1210), Style::CARD)) << "card";
+    adverts.House()->interstitialCloseDelay = 0.0f;
+    world->Step();
+    adverts.House()->ClosePanel();
+
+    for (int i = 0; i < 30; ++i) world->Step();
+    adverts.ShowRewardedVideo({});
+    for (int i = 0; i < 60; ++i) world->Step();
+    frame = Frame("rewarded_video");
+    EXPECT_TRUE(Near(At(frame, 190, 1450), Style::PINK)) << "progress so far";
+    EXPECT_TRUE(Near(At(frame, 880, 1450), Style::MUTED)) << "progress to come";
+    adverts.House()->ClosePanel();
+
+    adverts.ShowBanner(Kesto::Utils::BannerPosition::BOTTOM, Kesto::Utils::BannerType::Banner);
+    for (int i = 0; i < 30; ++i) world->Step();
+    frame = Frame("banner");
+    EXPECT_TRUE(Near(At(frame, 540, 1836), Style::CARD)) << "banner strip";
+    EXPECT_TRUE(Near(At(frame, 540, 960), Color::Rgba8(30, 200, 60))) << "the screen stays visible above it";
+}
+
+} // namespace
