@@ -64,6 +64,14 @@ void Advertisements::Initialize() {
     layer.Init(appKey, AdFormat::RewardedVideo);
 }
 
+void Advertisements::InitializeWhenConsentKnown() {
+    if (UserConsentWasSet()) {
+        Initialize();
+    } else {
+        Engine::Log::Info("User Consent Not Set");
+    }
+}
+
 void Advertisements::DebugLog(std::string_view event) const {
     if (debug) Engine::Log::Info(std::string("Advertisements ") + std::string(event));
 }

@@ -69,6 +69,9 @@ public:
 
     // Once; later calls do nothing.
     void Initialize();
+    // Start-up: initialises when the player's consent was stored before; otherwise logs
+    // "User Consent Not Set" and waits for the consent check.
+    void InitializeWhenConsentKnown();
 
     void ShowBanner(BannerPosition bannerPosition, BannerType type);
     void ShowBanner(BannerPosition mPosition, BannerType mBannerType,

@@ -101,7 +101,8 @@ void HouseAds::BuildBanner() {
     Ui::Label& line = Style::AddText(s, "Line", {40.0f, 30.0f}, {640.0f, 44.0f}, "Play them first in Orvane", 30.0f,
                                      Style::SUBTEXT);
     line.align = Engine::TextAlign::Left;
-    Style::AddButton(s, "Play", {420.0f, 0.0f}, {170.0f, 90.0f}, "Play");
+    Ui::Button& play = Style::AddButton(s, "Play", {420.0f, 0.0f}, {170.0f, 90.0f}, "Play");
+    bannerClickSubscription = play.onClick.Subscribe([this] { events.bannerClicked.Emit(); });
     bannerNode = node.Id();
 }
 
@@ -143,7 +144,9 @@ void HouseAds::BuildInterstitial() {
     Style::AddText(c, "Title", {0.0f, 150.0f}, {820.0f, 110.0f}, "Discover new songs", 76.0f);
     Style::AddText(c, "Line", {0.0f, 250.0f}, {820.0f, 120.0f},
                    "Fresh piano hits arrive every week. Unlock them with your stars!", 42.0f, Style::SUBTEXT);
-    Style::AddButton(c, "Play", {0.0f, 520.0f}, {520.0f, 140.0f}, "Keep playing");
+    // Either button leaves the advert once it may be closed.
+    keepPlayingButton = &Style::AddButton(c, "Play", {0.0f, 520.0f}, {520.0f, 140.0f}, "Keep playing");
+    keepPlayingSubscription = keepPlayingButton->onClick.Subscribe([this] { ClosePanel(); });
     closeButton = &Style::AddButton(c, "Close", {390.0f, -670.0f}, {110.0f, 110.0f}, "", Style::MUTED);
     closeLabel = closeButton->GetNode().GetComponentInChildren<Ui::Label>();
     closeSubscription = closeButton->onClick.Subscribe([this] { ClosePanel(); });
@@ -179,6 +182,7 @@ void HouseAds::BuildVideo() {
     Engine::Node& c = card.GetNode();
     Style::AddText(c, "Title", {0.0f, -600.0f}, {760.0f, 90.0f}, "Watch to earn your reward", 56.0f);
     AddTiles(c, {0.0f, -150.0f}, 700.0f, 700.0f);
+    videoTiles = c.Find("Tiles")->Id();
     Style::AddText(c, "Line", {0.0f, 290.0f}, {820.0f, 80.0f}, "Nine themes, hundreds of songs", 42.0f, Style::SUBTEXT);
     countdownLabel = &Style::AddText(c, "Countdown", {0.0f, 400.0f}, {820.0f, 90.0f}, "", 52.0f, Style::GOLD);
     Engine::Node& barNode = c.AddChild("Progress");
@@ -223,7 +227,10 @@ void HouseAds::ClosePanel() {
 void HouseAds::RemovePanel() {
     showing = Showing::None;
     closeSubscription.Reset();
+    keepPlayingSubscription.Reset();
     closeButton = nullptr;
+    keepPlayingButton = nullptr;
+    videoTiles = {};
     closeLabel = nullptr;
     countdownLabel = nullptr;
     progress = nullptr;
@@ -236,11 +243,18 @@ void HouseAds::UpdatePanel() {
         const float left = interstitialCloseDelay - panelElapsed;
         closeLabel->SetText(left > 0.0f ? std::to_string(static_cast<int>(std::ceil(left))) : "X");
         closeButton->SetInteractable(left <= 0.0f);
+        if (keepPlayingButton) keepPlayingButton->SetInteractable(left <= 0.0f);
     } else if (showing == Showing::Video && countdownLabel) {
         const float left = VideoSecondsLeft();
         countdownLabel->SetText(videoEnded ? "Reward earned!"
                                            : "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s");
         if (progress) progress->SetValue(videoSeconds > 0.0f ? 1.0f - left / videoSeconds : 1.0f);
+        // The tiles bounce to the beat while the video plays.
+        if (Engine::Node* tiles = GetWorld().Find(videoTiles); tiles && !videoEnded) {
+            int i = 0;
+            for (const auto& tile : tiles->Children())
+                tile->transform.scale = {1.0f, 1.0f + 0.08f * std::sin(panelElapsed * 6.0f + 1.3f * static_cast<float>(i++))};
+        }
         if (closeLabel) closeLabel->SetText(videoEnded ? "Collect" : "Close");
     }
 }

@@ -111,6 +111,10 @@ private:
     float panelElapsed = 0.0f;  // real seconds the panel has been on screen (not counting pauses)
     bool videoEnded = false;
     Engine::Subscription closeSubscription;
+    Ui::Button* keepPlayingButton = nullptr;
+    Engine::Subscription keepPlayingSubscription;
+    Engine::NodeId videoTiles;
+    Engine::Subscription bannerClickSubscription;
 };
 
 } // namespace Kesto::Utils

@@ -133,8 +133,11 @@ TEST_F(AdvertsTest, InterstitialClosesOnlyAfterItsDelayAndCallsBackOnce) {
     Run(1.0);
     EXPECT_TRUE(house->IsInterstitialOnScreen());  // 3 s before it can be closed
     EXPECT_EQ(PanelClose().GetNode().GetComponentInChildren<Ui::Label>()->Text(), "2");
+    Ui::Button& keepPlaying = *world.Find(house->PanelNode())->Find("Card/Play")->GetComponent<Ui::Button>();
+    Tap(keepPlaying);
+    EXPECT_TRUE(house->IsInterstitialOnScreen());
     Run(2.0);
-    Tap(PanelClose());
+    Tap(keepPlaying);
     Run(0.1);
     EXPECT_FALSE(house->IsInterstitialOnScreen());
     EXPECT_EQ(world.Find(house->PanelNode()), nullptr);
@@ -345,6 +348,33 @@ TEST_F(AdvertsTest, ApplicationKeyFromTheLinkConstantsOrTheFallback) {
     EXPECT_EQ(house->AppKey(), "");
     EXPECT_TRUE(house->IsInitialized(Kesto::Utils::AdFormat::RewardedVideo));
     Ads().constants = nullptr;
+}
+
+TEST_F(AdvertsTest, NothingShowsUntilConsentIsKnownAndTheLayerInitialised) {
+    {
+        Engine::LogCapture capture;
+        Ads().InitializeWhenConsentKnown();
+        ASSERT_EQ(capture.Lines().size(), 1u);
+        EXPECT_EQ(capture.Lines()[0].message, "User Consent Not Set");
+    }
+    EXPECT_FALSE(Ads().initialized);
+    Run(1.0);
+    std::vector<bool> results;
+    int closed = 0;
+    Ads().ShowRewardedVideo([&](bool watched) { results.push_back(watched); });
+    Ads().ShowInterstitial([&] { ++closed; });
+    Run(1.0);
+    EXPECT_FALSE(house->IsVideoOnScreen());
+    EXPECT_FALSE(house->IsInterstitialOnScreen());
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(closed, 0);
+
+    Ads().SetUserConsent(true);
+    Ads().InitializeWhenConsentKnown();
+    EXPECT_TRUE(Ads().initialized);
+    Run(0.5);
+    EXPECT_TRUE(Ads().IsRewardVideoAvailable());
+    EXPECT_TRUE(Ads().IsInterstitialAvailable());
 }
 
 } // namespace

@@ -112,14 +112,13 @@ TEST_F(PanelsRender, AdvertPanelsCoverTheScreen) {
     auto& adverts = Kesto::Utils::Advertisements::Instance();
     adverts.Initialize();
     for (int i = 0; i < 30; ++i) world->Step();
+    adverts.House()->interstitialCloseDelay = 0.0f;  // buttons in their live colours
     adverts.ShowInterstitial({});
     world->Step();
     Sdl::Image frame = Frame("interstitial");
     EXPECT_FALSE(Near(At(frame, 20, 20), Color::Rgba8(30, 200, 60), 0.2f)) << "the screen below is covered";
     EXPECT_TRUE(Near(At(frame, 310, 1480), Style::PINK)) << "play button";
     EXPECT_TRUE(Near(At(frame, 300, 1210), Style::CARD)) << "card";
-    adverts.House()->interstitialCloseDelay = 0.0f;
-    world->Step();
     adverts.House()->ClosePanel();
 
     for (int i = 0; i < 30; ++i) world->Step();
