@@ -11,7 +11,9 @@
 #include "data/profile_helper.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
+#include "engine/graphics.h"
 #include "tests/data_profile/data_test_support.h"
+#include "ui/reference_font.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -183,6 +185,45 @@ TEST(Startup, AMissingFontIsReportedAndLeavesTheFontInPlace) {
         EXPECT_TRUE(log.Contains(LogLevel::Error, c.message)) << c.language;
         EXPECT_EQ(manager.CurrentFontResource(), "") << c.language;
     }
+}
+
+// Records the fonts the game asks for; each load answers a new id.
+class FontRecorder final : public Engine::IGraphics {
+public:
+    Engine::TextureInfo LoadTexture(const fs::path&) override { return {}; }
+    Engine::TextureInfo CreateTexture(int, int, const std::uint8_t*) override { return {}; }
+    Engine::FontId LoadFont(const fs::path& file, int faceIndex) override {
+        loads.push_back(file.filename().string() + "#" + std::to_string(faceIndex));
+        return static_cast<Engine::FontId>(loads.size());
+    }
+    void SetDefaultFont(Engine::FontId) override {}
+    Engine::Vec2 MeasureText(Engine::FontId, float, std::string_view, float) override { return {}; }
+    void Render(const Engine::DrawList&) override {}
+    std::vector<std::string> loads;
+};
+
+TEST(Startup, TheChosenNotoFaceBecomesTheReferenceFontAndIsLoadedOnce) {
+    TempFolder temp;
+    FontRecorder graphics;
+    Engine::WorldOptions options = DataTest::OptionsFor(temp.Path());
+    options.graphics = &graphics;
+    Engine::World world(options);
+    GameManager& manager = GameManager::Instance();
+    struct Case {
+        const char* language;
+        const char* face;
+    } cases[] = {{"Japanese", "NotoSansCJK-Regular.ttc#0"}, {"Korean", "NotoSansCJK-Regular.ttc#1"},
+                 {"Chinese", "NotoSansCJK-Regular.ttc#2"},  {"Arabic", "NotoSansArabic-Regular.ttf#0"},
+                 {"Russian", "NotoSans-Regular.ttf#0"}};
+    for (const Case& c : cases) {
+        manager.SetupGameFont(c.language);
+        ASSERT_FALSE(graphics.loads.empty());
+        EXPECT_EQ(graphics.loads.back(), c.face) << c.language;
+        EXPECT_EQ(Ui::ReferenceFont::Instance().Current(), graphics.loads.size()) << c.language;
+    }
+    manager.SetupGameFont("Japanese");
+    EXPECT_EQ(graphics.loads.size(), 5u) << "a font already loaded is reused";
+    EXPECT_EQ(Ui::ReferenceFont::Instance().Current(), 1u);
 }
 
 TEST(Startup, FontsAndLocaleNamesMapByLanguage) {
