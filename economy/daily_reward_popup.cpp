@@ -144,26 +144,26 @@ void BuildDailyRewardPopUp(Engine::Node& sceneRoot)
         item.lblDate = &AddLabel(slot, "Date", {0.0f, -size.y * 0.5f + 40.0f}, {size.x - 30.0f, 56.0f}, "", 38.0f, SOFT_TEXT);
 
         Engine::Node& diamond = slot.AddChild("Diamond");
-        diamond.transform.position = {-52.0f, -20.0f};
+        diamond.transform.position = {-52.0f, -48.0f};
         AddShape(diamond, "Icon", Shape::Diamond, {}, {84.0f, 84.0f}, DIAMOND);
-        item.lblDiamond = &AddLabel(diamond, "Amount", {0.0f, 72.0f}, {110.0f, 56.0f}, "", 44.0f);
+        item.lblDiamond = &AddLabel(diamond, "Amount", {0.0f, 68.0f}, {110.0f, 56.0f}, "", 44.0f);
         item.diamondObj = diamond.Id();
         Engine::Node& heart = slot.AddChild("Heart");
-        heart.transform.position = {52.0f, -20.0f};
+        heart.transform.position = {52.0f, -48.0f};
         AddShape(heart, "Icon", Shape::Heart, {}, {84.0f, 84.0f}, HEART);
-        item.lblHeart = &AddLabel(heart, "Amount", {0.0f, 72.0f}, {110.0f, 56.0f}, "", 44.0f);
+        item.lblHeart = &AddLabel(heart, "Amount", {0.0f, 68.0f}, {110.0f, 56.0f}, "", 44.0f);
         item.heartObj = heart.Id();
 
         Engine::Node& lockNode = slot.AddChild("Locked");
         AddShape(lockNode, "Veil", Shape::Rounded, {}, size, Engine::Color{0.05f, 0.02f, 0.12f, 0.55f});
-        AddShape(lockNode, "Lock", Shape::Lock, {0.0f, 110.0f}, {70.0f, 70.0f}, SOFT_TEXT);
+        AddShape(lockNode, "Lock", Shape::Lock, {0.0f, 122.0f}, {70.0f, 70.0f}, SOFT_TEXT);
         item.locked = lockNode.Id();
         Engine::Node& done = slot.AddChild("Completed");
         AddShape(done, "Veil", Shape::Rounded, {}, size, Engine::Color{0.05f, 0.02f, 0.12f, 0.35f});
-        AddShape(done, "Badge", Shape::Disc, {0.0f, 110.0f}, {84.0f, 84.0f}, GREEN);
-        AddShape(done, "Check", Shape::Check, {0.0f, 110.0f}, {60.0f, 60.0f}, TEXT);
+        AddShape(done, "Badge", Shape::Disc, {0.0f, 122.0f}, {76.0f, 76.0f}, GREEN);
+        AddShape(done, "Check", Shape::Check, {0.0f, 122.0f}, {54.0f, 54.0f}, TEXT);
         item.completedClaim = done.Id();
-        Ui::Button& claim = AddButton(slot, "Claim", {0.0f, 118.0f}, {220.0f, 84.0f}, "CLAIM", PINK);
+        Ui::Button& claim = AddButton(slot, "Claim", {0.0f, 122.0f}, {220.0f, 80.0f}, "CLAIM", PINK);
         item.btnClaim = claim.GetNode().Id();
         popup.buttonSubscriptions.push_back(claim.onClick.Subscribe([&item] { item.Claim(); }));
         popup.listDailyItem.push_back(&item);

@@ -163,8 +163,6 @@ Engine::Node& AddCard(Engine::Node& parent, Vec2 size, std::string_view title)
     Ui::Sprite& edge = AddShape(card, "Edge", Shape::Rounded, {}, {size.x + 12.0f, size.y + 12.0f}, CARD_EDGE);
     edge.raycastTarget = true;
     AddShape(card, "Face", Shape::Rounded, {}, size, CARD_TOP);
-    AddShape(card, "Glow", Shape::Rounded, {0.0f, size.y * 0.22f}, {size.x - 24.0f, size.y * 0.52f},
-             CARD_BOTTOM.WithAlpha(0.85f));
     AddShape(card, "Ribbon", Shape::Rounded, {0.0f, -size.y * 0.5f}, {size.x * 0.62f, 118.0f}, PINK);
     AddLabel(card, "Title", {0.0f, -size.y * 0.5f}, {size.x * 0.58f, 100.0f}, std::string(title), 58.0f, TEXT);
     return card;

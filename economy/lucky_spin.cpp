@@ -78,6 +78,19 @@ void SetActive(Engine::World& world, Engine::NodeId id, bool active)
     if (Engine::Node* node = world.Find(id)) node->SetActive(active);
 }
 
+// Keeps a slice's number upright on screen while the wheel turns under it.
+class Upright final : public Engine::Component {
+public:
+    void LateUpdate(float /*deltaTime*/) override { Straighten(); }
+    void Start() override { Straighten(); }
+
+private:
+    void Straighten() {
+        const Engine::Node* parent = GetNode().Parent();
+        GetNode().transform.rotation = parent ? -parent->WorldRotation() : 0.0f;
+    }
+};
+
 } // namespace
 
 // ---- Chunk --------------------------------------------------------------------------------------
@@ -446,6 +459,7 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
         AddShape(sliceNode, "Icon", diamonds ? Shape::Diamond : Shape::Heart, {0.0f, -WHEEL_RADIUS * 0.42f}, {74.0f, 74.0f},
                  diamonds ? DIAMOND : HEART);
         chunk.valueText = &AddLabel(sliceNode, "Value", {0.0f, -WHEEL_RADIUS * 0.68f}, {130.0f, 80.0f}, "", 60.0f);
+        chunk.valueText->GetNode().AddComponent<Upright>();
         // Pegs on the rim at 22.5, 7.5 and -7.5 degrees from the slice's axis.
         for (int p = 0; p < SpinController::PEGS_PER_SLICE; ++p) {
             Engine::Node& arm = sliceNode.AddChild("Peg" + std::to_string(p));
