@@ -109,6 +109,33 @@ TEST_F(AdvertsTest, InterstitialsArePacedByRealTimeSinceTheLastClose) {
     EXPECT_TRUE(house->IsInterstitialOnScreen()) << "31 s after the close";
 }
 
+TEST_F(AdvertsTest, PanelsTakeTheTouchesMeantForTheScreenBelow) {
+    Engine::Node& screen = world.Root().AddChild("Screen");
+    Engine::Node& buttonNode = screen.AddChild("Play");
+    buttonNode.transform.position = {540.0f, 1000.0f};
+    auto& below = buttonNode.AddComponent<Ui::Button>();
+    below.size = {400.0f, 200.0f};
+    int clicks = 0;
+    auto token = below.onClick.Subscribe([&] { ++clicks; });
+    Tap(below);
+    ASSERT_EQ(clicks, 1);
+
+    Ads().Initialize();
+    Run(0.5);
+    Ads().ShowInterstitial({});
+    Run(0.1);
+    Tap(below);
+    Run(4.0);
+    Tap(below);
+    EXPECT_EQ(clicks, 1);
+    house->ClosePanel();
+    Run(0.1);
+    Ads().ShowRewardedVideo({});
+    Run(0.1);
+    Tap(below);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(AdvertsTest, NoInterstitialBeforeTheFirstFinishedRun) {
     Ads().Initialize();
     RunUntil(100.0);

@@ -129,6 +129,19 @@ TEST_F(Navigation, TwoNavigationTapsInOneAnimatedChangeOpenOnlyTheFirst) {
     EXPECT_EQ(openedScenes, (Strings{"HomeUI", "SongList", "SettingUI"}));
 }
 
+TEST_F(Navigation, PopupButtonOpensItsPopupAndReportsIt) {
+    Engine::Node& node = AddNode("Lives");
+    node.transform.position = {900.0f, 100.0f};
+    auto& button = node.AddComponent<Kesto::Orvane::PopupButton>();
+    button.size = {150.0f, 100.0f};
+    button.popupScene = Scenes::LivesPopup;
+    Tap(button);
+    StepFrames(1);
+    EXPECT_EQ(Package().PopupNames(), Strings{"LivesPopup"});
+    EXPECT_EQ(openedScenes, Strings{"LivesPopup"});
+    EXPECT_EQ(Nav().CurrentScene, Scenes::SplashScreen);  // popups are not screens
+}
+
 TEST_F(Navigation, MenuBarFollowsTheScreens) {
     MenuBar menu;
     Nav().OpenScene(Scenes::HomeUI);  // before the menu registers: nothing to tell
