@@ -70,7 +70,7 @@ public:
     static constexpr const char* DEVICE_ID_FILE = "device_id";
     static constexpr int DOWNLOAD_TIMEOUT_SECONDS = 15;
 
-    // Computes the file paths in the current world's data folder; sets the frame-rate target.
+    // Computes the file paths in the current world's data folder.
     GameManager();
     ~GameManager() override;
 
