@@ -50,6 +50,11 @@ void SplashScreenController::EnterGame()
 {
     Engine::World& world = GetWorld();
     const std::string first = FirstScreen();
+    if (enterMenus) {
+        enterMenus(first);
+        if (onEnteredGame) onEnteredGame(first);
+        return;
+    }
     Ui::ScreenManager& screens = Ui::ScreenManager::Instance();
     if (world.HasScene(MAIN_MENU_SCENE)) screens.LoadMenu(MAIN_MENU_SCENE);
     else Engine::Log::Warning(std::string("The menu scene is not part of this build: ") + MAIN_MENU_SCENE);
@@ -74,6 +79,7 @@ void GameInitializer::Start()
 {
     startedAt = GameNow();
     if (systemLanguage.empty()) systemLanguage = SystemLanguage();
+    if (splashScreen && hooks.enterMenus) splashScreen->enterMenus = hooks.enterMenus;
     if (hooks.initializeTweens) hooks.initializeTweens();
     Utils::MessageBus::Instance().Initialize();
     if (splashScreen) splashScreen->Initialize();
@@ -81,7 +87,8 @@ void GameInitializer::Start()
     manager.LoadLocalGameData();
     manager.SaveGameData();
     manager.Initialize();
-    Ui::ScreenManager::Instance();
+    if (hooks.initializeSceneManager) hooks.initializeSceneManager();
+    else Ui::ScreenManager::Instance();
     Utils::AudioManager::Instance().Initialize();
     OnLanguageConfirmed();
 }

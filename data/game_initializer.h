@@ -38,6 +38,12 @@ enum class InitializeState : std::int32_t {
 // Services start-up calls that live outside the data layer; each is optional and skipped when unset.
 struct StartupHooks {
     std::function<void()> initializeTweens;
+    // Brings up the game's navigation (its scene manager over the scene-manager package); unset, the
+    // bare package is created.
+    std::function<void()> initializeSceneManager;
+    // Loads the persistent main menu and opens `firstScreen` through the game's navigation; unset, the
+    // splash screen does it with the bare package.
+    std::function<void(const std::string& firstScreen)> enterMenus;
     // Called only when the player's advert consent was recorded (stored setting "UserConsent").
     std::function<void()> initializeAdvertising;
     // The analytics service, then the game-opening report with the start counter.
@@ -66,6 +72,8 @@ public:
     // The screen EnterGame opens for the current settings.
     static const char* FirstScreen();
 
+    // The game's navigation (StartupHooks::enterMenus); unset: the bare package.
+    std::function<void(const std::string& firstScreen)> enterMenus;
     // Announced when EnterGame ran, with the screen it opened.
     std::function<void(const std::string&)> onEnteredGame;
 };

@@ -96,6 +96,29 @@ TEST(Startup, AReturningPlayerGoesHomeWithTheSavedProfileAndTheStartCounted) {
     EXPECT_EQ(ProfileHelper::Instance().RawUserData()->dataVersion, savedVersion);
 }
 
+TEST(Startup, TheGamesNavigationTakesOverWhenItIsHookedIn) {
+    TempFolder temp;
+    Kesto::Utils::CapturingAudioPlugin audio;
+    audio.loaded = true;
+    Engine::World world(DataTest::OptionsFor(temp.Path()));
+    world.Services().Register<Kesto::Utils::IAudioPlugin>(&audio);
+    std::vector<std::string> calls;
+    StartupHooks hooks;
+    hooks.initializeTweens = [&] { calls.push_back("tweens"); };
+    hooks.initializeSceneManager = [&] { calls.push_back("navigation"); };
+    hooks.initializeAnalytics = [&](std::int32_t numStart) { calls.push_back("analytics " + std::to_string(numStart)); };
+    hooks.initializeAdvertising = [&] { calls.push_back("adverts"); };
+    hooks.initializeLives = [&] { calls.push_back("lives"); };
+    hooks.enterMenus = [&](const std::string& first) { calls.push_back("menus " + first); };
+    world.Settings().SetInt(GameInitializer::USER_CONSENT_SETTING, 1);
+    GameInitializer& initializer = InstallGameServices(world, hooks);
+    for (int frame = 0; frame < 120; ++frame) world.Step(1.0f / 60.0f);
+    world.Services().Unregister<Kesto::Utils::IAudioPlugin>(&audio);
+    ASSERT_TRUE(initializer.EnteredAfter());
+    EXPECT_EQ(calls, (std::vector<std::string>{"tweens", "navigation", "adverts", "analytics 1", "lives", "menus WelcomPanel"}));
+    EXPECT_EQ(Ui::ScreenManager::TryInstance(), nullptr) << "the bare package is left to the game's navigation";
+}
+
 TEST(Startup, TheMenusWaitForTheAudioToBeReady) {
     TempFolder temp;
     StartedGame game(temp.Path());
