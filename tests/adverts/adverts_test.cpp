@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/file_utilities.h"
+#include "data/game_manager.h"
 #include "data/link_constants.h"
 #include "data/profile_helper.h"
 #include "engine/input.h"
@@ -247,6 +248,31 @@ TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
     Run(0.5);
     EXPECT_EQ(Diamonds(), start + Helper().diamondsReward);
     EXPECT_EQ(viewed, 1);
+}
+
+TEST_F(RewardedVideo, RewardComesFromTheConfigurationWhenEnabled) {
+    struct Case {
+        bool enabled;
+        int configured;
+        int reward;
+    };
+    auto& manager = Kesto::Orvane::GameManager::Instance();
+    manager.configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
+    for (const Case c : {Case{false, 25, 10}, Case{true, 25, 25}, Case{true, 0, 10}}) {
+        Helper().diamondsReward = 10;
+        Helper().isEnabled = c.enabled;
+        manager.configs->videoAdsReward = c.configured;
+        Helper().Initialize();
+        EXPECT_EQ(Helper().diamondsReward, c.reward) << c.enabled << " " << c.configured;
+    }
+    Helper().Initialize();  // 10 from the last case
+    house->script.completeVideosAtOnce = true;
+    const int start = Diamonds();
+    Helper().ShowVideoReward();
+    Run(0.1);
+    house->ClosePanel();
+    Run(0.1);
+    EXPECT_EQ(Diamonds(), start + 10);
 }
 
 TEST_F(RewardedVideo, EachCallerHearsOnceWhetherItsVideoWasWatched) {

@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/world.h"
 #include "flow/flow_scenes.h"
+#include "flow/main_screen_controller.h"
 #include "flow/orvane_scene_manager.h"
 #include "flow/scene_manager.h"
 #include "services/analytics_helper.h"
@@ -33,11 +34,8 @@ private:
     std::vector<std::string>& scenes;
 };
 
-// A screen of the game's main row: the back key asks whether to leave.
-class MainScreen final : public Ui::SceneController {
-public:
-    void OnKeyBack() override { Kesto::Orvane::SceneManager::Instance().OpenExitConfirmation(); }
-};
+// A screen of the game's main row.
+class MainScreen final : public Kesto::Orvane::MainScreenController {};
 
 // Any other screen or popup.
 class PlainScene final : public Ui::SceneController {};

@@ -202,6 +202,14 @@ TEST_F(Navigation, LoadingOverlayAndMenuScene) {
     Nav().SetLoadingVisible(false);  // one hide too many is ignored
     EXPECT_FALSE(Package().IsLoadingVisible());
     EXPECT_EQ(Package().LoadingShowCount(), 0);
+
+    // Work that ends within the delay never shows the overlay, and does not leave it behind.
+    Nav().SetLoadingVisible(true);
+    StepSeconds(0.2);
+    Nav().SetLoadingVisible(false);
+    StepSeconds(1.0);
+    EXPECT_FALSE(Package().IsLoadingVisible());
+    EXPECT_EQ(Package().LoadingShowCount(), 0);
 }
 
 class MessageBox : public FlowTest::FlowWorld {
