@@ -1,14 +1,16 @@
 #pragma once
 // The game's composition root: one object that owns the long-lived parts of a running game in
-// dependency order (the world first, the game's services after it) and tears them down in reverse.
-// The platform (desktop window, offscreen renderer or headless recorder) owns the clock and the
-// graphics and hands them in; the game owns everything else. Tests build a fresh Game per test.
+// dependency order (the audio plug-in, the world, the game's services after it) and tears them down in
+// reverse. The platform (desktop window, offscreen renderer or headless recorder) owns the clock, the
+// graphics and the web back end and hands them in; the game owns everything else. Tests build a fresh
+// Game per test.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
 #include "app/startup_screen.h"
+#include "audio/audio_plugin.h"
 #include "engine/clock.h"
 #include "engine/graphics.h"
 #include "engine/world.h"
@@ -21,6 +23,9 @@ struct GameOptions {
     std::filesystem::path dataFolder;       // empty: a fresh temporary folder (tests)
     std::filesystem::path assetsRoot;       // empty: the world's default
     std::uint64_t randomSeed = 0x5EED;
+    // The sound output, registered in the world's services before anything plays a note; null: the
+    // game plays silently. Destroyed after the world.
+    std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
 };
 
 class Game {
@@ -38,8 +43,10 @@ public:
     void RequestQuit() { world->RequestQuit(); }
     bool QuitRequested() const { return world->QuitRequested(); }
     const StartupArt& Art() const { return startupArt; }
+    Kesto::Utils::IAudioPlugin* Audio() const { return audio.get(); }
 
 private:
+    std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
     std::unique_ptr<Engine::World> world;
     StartupArt startupArt;
 };

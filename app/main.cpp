@@ -15,10 +15,12 @@
 
 #include "app/command_line.h"
 #include "app/game.h"
+#include "audio/capturing_audio_plugin.h"
 #include "engine/clock.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "platform/audio/native_audio_plugin.h"
 #include "platform/headless/headless_graphics.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -30,6 +32,14 @@ constexpr double LONGEST_FRAME_SECONDS = 0.25;  // a longer stall (window dragge
 std::atomic<bool> stopRequested{false};
 
 void OnStopSignal(int) { stopRequested.store(true); }
+
+// Runs without a sound card record the notes instead of sounding them; their loading completes at once.
+std::unique_ptr<Kesto::Utils::IAudioPlugin> CapturedAudio(const Engine::IClock& clock) {
+    auto plugin = std::make_unique<Kesto::Utils::CapturingAudioPlugin>();
+    plugin->loaded = true;
+    plugin->clock = [&clock] { return clock.Realtime(); };
+    return plugin;
+}
 
 struct Paths {
     std::filesystem::path dataFolder;
@@ -49,8 +59,10 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::Log::Info("Renderer: " + platform->RendererName());
 
     Engine::SteadyClock clock;
+    // The game, and with it the audio plug-in and its device, ends before the platform shuts SDL down.
     Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot});
+                       .assetsRoot = paths.assetsRoot,
+                       .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
     double last = started;
     std::uint64_t frames = 0;
@@ -90,7 +102,7 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::FakeClock clock;
     Sdl::Graphics& graphics = platform->GetGraphics();
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot});
+                       .assetsRoot = paths.assetsRoot, .audio = CapturedAudio(clock)});
     for (int frame = 0; frame < options.frames && !game.QuitRequested(); ++frame) {
         platform->PumpEvents(game.GetWorld());
         if (frame == options.frames - 1) graphics.CaptureNextFrame();
@@ -113,7 +125,7 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::FakeClock clock;
     Headless::Graphics graphics;
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot});
+                       .assetsRoot = paths.assetsRoot, .audio = CapturedAudio(clock)});
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;
     if (options.seconds) {
