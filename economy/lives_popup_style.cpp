@@ -10,11 +10,11 @@
 #include "economy/lives_popup.h"
 #include "economy/lucky_spin.h"
 #include "engine/log.h"
+#include "flow/project_constants.h"
+#include "flow/scene_manager.h"
 #include "engine/world.h"
-#include "services/analytics_helper.h"
 #include "ui/button.h"
 #include "ui/label.h"
-#include "ui/screen_manager.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane::EconomyUi {
@@ -212,8 +212,12 @@ void RegisterScenes()
 void OpenPopup(std::string_view scene, Ui::SceneData data)
 {
     RegisterScenes();
-    Ui::ScreenManager::Instance().PushPopup(std::string(scene), std::move(data));
-    Utils::AnalyticsHelper::Instance().LogOpenScene(scene);
+    const ProjectConstants::Scenes id = ProjectConstants::SceneNames::FromName(scene);
+    if (id == ProjectConstants::Scenes::ScenesManager) {
+        Engine::Log::Error("No scene identifier for popup \"" + std::string(scene) + "\".");
+        return;
+    }
+    SceneManager::Instance().OpenPopup(id, std::move(data));
 }
 
 } // namespace Kesto::Orvane::EconomyUi

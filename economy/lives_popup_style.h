@@ -61,8 +61,8 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 posit
 // A round close button (an "x") for the card's top-right corner.
 Ui::Button& AddCloseButton(Engine::Node& card, Engine::Vec2 cardSize);
 
-// Opens `scene` as a popup over the current screen (registering the economy's scene when the world
-// does not know it yet) and reports the opening to analytics.
+// Opens `scene` as a popup through the game's scene navigation (which reports it to analytics),
+// registering the economy's scenes first when the world does not know them yet.
 void OpenPopup(std::string_view scene, Ui::SceneData data = {});
 // Registers the lives, daily reward and lucky spin popups with the current world (idempotent).
 void RegisterScenes();

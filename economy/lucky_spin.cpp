@@ -11,6 +11,8 @@
 #include "engine/stored_settings.h"
 #include "engine/tween.h"
 #include "engine/web.h"
+#include "services/ad_helper.h"
+#include "services/adverts.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/sprite.h"
@@ -339,7 +341,10 @@ void SpinController::OnDisable()
 bool WheelManager::OpenSpinPopUp()
 {
     Engine::IReachability* reachability = Engine::World::Current().Reachability();
-    if (!reachability || !reachability->IsReachable()) return false;
+    if (!reachability || !reachability->IsReachable()) {
+        Utils::AdHelper::Instance().onNetworkError.Emit();
+        return false;
+    }
     OpenPopup(SCENE_NAME);
     return true;
 }
@@ -377,15 +382,21 @@ void WheelManager::OnClickFreeSpin()
 void WheelManager::OnClickAdsSpin()
 {
     if (!spin || spin->spinning) return;
-    IRewardedVideoSource* videos = IRewardedVideoSource::Find();
-    if (!videos) {
-        Engine::Log::Warning("No rewarded video available for the lucky spin.");
+    std::weak_ptr<bool> weak = alive;
+    auto onComplete = [this, weak](bool completed) {
+        if (weak.lock()) HandleAdResult(completed);
+    };
+    if (IRewardedVideoSource* videos = IRewardedVideoSource::Find()) {
+        videos->ShowRewardedVideo(std::move(onComplete));
         return;
     }
-    std::weak_ptr<bool> weak = alive;
-    videos->ShowRewardedVideo([this, weak](bool completed) {
-        if (weak.lock()) HandleAdResult(completed);
-    });
+    Utils::Advertisements& adverts = Utils::Advertisements::Instance();
+    if (!adverts.IsRewardVideoAvailable()) {
+        Engine::Log::Info("No rewarded video to unlock a spin.");
+        Utils::AdHelper::Instance().onNoVideo.Emit();
+        return;
+    }
+    adverts.ShowRewardedVideo(std::move(onComplete));
 }
 
 void WheelManager::HandleAdResult(bool completed)

@@ -51,8 +51,9 @@ struct RewardSpinItem {
 
 // ---- rewarded videos ----------------------------------------------------------------------------
 
-// Where the wheel asks for a rewarded video. The advertising layer registers one in the world's
-// services (World::Services().Register<IRewardedVideoSource>); without one no video can be watched.
+// Where the wheel asks for a rewarded video when one is registered in the world's services
+// (World::Services().Register<IRewardedVideoSource>: other platforms, tests); otherwise the game's
+// Advertisements shows it, and with no video ready AdHelper's onNoVideo tells the menu.
 class IRewardedVideoSource {
 public:
     virtual ~IRewardedVideoSource() = default;
@@ -174,8 +175,8 @@ public:
     SpinController* spin = nullptr;
     std::vector<Engine::Subscription> buttonSubscriptions;  // the layout's button handlers
 
-    // The home screen's spin button: opens the popup when the network is reachable; false (nothing
-    // opened) otherwise, and the menu shows its no-network notice.
+    // The home screen's spin button: opens the popup when the network is reachable; otherwise opens
+    // nothing, announces AdHelper's onNetworkError (the menu's no-network notice) and answers false.
     static bool OpenSpinPopUp();
 
     void OnShown() override;

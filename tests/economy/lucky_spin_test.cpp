@@ -9,6 +9,7 @@
 #include "economy/lives_popup_style.h"
 #include "engine/stored_settings.h"
 #include "engine/web.h"
+#include "services/ad_helper.h"
 #include "tests/economy/economy_fixture.h"
 #include "ui/label.h"
 #include "ui/screen_manager.h"
@@ -259,19 +260,30 @@ TEST_F(LuckySpinTest, IdleLightsRunWhileTheWheelRests)
     EXPECT_STREQ(spin.chunkSlices[1]->SpriteName(), Chunk::SPRITE_ACTIVE);
 }
 
-TEST(LuckySpinOpeningTest, TheWheelOpensOnlyWithTheNetwork)
+TEST(LuckySpinOpeningTest, TheWheelOpensOnlyWithTheNetworkAndSpinsOnlyWithAVideo)
 {
     Network network;
     Engine::World w(Engine::WorldOptions{.reachability = &network});
     Testing::EconomyFixture::Boot(w);
+    int networkErrors = 0, noVideos = 0;
+    auto onNetwork = Kesto::Utils::AdHelper::Instance().onNetworkError.Subscribe([&] { ++networkErrors; });
+    auto onNoVideo = Kesto::Utils::AdHelper::Instance().onNoVideo.Subscribe([&] { ++noVideos; });
     network.reachable = false;
     EXPECT_FALSE(WheelManager::OpenSpinPopUp());
     for (int i = 0; i < 3; ++i) w.Step();
     EXPECT_EQ(w.SceneRoot(WheelManager::SCENE_NAME), nullptr);
+    EXPECT_EQ(networkErrors, 1) << "the menu's no-network notice";
+
+    w.Settings().SetInt(WheelManager::FIRST_TIME_SETTING, 0);
     network.reachable = true;
     EXPECT_TRUE(WheelManager::OpenSpinPopUp());
     for (int i = 0; i < 3; ++i) w.Step();
-    EXPECT_NE(w.SceneRoot(WheelManager::SCENE_NAME), nullptr);
+    ASSERT_NE(w.SceneRoot(WheelManager::SCENE_NAME), nullptr);
+    WheelManager& popup = *w.SceneRoot(WheelManager::SCENE_NAME)->GetComponent<WheelManager>();
+    popup.OnClickAdsSpin();  // the advert layer has no video ready
+    EXPECT_EQ(noVideos, 1);
+    EXPECT_FALSE(w.Find(popup.btnSpinFree)->IsActiveSelf());
+    EXPECT_EQ(networkErrors, 1);
 }
 
 } // namespace
