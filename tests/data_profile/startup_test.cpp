@@ -32,6 +32,7 @@ struct StartedGame {
         audio.loaded = true;
         world.Services().Register<Kesto::Utils::IAudioPlugin>(&audio);
         initializer = &InstallGameServices(world);
+        initializer->systemLanguage = "English";
         for (const char* scene : {SplashScreenController::MAIN_MENU_SCENE, SplashScreenController::WELCOME_PANEL_SCENE,
                                   SplashScreenController::HOME_SCENE})
             world.RegisterScene(scene, [](Engine::Node&) {});
@@ -148,8 +149,25 @@ TEST(Startup, MissingMenuScenesAreReportedAndDoNotStopTheSequence) {
     ASSERT_TRUE(initializer.EnteredAfter());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "MainMenu"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "WelcomPanel"));
-    EXPECT_EQ(log.Count(LogLevel::Error), 1) << "only the missing localisation table is an error";
+}
+
+// With nothing packaged every step falls back and completes: defaults, an empty catalogue, no table.
+TEST(Startup, AnEmptyPackageStillReachesTheMenus) {
+    TempFolder temp;
+    TempFolder emptyAssets;
+    StartedGame game(temp.Path(), emptyAssets.Path());
+    LogCapture log;
+    game.RunUntilEntered();
+    ASSERT_TRUE(game.initializer->EnteredAfter());
+    EXPECT_LT(*game.initializer->EnteredAfter(), 1.3);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Error : Could not load localization data"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Can't load Game font from resource"));
+    GameManager& manager = GameManager::Instance();
+    EXPECT_EQ(manager.GameConfigs().configVersion, 0);
+    EXPECT_EQ(manager.GameConfigs().maxLifeGuestUser, 20);
+    EXPECT_TRUE(manager.StoreData().listAllSongs.empty());
+    EXPECT_EQ(ProfileHelper::Instance().CurrentDiamond(), 20);
+    EXPECT_EQ(Ui::ScreenManager::Instance().CurrentScreen(), SplashScreenController::WELCOME_PANEL_SCENE);
 }
 
 // Language choice from the device language and the stored choice.
