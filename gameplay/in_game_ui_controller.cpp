@@ -148,8 +148,9 @@ void InGameUIController::Setup(OrvaneGamePlay& run) {
         maxRect = run.config->maxRectTouch;
     }
     for (int i = 0; i < maxCacheDefault; ++i) {
-        PushToPool(PopSimple(("simple_" + std::to_string(setupCount * maxCacheDefault + i)).c_str()));
-        PushToPool(PopMulti(("multi_" + std::to_string(setupCount * maxCacheDefault + i)).c_str()));
+        const std::string index = std::to_string(setupCount * maxCacheDefault + i);
+        poolNoteSimple.push_back(&MakeSimple(("simple_" + index).c_str()));
+        poolNoteMulti.push_back(&MakeMulti(("multi_" + index).c_str()));
     }
     ++setupCount;
     if (startObj) {
@@ -164,32 +165,36 @@ void InGameUIController::Setup(OrvaneGamePlay& run) {
     }
 }
 
+NoteSimple& InGameUIController::MakeSimple(const char* name) {
+    Engine::Node& node = poolRoot->AddChild(name);
+    node.AddComponent<Engine::TouchArea>();
+    NoteSimple& note = node.AddComponent<NoteSimple>();
+    note.field = this;
+    note.isLongNote = false;
+    note.SetupInPool(*poolRoot);
+    return note;
+}
+
+NoteMulti& InGameUIController::MakeMulti(const char* name) {
+    Engine::Node& node = poolRoot->AddChild(name);
+    node.AddComponent<Engine::TouchArea>();
+    NoteMulti& note = node.AddComponent<NoteMulti>();
+    note.field = this;
+    note.isLongNote = true;
+    note.SetupInPool(*poolRoot);
+    note.touchKeepEffect = noteTouchEffect.get();
+    return note;
+}
+
 NoteSimple& InGameUIController::PopSimple(const char* name) {
-    if (poolNoteSimple.empty()) {
-        Engine::Node& node = poolRoot->AddChild(name);
-        node.AddComponent<Engine::TouchArea>();
-        NoteSimple& note = node.AddComponent<NoteSimple>();
-        note.field = this;
-        note.isLongNote = false;
-        note.SetupInPool(*poolRoot);
-        poolNoteSimple.push_back(&note);
-    }
+    if (poolNoteSimple.empty()) poolNoteSimple.push_back(&MakeSimple(name));
     NoteSimple* note = poolNoteSimple.front();
     poolNoteSimple.erase(poolNoteSimple.begin());
     return *note;
 }
 
 NoteMulti& InGameUIController::PopMulti(const char* name) {
-    if (poolNoteMulti.empty()) {
-        Engine::Node& node = poolRoot->AddChild(name);
-        node.AddComponent<Engine::TouchArea>();
-        NoteMulti& note = node.AddComponent<NoteMulti>();
-        note.field = this;
-        note.isLongNote = true;
-        note.SetupInPool(*poolRoot);
-        note.touchKeepEffect = noteTouchEffect.get();
-        poolNoteMulti.push_back(&note);
-    }
+    if (poolNoteMulti.empty()) poolNoteMulti.push_back(&MakeMulti(name));
     NoteMulti* note = poolNoteMulti.front();
     poolNoteMulti.erase(poolNoteMulti.begin());
     note->touchKeepEffect = noteTouchEffect.get();

@@ -135,6 +135,8 @@ private:
     Engine::Routine BlinkRoutine(NoteSimple* note);
     Engine::Routine DestroyMarkerAfter(Engine::NodeId marker, float seconds);
     void MoveCameraBy(float sceneDeltaY, float seconds);
+    NoteSimple& MakeSimple(const char* name);
+    NoteMulti& MakeMulti(const char* name);
     void RecycleTouchArea();
     void ProcessKeys();
     // The key touch position of `column`: the lowest tile still to play there, else the bottom row.

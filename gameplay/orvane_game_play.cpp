@@ -150,7 +150,8 @@ void OrvaneGamePlay::Initialize() {
     field->Setup(*this);
 }
 
-void OrvaneGamePlay::Update(float /*deltaTime*/) {
+void OrvaneGamePlay::Update(float deltaTime) {
+    AdvanceSpeedRamp(deltaTime);
     if (!isInit) return;
     InGameUIController& noteField = Field();
     noteField.OnProcessInputControl();
@@ -184,8 +185,7 @@ float OrvaneGamePlay::ConvertTilePerSec2Speed(float tilesPerSecond) const {
 
 void OrvaneGamePlay::ResetGame() {
     Counter::Clear();
-    StopRoutine(smoothing);
-    smoothing = {};
+    ramp = {};
     isIncreasingSpeed = false;
     isListenThisSong = false;
     if (display) display->ShowStopAutoPlay(false);
@@ -260,6 +260,8 @@ void OrvaneGamePlay::PrepareNewGame() {
     if (!isInit) Initialize();
     ResetGame();
     for (int i = 0; i < LIVE_TILES; ++i) GenerateNextTile();
+    // A prepared run takes touches (the start tile first).
+    Field().gameStarted = true;
     StopRoutine(loading);
     loading = StartRoutine(LoadingRoutine());
 }
@@ -364,26 +366,35 @@ void OrvaneGamePlay::IncreaseGameSpeed(float startSpeed, float targetSpeeds, flo
         isIncreasingSpeed = false;
         return;
     }
-    StopRoutine(smoothing);
-    smoothing = StartRoutine(C_SmoothIncreasingSpeed(startSpeed, t, duration, timeStep));
+    C_SmoothIncreasingSpeed(startSpeed, t, duration, timeStep);
 }
 
-Engine::Routine OrvaneGamePlay::C_SmoothIncreasingSpeed(float startSpeed, float target, float duration,
-                                                        float timeStep) {
+void OrvaneGamePlay::C_SmoothIncreasingSpeed(float startSpeed, float target, float duration, float timeStep) {
     isIncreasingSpeed = true;
-    const float step = (target - startSpeed) / duration * timeStep;
     currentRunSpeed = startSpeed;
-    while (true) {
-        if (currentRunSpeed >= target) {
-            isIncreasingSpeed = false;
-            co_return;
-        }
-        const Engine::Wait wait{timeStep};
-        co_await wait;
-        if (currentState == GameState::Playing) {
-            currentRunSpeed += step;
-            speedRatio = baseRunSpeed > 0.0f ? currentRunSpeed / baseRunSpeed * speedModifier : speedModifier;
-        }
+    ramp.active = true;
+    ramp.target = target;
+    ramp.step = (target - startSpeed) / duration * timeStep;
+    ramp.timeStep = timeStep;
+    ramp.waited = 0.0;
+    if (currentRunSpeed >= target) {
+        isIncreasingSpeed = false;
+        ramp.active = false;
+    }
+}
+
+void OrvaneGamePlay::AdvanceSpeedRamp(float deltaTime) {
+    if (!ramp.active) return;
+    ramp.waited += deltaTime;
+    if (ramp.waited + 1e-6 < ramp.timeStep) return;
+    ramp.waited = 0.0;
+    if (currentState == GameState::Playing) {
+        currentRunSpeed += ramp.step;
+        speedRatio = baseRunSpeed > 0.0f ? currentRunSpeed / baseRunSpeed * speedModifier : speedModifier;
+    }
+    if (currentRunSpeed >= ramp.target) {
+        isIncreasingSpeed = false;
+        ramp.active = false;
     }
 }
 

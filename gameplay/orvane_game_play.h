@@ -74,7 +74,8 @@ public:
 
     // Once per controller: sets up the note field (the scene's, or the service's).
     void Initialize();
-    // Resets the run, generates the first twelve tiles and keeps the start tile loading for 1.0 s.
+    // Resets the run, generates the first twelve tiles, lets the field take touches and keeps the start
+    // tile loading for 1.0 s.
     void PrepareNewGame();
     void ResetGame();
     // Touch on the start tile, or the touch that resumes a continued run.
@@ -177,7 +178,18 @@ public:
     std::shared_ptr<std::vector<float>> configuredSpeedTable;
 
 private:
-    Engine::Routine C_SmoothIncreasingSpeed(float startSpeed, float target, float duration, float timeStep);
+    // The smooth increase in progress, advanced once per frame from Update (a step at most per frame,
+    // each after `timeStep` s of game time), so a speed change allocates nothing.
+    struct SpeedRamp {
+        bool active = false;
+        float target = 0.0f;
+        float step = 0.0f;
+        float timeStep = 0.1f;
+        double waited = 0.0;
+    };
+    void C_SmoothIncreasingSpeed(float startSpeed, float target, float duration, float timeStep);
+    void AdvanceSpeedRamp(float deltaTime);
+    SpeedRamp ramp;
     Engine::Routine LoadingRoutine();
     Engine::Routine RecordProgressRoutine(std::int32_t k);
     const GameConfigModel& Config() const;
@@ -186,7 +198,6 @@ private:
 
     static OrvaneGamePlay* instance;
     Engine::RoutineHandle preparation;
-    Engine::RoutineHandle smoothing;
     Engine::RoutineHandle loading;
     Engine::RoutineHandle continuing;
     Engine::RoutineHandle recordProgress;
