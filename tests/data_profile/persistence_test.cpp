@@ -247,7 +247,8 @@ TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
     }
     EXPECT_GT(sawNewer, 0);
     EXPECT_FALSE(fs::exists(temp / "lkh456.bad")) << "no save ever left a file that does not load";
-    std::printf("%d of 200 kills inside a write, %d rounds found a newer save\n", killedMidSave, sawNewer);
+    std::printf("%d of 200 kills inside a write, %d rounds found a newer save; one save takes %lld us\n", killedMidSave,
+                sawNewer, static_cast<long long>(perSave.count()));
 }
 
 // ---- achievement files ------------------------------------------------------------------------
