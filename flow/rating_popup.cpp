@@ -129,7 +129,7 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
         popup.listRatingOption.push_back(&item);
         ++row;
     }
-    Ui::Button& send = Style::AddButton(feedback, "Send", {0.0f, 470.0f}, {420.0f, 120.0f}, "Send");
+    Ui::Button& send = Style::AddButton(feedback, "Send", {0.0f, 445.0f}, {420.0f, 120.0f}, "Send");
     popup.sendButton = &send;
     popup.btnSendRating = send.GetNode().Id();
     popup.subscriptions.push_back(send.onClick.Subscribe([&popup] { popup.SendFeedbackClick(); }));

@@ -12,12 +12,14 @@
 #include "engine/world.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
+#include "flow/rating_popup.h"
 #include "flow/scene_manager.h"
 #include "platform/sdl/sdl_platform.h"
 #include "services/adverts.h"
 #include "services/adverts_panel_style.h"
 #include "services/house_ads.h"
 #include "services/analytics_helper.h"
+#include "ui/button.h"
 
 namespace {
 
@@ -101,11 +103,23 @@ TEST_F(PanelsRender, MessageBoxIsARoundedPurpleCardWithPinkYes) {
 TEST_F(PanelsRender, RatingPopupShowsItsStarsOnTheCard) {
     Kesto::Orvane::SceneManager::Instance().OpenPopup(ProjectConstants::Scenes::RatePopUp);
     world->Step();
-    const Sdl::Image frame = Frame("rating_popup");
+    Sdl::Image frame = Frame("rating_popup");
     EXPECT_TRUE(Near(At(frame, 540, 1500), Style::CARD)) << "card";
     EXPECT_TRUE(Near(At(frame, 240, 670), Style::MUTED)) << "first star, unlit, at its middle";
     EXPECT_FALSE(Near(At(frame, 185, 605), Style::MUTED)) << "beside the star's upper arms";
     EXPECT_TRUE(Near(At(frame, 440, 900), Style::PINK)) << "rate button";
+
+    // Two stars: the options unfold under the rate button; a ticked option brings the send button.
+    auto* popup = world->SceneRoot("RatePopUp")->GetComponentInChildren<Kesto::Orvane::RatingPopUpController>();
+    ASSERT_NE(popup, nullptr);
+    popup->Rating(2);
+    popup->listRatingOption[1]->toggle->SetIsOn(true);
+    for (int i = 0; i < 40; ++i) world->Step();
+    frame = Frame("rating_feedback");
+    EXPECT_TRUE(Near(At(frame, 240, 670), Style::GOLD)) << "first star, lit";
+    EXPECT_TRUE(Near(At(frame, 840, 670), Style::MUTED)) << "fifth star, unlit";
+    EXPECT_TRUE(Near(At(frame, 210, 1220), Style::PINK)) << "tick of the second option";
+    EXPECT_TRUE(Near(At(frame, 420, 1510), Style::PINK)) << "send button";
 }
 
 TEST_F(PanelsRender, AdvertPanelsCoverTheScreen) {
