@@ -10,6 +10,7 @@
 #include "economy/time_helper.h"
 #include "engine/log.h"
 #include "engine/world.h"
+#include "ui/label.h"
 
 namespace Kesto::Utils {
 
@@ -131,6 +132,28 @@ std::string LivesManager::CountdownText(std::int32_t seconds)
     char text[24];
     std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
     return text;
+}
+
+void LifeCountdownDisplay::OnEnable()
+{
+    countdownSubscription = MessageBus::Instance().Subscribe(MessageBusType::TimeLifeCountDown, [this](const Message& m) {
+        if (const int* seconds = m.Data<int>()) Show(*seconds);
+    });
+    const LivesManager* lives = LivesManager::TryInstance();
+    Show(lives && lives->IsCountingDown() ? lives->SecondsRemaining() : 0);
+}
+
+void LifeCountdownDisplay::OnDisable()
+{
+    countdownSubscription.Reset();
+}
+
+void LifeCountdownDisplay::Show(std::int32_t seconds)
+{
+    Engine::Node* shown = countdownObject.IsValid() ? GetWorld().Find(countdownObject) : (label ? &label->GetNode() : nullptr);
+    if (shown == &GetNode()) shown = nullptr;
+    if (shown) shown->SetActive(seconds > 0);
+    if (label && seconds > 0) label->SetText(LivesManager::CountdownText(seconds));
 }
 
 } // namespace Kesto::Utils

@@ -18,6 +18,10 @@
 #include "engine/service.h"
 #include "engine/signal.h"
 
+namespace Ui {
+class Label;
+}
+
 namespace Kesto::Utils {
 
 class LivesManager final : public Engine::Service<LivesManager> {
@@ -71,6 +75,24 @@ private:
     std::shared_ptr<Message> timeCountDownMessage;
     Engine::RoutineHandle countdownRoutine;
     Engine::Subscription lifeChangedSubscription;
+};
+
+// The top bar's life countdown: while a life is recharging `label` shows the minutes and seconds left
+// (CountdownText) and `countdownObject` is shown; otherwise that object is hidden. Follows the
+// TimeLifeCountDown messages while enabled. `countdownObject` (default: the label's node) must not be
+// this component's own node, which stays active to keep listening.
+class LifeCountdownDisplay final : public Engine::Component {
+public:
+    Ui::Label* label = nullptr;
+    Engine::NodeId countdownObject;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    // Shows `seconds` left, or hides the countdown for 0 or less.
+    void Show(std::int32_t seconds);
+
+private:
+    Engine::Subscription countdownSubscription;
 };
 
 } // namespace Kesto::Utils

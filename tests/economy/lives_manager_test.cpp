@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/economy/economy_fixture.h"
+#include "ui/label.h"
 
 namespace {
 
@@ -92,6 +93,29 @@ TEST_F(LivesTest, OneLifePerSecondsPerLifeUpToTheMaximum)
     RunSeconds(900);
     EXPECT_EQ(Lives().CurrentLife(), 20);
     EXPECT_FALSE(Lives().IsCountingDown());
+}
+
+TEST_F(LivesTest, TheTopBarShowsMinutesAndSecondsWhileALifeRecharges)
+{
+    world.RegisterScene("Menu", [](Engine::Node&) {});
+    world.LoadScene("Menu");
+    world.ApplyStructureChanges();
+    Engine::Node& bar = world.SceneRoot("Menu")->AddChild("LifeBar");
+    bar.SetActive(false);  // built, then shown
+    auto& display = bar.AddComponent<Kesto::Utils::LifeCountdownDisplay>();
+    Engine::Node& countdown = bar.AddChild("Countdown");
+    display.label = &countdown.AddComponent<Ui::Label>();
+    bar.SetActive(true);
+    EXPECT_FALSE(countdown.IsActiveSelf()) << "no countdown yet";
+
+    SetProfile(19, 0, static_cast<double>(NOW));
+    Lives().Initialize();
+    RunSeconds(2);
+    EXPECT_TRUE(countdown.IsActiveSelf());
+    EXPECT_EQ(display.label->Text(), "04:59");
+    RunSeconds(299);
+    EXPECT_EQ(Lives().CurrentLife(), 20);
+    EXPECT_FALSE(countdown.IsActiveSelf()) << "hidden when 0 is posted";
 }
 
 TEST_F(LivesTest, TicksFollowRealTimeAtSixtyFramesASecond)
