@@ -1,6 +1,7 @@
 #include "gameplay/orvane_game_play.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/note_effects.h"
 #include "gameplay/note_simple.h"
+#include "gameplay/run_summary.h"
 #include "song/save_binary_song_data_system.h"
 #include "song/tile_preparation.h"
 
@@ -151,6 +153,16 @@ void OrvaneGamePlay::Initialize() {
 }
 
 void OrvaneGamePlay::Update(float deltaTime) {
+    // Measured on the steady clock: the frame's logic cost, not game time.
+    const auto began = frameTimes ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    RunFrame(deltaTime);
+    if (frameTimes) {
+        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - began;
+        frameTimes->Record(spent.count());
+    }
+}
+
+void OrvaneGamePlay::RunFrame(float deltaTime) {
     AdvanceSpeedRamp(deltaTime);
     if (!isInit) return;
     InGameUIController& noteField = Field();

@@ -31,6 +31,7 @@ namespace Kesto::Orvane {
 class InGameUIController;
 class NoteSimple;
 class NoteBonus;
+class FrameTimes;
 
 class OrvaneGamePlay : public Engine::Component {
 public:
@@ -138,6 +139,8 @@ public:
     std::shared_ptr<const GameConfigModel> config;
     // The note field to drive; null: the world's InGameUIController service.
     InGameUIController* field = nullptr;
+    // When set, each Update's duration (steady clock, microseconds) is recorded here.
+    FrameTimes* frameTimes = nullptr;
 
     // ---- fields ---------------------------------------------------------------------------------
     GameState currentState = GameState::Invalid;
@@ -189,6 +192,7 @@ private:
     };
     void C_SmoothIncreasingSpeed(float startSpeed, float target, float duration, float timeStep);
     void AdvanceSpeedRamp(float deltaTime);
+    void RunFrame(float deltaTime);
     SpeedRamp ramp;
     Engine::Routine LoadingRoutine();
     Engine::Routine RecordProgressRoutine(std::int32_t k);

@@ -1,0 +1,52 @@
+#include "gameplay/run_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gameplay/game_state.h"
+#include "gameplay/orvane_game_play.h"
+
+namespace Kesto::Orvane {
+
+void FrameTimes::Record(double micros) {
+    if (!(micros >= 0.0)) micros = 0.0;
+    const auto bucket = static_cast<std::size_t>(std::min(std::ceil(micros), static_cast<double>(MAX_MICROS)));
+    buckets[bucket] += 1;
+    count += 1;
+    max = std::max(max, micros);
+}
+
+double FrameTimes::Percentile(double fraction) const {
+    if (count == 0) return 0.0;
+    const auto needed = static_cast<std::uint64_t>(std::ceil(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(count)));
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+        seen += buckets[i];
+        if (seen >= std::max<std::uint64_t>(needed, 1)) return static_cast<double>(i);
+    }
+    return static_cast<double>(MAX_MICROS);
+}
+
+Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& times) {
+    Engine::Json::Value summary = Engine::Json::Value::object();
+    const auto& level = run.CachedLevelData();
+    summary["storeID"] = level && level->songData ? level->songData->storeID : std::string();
+    summary["state"] = std::string(GameStateName(run.CurrentGameStage()));
+    summary["tilesPlayed"] = run.numTileConsumed;
+    summary["tilesGenerated"] = run.numTileGenerated;
+    summary["score"] = Counter::GetQuantity(Counter::KeyScore);
+    summary["stars"] = Counter::GetQuantity(Counter::KeyStar);
+    summary["speed"] = run.GetCurrentSpeed();
+    summary["continues"] = run.numContinue;
+    summary["diamonds"] = run.diamondDropped;
+    summary["frames"] = times.Count();
+    Engine::Json::Value logic = Engine::Json::Value::object();
+    logic["median"] = times.Median();
+    logic["p99"] = times.Percentile(0.99);
+    logic["max"] = times.Max();
+    summary["logicMicros"] = logic;
+    return summary;
+}
+
+} // namespace Kesto::Orvane
