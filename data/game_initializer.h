@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/setting_keys.h"
 #include "engine/node.h"
 #include "engine/routine.h"
 
@@ -59,7 +60,7 @@ public:
     static constexpr const char* MAIN_MENU_SCENE = "MainMenu";
     static constexpr const char* WELCOME_PANEL_SCENE = "WelcomPanel";
     static constexpr const char* HOME_SCENE = "HomeUI";
-    static constexpr const char* WELCOME_PANEL_SETTING = "WelcomePanel";
+    static constexpr const char* WELCOME_PANEL_SETTING = SettingKeys::WELCOME_PANEL;
 
     // The loading indicator (optional); hidden by Initialize, shown by ShowLoading.
     Engine::Node* loadingContainer = nullptr;
@@ -81,8 +82,8 @@ public:
 class GameInitializer final : public Engine::Component {
 public:
     static constexpr int NUM_INITIALIZE_STEP = 8;
-    static constexpr const char* CACHE_LANGUAGE_SETTING = "cache_language";
-    static constexpr const char* USER_CONSENT_SETTING = "UserConsent";
+    static constexpr const char* CACHE_LANGUAGE_SETTING = SettingKeys::CACHE_LANGUAGE;
+    static constexpr const char* USER_CONSENT_SETTING = SettingKeys::USER_CONSENT;
 
     // The splash screen of the scene (optional).
     SplashScreenController* splashScreen = nullptr;
