@@ -442,11 +442,9 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
     manager.SpinPanel = spinPanel.Id();
     Engine::Node& stand = spinPanel.AddChild("Wheel");
     stand.transform.position = {0.0f, -70.0f};
-    AddShape(stand, "Halo", Shape::Disc, {0.0f, 12.0f}, {2 * WHEEL_RADIUS + 70.0f, 2 * WHEEL_RADIUS + 70.0f},
-             Color{0.0f, 0.0f, 0.0f, 0.35f});
+    // One disc under the slices makes the golden rim (large blended shapes are kept few: each costs a
+    // full pass over its pixels on software renderers).
     AddShape(stand, "Rim", Shape::Disc, {}, {2 * WHEEL_RADIUS + 56.0f, 2 * WHEEL_RADIUS + 56.0f}, GOLD);
-    AddShape(stand, "RimShade", Shape::Ring, {}, {2 * WHEEL_RADIUS + 56.0f, 2 * WHEEL_RADIUS + 56.0f},
-             Color::Rgba8(200, 140, 40));
 
     Engine::Node& wheel = stand.AddChild("Chunks");
     SpinController& spin = wheel.AddComponent<SpinController>();
