@@ -1,6 +1,7 @@
 #include "gameplay/play_scene.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "economy/theme_manager.h"
 #include "engine/log.h"
@@ -11,9 +12,9 @@
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
+#include "gameplay/packaged_song.h"
 #include "gameplay/particles.h"
 #include "gameplay/start_tile.h"
-#include "song/save_binary_song_data_system.h"
 
 namespace Kesto::Orvane {
 namespace {
@@ -203,21 +204,14 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     screen.startTile = &start;
     screen.display = &display;
 
-    // The song: its packaged tile set, which also carries the catalogue entry it was prepared from.
-    Engine::Resources& resources = world.GetResources();
-    auto tiles = SaveBinarySongDataSystem::LoadTileDataFromResource(
-        options.storeID, [&resources](const std::string& path) { return resources.LoadText(path); });
-    if (!tiles || !tiles->songDataModel || !tiles->titledata) {
+    // The song: its packaged tile set with the catalogue's record of it.
+    std::optional<PackagedSong> song = LoadPackagedSong(world.GetResources(), options.storeID);
+    if (!song) {
         Engine::Log::Error("Play screen: no packaged song " + options.storeID);
         return screen;
     }
-    screen.tileSet = std::make_shared<SongTileData>(std::move(*tiles));
-    auto level = std::make_shared<LevelDataModel>();
-    level->songData = screen.tileSet->songDataModel;
-    level->BPM = screen.tileSet->BPM;
-    level->tickPerQuarterNote = screen.tileSet->tickPerQuarterNote;
-    level->denominator = screen.tileSet->denominator;
-    screen.level = level;
+    screen.level = song->level;
+    screen.tileSet = song->tileSet;
     return screen;
 }
 

@@ -93,6 +93,7 @@ TEST_F(PlayScreenTest, FieldWaitsBehindTheStartTileUntilItIsTouched) {
     Steps(30);
     EXPECT_FALSE(screen.display->bannerStart->GetNode().IsActiveSelf());
     EXPECT_FALSE(screen.display->infoTile->GetNode().IsActiveSelf());
+    EXPECT_GT(field.CameraOffset().y, 0.0f) << "the field scrolls once the run plays";
 }
 
 TEST_F(PlayScreenTest, LockedPreviewKeepsTheRunWaitingOnThePlayScreen) {
@@ -127,6 +128,7 @@ TEST_F(PlayScreenTest, ListeningModePlaysByItselfWithItsLook) {
     EXPECT_TRUE(screen.display->btnStopAutoPlay->GetNode().IsActiveSelf());
     EXPECT_TRUE(screen.display->particleBubble->IsEmitting());
     EXPECT_EQ(screen.display->background->CurrentBackground(), 4);
+    EXPECT_GT(screen.field->CameraOffset().y, 1.0f) << "the listening mode scrolls the song by itself";
     EXPECT_EQ(screen.display->score->lbScoreDisplay->Text(), "0") << "listening scores nothing";
 }
 
