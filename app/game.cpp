@@ -1,28 +1,83 @@
 #include "app/game.h"
 
+#include <string>
+
+#include "audio/capturing_audio_plugin.h"
+#include "data/game_manager.h"
+#include "data/game_services.h"
+#include "engine/log.h"
+#include "flow/flow_scenes.h"
+#include "flow/orvane_scene_manager.h"
+#include "flow/scene_manager.h"
+#include "gameplay/play_scene.h"
+#include "ui/screen_manager.h"
+
 namespace Orvane {
 
 Game::Game(GameOptions options) : audio(std::move(options.audio)) {
+    if (!audio) {
+        // Silent, and loaded at once: start-up waits for the audio to be ready.
+        auto silent = std::make_unique<Kesto::Utils::CapturingAudioPlugin>();
+        silent->loaded = true;
+        audio = std::move(silent);
+    }
     Engine::WorldOptions worldOptions;
     worldOptions.clock = options.clock;
     worldOptions.graphics = options.graphics;
     worldOptions.dataFolder = std::move(options.dataFolder);
     worldOptions.assetsRoot = std::move(options.assetsRoot);
     worldOptions.randomSeed = options.randomSeed;
+    worldOptions.web = options.web;
+    worldOptions.reachability = options.reachability;
     world = std::make_unique<Engine::World>(std::move(worldOptions));
-    if (audio) world->Services().Register<Kesto::Utils::IAudioPlugin>(audio.get());
+    Engine::World& w = *world;
+    w.MakeCurrent();
+    // Before anything reaches the audio manager.
+    w.Services().Register<Kesto::Utils::IAudioPlugin>(audio.get());
 
-    startupArt = StartupArt::Make(world->Graphics());
-    world->RegisterScene(StartupScreen::SCENE, [this](Engine::Node& root) { StartupScreen::Build(root, startupArt); });
-    world->LoadScene(StartupScreen::SCENE);
+    // The navigation package first: every screen change goes through it.
+    w.PersistentRoot().AddChild("ScenesManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
+    Kesto::Orvane::SceneManager::Instance().Initialize();
+
+    startupArt = StartupArt::Make(w.Graphics());
+    w.RegisterScene(StartupScreen::SPLASH_SCENE,
+                    [this](Engine::Node& root) { StartupScreen::BuildSplash(root, startupArt); });
+    w.RegisterScene(StartupScreen::SCENE, [this](Engine::Node& root) {
+        StartupScreen& screen = StartupScreen::Build(root, startupArt);
+        screen.afterSplash = true;
+        screen.onPlay = [this] { PlayFirstSong(); };
+    });
+    Kesto::Orvane::RegisterFlowScenes(w);
+
+    Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w);
+    if (initializer.splashScreen)
+        initializer.splashScreen->onEnteredGame = [this](const std::string&) { EnterFirstScreen(); };
 }
 
 Game::~Game() {
     // The audio manager keeps the plug-in it found until it goes with the world, so the plug-in is
     // destroyed only after the world.
-    if (audio) world->Services().Unregister<Kesto::Utils::IAudioPlugin>(audio.get());
+    world->Services().Unregister<Kesto::Utils::IAudioPlugin>(audio.get());
     world.reset();
     audio.reset();
+}
+
+void Game::EnterFirstScreen() {
+    startupDone = true;
+    Engine::Log::Info("Start-up done after " + std::to_string(world->GetTime().GameTime()) + " s");
+    Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+}
+
+void Game::PlayFirstSong() {
+    const auto& songs = Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs;
+    if (songs.empty() || !songs.front()) {
+        Engine::Log::Error("The catalogue has no song to play");
+        return;
+    }
+    Kesto::Orvane::PlaySceneOptions play;
+    play.storeID = songs.front()->storeID;
+    Kesto::Orvane::RegisterPlayScene(*world, std::move(play));
+    Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
 }
 
 } // namespace Orvane

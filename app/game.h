@@ -1,13 +1,17 @@
 #pragma once
 // The game's composition root: one object that owns the long-lived parts of a running game in
 // dependency order (the audio plug-in, the world, the game's services after it) and tears them down in
-// reverse. The platform (desktop window, offscreen renderer or headless recorder) owns the clock, the
+// reverse. It puts the scene navigation under the persistent root, registers the screens, installs the
+// data layer and runs the start-up sequence behind the splash screen; when that ends, the start-up
+// screen comes up, whose Play button opens the play screen for the catalogue's first song. Closing the
+// game saves the profile and the game state. The platform (desktop window, offscreen renderer or headless recorder) owns the clock, the
 // graphics and the web back end and hands them in; the game owns everything else. Tests build a fresh
 // Game per test.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/startup_screen.h"
 #include "audio/audio_plugin.h"
@@ -23,8 +27,10 @@ struct GameOptions {
     std::filesystem::path dataFolder;       // empty: a fresh temporary folder (tests)
     std::filesystem::path assetsRoot;       // empty: the world's default
     std::uint64_t randomSeed = 0x5EED;
-    // The sound output, registered in the world's services before anything plays a note; null: the
-    // game plays silently. Destroyed after the world.
+    Engine::IWebClient* web = nullptr;              // null: every request fails as offline
+    Engine::IReachability* reachability = nullptr;  // null: never reachable
+    // The sound output, registered in the world's services before anything plays a note; null: a
+    // recording plug-in, loaded at once (silent). Destroyed after the world.
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
 };
 
@@ -43,12 +49,20 @@ public:
     void RequestQuit() { world->RequestQuit(); }
     bool QuitRequested() const { return world->QuitRequested(); }
     const StartupArt& Art() const { return startupArt; }
-    Kesto::Utils::IAudioPlugin* Audio() const { return audio.get(); }
+    Kesto::Utils::IAudioPlugin& Audio() const { return *audio; }
+    // True once the start-up sequence has finished and the first screen was asked for.
+    bool StartupDone() const { return startupDone; }
 
 private:
+    // The start-up sequence's end: the first screen.
+    void EnterFirstScreen();
+    // The Play button: the play screen for the catalogue's first song.
+    void PlayFirstSong();
+
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
     std::unique_ptr<Engine::World> world;
     StartupArt startupArt;
+    bool startupDone = false;
 };
 
 } // namespace Orvane

@@ -176,9 +176,17 @@ StartupArt StartupArt::Make(Engine::IGraphics* graphics) {
     return art;
 }
 
-void StartupScreen::Build(Engine::Node& sceneRoot, const StartupArt& art) {
+StartupScreen& StartupScreen::Build(Engine::Node& sceneRoot, const StartupArt& art) {
     StartupScreen& screen = sceneRoot.AddComponent<StartupScreen>();
     screen.BuildNodes(art);
+    return screen;
+}
+
+StartupScreen& StartupScreen::BuildSplash(Engine::Node& sceneRoot, const StartupArt& art) {
+    StartupScreen& screen = sceneRoot.AddComponent<StartupScreen>();
+    screen.splash = true;
+    screen.BuildNodes(art);
+    return screen;
 }
 
 void StartupScreen::BuildNodes(const StartupArt& art) {
@@ -203,7 +211,12 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
     AddLabel(titleNode, "Shadow", {0.0f, 10.0f}, "ORVANE", art.titleFont, 200.0f, Color{0.0f, 0.0f, 0.0f, 0.35f});
     AddLabel(titleNode, "Text", {0.0f, 0.0f}, "ORVANE", art.titleFont, 200.0f, Color::White()).GetNode().SetDrawOrder(1);
     title = titleNode.Id();
-    tagline = AddLabel(root, "Tagline", {540.0f, 860.0f}, TAGLINE, art.bodyFont, 50.0f, TAGLINE_COLOR).GetNode().Id();
+    tagline = AddLabel(root, "Tagline", {540.0f, 860.0f}, splash ? LOADING_TEXT : TAGLINE, art.bodyFont, 50.0f,
+                       TAGLINE_COLOR).GetNode().Id();
+    if (splash) {
+        AddLabel(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
+        return;
+    }
 
     Engine::Node& buttonNode = root.AddChild("PlayButton");
     buttonNode.transform.position = {540.0f, 1300.0f};
@@ -242,6 +255,19 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
 void StartupScreen::Start() {
     Engine::World& world = GetWorld();
     Engine::TweenManager& tweens = world.Tweens();
+    if (afterSplash) {
+        // Carries on from the splash screen's picture: the title keeps pulsing where it is.
+        if (Engine::Node* node = world.Find(title))
+            tweens.Scale(*node, {1.045f, 1.045f}, 1.4f).SetEase(Engine::Ease::InOutSine).SetLoops(-1, Engine::LoopType::Yoyo);
+        AnimateBars();
+        for (Engine::NodeId id : {tagline, button, hint}) {
+            if (Engine::Node* node = world.Find(id)) {
+                node->alpha = 0.0f;
+                tweens.Fade(*node, 1.0f, 0.3f).SetEase(Engine::Ease::OutQuad);
+            }
+        }
+        return;
+    }
     if (Engine::Node* node = world.Find(title)) {
         node->alpha = 0.0f;
         tweens.MoveFrom(*node, {540.0f, 610.0f}, {540.0f, 700.0f}, 0.9f).SetEase(Engine::Ease::OutBack);
@@ -251,15 +277,7 @@ void StartupScreen::Start() {
             .SetLoops(-1, Engine::LoopType::Yoyo)
             .SetDelay(0.9f);
     }
-    if (Engine::Node* logo = GetNode().Find("Logo")) {
-        static constexpr float PERIODS[4] = {0.52f, 0.66f, 0.44f, 0.6f};
-        for (int i = 0; i < 4; ++i) {
-            Engine::Node* bar = logo->Find("Bar" + std::to_string(i));
-            if (!bar) continue;
-            bar->transform.scale = {1.0f, 0.4f};
-            tweens.Scale(*bar, {1.0f, 1.0f}, PERIODS[i]).SetEase(Engine::Ease::InOutSine).SetLoops(-1, Engine::LoopType::Yoyo);
-        }
-    }
+    AnimateBars();
     if (Engine::Node* node = world.Find(tagline)) {
         node->alpha = 0.0f;
         tweens.Fade(*node, 1.0f, 0.6f).SetDelay(0.5f);
@@ -275,12 +293,26 @@ void StartupScreen::Start() {
     }
 }
 
+void StartupScreen::AnimateBars() {
+    Engine::TweenManager& tweens = GetWorld().Tweens();
+    if (Engine::Node* logo = GetNode().Find("Logo")) {
+        static constexpr float PERIODS[4] = {0.52f, 0.66f, 0.44f, 0.6f};
+        for (int i = 0; i < 4; ++i) {
+            Engine::Node* bar = logo->Find("Bar" + std::to_string(i));
+            if (!bar) continue;
+            bar->transform.scale = {1.0f, 0.4f};
+            tweens.Scale(*bar, {1.0f, 1.0f}, PERIODS[i]).SetEase(Engine::Ease::InOutSine).SetLoops(-1, Engine::LoopType::Yoyo);
+        }
+    }
+}
+
 void StartupScreen::Update(float /*deltaTime*/) {
     const Engine::Input& input = GetWorld().GetInput();
     if (input.KeyDown(Engine::Key::Enter) || input.KeyDown(Engine::Key::Space)) Play();
 }
 
 void StartupScreen::Play() {
+    if (splash) return;
     ++presses;
     ready = !ready;
     Engine::World& world = GetWorld();
@@ -301,6 +333,7 @@ void StartupScreen::Play() {
             label->color = ready ? READY_TAGLINE_COLOR : TAGLINE_COLOR;
         }
     Engine::Log::Info(std::string("Start-up screen: Play pressed, ") + (ready ? "ready to play" : "back to waiting"));
+    if (ready && onPlay) onPlay();
 }
 
 } // namespace Orvane

@@ -5,7 +5,11 @@
 // Nodes under the scene root: "Backdrop", "Logo" (four "Bar" nodes), "Title" (its "Shadow" and "Text"
 // labels), "Tagline", "PlayButton" (a Ui::Button with its sprite, and the "Label" child), "Hint",
 // "Footer". StartupScreen, on the scene root, ties them together.
+//
+// The splash screen (SPLASH_SCENE) is the same picture while the game loads: the tagline reads
+// LOADING_TEXT and the button and hint are hidden.
 
+#include <functional>
 #include <vector>
 
 #include "app/shapes.h"
@@ -76,16 +80,28 @@ private:
 class StartupScreen : public Engine::Component {
 public:
     static constexpr const char* SCENE = "Startup";
+    static constexpr const char* SPLASH_SCENE = "SplashScreen";
+    static constexpr const char* LOADING_TEXT = "Loading...";
     static constexpr const char* PLAY_TEXT = "PLAY";
     static constexpr const char* READY_TEXT = "LET'S GO!";
     static constexpr const char* TAGLINE = "Tap the tiles. Feel the music.";
     static constexpr const char* READY_TAGLINE = "Get ready: the first song is on its way";
 
     // Builds the screen under `sceneRoot`.
-    static void Build(Engine::Node& sceneRoot, const StartupArt& art);
+    static StartupScreen& Build(Engine::Node& sceneRoot, const StartupArt& art);
+    // Builds the splash screen under `sceneRoot`.
+    static StartupScreen& BuildSplash(Engine::Node& sceneRoot, const StartupArt& art);
 
-    // What the Play button does: toggles between the waiting and the ready look, and logs it.
+    // What the Play button does: toggles between the waiting and the ready look, and logs it; turning
+    // ready calls onPlay. The splash screen has no Play.
     void Play();
+    bool IsSplash() const { return splash; }
+
+    // Set before the first frame when the splash screen came first: the logo and title are already in
+    // place, and only the rest fades in.
+    bool afterSplash = false;
+    // The game's answer to Play (opening the first song); may be empty.
+    std::function<void()> onPlay;
     int PlayPresses() const { return presses; }
     bool IsReady() const { return ready; }
 
@@ -94,8 +110,10 @@ public:
 
 private:
     void BuildNodes(const StartupArt& art);
+    void AnimateBars();
     int presses = 0;
     bool ready = false;
+    bool splash = false;
     Engine::NodeId title, tagline, button, buttonLabel, hint;
     Engine::Subscription playClicked;
 };
