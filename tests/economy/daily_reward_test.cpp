@@ -185,6 +185,18 @@ TEST_F(DailyRewardTest, ClaimsDayAfterDayAndAGapRestarts)
     EXPECT_EQ(Popup()->dayIndex, 0);
 }
 
+TEST_F(DailyRewardTest, TheClaimButtonWorksByTouch)
+{
+    SetProfile(3, 0, 0.0);
+    DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_3");
+    StepFrames(15);
+    Tap(*world.Find(popup.listDailyItem[3]->btnClaim));
+    EXPECT_EQ(Profile().CurrentLife(), 6);
+    EXPECT_EQ(world.Settings().GetString(DailyReward::SETTING), "2026-03-04T09:00:00Z_3");
+    StepFrames(30);
+    EXPECT_EQ(Popup(), nullptr);
+}
+
 TEST_F(DailyRewardTest, LivesFromASlotMayPassTheMaximum)
 {
     SetProfile(20, 0, 0.0);

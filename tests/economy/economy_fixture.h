@@ -11,6 +11,8 @@
 #include "data/game_manager.h"
 #include "data/message_bus.h"
 #include "data/profile_helper.h"
+#include "engine/input.h"
+#include "engine/node.h"
 #include "engine/world.h"
 
 namespace Testing {
@@ -47,6 +49,14 @@ protected:
     }
     void StepFrames(int frames) {
         for (int i = 0; i < frames; ++i) world.Step();
+    }
+    // A finger put down and lifted on the centre of `node`, as a player taps a button.
+    void Tap(const Engine::Node& node) {
+        const Engine::Vec2 at = node.WorldPosition();
+        world.GetInput().QueueTouch(0, Engine::TouchPhase::Began, at, world.GetTime().RealtimeSinceStartup());
+        world.Step();
+        world.GetInput().QueueTouch(0, Engine::TouchPhase::Ended, at, world.GetTime().RealtimeSinceStartup());
+        world.Step();
     }
 
     Engine::World world;

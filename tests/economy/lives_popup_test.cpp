@@ -6,6 +6,7 @@
 #include "economy/lives_manager.h"
 #include "economy/lives_popup_style.h"
 #include "tests/economy/economy_fixture.h"
+#include "ui/button.h"
 #include "ui/label.h"
 #include "ui/screen_manager.h"
 
@@ -92,6 +93,21 @@ TEST_F(LivesPopupTest, AnExchangeCostsItsPriceAndNeedsTheDiamonds)
     popup.CloseThisPopUp();
     StepFrames(30);
     EXPECT_TRUE(Ui::ScreenManager::Instance().PopupNames().empty());
+}
+
+TEST_F(LivesPopupTest, OffersAndCloseWorkByTouch)
+{
+    SetProfile(1, 100, static_cast<double>(Testing::NOW));
+    LivesPopUpController& popup = Open();
+    StepFrames(15);  // the opening fade
+    Tap(popup.listLivesExchangeItem[3]->button->GetNode());  // 60 lives for 190: too dear
+    EXPECT_EQ(Profile().CurrentLife(), 1);
+    Tap(popup.listLivesExchangeItem[0]->button->GetNode());  // 5 for 25
+    EXPECT_EQ(Profile().CurrentLife(), 6);
+    EXPECT_EQ(Profile().CurrentDiamond(), 75);
+    Tap(*popup.GetNode().Find("Card/Close"));
+    StepFrames(30);
+    EXPECT_EQ(world.SceneRoot(LivesPopUpController::SCENE_NAME), nullptr);
 }
 
 } // namespace

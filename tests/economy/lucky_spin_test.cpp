@@ -182,6 +182,24 @@ TEST_F(LuckySpinTest, ASpinStopsOnTheDrawnSlotAndShowsItsReward)
     EXPECT_EQ(lengths, (std::set<int>{1, 2})) << "both spin lengths seen";
 }
 
+TEST_F(LuckySpinTest, SpinAndClaimWorkByTouch)
+{
+    SetProfile(0, 0, static_cast<double>(Testing::NOW));
+    WheelManager& popup = Open();
+    StepFrames(15);
+    Tap(*world.Find(popup.btnSpinFree));
+    ASSERT_TRUE(popup.spin->spinning);
+    Tap(*popup.GetNode().Find("Card/Close"));
+    EXPECT_EQ(Popup(), &popup) << "not while spinning";
+    StepFrames(650);
+    ASSERT_TRUE(world.Find(popup.RewardPanel)->IsActiveSelf());
+    const auto payout = Kesto::Orvane::PayoutOf(popup.rewarItem[static_cast<std::size_t>(popup.spin->lastSlot)].spiNrewardType);
+    Tap(*popup.GetNode().Find("Card/RewardPanel/Claim"));
+    EXPECT_EQ(payout.diamonds ? Profile().CurrentDiamond() : Profile().CurrentLife(), payout.amount);
+    StepFrames(30);
+    EXPECT_EQ(Popup(), nullptr);
+}
+
 TEST_F(LuckySpinTest, TheNeedleHitsPegsWithAShortPianoNote)
 {
     WheelManager& popup = Open();
