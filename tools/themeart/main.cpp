@@ -1,7 +1,8 @@
 // themeart: draws the default theme's sprites and background layers.
 //   themeart <assets folder>   writes <assets>/Themes/Theme1/*.png and <assets>/Themes/Theme1/Bgs/*.png
 //
-// Tiles are one field column wide (272) and one normal row high (480); heads are one column square.
+// Tiles are one field column wide (272) and one normal row high (480); the long tile's head and held
+// marker have the height the field draws them at.
 
 #include <cmath>
 #include <filesystem>
@@ -99,7 +100,7 @@ Canvas Head(int h, Rgba node, float glow) {
     Canvas c(TILE_W, h);
     DarkTile(c, Hex(0x2E2458), Hex(0x120E26), 0.7f);
     const float cx = TILE_W * 0.5f, cy = h * 0.55f;
-    const float r = std::min(TILE_W, h) * 0.2f;
+    const float r = std::min(TILE_W, h) * 0.24f;
     c.Glow(Circle(cx, cy, r), r * 0.7f, node, glow);
     c.Fill(Circle(cx, cy, r), Vertical(Mix(node, WHITE, 0.45f), node, cy - r, cy + r));
     c.Fill(Circle(cx - r * 0.3f, cy - r * 0.35f, r * 0.35f), Solid(Rgba{1, 1, 1, 0.35f}));
@@ -122,16 +123,14 @@ Canvas ClickHead(float ringRadius, float ringOpacity, Rgba node) {
     return c;
 }
 
-Canvas ClickHeadClicked() {
-    const int h = TILE_W;
-    Canvas c(TILE_W, h);
-    const Distance shape = TileShape(TILE_W, h);
-    c.Fill(shape, Vertical(Hex(0xFFD0E0, 0.95f), Hex(0xE7B8FF, 0.9f), INSET, h - INSET));
-    const float cx = TILE_W * 0.5f, cy = h * 0.5f;
-    c.Glow(Circle(cx, cy, 50.0f), 50.0f, WHITE, 0.7f);
-    c.Fill(Circle(cx, cy, 50.0f), Solid(WHITE));
-    c.Stroke(shape, 4.0f, Solid(WHITE), 0.9f);
-    c.Clip(shape);
+// The marker at the top of the held part: a glowing bar across the column.
+Canvas ClickBar(Rgba core, Rgba edge) {
+    constexpr int H = 48;
+    Canvas c(TILE_W, H);
+    const Distance bar = RoundedBox(TILE_W * 0.5f, H * 0.5f, TILE_W * 0.5f - 18.0f, 8.0f, 8.0f);
+    c.Glow(bar, 9.0f, edge, 0.9f);
+    c.Fill(bar, Vertical(Mix(core, WHITE, 0.6f), core, H * 0.5f - 8.0f, H * 0.5f + 8.0f));
+    c.Fill(RoundedBox(TILE_W * 0.5f, H * 0.5f - 3.0f, TILE_W * 0.5f - 30.0f, 2.0f, 2.0f), Solid(WHITE), 0.8f);
     return c;
 }
 
@@ -218,12 +217,13 @@ int main(int argc, char** argv) {
     ok &= Save(LongBody(Hex(0x251D48), Hex(0x100C22), 0.55f), theme, "longtile_body");
     ok &= Save(LongBody(Hex(0x32286A), Hex(0x181235), 0.75f), theme, "longtile_body2");
     ok &= Save(ClickBody(), theme, "longtile_click_body");
-    ok &= Save(Head(TILE_W, PINK, 0.85f), theme, "longtile_head");
-    ok &= Save(Head(TILE_W * 3 / 4, PINK, 0.85f), theme, "longtile_head_43");
-    ok &= Save(ClickHead(84.0f, 0.8f, PINK), theme, "longtile_click_head");
+    // Heads as the field draws them: 160 high (120 on 4:3 screens); the held marker 48 high.
+    ok &= Save(Head(160, PINK, 0.85f), theme, "longtile_head");
+    ok &= Save(Head(120, PINK, 0.85f), theme, "longtile_head_43");
+    ok &= Save(ClickBar(PINK, Mix(PINK, WHITE, 0.3f)), theme, "longtile_click_head");
     ok &= Save(ClickHead(96.0f, 0.55f, Mix(PINK, VIOLET, 0.4f)), theme, "longtile_click_head1");
     ok &= Save(ClickHead(110.0f, 0.3f, VIOLET), theme, "longtile_click_head2");
-    ok &= Save(ClickHeadClicked(), theme, "longtile_click_head_clicked");
+    ok &= Save(ClickBar(Hex(0xFFE6F0), WHITE), theme, "longtile_click_head_clicked");
     ok &= Save(ClickAnim(), theme, "longtile_click_anim");
     ok &= Save(BlinkPoint(), theme, "longtile_click_blink_point");
     // The house night, a deep blue, a magenta dusk, a starry sky (the listening mode's) and an aurora.
