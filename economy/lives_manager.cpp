@@ -27,6 +27,12 @@ void LivesManager::Initialize()
     SetupCountdown();
     lifeChangedSubscription =
         MessageBus::Instance().Subscribe(MessageBusType::LifeChanged, *this, &LivesManager::OnUserLifeChanged);
+    pauseSubscription = GetWorld().applicationPause.Subscribe([this](bool paused) {
+        if (paused) return;
+        StopRoutine(countdownRoutine);
+        countdownRoutine = {};
+        SetupCountdown();
+    });
 }
 
 void LivesManager::SuggestRechargeLives()

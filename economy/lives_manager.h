@@ -34,6 +34,8 @@ public:
 
     // Called by the start-up sequence once the profile is ready: gives back the lives earned while the
     // game was closed, resumes or starts the countdown, and listens to LifeChanged. Later calls do nothing.
+    // The same catch-up runs whenever the application comes back from the background, so time spent
+    // there counts like time with the game closed.
     void Initialize();
     bool IsInitialized() const { return initialized; }
 
@@ -75,6 +77,7 @@ private:
     std::shared_ptr<Message> timeCountDownMessage;
     Engine::RoutineHandle countdownRoutine;
     Engine::Subscription lifeChangedSubscription;
+    Engine::Subscription pauseSubscription;
 };
 
 // The top bar's life countdown: while a life is recharging `label` shows the minutes and seconds left

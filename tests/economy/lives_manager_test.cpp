@@ -172,6 +172,20 @@ TEST_F(LivesTest, RechargeCarriesOnAcrossARestart)
     world.MakeCurrent();
 }
 
+TEST_F(LivesTest, TimeInTheBackgroundCountsLikeTimeClosed)
+{
+    SetProfile(10, 0, static_cast<double>(NOW));
+    Lives().Initialize();
+    RunSeconds(10);
+    world.SetApplicationPaused(true);
+    world.OwnFakeClock()->Advance(1000.0);  // no frames while the game sits in the background
+    world.SetApplicationPaused(false);
+    EXPECT_EQ(Lives().CurrentLife(), 13) << "1010 s: three lives";
+    EXPECT_EQ(Lives().SecondsRemaining(), 190);
+    RunSeconds(191);
+    EXPECT_EQ(Lives().CurrentLife(), 14);
+}
+
 TEST_F(LivesTest, CountdownTextAndPlayCheck)
 {
     const std::pair<int, const char*> texts[] = {
