@@ -51,6 +51,7 @@ InGameUIController::InGameUIController() {
     listNoteActive.reserve(200);
     listBonusTiles.reserve(8);
     recycleBuffer.reserve(200);
+    areaBuffer.reserve(64);
     poolNoteSimple.reserve(2 * maxCacheDefault);
     poolNoteMulti.reserve(2 * maxCacheDefault);
 }
@@ -427,8 +428,21 @@ void InGameUIController::ProcessControlTouch(TouchCover& touch) {
     }
     const Engine::Vec2 p1 = ScreenToScene(touch.position);
     Engine::TouchSpace& space = GetWorld().Touches();
-    Engine::TouchArea* area = space.OverlapBox(TouchRect(p1), Engine::LayerBit(NoteSimple::TILE_LAYER));
     auto state = [this] { return gameplay->currentState; };
+    // Areas reach beyond their rows and columns, so several may lie under the finger: the one that can
+    // be played now wins, else the first found.
+    space.OverlapBoxAll(TouchRect(p1), Engine::LayerBit(NoteSimple::TILE_LAYER), areaBuffer);
+    Engine::TouchArea* area = areaBuffer.empty() ? nullptr : areaBuffer.front();
+    for (Engine::TouchArea* candidate : areaBuffer) {
+        const NoteSimple* note = NoteOfArea(*candidate);
+        if (!note || !note->IsClickable()) continue;
+        const bool playable = note == startObj ? state() != GameState::Playing
+                                               : (note->isBonus || dynamic_cast<const NoteBonus*>(note) || CanTouchNote(*note));
+        if (playable) {
+            area = candidate;
+            break;
+        }
+    }
     if (area) {
         const std::string& n = area->GetNode().Name();
         NoteSimple* note = NoteOfArea(*area);

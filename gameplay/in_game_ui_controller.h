@@ -170,6 +170,7 @@ private:
     std::unique_ptr<NoteTouchEffectManagement> noteTouchEffect;
     NoteTouchEffect* effectTemplate = nullptr;
     std::vector<NoteSimple*> recycleBuffer;
+    std::vector<Engine::TouchArea*> areaBuffer;
     std::array<bool, 4> keyHeld{};
     std::array<Engine::Vec2, 4> keyPosition{};
     bool failing = false;

@@ -329,6 +329,7 @@ void NoteBonus::Setup(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t in
                       std::int32_t tileHeight) {
     NoteSimple::Setup(tileData, spawnPos, index, column, tileHeight);
     height = 480;
+    if (box) box->enabled = true;
 }
 
 void NoteBonus::Press(const TouchCover* touch) {
@@ -341,6 +342,8 @@ void NoteBonus::Press(const TouchCover* touch) {
         run->ProcessBonusTile(*this);
         if (run->display) run->display->PlayDiamondEffect(GetNode().WorldPosition());
     }
+    // A picked diamond takes no more touches: its area would otherwise hide the tile to play beside it.
+    if (box) box->enabled = false;
     EffectWhenFinish();
     LogAchievement("pickDiamondInGame");
 }
