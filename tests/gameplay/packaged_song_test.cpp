@@ -7,6 +7,8 @@
 
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "data/profile_helper.h"
+#include "gameplay/game_links.h"
 #include "gameplay/packaged_song.h"
 #include "gameplay/run_summary.h"
 #include "tests/gameplay/play_fixture.h"
@@ -85,6 +87,29 @@ TEST(FrameTimesTest, PercentilesOfTheRecordedFrames) {
     EXPECT_EQ(times.Percentile(0.99), 100.0);
     EXPECT_EQ(times.Percentile(1.0), static_cast<double>(FrameTimes::MAX_MICROS));
     EXPECT_EQ(times.Max(), 50000.0);
+}
+
+} // namespace
+} // namespace Kesto::Orvane::Testing
+
+namespace Kesto::Orvane::Testing {
+namespace {
+
+TEST(GameRunLinksTest, BonusTilesPayIntoTheProfile) {
+    Engine::World world;
+    Engine::LogCapture log;
+    ProfileHelper& profile = ProfileHelper::Instance();
+    profile.InitializeUserData();
+    ASSERT_TRUE(profile.IsInit());
+    const std::int32_t diamonds = profile.CurrentDiamond();
+    const std::int32_t lives = profile.CurrentLife();
+    const RunLinks links = GameRunLinks();
+    links.addBonus(false);
+    EXPECT_EQ(profile.CurrentDiamond(), diamonds + 1);
+    EXPECT_EQ(profile.CurrentLife(), lives);
+    links.addBonus(true);
+    EXPECT_EQ(profile.CurrentLife(), lives + 1);
+    EXPECT_EQ(links.highScore("no_such_song"), 0);
 }
 
 } // namespace
