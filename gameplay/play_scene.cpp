@@ -15,6 +15,7 @@
 #include "gameplay/packaged_song.h"
 #include "gameplay/particles.h"
 #include "gameplay/start_tile.h"
+#include "ui/ui_input.h"
 
 namespace Kesto::Orvane {
 namespace {
@@ -118,8 +119,9 @@ void PlayScreen::Start() {
 
 PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options) {
     Engine::World& world = root.GetWorld();
-    PlayScreenArt& art = PlayScreenArt::Instance();
+    PlayScreenArt::Instance();
     ThemeManager& themes = ThemeManager::Instance();
+    Ui::UiInput::Instance();  // the stop button takes its touches even where no screen manager runs
 
     // The background camera: the UI camera's view, drawn before everything else.
     Engine::Camera& backgroundCamera = world.Camera(BACKGROUND_LAYER);
@@ -193,7 +195,6 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     locked.color = {0.12f, 0.08f, 0.26f, 1.0f};
     locked.GetNode().SetActive(false);
     themes.themelb = locked.GetNode().Id();
-    (void)art;
 
     gameplay.display = &display;
     OrvaneGamePlay* gameplayPtr = &gameplay;

@@ -130,6 +130,14 @@ TEST_F(PlayScreenTest, ListeningModePlaysByItselfWithItsLook) {
     EXPECT_EQ(screen.display->background->CurrentBackground(), 4);
     EXPECT_GT(screen.field->CameraOffset().y, 1.0f) << "the listening mode scrolls the song by itself";
     EXPECT_EQ(screen.display->score->lbScoreDisplay->Text(), "0") << "listening scores nothing";
+
+    int ended = 0;
+    Engine::Subscription subscription = screen.gameplay->OnGameOver.Subscribe([&] { ++ended; });
+    Tap(screen.display->btnStopAutoPlay->GetNode().WorldPosition());
+    EXPECT_EQ(ended, 1) << "the stop button ends the listening run";
+    EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::GameOver);
+    Steps(180);
+    EXPECT_EQ(ended, 1) << "and only once";
 }
 
 TEST_F(PlayScreenTest, UnknownSongLeavesAnEmptyField) {
