@@ -289,6 +289,15 @@ TEST_F(RewardedVideo, EachCallerHearsOnceWhetherItsVideoWasWatched) {
     Run(1.0);
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
     EXPECT_EQ(viewed, 0);  // a caller's own video is not the diamond video
+
+    // A video that fails to start tells its caller "not watched" rather than leaving it waiting.
+    Run(0.5);
+    Ads().ShowRewardedVideo([&](bool watched) { results.push_back(watched); });
+    house->Events().rewardedShowFailed.Emit("player error");
+    EXPECT_EQ(results, (std::vector<bool>{true, false, false}));
+    house->ClosePanel();
+    Run(0.5);
+    EXPECT_EQ(results.size(), 3u);
 }
 
 TEST_F(RewardedVideo, CountdownStopsWhileTheGameIsInTheBackground) {
