@@ -28,6 +28,39 @@ bool ParseWindow(std::string_view text, int& width, int& height) {
            height > 0 && width <= MAX_WINDOW_SIDE && height <= MAX_WINDOW_SIDE;
 }
 
+constexpr std::size_t MAX_STORE_ID = 64;
+
+bool IsStoreId(std::string_view text) {
+    if (text.empty() || text.size() > MAX_STORE_ID) return false;
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+// scheme://host[:port] with nothing after it but slashes, which are dropped.
+bool ParseServer(std::string_view text, std::string& out) {
+    while (text.ends_with('/')) text.remove_suffix(1);
+    std::string_view rest;
+    if (text.starts_with("https://")) rest = text.substr(8);
+    else if (text.starts_with("http://")) rest = text.substr(7);
+    else return false;
+    if (rest.empty() || rest.front() == ':') return false;
+    const auto colon = rest.find(':');
+    const std::string_view host = rest.substr(0, colon);
+    for (char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!ok) return false;
+    }
+    if (colon != std::string_view::npos) {
+        int port = 0;
+        if (!ParseInt(rest.substr(colon + 1), port) || port < 1 || port > 65535) return false;
+    }
+    out = std::string(text);
+    return true;
+}
+
 } // namespace
 
 std::string UsageText() {
@@ -38,7 +71,11 @@ std::string UsageText() {
            "  --seconds N            with --headless: run N seconds of game time, then quit as closing the window does\n"
            "  --screenshot FILE      render offscreen and write the last frame to FILE (PNG)\n"
            "  --frames N             with --screenshot: the number of frames to render first (default 90)\n"
-           "  --help                 this list\n";
+           "  --play STOREID         open the play screen of a packaged song (e.g. twinkle) after start-up\n"
+           "  --autoplay             with --play: the song plays itself (the listening mode)\n"
+           "  --content-server URL   content server, http(s)://host[:port] (default: none, the game stays offline)\n"
+           "  --help                 this list\n"
+           "With --headless, --seconds and --play the run ends with a JSON summary on stdout.\n";
 }
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
@@ -60,7 +97,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             }
         }
         const auto takesValue = argument == "--data-dir" || argument == "--window" || argument == "--seconds" ||
-                                argument == "--screenshot" || argument == "--frames";
+                                argument == "--screenshot" || argument == "--frames" || argument == "--play" ||
+                                argument == "--content-server";
         std::string_view value;
         if (takesValue) {
             if (inlineValue) {
@@ -72,7 +110,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             }
             if (value.empty()) return fail("option " + std::string(argument) + " needs a value");
         } else if (inlineValue) {
-            if (argument == "--help" || argument == "--headless")
+            if (argument == "--help" || argument == "--headless" || argument == "--autoplay")
                 return fail("option " + std::string(argument) + " takes no value");
         }
 
@@ -96,6 +134,17 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             if (!ParseInt(value, o.frames) || o.frames < 1 || o.frames > MAX_FRAMES)
                 return fail("--frames expects a whole number from 1 to 100000; got '" + std::string(value) + "'");
             framesGiven = true;
+        } else if (argument == "--play") {
+            if (!IsStoreId(value))
+                return fail("--play expects a song's store id (letters, digits, '_' and '-'), e.g. twinkle; got '" +
+                            std::string(value) + "'");
+            o.play = std::string(value);
+        } else if (argument == "--autoplay") {
+            o.autoplay = true;
+        } else if (argument == "--content-server") {
+            if (!ParseServer(value, o.contentServer))
+                return fail("--content-server expects http://HOST[:PORT] or https://HOST[:PORT]; got '" +
+                            std::string(value) + "'");
         } else if (argument.starts_with("-")) {
             return fail("unknown option '" + std::string(arguments[i]) + "'");
         } else {
@@ -105,6 +154,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
 
     if (o.help) return result;
     if (o.seconds && !o.headless) return fail("--seconds needs --headless");
+    if (o.autoplay && o.play.empty()) return fail("--autoplay needs --play");
     if (framesGiven && o.screenshot.empty()) return fail("--frames needs --screenshot");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot draws real pixels and cannot be combined with --headless");
     return result;

@@ -18,6 +18,9 @@ struct CommandLine {
     std::optional<double> seconds;  // --headless: game seconds to run before quitting
     std::filesystem::path screenshot;
     int frames = 90;                // --screenshot: frames rendered, the last one is written
+    std::string play;               // store id of a packaged song: its play screen comes first
+    bool autoplay = false;          // --play: the listening mode plays the song by itself
+    std::string contentServer;      // scheme and host of the content server; empty: the environment's
     bool help = false;
 };
 
@@ -30,6 +33,8 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_DATA_FOLDER = 1;
 
 // Parses the arguments after the program name; "--name value" and "--name=value" are both accepted.
+// A store id is letters, digits, '_' and '-' only (it becomes part of a resource path); a content server
+// is http:// or https:// with a host and an optional port, its trailing '/' dropped.
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 std::string UsageText();
 

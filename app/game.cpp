@@ -9,12 +9,17 @@
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
 #include "flow/scene_manager.h"
+#include "gameplay/game_state.h"
+#include "gameplay/orvane_game_play.h"
 #include "gameplay/play_scene.h"
+#include "gameplay/run_summary.h"
 #include "ui/screen_manager.h"
 
 namespace Orvane {
 
-Game::Game(GameOptions options) : audio(std::move(options.audio)) {
+Game::Game(GameOptions options)
+    : audio(std::move(options.audio)), frameTimes(std::make_unique<Kesto::Orvane::FrameTimes>()),
+      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay) {
     if (!audio) {
         // Silent, and loaded at once: start-up waits for the audio to be ready.
         auto silent = std::make_unique<Kesto::Utils::CapturingAudioPlugin>();
@@ -65,7 +70,27 @@ Game::~Game() {
 void Game::EnterFirstScreen() {
     startupDone = true;
     Engine::Log::Info("Start-up done after " + std::to_string(world->GetTime().GameTime()) + " s");
-    Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+    if (!playStoreID.empty()) OpenPlayScreen(playStoreID, autoplay);
+    else Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+}
+
+void Game::OpenPlayScreen(std::string storeID, bool listen) {
+    Kesto::Orvane::PlaySceneOptions play;
+    play.storeID = std::move(storeID);
+    play.autoplay = listen;
+    // Each opening builds a fresh run; its frames are timed from the start.
+    world->RegisterScene(Kesto::Orvane::PLAY_SCENE, [this, play = std::move(play)](Engine::Node& root) {
+        *frameTimes = {};
+        Kesto::Orvane::PlayScreen& screen = Kesto::Orvane::BuildPlayScreen(root, play);
+        if (screen.gameplay) screen.gameplay->frameTimes = frameTimes.get();
+    });
+    Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
+}
+
+Engine::Json::Value Game::RunSummary() const {
+    const Kesto::Orvane::OrvaneGamePlay* play = Kesto::Orvane::OrvaneGamePlay::Instance();
+    if (!play) return nullptr;
+    return Kesto::Orvane::RunSummary(*play, *frameTimes);
 }
 
 void Game::PlayFirstSong() {
@@ -74,10 +99,7 @@ void Game::PlayFirstSong() {
         Engine::Log::Error("The catalogue has no song to play");
         return;
     }
-    Kesto::Orvane::PlaySceneOptions play;
-    play.storeID = songs.front()->storeID;
-    Kesto::Orvane::RegisterPlayScene(*world, std::move(play));
-    Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
+    OpenPlayScreen(songs.front()->storeID, false);
 }
 
 } // namespace Orvane

@@ -17,7 +17,12 @@
 #include "audio/audio_plugin.h"
 #include "engine/clock.h"
 #include "engine/graphics.h"
+#include "engine/json.h"
 #include "engine/world.h"
+
+namespace Kesto::Orvane {
+class FrameTimes;
+}
 
 namespace Orvane {
 
@@ -29,6 +34,9 @@ struct GameOptions {
     std::uint64_t randomSeed = 0x5EED;
     Engine::IWebClient* web = nullptr;              // null: every request fails as offline
     Engine::IReachability* reachability = nullptr;  // null: never reachable
+    // Store id of a packaged song whose play screen comes first, in place of the start-up screen.
+    std::string playStoreID;
+    bool autoplay = false;  // with playStoreID: the listening mode
     // The sound output, registered in the world's services before anything plays a note; null: a
     // recording plug-in, loaded at once (silent). Destroyed after the world.
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
@@ -52,17 +60,24 @@ public:
     Kesto::Utils::IAudioPlugin& Audio() const { return *audio; }
     // True once the start-up sequence has finished and the first screen was asked for.
     bool StartupDone() const { return startupDone; }
+    // The run of the open play screen as JSON (see gameplay/run_summary.h: the run's figures and the
+    // logic time of its frames); null when no play screen is open.
+    Engine::Json::Value RunSummary() const;
 
 private:
     // The start-up sequence's end: the first screen.
     void EnterFirstScreen();
     // The Play button: the play screen for the catalogue's first song.
     void PlayFirstSong();
+    void OpenPlayScreen(std::string storeID, bool autoplay);
 
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
     std::unique_ptr<Engine::World> world;
     StartupArt startupArt;
+    std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;  // of the play screen's run controller
     bool startupDone = false;
+    std::string playStoreID;
+    bool autoplay = false;
 };
 
 } // namespace Orvane

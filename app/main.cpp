@@ -7,6 +7,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -16,12 +18,16 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "audio/capturing_audio_plugin.h"
+#include "data/content_server.h"
 #include "engine/clock.h"
 #include "engine/files.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "platform/audio/native_audio_plugin.h"
 #include "platform/headless/headless_graphics.h"
+#include "platform/net/curl_web_client.h"
+#include "platform/net/tcp_reachability.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -39,6 +45,37 @@ std::unique_ptr<Kesto::Utils::IAudioPlugin> CapturedAudio(const Engine::IClock& 
     plugin->loaded = true;
     plugin->clock = [&clock] { return clock.Realtime(); };
     return plugin;
+}
+
+// The real web back end; the content server is whatever ContentServer::Base() names (none: offline).
+struct Network {
+    Net::CurlWebClient web;
+    Net::TcpReachability reachability{Kesto::Orvane::ContentServer::Base()};
+};
+
+// The value at fraction `q` (0 to 1) of sorted `values` (nearest rank).
+double Quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0.0;
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+// The headless play run's result on stdout: the run (tiles played, score, stars, state and the logic
+// time of its frames) and the time each whole frame took, drawing included.
+void PrintRunSummary(const Orvane::Game& game, std::uint64_t frames, std::vector<double> stepMicros) {
+    std::sort(stepMicros.begin(), stepMicros.end());
+    Engine::Json::Value summary = game.RunSummary();
+    if (summary.is_null()) {
+        summary = Engine::Json::Value::object();
+        summary["state"] = "NoPlayScreen";
+    }
+    summary["gameFrames"] = frames;
+    summary["frameMicros"] = {
+        {"median", Quantile(stepMicros, 0.5)},
+        {"p99", Quantile(stepMicros, 0.99)},
+        {"max", stepMicros.empty() ? 0.0 : stepMicros.back()},
+    };
+    std::cout << Engine::Json::Dump(summary, true) << '\n';
 }
 
 struct Paths {
@@ -59,9 +96,11 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::Log::Info("Renderer: " + platform->RendererName());
 
     Engine::SteadyClock clock;
+    Network network;
     // The game, and with it the audio plug-in and its device, ends before the platform shuts SDL down.
     Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot,
+                       .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
+                       .playStoreID = options.play, .autoplay = options.autoplay,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
     double last = started;
@@ -102,7 +141,8 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::FakeClock clock;
     Sdl::Graphics& graphics = platform->GetGraphics();
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot, .audio = CapturedAudio(clock)});
+                       .assetsRoot = paths.assetsRoot, .playStoreID = options.play, .autoplay = options.autoplay,
+                       .audio = CapturedAudio(clock)});
     for (int frame = 0; frame < options.frames && !game.QuitRequested(); ++frame) {
         platform->PumpEvents(game.GetWorld());
         if (frame == options.frames - 1) graphics.CaptureNextFrame();
@@ -124,16 +164,22 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
 int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::FakeClock clock;
     Headless::Graphics graphics;
+    Network network;
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot, .audio = CapturedAudio(clock)});
+                       .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
+                       .playStoreID = options.play, .autoplay = options.autoplay, .audio = CapturedAudio(clock)});
+    std::vector<double> stepMicros;
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;
     if (options.seconds) {
         // As fast as the machine allows: game time only moves with the steps.
         const auto total = static_cast<std::uint64_t>(std::llround(*options.seconds / FRAME_SECONDS));
+        stepMicros.reserve(total);
         for (; frames < total && !game.QuitRequested() && !stopRequested.load(); ++frames) {
             clock.Advance(FRAME_SECONDS);
+            const auto before = std::chrono::steady_clock::now();
             game.Step(static_cast<float>(FRAME_SECONDS));
+            stepMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
         }
     } else {
         // No end given: keep the real-time pace until the game or a signal stops it.
@@ -152,6 +198,7 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     std::snprintf(summary, sizeof summary, "Headless run: %llu frames, %.3f s of game time, %.3f s of real time",
                   static_cast<unsigned long long>(frames), static_cast<double>(frames) * FRAME_SECONDS, wall);
     Engine::Log::Info(summary);
+    if (!options.play.empty() && options.seconds) PrintRunSummary(game, frames, std::move(stepMicros));
     return 0;
 }
 
@@ -171,13 +218,21 @@ int main(int argc, char** argv) {
     }
 
     Paths paths;
+    paths.assetsRoot = Engine::FindAssetsRoot(argc > 0 ? argv[0] : "");
+    if (!options.play.empty() && !Engine::Resources(paths.assetsRoot).Exists("songs/" + options.play)) {
+        std::cerr << "orvane: there is no packaged song with the store id '" << options.play << "' (the songs are in "
+                  << (paths.assetsRoot / "songs").string() << ")\n";
+        return Orvane::EXIT_USAGE;
+    }
+    // The content server is read from the environment when the services start.
+    if (!options.contentServer.empty()) ::setenv("ORVANE_CONTENT_SERVER", options.contentServer.c_str(), 1);
+
     paths.dataFolder = options.dataDir.empty() ? Engine::Files::DefaultDataFolder() : options.dataDir;
     if (!Engine::Files::EnsureFolder(paths.dataFolder)) {
         std::cerr << "orvane: the data folder " << paths.dataFolder
                   << " cannot be created or written; the game does not run without a place to save.\n";
         return Orvane::EXIT_DATA_FOLDER;
     }
-    paths.assetsRoot = Engine::FindAssetsRoot(argc > 0 ? argv[0] : "");
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);

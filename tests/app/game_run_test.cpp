@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,73 @@ TEST_F(GameRunTest, AHeadlessRunSavesTheGameStateAndTheProfileWhenItEnds) {
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(ParseFile(data / "gf0gf9h8").value("numStart", 0), 2);
     EXPECT_EQ(ParseFile(data / "lkh456").value("lastsyncDevice", ""), profile.value("lastsyncDevice", "?"));
+}
+
+// The last line of stdout as JSON (null when it is not JSON).
+json LastLine(const std::string& out) {
+    std::string text = out;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const auto newline = text.rfind('\n');
+    return json::parse(newline == std::string::npos ? text : text.substr(newline + 1), nullptr, false);
+}
+
+TEST_F(GameRunTest, AHeadlessPlayRunEndsWithItsSummary) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* state;
+        bool tilesPlayed;  // more than none
+    };
+    const Case cases[] = {
+        // The listening mode plays the song by itself once the start-up (about 1.2 s) is over.
+        {{"--play", "twinkle", "--autoplay", "--seconds", "5"}, "AutoPlay", true},
+        {{"--play", "ode_to_joy", "--autoplay", "--seconds", "4"}, "AutoPlay", true},
+        // Without it, the run waits on the start tile for a touch.
+        {{"--play", "twinkle", "--seconds", "4"}, "Initialized", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--headless", "--data-dir", data.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.arguments[1] + (c.tilesPlayed ? " listening" : " waiting"));
+        const Result result = Run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const json summary = LastLine(result.out);
+        ASSERT_TRUE(summary.is_object()) << result.out;
+        EXPECT_EQ(summary.value("storeID", ""), c.arguments[1]);
+        EXPECT_EQ(summary.value("state", ""), c.state);
+        EXPECT_EQ(summary.value("tilesPlayed", -1) > 0, c.tilesPlayed) << result.out;
+        EXPECT_GE(summary.value("tilesGenerated", -1), summary.value("tilesPlayed", 0));
+        EXPECT_EQ(summary.value("score", -1), 0);  // the listening mode scores nothing, nor does waiting
+        EXPECT_EQ(summary.value("gameFrames", 0), std::stoi(c.arguments.back()) * 60);
+        // The run controller's frames: those since the play screen opened, fewer than the game's.
+        EXPECT_GT(summary.value("frames", 0), 0);
+        EXPECT_LT(summary.value("frames", 0), summary.value("gameFrames", 0));
+        for (const char* times : {"logicMicros", "frameMicros"}) {
+            SCOPED_TRACE(times);
+            ASSERT_TRUE(summary.contains(times)) << result.out;
+            const json& t = summary[times];
+            EXPECT_GE(t.value("median", -1.0), 0.0);
+            EXPECT_LE(t.value("median", 0.0), t.value("p99", -1.0));
+            // The run controller's times are kept in whole microseconds, rounded up.
+            EXPECT_LE(t.value("p99", 0.0), std::ceil(t.value("max", -1.0)));
+        }
+    }
+}
+
+TEST_F(GameRunTest, OnlyAPlayRunPrintsASummary) {
+    const Result plain = Run({"--headless", "--data-dir", data.string(), "--seconds", "1"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, "");
+    // Over before the start-up ends: there is no play screen to sum up yet.
+    const Result early = Run({"--headless", "--data-dir", data.string(), "--seconds", "0.5", "--play", "twinkle"});
+    ASSERT_EQ(early.exitCode, 0) << early.err;
+    EXPECT_EQ(LastLine(early.out).value("state", ""), "NoPlayScreen") << early.out;
+}
+
+TEST_F(GameRunTest, AnUnknownSongStopsTheGameBeforeItTouchesTheDataFolder) {
+    const Result result = Run({"--headless", "--data-dir", data.string(), "--seconds", "1", "--play", "not_packaged"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("no packaged song with the store id 'not_packaged'"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(data));
 }
 
 } // namespace

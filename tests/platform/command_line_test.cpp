@@ -115,6 +115,21 @@ TEST_F(CommandLineTest, OptionsAndTheirErrors) {
         {{"--screenshot", "x.png", "--frames", "0"}, 2, "err", "--frames expects"},
         {{"--headless", "--screenshot", "x.png"}, 2, "err", "cannot be combined"},
         {{"--headless=yes"}, 2, "err", "takes no value"},
+        {{"--help"}, 0, "out", "--play STOREID"},
+        // A store id becomes part of a resource path: only plain names are taken, and only packaged songs.
+        {{"--play", "../songs/twinkle"}, 2, "err", "--play expects a song's store id"},
+        {{"--play", "twin kle"}, 2, "err", "--play expects a song's store id"},
+        {{"--play", std::string(65, 'a')}, 2, "err", "--play expects a song's store id"},
+        {{"--play"}, 2, "err", "--play needs a value"},
+        {{"--play", "no_such_song", "--data-dir", data}, 2, "err", "no packaged song with the store id 'no_such_song'"},
+        {{"--autoplay"}, 2, "err", "--autoplay needs --play"},
+        {{"--play", "twinkle", "--autoplay=yes"}, 2, "err", "takes no value"},
+        {{"--content-server", "ftp://example.org"}, 2, "err", "--content-server expects"},
+        {{"--content-server", "https://"}, 2, "err", "--content-server expects"},
+        {{"--content-server", "https://:8080"}, 2, "err", "--content-server expects"},
+        {{"--content-server", "https://example.org:99999"}, 2, "err", "--content-server expects"},
+        {{"--content-server", "https://example.org/songs"}, 2, "err", "--content-server expects"},
+        {{"--content-server", "https://exa mple.org"}, 2, "err", "--content-server expects"},
         // A usage error is reported before anything touches the data folder.
         {{"--data-dir", fileInTheWay, "--bogus"}, 2, "err", "unknown option"},
         // A data folder that cannot be created or written stops the game.
@@ -125,6 +140,13 @@ TEST_F(CommandLineTest, OptionsAndTheirErrors) {
         {{"--headless", "--seconds", "2", "--data-dir", data}, 0, "err", "Headless run: 120 frames, 2.000 s of game time"},
         {{"--headless", "--seconds=0.5", "--data-dir=" + data}, 0, "err", "Headless run: 30 frames"},
         {{"--headless", "--seconds", "0", "--data-dir", data, "--window", "720x1280"}, 0, "err", "Headless run: 0 frames"},
+        // Accepted forms of the new options (the server is never contacted by a run this short).
+        {{"--headless", "--seconds", "0.5", "--data-dir", data, "--content-server", "http://127.0.0.1:9/"}, 0, "err",
+         "Headless run: 30 frames"},
+        {{"--headless", "--seconds", "0.5", "--data-dir", data, "--content-server=https://content.example.org"}, 0,
+         "err", "Headless run: 30 frames"},
+        {{"--headless", "--seconds", "3", "--data-dir", data, "--play=twinkle", "--autoplay"}, 0, "out",
+         "\"storeID\":\"twinkle\""},
     };
     for (const auto& c : cases) {
         std::string line;
