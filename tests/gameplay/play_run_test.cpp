@@ -409,6 +409,55 @@ TEST_F(PlayRunTest, DiamondsDropOnlyAfterTheFirstPassAndPayOnce) {
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
 }
 
+TEST_F(PlayRunTest, WhereAreasOverlapTheTileToPlayTakesTheTouch) {
+    Load(Plain(20));
+    StartRun();
+    // Two consecutive tiles in neighbouring columns: the lower one's area reaches 25 units into the
+    // upper one's column and 150 units into its row.
+    std::size_t i = 0;
+    while (i + 1 < field->GetCountNoteActive() && std::abs(Active(i).indexColumn - Active(i + 1).indexColumn) != 1) ++i;
+    ASSERT_LT(i + 1, field->GetCountNoteActive());
+    for (std::size_t k = 0; k <= i; ++k) Active(k).Press(nullptr);
+    NoteSimple& lower = Active(i);
+    NoteSimple& upper = Active(i + 1);
+    const bool lowerOnTheLeft = lower.indexColumn < upper.indexColumn;
+    const Engine::Vec2 touch{upper.Left() + (lowerOnTheLeft ? 10.0f : InGameUIController::tileWidth - 10.0f),
+                             upper.Bottom() + 60.0f};
+    ASSERT_EQ(world->Touches().OverlapPoint(field->FieldToScene(touch), Engine::LayerBit(NoteSimple::TILE_LAYER)),
+              lower.box);  // the played tile's area is found first
+    TapField(touch);
+    EXPECT_TRUE(upper.GetFinish());
+    EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+}
+
+TEST_F(PlayRunTest, TilesDrawWhereTheyAreAndAPlayedTileFades) {
+    Load(Plain(20));
+    StartRun();
+    TapField(Middle(Active(0)));
+    Step(10);
+    // The alpha of the quad drawn over exactly this tile's screen rectangle, or -1.
+    auto drawnAlpha = [&](const NoteSimple& note) {
+        const Engine::Vec2 a = field->FieldToScreen({note.Left(), note.Bottom()});
+        const Engine::Vec2 b = field->FieldToScreen({note.Left() + InGameUIController::tileWidth, note.Top()});
+        const auto& vertices = world->GetDrawList().Vertices();
+        for (std::size_t v = 0; v + 3 < vertices.size(); v += 4) {
+            float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+            for (std::size_t k = v; k < v + 4; ++k) {
+                left = std::min(left, vertices[k].position.x);
+                right = std::max(right, vertices[k].position.x);
+                top = std::min(top, vertices[k].position.y);
+                bottom = std::max(bottom, vertices[k].position.y);
+            }
+            if (std::fabs(left - std::min(a.x, b.x)) < 0.5f && std::fabs(right - std::max(a.x, b.x)) < 0.5f &&
+                std::fabs(top - std::min(a.y, b.y)) < 0.5f && std::fabs(bottom - std::max(a.y, b.y)) < 0.5f)
+                return vertices[v].color.a;
+        }
+        return -1.0f;
+    };
+    EXPECT_NEAR(drawnAlpha(Active(0)), 0.1f, 0.01f);
+    EXPECT_NEAR(drawnAlpha(Active(1)), 1.0f, 0.01f);
+}
+
 TEST_F(PlayRunTest, ColumnKeysTouchTheLowestTileToPlayInTheirColumn) {
     Load(Plain(20));
     Step(61);
