@@ -1,0 +1,292 @@
+#include "flow/main_game_scene_controller.h"
+
+#include <algorithm>
+#include <any>
+
+#include "achievements/achievement_helper.h"
+#include "data/game_manager.h"
+#include "data/message_bus.h"
+#include "data/profile_helper.h"
+#include "economy/lives_manager.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
+#include "flow/result_scene_records.h"
+#include "flow/scene_manager.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/ingame_display.h"
+#include "gameplay/orvane_game_play.h"
+#include "services/ad_helper.h"
+#include "services/adverts.h"
+#include "services/analytics_helper.h"
+#include "song/save_binary_song_data_system.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/panel.h"
+
+namespace Kesto::Orvane {
+
+namespace {
+
+std::shared_ptr<SongDataModel> SongOf(const std::shared_ptr<LevelDataModel>& level) {
+    return level ? level->songData : nullptr;
+}
+
+void SortByTimeAppear(const std::shared_ptr<NoteList>& notes) {
+    if (!notes) return;
+    std::sort(notes->begin(), notes->end(), [](const auto& a, const auto& b) { return a.timeAppear < b.timeAppear; });
+}
+
+} // namespace
+
+MainGameSceneController::MainGameSceneController()
+    : levelLoader(std::make_unique<LevelLoader>()),
+      saveUserDataMessage(std::make_shared<Utils::Message>(Utils::MessageBusType::UserDataChanged)),
+      gameDataChangedMessage(std::make_shared<Utils::Message>(Utils::MessageBusType::GameDataChanged)) {}
+
+MainGameSceneController::~MainGameSceneController() = default;
+
+void MainGameSceneController::OnShown() {
+    subscriptions.clear();
+    subscriptions.push_back(levelLoader->OnSongParsed.Subscribe(
+        [this](bool ok, std::shared_ptr<LevelDataModel> parsed) { OnSongParsed(ok, std::move(parsed)); }));
+    subscriptions.push_back(
+        levelLoader->OnDownloadSongError.Subscribe([this](const std::string& message) { OnSongDownloadError(message); }));
+    subscriptions.push_back(levelLoader->OnDownloadSongProgress.Subscribe([this](float p) { OnSongDownloading(p); }));
+    if (gamelogic) subscriptions.push_back(gamelogic->OnGameOver.Subscribe([this] { OnGameOver(); }));
+    if (backButton) subscriptions.push_back(backButton->onClick.Subscribe([this] { OnHomeButtonClicked(); }));
+
+    currentState = UIState::Initialized;
+    RefreshDisplay();
+    if (Engine::Node* panel = GetWorld().Find(loadingPanel)) panel->SetActive(true);
+    LoadLevel();
+    StartRoutine(HideListLater());
+    Utils::Advertisements& ads = Utils::Advertisements::Instance();
+    if (ads.IsBannerOnScreen()) ads.HideBanner();
+}
+
+void MainGameSceneController::OnHidden() { subscriptions.clear(); }
+
+void MainGameSceneController::OnSet(const Ui::SceneData& data) {
+    if (const auto* text = std::any_cast<std::string>(&data)) command = *text;
+    else if (const auto* chars = std::any_cast<const char*>(&data)) command = *chars ? *chars : "";
+    else return;
+    if (command.find("replay") != std::string::npos) {
+        AchievementHelper::Instance().LogAchievement("numTimeReplay", 1);
+    } else if (command.find("continue") != std::string::npos) {
+        AchievementHelper::Instance().LogAchievement("numTimeContinue", 1);
+        if (gamelogic) gamelogic->ContinueGame(true);
+    }
+    command.clear();
+}
+
+Engine::Routine MainGameSceneController::HideListLater() {
+    const Engine::Wait wait{HIDE_LIST_DELAY};
+    co_await wait;
+    for (Engine::NodeId id : listToDisable)
+        if (Engine::Node* node = GetWorld().Find(id)) node->SetActive(false);
+}
+
+void MainGameSceneController::LoadLevel() {
+    levelData = GameManager::Instance().SessionData().currentLevel;
+    const auto current = SongOf(levelData);
+    const auto held = gamelogic ? SongOf(gamelogic->currentLevelData) : nullptr;
+    if (current && held && held->name == current->name) {
+        StartNewGame();
+        return;
+    }
+    StartRoutine(C_StartRoutine());
+}
+
+Engine::Routine MainGameSceneController::C_StartRoutine() {
+    currentState = UIState::Downloading;
+    RefreshDisplay();
+    const Engine::Wait first{START_DELAY};
+    co_await first;
+
+    const auto song = SongOf(levelData);
+    Engine::Resources& resources = GetWorld().GetResources();
+    std::optional<SongTileData> tiles;
+    if (song)
+        tiles = SaveBinarySongDataSystem::LoadTileDataFromResource(
+            song->storeID, [&resources](const std::string& path) { return resources.LoadText(path); });
+    if (!tiles || !tiles->songDataModel || !tiles->titledata) {
+        const Engine::Wait back{MISSING_SONG_DELAY};
+        co_await back;
+        Engine::Log::Warning("tileData null");
+        SceneManager::Instance().OpenScene(Scenes::SongList);
+        co_return;
+    }
+    if (tiles->songDataModel->version != song->version) {
+        const Engine::Wait back{MISSING_SONG_DELAY};
+        co_await back;
+        Engine::Log::Warning("tileData version  >> " + std::to_string(tiles->songDataModel->version) +
+                             " levelData version >> " + std::to_string(song->version));
+        SceneManager::Instance().OpenScene(Scenes::SongList);
+        co_return;
+    }
+
+    tileSet = std::make_shared<SongTileData>(std::move(*tiles));
+    const Engine::Wait settle{TILES_READY_DELAY};
+    co_await settle;
+    if (!gamelogic) co_return;
+    gamelogic->Initialize();
+    gamelogic->SetLevelData(levelData);
+    gamelogic->SetTilesData(tileSet.get());
+    const Engine::NextFrame frame;
+    co_await frame;
+    StartNewGame();
+}
+
+void MainGameSceneController::StartNewGame() {
+    if (currentState == UIState::TransitioningToGamePlay || !gamelogic) return;
+    Utils::LivesManager::Instance().ReduceLife();
+    const auto song = SongOf(levelData);
+    Utils::AnalyticsHelper::Instance().LogLevelStarted(song ? song->name : std::string());
+    currentState = UIState::TransitioningToGamePlay;
+    gamelogic->PrepareNewGame();
+    if (InGameUIController* field = NoteField()) field->gameStarted = true;
+    AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
+    StartRoutine(HideLoadingLater());
+}
+
+Engine::Routine MainGameSceneController::HideLoadingLater() {
+    const Engine::Wait wait{HIDE_LOADING_DELAY};
+    co_await wait;
+    if (Engine::Node* panel = GetWorld().Find(loadingPanel)) panel->SetActive(false);
+}
+
+void MainGameSceneController::OnSongDownloading(float progress) {
+    if (progressbar) progressbar->SetValue(progress);
+}
+
+void MainGameSceneController::OnSongDownloadError(const std::string& message) {
+    Engine::Log::Warning("Song download failed with error: " + message);
+    currentState = UIState::DownloadError;
+    RefreshDisplay();
+}
+
+void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<LevelDataModel> parsed) {
+    if (!isSucceed || !parsed || !gamelogic) return;
+    if (!levelData) levelData = std::make_shared<LevelDataModel>();
+    levelData->playbackData = parsed->playbackData;
+    levelData->noteData = parsed->noteData;
+    SortByTimeAppear(levelData->playbackData);
+    SortByTimeAppear(levelData->noteData);
+    levelData->BPM = parsed->BPM;
+    levelData->tickPerQuarterNote = parsed->tickPerQuarterNote;
+    levelData->denominator = parsed->denominator;
+    if (!levelData->songData) levelData->songData = parsed->songData;
+    GameManager::Instance().SessionData().currentLevel = levelData;
+    gamelogic->Initialize();
+    gamelogic->SetLevelData(levelData);
+    currentState = UIState::ParsingLevelData;
+    RefreshDisplay();
+    gamelogic->PrepareTileData(
+        [this](float progress) {
+            if (progressbar) progressbar->SetValue(progress);
+        },
+        [this] {
+            if (progressbar) progressbar->SetValue(1.0f);
+            StartNewGame();
+        },
+        [this](const std::string&) {
+            currentState = UIState::ParseError;
+            RefreshDisplay();
+        });
+}
+
+void MainGameSceneController::RefreshDisplay() {
+    const char* key = nullptr;
+    switch (currentState) {
+    case UIState::Initialized:
+    case UIState::Downloading:
+        if (progressbar) {
+            progressbar->GetNode().SetActive(true);
+            progressbar->SetValue(0.0f);
+        }
+        key = "loading_song";
+        break;
+    case UIState::ParsingLevelData:
+        if (progressbar) progressbar->GetNode().SetActive(true);
+        key = "loading_preparing";
+        break;
+    case UIState::DownloadError:
+        if (progressbar) progressbar->GetNode().SetActive(false);
+        key = "loading_download_error";
+        break;
+    case UIState::ParseError:
+        if (progressbar) progressbar->GetNode().SetActive(false);
+        key = "loading_parse_error";
+        break;
+    case UIState::TransitioningToGamePlay:
+        return;
+    }
+    if (lbMessage) {
+        lbMessage->GetNode().SetActive(true);
+        lbMessage->SetKey(key);
+    }
+}
+
+void MainGameSceneController::OnGameOver() {
+    if (!gamelogic) return;
+    const std::int32_t price = gamelogic->GetPriceForContinuePlaying();
+    const bool listening = gamelogic->isListenThisSong;
+    const bool allowed = gamelogic->CanContinue();
+    const std::int32_t lives = ProfileHelper::Instance().CurrentLife();
+    const std::int32_t diamonds = ProfileHelper::Instance().CurrentDiamond();
+    const bool online = GameManager::Instance().isOnline();
+    if (!listening && allowed && lives >= 1 && (online || diamonds >= price)) {
+        SceneManager::Instance().OpenPopup(Scenes::ContinuePopup, Ui::SceneData(this));
+        return;
+    }
+    if (InGameUIController* field = NoteField()) field->gameStarted = false;
+    EndGame();
+}
+
+void MainGameSceneController::ContinueGame(bool afterPause) {
+    if (gamelogic) gamelogic->ContinueGame(afterPause);
+}
+
+void MainGameSceneController::EndGame() {
+    Engine::StoredSettings& settings = GetWorld().Settings();
+    if (settings.GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) >= 0) {
+        SceneManager::Instance().OpenScene(Scenes::ResultUI, Ui::SceneData(this));
+        return;
+    }
+    settings.SetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, 1);
+    FirstRunEnding();
+}
+
+void MainGameSceneController::FirstRunEnding() {
+    const RunTotals totals = ReadRunTotals();
+    if (totals.score <= 0) Utils::LivesManager::Instance().AddLife();
+    GameManager& manager = GameManager::Instance();
+    manager.StoreLastPlayLevel();
+    if (const auto song = SongOf(levelData)) StoreBestResults(song->storeID, totals);
+    Utils::MessageBus::Annouce(saveUserDataMessage);
+    ProfileHelper::Instance().PushUserData(true);
+    LogTurnRecords(totals);
+    manager.SaveAchievementValue();
+    Utils::MessageBus::Annouce(gameDataChangedMessage);
+    SceneManager::Instance().OpenScene(Scenes::HomeUI);
+}
+
+void MainGameSceneController::OnHomeButtonClicked() { SceneManager::Instance().OpenScene(Scenes::SongList); }
+
+void MainGameSceneController::ShowThemes() {
+    if (bannerStart) bannerStart->Show();
+    if (bannerThemes) bannerThemes->Show();
+}
+
+void MainGameSceneController::HideThemes() {
+    if (bannerStart) bannerStart->Hide();
+    if (bannerThemes) bannerThemes->Hide();
+}
+
+InGameUIController* MainGameSceneController::NoteField() const {
+    return gamelogic ? &gamelogic->Field() : nullptr;
+}
+
+} // namespace Kesto::Orvane

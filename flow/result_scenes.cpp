@@ -1,0 +1,84 @@
+#include "flow/result_scenes.h"
+
+#include "achievements/achievement_helper.h"
+#include "data/game_manager.h"
+#include "data/high_score_manager.h"
+#include "data/profile_helper.h"
+#include "economy/lives_manager.h"
+#include "engine/world.h"
+#include "flow/continue_popup.h"
+#include "flow/main_game_scene_controller.h"
+#include "flow/result_scene_controller.h"
+#include "flow/result_scene_style.h"
+#include "gameplay/play_scene.h"
+#include "services/analytics_helper.h"
+#include "ui/panel.h"
+
+namespace Kesto::Orvane {
+
+namespace {
+
+RunLinks PlayFlowRunLinks() {
+    RunLinks links;
+    links.highScore = [](std::string_view storeID) {
+        return HighScoreManager::Instance().GetHighScore(storeID, ScoreType::Score);
+    };
+    links.addBonus = [](bool life) {
+        if (life) {
+            Utils::LivesManager::Instance().AddLife();
+            return;
+        }
+        ProfileHelper& profile = ProfileHelper::Instance();
+        profile.SetCurrentDiamond(profile.CurrentDiamond() + 1);
+    };
+    links.logAchievement = [](std::string_view key, std::int32_t value) {
+        AchievementHelper::Instance().LogAchievement(key, value);
+    };
+    links.logItem = [](std::string_view item) { Utils::AnalyticsHelper::Instance().LogClickItem(item); };
+    return links;
+}
+
+void BuildMainGame(Engine::Node& root) {
+    PlaySceneOptions options;
+    const auto& level = GameManager::Instance().SessionData().currentLevel;
+    if (level && level->songData) options.storeID = level->songData->storeID;
+    options.links = PlayFlowRunLinks();
+    options.logSongStart = [](std::string_view name) { Utils::AnalyticsHelper::Instance().LogSongstart(name); };
+    PlayScreen& screen = BuildPlayScreen(root, options);
+    // The controller below starts the run; the screen's own start-up stays idle.
+    screen.tileSet.reset();
+
+    MainGameSceneController& controller = root.AddComponent<MainGameSceneController>();
+    controller.gamelogic = screen.gameplay;
+    if (screen.display) {
+        controller.bannerStart = screen.display->bannerStart;
+        controller.bannerThemes = screen.display->bannerThemes;
+    }
+
+    Engine::Node& panel = root.AddChild("LoadingPanel");
+    panel.renderLayer = 0;
+    panel.SetDrawOrder(20);
+    Ui::Sprite& backdrop = ResultStyle::AddBackdrop(panel);
+    backdrop.raycastTarget = true;  // the field below takes no touches while the song loads
+    controller.lbMessage = &ResultStyle::AddText(panel, "Message", {540.0f, 900.0f}, {900.0f, 200.0f}, "", 54.0f);
+    Engine::Node& barNode = panel.AddChild("Progress");
+    barNode.transform.position = {540.0f, 1060.0f};
+    Ui::ProgressBar& bar = barNode.AddComponent<Ui::ProgressBar>();
+    bar.size = {720.0f, 28.0f};
+    bar.background.color = ResultStyle::MUTED;
+    bar.foreground.color = ResultStyle::PINK;
+    controller.progressbar = &bar;
+    controller.backButton = &ResultStyle::AddButton(panel, "Back", {170.0f, 140.0f}, {240.0f, 110.0f}, "loading_back",
+                                                    ResultStyle::MUTED);
+    controller.loadingPanel = panel.Id();
+}
+
+} // namespace
+
+void RegisterResultScenes(Engine::World& world) {
+    world.RegisterScene(MainGameSceneController::SCENE_NAME, &BuildMainGame);
+    world.RegisterScene(ContinuePopUpController::SCENE_NAME, &ContinuePopUpController::Build);
+    world.RegisterScene(ResultSceneController::SCENE_NAME, &ResultSceneController::Build);
+}
+
+} // namespace Kesto::Orvane

@@ -1,0 +1,219 @@
+// The continue offer over a real run of a packaged song: which buttons show and where, the price of
+// each continue and paying it, the free first-run continue, the countdown running out, and the offline
+// and no-video notices.
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+
+#include "flow/continue_popup.h"
+#include "flow/main_game_scene_controller.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/ingame_display.h"
+#include "gameplay/orvane_game_play.h"
+#include "tests/result/play_flow_world.h"
+#include "ui/button.h"
+#include "ui/label.h"
+
+namespace {
+
+using Kesto::Orvane::ContinuePopUpController;
+using Kesto::Orvane::MainGameSceneController;
+using ProjectConstants::Scenes;
+
+class ContinueOffer : public PlayFlow::PlayFlowWorld {
+protected:
+    ContinueOffer() {
+        FinishFirstRun();
+        SetWallet(5, 0);
+        ChoosePackagedSong("fur_elise");
+        Nav().OpenScene(Scenes::MainGame);
+        StepSeconds(1.2);
+        game = ControllerIn<MainGameSceneController>("MainGame");
+        EXPECT_NE(game, nullptr);
+        EXPECT_EQ(game->currentState, MainGameSceneController::UIState::TransitioningToGamePlay);
+    }
+
+    // The run ends; the play screen decides on the offer.
+    ContinuePopUpController* EndRun() {
+        game->gamelogic->ProcessGameOverEvent();
+        StepFrames(2);
+        return ControllerIn<ContinuePopUpController>("ContinuePopup");
+    }
+    ContinuePopUpController& Open() {
+        Nav().OpenPopup(Scenes::ContinuePopup, Ui::SceneData(game));
+        StepFrames(2);
+        ContinuePopUpController* popup = ControllerIn<ContinuePopUpController>("ContinuePopup");
+        EXPECT_NE(popup, nullptr);
+        return *popup;
+    }
+    bool PopupOpen() { return world.SceneRoot("ContinuePopup") != nullptr; }
+    static bool Shown(const Ui::Button* button) { return button->GetNode().IsActiveSelf(); }
+    static float Y(const Ui::Button* button) { return button->GetNode().transform.position.y; }
+
+    MainGameSceneController* game = nullptr;
+};
+
+TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
+    struct Case {
+        const char* name;
+        bool firstRun;
+        int diamonds;
+        bool online;
+        bool diamond, video, free;
+        float diamondY, videoY;
+    };
+    const Case cases[] = {
+        {"first run, rich and online", true, 99, true, false, false, true, -180.0f, -12.0f},
+        {"first run, poor and offline", true, 0, false, false, false, true, -180.0f, -12.0f},
+        {"enough diamonds, online", false, 2, true, true, true, false, -180.0f, -12.0f},
+        {"too few diamonds, online", false, 1, true, false, true, false, -180.0f, -76.0f},
+        {"enough diamonds, offline", false, 5, false, true, false, false, -76.0f, -12.0f},
+    };
+    ContinuePopUpController* popup = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.firstRun) world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+        else FinishFirstRun();
+        SetWallet(5, c.diamonds);
+        network.online = c.online;
+        popup = &Open();
+        EXPECT_EQ(popup->priceToContinue, 2);
+        EXPECT_EQ(Shown(popup->continueByDiamond), c.diamond);
+        EXPECT_EQ(Shown(popup->continueByVideo), c.video);
+        EXPECT_EQ(Shown(popup->continueFree), c.free);
+        if (c.diamond) {
+            EXPECT_FLOAT_EQ(Y(popup->continueByDiamond), c.diamondY);
+        }
+        if (c.video) {
+            EXPECT_FLOAT_EQ(Y(popup->continueByVideo), c.videoY);
+        }
+        EXPECT_FALSE(game->NoteField()->canTouch);
+        Nav().CloseScene();
+        StepFrames(2);
+        ASSERT_FALSE(PopupOpen());
+        EXPECT_TRUE(game->NoteField()->canTouch);
+        // The next opening lays the buttons out afresh from the scene's arrangement.
+        popup = nullptr;
+    }
+}
+
+TEST_F(ContinueOffer, EachContinueCostsThePowerOfTheBasePriceAndIsPaidInDiamonds) {
+    SetWallet(5, 10);
+    ContinuePopUpController* popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->lbPriceToContinue->Text(), "x 2");
+    Tap(*popup->continueByDiamond);
+    StepFrames(2);
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_EQ(Profile().CurrentDiamond(), 8);
+    EXPECT_EQ(game->gamelogic->numContinue, 1);
+    EXPECT_TRUE(Clicked("Continue Game By Diamonds"));
+
+    popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->lbPriceToContinue->Text(), "x 4");
+    Tap(*popup->continueByDiamond);
+    StepFrames(2);
+    EXPECT_EQ(Profile().CurrentDiamond(), 4);
+    EXPECT_EQ(game->gamelogic->numContinue, 2);
+
+    // Too few for the next one: the tap is refused and nothing is paid.
+    popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->priceToContinue, 8);
+    popup->ContinueGame();
+    StepFrames(2);
+    EXPECT_TRUE(PopupOpen());
+    EXPECT_EQ(Profile().CurrentDiamond(), 4);
+    EXPECT_EQ(game->gamelogic->numContinue, 2);
+    EXPECT_FALSE(popup->countdown->IsRunning());
+}
+
+TEST_F(ContinueOffer, CountdownRunningOutEndsTheGameLikeDeclining) {
+    SetWallet(5, 10);
+    ContinuePopUpController* popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    StepSeconds(9.8);
+    EXPECT_TRUE(PopupOpen());
+    EXPECT_EQ(world.SceneRoot("ResultUI"), nullptr);
+    StepSeconds(0.4);
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_TRUE(Clicked("Finish Game"));
+    StepFrames(2);
+    EXPECT_EQ(Package().CurrentScreen(), "ResultUI");
+    EXPECT_EQ(Profile().CurrentDiamond(), 10);
+}
+
+TEST_F(ContinueOffer, FirstRunContinuesFreeOnceThenItsEndGoesHome) {
+    world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    SetWallet(5, 50);
+    ContinuePopUpController* popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(Shown(popup->continueFree));
+    Tap(*popup->continueFree);
+    StepFrames(2);
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_EQ(Profile().CurrentDiamond(), 50);
+    EXPECT_EQ(game->gamelogic->numContinue, 1);
+    EXPECT_TRUE(Clicked("Continue Game Free"));
+
+    popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    Tap(*popup->finishButton);
+    StepFrames(3);
+    EXPECT_EQ(Package().CurrentScreen(), "HomeUI");
+    EXPECT_EQ(WelcomePanel(), 1);
+}
+
+TEST_F(ContinueOffer, OfflineAndNoVideoShowTheirNoticeForThreeSecondsAndTheOfferStays) {
+    SetWallet(5, 0);
+    ContinuePopUpController* popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(Shown(popup->continueByVideo));
+
+    network.online = false;
+    Tap(*popup->continueByVideo);
+    EXPECT_TRUE(Active(popup->noInternetPanel));
+    EXPECT_FALSE(Active(popup->noVideoPanel));
+    StepSeconds(3.1);
+    EXPECT_FALSE(Active(popup->noInternetPanel));
+
+    network.online = true;  // adverts not started: no video to show
+    Tap(*popup->continueByVideo);
+    EXPECT_TRUE(Active(popup->noVideoPanel));
+    StepSeconds(3.1);
+    EXPECT_FALSE(Active(popup->noVideoPanel));
+    EXPECT_TRUE(PopupOpen());
+    EXPECT_TRUE(popup->countdown->IsRunning());
+    EXPECT_EQ(game->gamelogic->numContinue, 0);
+}
+
+TEST_F(ContinueOffer, OnlyAVideoWatchedToTheEndContinues) {
+    Kesto::Utils::Advertisements::Instance().Initialize();
+    StepSeconds(0.5);
+    SetWallet(5, 0);
+    ContinuePopUpController* popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+
+    Tap(*popup->continueByVideo);
+    StepFrames(2);
+    ASSERT_TRUE(House().IsVideoOnScreen());
+    House().ClosePanel();
+    StepSeconds(0.5);
+    EXPECT_TRUE(PopupOpen());
+    EXPECT_EQ(game->gamelogic->numContinue, 0);
+
+    House().script.completeVideosAtOnce = true;
+    Tap(*popup->continueByVideo);
+    StepFrames(2);
+    House().ClosePanel();
+    StepSeconds(0.2);
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_EQ(game->gamelogic->numContinue, 1);
+    EXPECT_TRUE(Clicked("Continue Game By Video"));
+    EXPECT_EQ(Profile().CurrentDiamond(), 0);
+}
+
+} // namespace
