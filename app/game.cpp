@@ -1,10 +1,12 @@
 #include "app/game.h"
 
 #include <string>
+#include <string_view>
 
 #include "audio/capturing_audio_plugin.h"
 #include "data/game_manager.h"
 #include "data/game_services.h"
+#include "data/high_score_manager.h"
 #include "engine/log.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
@@ -13,6 +15,7 @@
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/play_scene.h"
 #include "gameplay/run_summary.h"
+#include "services/analytics_helper.h"
 #include "ui/screen_manager.h"
 
 namespace Orvane {
@@ -51,6 +54,7 @@ Game::Game(GameOptions options)
         StartupScreen& screen = StartupScreen::Build(root, startupArt);
         screen.afterSplash = true;
         screen.onPlay = [this] { PlayFirstSong(); };
+        screen.onBack = [] { Kesto::Orvane::SceneManager::Instance().OpenExitConfirmation(); };
     });
     Kesto::Orvane::RegisterFlowScenes(w);
 
@@ -78,6 +82,13 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     Kesto::Orvane::PlaySceneOptions play;
     play.storeID = std::move(storeID);
     play.autoplay = listen;
+    if (auto* scores = Kesto::Orvane::HighScoreManager::TryInstance(); scores && scores->IsInit())
+        play.highScore = scores->GetHighScore(play.storeID, Kesto::Orvane::ScoreType::Score);
+    play.links.highScore = [](std::string_view id) {
+        auto* scores = Kesto::Orvane::HighScoreManager::TryInstance();
+        return scores && scores->IsInit() ? scores->GetHighScore(id, Kesto::Orvane::ScoreType::Score) : 0;
+    };
+    play.logSongStart = [](std::string_view name) { Kesto::Utils::AnalyticsHelper::Instance().LogSongstart(name); };
     // Each opening builds a fresh run; its frames are timed from the start.
     world->RegisterScene(Kesto::Orvane::PLAY_SCENE, [this, play = std::move(play)](Engine::Node& root) {
         *frameTimes = {};

@@ -17,6 +17,7 @@
 #include "engine/node.h"
 #include "engine/signal.h"
 #include "engine/types.h"
+#include "ui/scene_controller.h"
 
 namespace Orvane {
 
@@ -77,7 +78,8 @@ private:
     float glow = 0.0f;  // seconds, for the halo's slow shimmer
 };
 
-class StartupScreen : public Engine::Component {
+// The screens' controller: the screen manager finds it on the scene root.
+class StartupScreen : public Ui::SceneController {
 public:
     static constexpr const char* SCENE = "Startup";
     static constexpr const char* SPLASH_SCENE = "SplashScreen";
@@ -102,6 +104,11 @@ public:
     bool afterSplash = false;
     // The game's answer to Play (opening the first song); may be empty.
     std::function<void()> onPlay;
+    // The game's answer to the back key (asking whether to leave); may be empty.
+    std::function<void()> onBack;
+    void OnKeyBack() override {
+        if (onBack) onBack();
+    }
     int PlayPresses() const { return presses; }
     bool IsReady() const { return ready; }
 

@@ -61,13 +61,18 @@ protected:
     }
 
     // Runs the game with `arguments`, $HOME and $XDG_DATA_HOME inside the test's folder and
-    // `environment` ("NAME=value ...") added.
-    Result Run(const std::vector<std::string>& arguments, const std::string& environment = "") const {
+    // `environment` ("NAME=value ...") added; with `terminateAfter` > 0 it gets SIGTERM that many
+    // seconds after it started.
+    Result Run(const std::vector<std::string>& arguments, const std::string& environment = "",
+               double terminateAfter = 0.0) const {
         std::string command = "env -u ORVANE_CONTENT_SERVER XDG_DATA_HOME=" + Quote((folder / "xdg").string()) +
                               " HOME=" + Quote((folder / "home").string()) + " " + environment + " " +
                               Quote(ORVANE_BINARY);
         for (const auto& a : arguments) command += " " + Quote(a);
         command += " >" + Quote((folder / "out.txt").string()) + " 2>" + Quote((folder / "err.txt").string());
+        if (terminateAfter > 0.0)
+            command = "sh -c " + Quote(command + " & pid=$!; sleep " + std::to_string(terminateAfter) +
+                                       "; kill -TERM $pid; wait $pid");
         const int status = std::system(command.c_str());
         Result result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -93,6 +98,28 @@ TEST_F(GameRunTest, AHeadlessRunSavesTheGameStateAndTheProfileWhenItEnds) {
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(ParseFile(data / "gf0gf9h8").value("numStart", 0), 2);
     EXPECT_EQ(ParseFile(data / "lkh456").value("lastsyncDevice", ""), profile.value("lastsyncDevice", "?"));
+}
+
+TEST_F(GameRunTest, TerminationSavesTheGameStateAndTheProfile) {
+    struct Mode {
+        std::vector<std::string> arguments;
+        const char* name;
+    };
+    const Mode modes[] = {
+        {{}, "desktop"},               // the window loop, on the offscreen driver
+        {{"--headless"}, "headless"},  // at the real-time pace, without an end
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const fs::path folderOfMode = folder / mode.name;
+        std::vector<std::string> arguments = mode.arguments;
+        arguments.insert(arguments.end(), {"--data-dir", folderOfMode.string()});
+        // Long enough for the start-up (about 1.2 s) to load the profile.
+        const Result result = Run(arguments, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", 2.5);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ParseFile(folderOfMode / "gf0gf9h8").value("numStart", 0), 1);
+        EXPECT_TRUE(ParseFile(folderOfMode / "lkh456").contains("life")) << result.err;
+    }
 }
 
 // The last line of stdout as JSON (null when it is not JSON).

@@ -61,6 +61,17 @@ TEST_F(GameTest, PlayOpensThePlayScreenForTheFirstSongOfTheCatalogue) {
     EXPECT_EQ(game.GetWorld().FindByName("PlayButton"), nullptr);  // the start-up screen is gone
 }
 
+TEST_F(GameTest, TheBackKeyOnTheStartupScreenAsksWhetherToLeave) {
+    ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+    runner.RunSeconds(0.5);
+    runner.Press(Engine::Key::Escape);
+    runner.RunSeconds(0.5);
+    const std::vector<std::string> popups = Ui::ScreenManager::Instance().PopupNames();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups.front(), "MessageBoxPopup");
+    EXPECT_FALSE(game.QuitRequested());
+}
+
 TEST(GameAudio, TheGivenPluginIsTheOneTheGameSoundsThrough) {
     Engine::FakeClock clock;
     Headless::Graphics graphics;
