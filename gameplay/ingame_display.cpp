@@ -14,6 +14,7 @@
 #include "engine/routine.h"
 #include "engine/world.h"
 #include "ui/layout_group.h"
+#include "ui/localization.h"
 
 namespace Kesto::Orvane {
 namespace {
@@ -145,6 +146,16 @@ Ui::Label& AddLabel(Engine::Node& parent, const char* name, Vec2 position, Vec2 
 const PlayScreenArt& Art() { return PlayScreenArt::Instance(); }
 
 } // namespace
+
+void SetLocalizedText(Ui::Label& label, const char* key, std::string fallback) {
+    if (Ui::Localization::Instance().Has(key)) label.SetKey(key);
+    else label.SetText(std::move(fallback));
+}
+
+std::string LocalizedText(const char* key, std::string fallback) {
+    const Ui::Localization& localization = Ui::Localization::Instance();
+    return localization.Has(key) ? localization.Get(key) : std::move(fallback);
+}
 
 // ---------------------------------------------------------------------------------------------------
 void PlayScreenArt::Awake() {
@@ -287,7 +298,7 @@ void InfoTile::Awake() {
 
 void InfoTile::SetSongInfo(const std::string& title, int score) {
     lbSongTitle->SetText(title);
-    lbHighScore->SetText("Best " + std::to_string(score));
+    lbHighScore->SetText(LocalizedText("ingame_best", "Best") + " " + std::to_string(score));
 }
 
 void InfoTile::Draw(Engine::DrawContext& context) {
@@ -481,6 +492,7 @@ void Banner::Awake() {
 }
 
 void Banner::SetText(std::string text) { label->SetText(std::move(text)); }
+void Banner::SetText(const char* key, std::string fallback) { SetLocalizedText(*label, key, std::move(fallback)); }
 
 void Banner::Show() {
     fade.Kill();
@@ -510,7 +522,7 @@ void Banner::Draw(Engine::DrawContext& context) {
 void EndlessLabel::Awake() {
     size = {900.0f, 160.0f};
     label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, size, 120.0f, Art().titleFont, PlayScreenArt::GOLD);
-    label->SetText("ENDLESS");
+    SetLocalizedText(*label, "ingame_endless", "ENDLESS");
     GetNode().alpha = 0.0f;
 }
 

@@ -42,6 +42,12 @@ public:
     static constexpr Engine::Color CYAN = {0.37f, 0.9f, 1.0f, 1.0f};
 };
 
+// Shows the text of localisation key `key` (and follows language changes) when the table has it,
+// else `fallback`.
+void SetLocalizedText(Ui::Label& label, const char* key, std::string fallback);
+// The text of `key` in the language in force, or `fallback` when the table lacks it.
+std::string LocalizedText(const char* key, std::string fallback);
+
 // One record mark: a star or crown that is on (reached) or off.
 class RecordMark : public Ui::Widget {
 public:
@@ -162,6 +168,8 @@ class Banner : public Ui::Widget {
 public:
     void Awake() override;
     void SetText(std::string text);
+    // A localised text (see SetLocalizedText).
+    void SetText(const char* key, std::string fallback);
     void Show();
     void Hide();
     void Draw(Engine::DrawContext& context) override;

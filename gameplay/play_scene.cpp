@@ -176,11 +176,11 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     display.particleSnow = &snow;
     display.infoTile = &AddWidget<InfoTile>(hud, "InfoTile", {540.0f, 520.0f});
     display.bannerThemes = &AddWidget<Banner>(hud, "BannerThemes", {540.0f, 700.0f});
-    display.bannerThemes->SetText("New looks in Themes");
+    display.bannerThemes->SetText("ingame_banner_themes", "New looks in Themes");
     display.bannerThemes->color = {0.56f, 0.36f, 1.0f, 1.0f};
     display.bannerThemes->size = {640.0f, 96.0f};
     display.bannerStart = &AddWidget<Banner>(hud, "BannerStart", {540.0f, 1340.0f});
-    display.bannerStart->SetText("Tap START to play");
+    display.bannerStart->SetText("ingame_banner_start", "Tap START to play");
     display.score = &AddWidget<ScoreDisplay>(hud, "ScoreDisplay", {540.0f, 190.0f});
     display.recordviewStars = &AddWidget<RecordView>(hud, "RecordStars", {540.0f, 345.0f});
     display.recordviewStars->Build(3, false);
@@ -191,7 +191,7 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     display.btnStopAutoPlay = &AddWidget<StopAutoPlayButton>(hud, "BtnStopAutoPlay", {110.0f, 130.0f});
     display.btnStopAutoPlay->GetNode().SetActive(false);
     Banner& locked = AddWidget<Banner>(hud, "ThemeLocked", {540.0f, 1000.0f});
-    locked.SetText("Unlock this theme to play it");
+    locked.SetText("ingame_theme_locked", "Unlock this theme to play it");
     locked.color = {0.12f, 0.08f, 0.26f, 1.0f};
     locked.GetNode().SetActive(false);
     themes.themelb = locked.GetNode().Id();

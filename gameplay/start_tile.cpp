@@ -8,8 +8,16 @@
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
+#include "ui/localization.h"
 
 namespace Kesto::Orvane {
+
+void NoteStart::Awake() {
+    NoteSimple::Awake();
+    text = LocalizedText("ingame_start", "START");
+    languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe(
+        [this](const std::string&) { text = LocalizedText("ingame_start", "START"); });
+}
 
 void NoteStart::Update(float deltaTime) {
     NoteSimple::Update(deltaTime);

@@ -7,8 +7,10 @@
 // second: the run does not start and the tile stays clickable.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "engine/signal.h"
 #include "gameplay/note_simple.h"
 
 namespace Kesto::Orvane {
@@ -19,6 +21,7 @@ public:
     static constexpr float LOCKED_LABEL_SECONDS = 1.0f;
 
     NoteStart() { isNoteSimple = false; }
+    void Awake() override;
     void Update(float deltaTime) override;
     void Draw(Engine::DrawContext& context) override;
 
@@ -34,10 +37,11 @@ public:
     std::function<void()> startGame;
     // Logs the start of the current song (analytics), with its name.
     std::function<void(std::string_view songName)> logSongStart;
-    // The text on the tile.
-    const char* text = "START";
+    // The text on the tile: the localised "ingame_start", following language changes.
+    std::string text = "START";
 
 private:
+    Engine::Subscription languageSubscription;
     bool loading = false;
     float clock = 0.0f;  // drives the spinner and the idle glow
 };

@@ -17,6 +17,8 @@
 #include "gameplay/play_scene.h"
 #include "gameplay/start_tile.h"
 #include "platform/headless/headless_graphics.h"
+#include "engine/resources.h"
+#include "ui/localization.h"
 
 namespace {
 
@@ -138,6 +140,23 @@ TEST_F(PlayScreenTest, ListeningModePlaysByItselfWithItsLook) {
     EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::GameOver);
     Steps(180);
     EXPECT_EQ(ended, 1) << "and only once";
+}
+
+TEST_F(PlayScreenTest, TextsFollowTheLanguage) {
+    Ui::Localization& localization = Ui::Localization::Instance();
+    ASSERT_TRUE(localization.LoadCsv(*world.GetResources().LoadText("Localization")));
+    ASSERT_TRUE(localization.SetLanguage("French"));
+    PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    options.highScore = 12;
+    PlayScreen& screen = Open(options);
+    EXPECT_EQ(screen.display->bannerStart->label->Text(), "Touchez START pour jouer");
+    EXPECT_EQ(screen.display->infoTile->lbHighScore->Text(), "Record 12");
+    ASSERT_TRUE(localization.SetLanguage("German"));
+    world.Step();
+    EXPECT_EQ(screen.display->bannerStart->label->Text(), "Tippe auf START, um zu spielen");
+    EXPECT_EQ(screen.display->endlessLabel->label->Text(), "ENDLOS");
+    EXPECT_EQ(screen.startTile->text, "START");
 }
 
 TEST_F(PlayScreenTest, UnknownSongLeavesAnEmptyField) {
