@@ -305,7 +305,6 @@ void InfoTile::Draw(Engine::DrawContext& context) {
     const PlayScreenArt& art = Art();
     DrawPill(context, art.pill, size + Vec2{0.0f, 0.0f}, Color{0.05f, 0.04f, 0.14f, 0.55f});
     DrawPill(context, art.pill, {size.x - 120.0f, 4.0f}, PlayScreenArt::PINK.WithAlpha(0.8f), {0.0f, size.y * 0.5f - 2.0f});
-    context.Sprite(art.star.id, {44.0f, 44.0f}, Color::White(), {0.5f, 0.5f}, {-size.x * 0.5f + 70.0f, 45.0f});
 }
 
 // ---------------------------------------------------------------------------------------------------
