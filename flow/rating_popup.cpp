@@ -1,8 +1,10 @@
 #include "flow/rating_popup.h"
 
 #include <cctype>
+#include <iterator>
 #include <string_view>
 
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
@@ -58,6 +60,51 @@ bool RateItemView::IsLit() const {
     return star && star->IsActiveSelf();
 }
 
+// ---- CommentField ----
+
+namespace {
+std::size_t CodePoints(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+} // namespace
+
+void CommentField::Update(float) {
+    if (!editing) return;
+    const Engine::Input& input = GetWorld().GetInput();
+    std::string edited = text;
+    if (input.KeyDown(Engine::Key::Backspace) && !edited.empty()) {
+        // Drops the last character with its continuation bytes.
+        std::size_t cut = edited.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(edited[cut]) & 0xC0) == 0x80) --cut;
+        edited.erase(cut);
+    }
+    for (const char c : input.TextEntered()) {
+        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (static_cast<unsigned char>(c) < 0x20) continue;  // no control characters in a comment
+        if (!continuation && CodePoints(edited) >= MAX_LENGTH) break;
+        edited += c;
+    }
+    if (input.KeyDown(Engine::Key::Enter)) editing = false;
+    if (edited != text) {
+        text = std::move(edited);
+        if (onChanged) onChanged(text);
+    }
+    Show();
+}
+
+void CommentField::OnDisable() {
+    editing = false;
+    Ui::Button::OnDisable();
+}
+
+void CommentField::Show() {
+    if (!label) return;
+    label->SetText(text.empty() && !editing ? placeholder : text + (editing ? "|" : ""));
+    label->color = text.empty() && !editing ? Style::SUBTEXT : Style::TEXT;
+}
+
 // ---- RatingOptionFeedbackItem ----
 
 void RatingOptionFeedbackItem::OnChangeInputText(std::string text) {
@@ -109,7 +156,7 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
     int row = 0;
     for (const char* text : OPTION_TEXTS) {
         Engine::Node& optionNode = feedback.AddChild("Option" + std::to_string(row + 1));
-        optionNode.transform.position = {-330.0f, 90.0f + 90.0f * static_cast<float>(row)};
+        optionNode.transform.position = {-330.0f, 90.0f + 80.0f * static_cast<float>(row)};
         Ui::Sprite& box = optionNode.AddComponent<Ui::Sprite>();
         box.size = {60.0f, 60.0f};
         box.look.color = Style::MUTED;
@@ -126,6 +173,23 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
         item.lbOption = &Style::AddText(optionNode, "Label", {370.0f, 0.0f}, {600.0f, 60.0f}, text, 38.0f);
         item.lbOption->align = Engine::TextAlign::Left;
         item.toggleSubscription = toggle.onValueChanged.Subscribe([&item](bool) { item.OnToggleValueChanged(); });
+        if (row == static_cast<int>(std::size(OPTION_TEXTS)) - 1) {
+            // The last option takes a comment in a field beside its text.
+            Engine::Node& fieldNode = optionNode.AddChild("Comment");
+            fieldNode.transform.position = {540.0f, 0.0f};
+            Ui::Sprite& back = Style::AddCard(fieldNode, "Back", {0.0f, 0.0f}, {340.0f, 64.0f}, Style::MUTED);
+            back.raycastTarget = false;
+            CommentField& field = fieldNode.AddComponent<CommentField>();
+            field.size = {340.0f, 64.0f};
+            field.pressScale = 1.0f;
+            field.label = &Style::AddText(fieldNode, "Text", {0.0f, 0.0f}, {310.0f, 50.0f}, field.placeholder, 30.0f,
+                                          Style::SUBTEXT);
+            field.label->wrap = false;
+            field.onChanged = [&item](const std::string& comment) { item.OnChangeInputText(comment); };
+            item.input = &field;
+            item.lbOption->size.x = 300.0f;
+            item.lbOption->GetNode().transform.position.x = 220.0f;
+        }
         popup.listRatingOption.push_back(&item);
         ++row;
     }

@@ -3,12 +3,13 @@
 // half a second later, one to three reveal a few feedback options with a send button. Each showing
 // starts fresh. Nothing the player ticks or types is stored or sent.
 //
-// Sections: RateItemView · RatingOptionFeedbackItem · RatingPopUpController.
+// Sections: RateItemView · CommentField · RatingOptionFeedbackItem · RatingPopUpController.
 //
 // The store page is the deployment's store address (stored setting "StoreAddress", an http or https
 // address without a trailing path) + "/store/apps/details?id=" + the game's identifier (stored setting
 // "AppIdentifier", "com.kesto.orvane" when absent), opened through the world's link opener.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,10 +18,10 @@
 #include "engine/routine.h"
 #include "engine/signal.h"
 #include "engine/tween.h"
+#include "ui/button.h"
 #include "ui/scene_controller.h"
 
 namespace Ui {
-class Button;
 class Label;
 class Toggle;
 }
@@ -45,11 +46,36 @@ private:
     Engine::Subscription clickSubscription;
 };
 
+// A one-line text field: a tap gives it the keyboard, typed text and Backspace edit it, Enter ends the
+// editing. Text beyond MAX_LENGTH characters is dropped.
+class CommentField final : public Ui::Button {
+public:
+    static constexpr std::size_t MAX_LENGTH = 120;  // characters (UTF-8 code points)
+
+    Ui::Label* label = nullptr;
+    std::string placeholder = "Tell us more";
+    std::function<void(const std::string&)> onChanged;
+
+    const std::string& Text() const { return text; }
+    bool IsEditing() const { return editing; }
+    void Update(float deltaTime) override;
+    void OnDisable() override;
+
+protected:
+    void Clicked() override { editing = true; }
+
+private:
+    void Show();
+    std::string text;
+    bool editing = false;
+};
+
 class RatingOptionFeedbackItem final : public Engine::Component {
 public:
     Ui::Toggle* toggle = nullptr;
     Ui::Label* lbOption = nullptr;
     std::string inputText;  // the player's comment on this option
+    CommentField* input = nullptr;  // only on options that take a comment
     std::function<void()> OnCheckedValueChanged;
 
     void OnToggleValueChanged() {

@@ -14,6 +14,26 @@ namespace {
 
 constexpr int FACE_SIZE = 128;
 constexpr float FACE_RADIUS = 48.0f;
+constexpr int SMALL_FACE_SIZE = 48;
+constexpr float SMALL_FACE_RADIUS = 16.0f;
+
+// RGBA8 pixels of a white `size` x `size` square with anti-aliased corners of `radius`.
+std::vector<std::uint8_t> RoundedPixels(int size, float radius) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size * size * 4), 255);
+    const auto extent = static_cast<float>(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // Distance outside the rounded square, for an anti-aliased edge.
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const float cx = std::clamp(px, radius, extent - radius);
+            const float cy = std::clamp(py, radius, extent - radius);
+            const float d = std::hypot(px - cx, py - cy) - radius;
+            const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+            pixels[static_cast<std::size_t>((y * size + x) * 4 + 3)] = static_cast<std::uint8_t>(std::lround(coverage * 255.0f));
+        }
+    }
+    return pixels;
+}
 
 // The world's rounded face texture, made on first use.
 constexpr int STAR_SIZE = 128;
@@ -67,37 +87,37 @@ public:
         return star;
     }
 
+    Engine::TextureInfo smallFace;
+    bool smallMade = false;
+
     const Engine::TextureInfo& Face() {
         if (made) return face;
         made = true;
-        Engine::IGraphics* graphics = GetWorld().Graphics();
-        if (!graphics) return face;
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(FACE_SIZE * FACE_SIZE * 4), 255);
-        for (int y = 0; y < FACE_SIZE; ++y) {
-            for (int x = 0; x < FACE_SIZE; ++x) {
-                // Distance outside the rounded rectangle, for an anti-aliased edge.
-                const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-                const float cx = std::clamp(px, FACE_RADIUS, FACE_SIZE - FACE_RADIUS);
-                const float cy = std::clamp(py, FACE_RADIUS, FACE_SIZE - FACE_RADIUS);
-                const float d = std::hypot(px - cx, py - cy) - FACE_RADIUS;
-                const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
-                pixels[static_cast<std::size_t>((y * FACE_SIZE + x) * 4 + 3)] =
-                    static_cast<std::uint8_t>(std::lround(coverage * 255.0f));
-            }
-        }
-        face = graphics->CreateTexture(FACE_SIZE, FACE_SIZE, pixels.data());
+        if (Engine::IGraphics* graphics = GetWorld().Graphics())
+            face = graphics->CreateTexture(FACE_SIZE, FACE_SIZE, RoundedPixels(FACE_SIZE, FACE_RADIUS).data());
         return face;
+    }
+    const Engine::TextureInfo& SmallFace() {
+        if (smallMade) return smallFace;
+        smallMade = true;
+        if (Engine::IGraphics* graphics = GetWorld().Graphics())
+            smallFace = graphics->CreateTexture(SMALL_FACE_SIZE, SMALL_FACE_SIZE,
+                                                RoundedPixels(SMALL_FACE_SIZE, SMALL_FACE_RADIUS).data());
+        return smallFace;
     }
 };
 
 void Round(Ui::Sprite& sprite, Engine::Color color) {
     sprite.look.color = color;
-    const Engine::TextureInfo& face = PanelArt::Instance().Face();
+    // Corners keep their size: large ones on large shapes, small ones on small shapes, and a shape too
+    // small even for those takes the whole small face stretched.
+    const float shortest = std::min(sprite.size.x, sprite.size.y);
+    const bool large = shortest >= 2.0f * FACE_RADIUS;
+    const Engine::TextureInfo& face = large ? PanelArt::Instance().Face() : PanelArt::Instance().SmallFace();
     if (face.id == 0) return;
     sprite.SetTexture(face);
-    // Corners keep their size; a shape too small for them takes the whole face stretched (a pill).
-    if (std::min(sprite.size.x, sprite.size.y) >= 2.0f * FACE_RADIUS)
-        sprite.look.border = {FACE_RADIUS, FACE_RADIUS, FACE_RADIUS, FACE_RADIUS};
+    const float border = large ? FACE_RADIUS : SMALL_FACE_RADIUS;
+    if (shortest >= 2.0f * border) sprite.look.border = {border, border, border, border};
 }
 
 } // namespace

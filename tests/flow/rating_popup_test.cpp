@@ -147,6 +147,39 @@ TEST_F(RatingPopup, SendButtonFollowsTheTickedOptions) {
     EXPECT_TRUE(Send(popup)->IsActiveSelf());
 }
 
+TEST_F(RatingPopup, TypingACommentTicksItsOption) {
+    RatingPopUpController& popup = Open();
+    Tap(*popup.rateItem[0]->button);
+    Kesto::Orvane::RatingOptionFeedbackItem& option = *popup.listRatingOption.back();
+    ASSERT_NE(option.input, nullptr);
+    Kesto::Orvane::CommentField& field = *option.input;
+
+    world.GetInput().QueueText("ignored");  // typing before the field has the keyboard
+    StepFrames(1);
+    EXPECT_EQ(field.Text(), "");
+    Tap(field);
+    ASSERT_TRUE(field.IsEditing());
+    world.GetInput().QueueText("more jazz \xC3\xA9");
+    StepFrames(1);
+    EXPECT_EQ(option.inputText, "more jazz \xC3\xA9");
+    EXPECT_TRUE(option.IsChecked());
+    EXPECT_FALSE(popup.listRatingOption[0]->IsChecked());
+
+    // Backspace takes a whole character; control characters never get in; Enter ends the editing.
+    world.GetInput().QueueKey(Engine::Key::Backspace, true, 0.0);
+    world.GetInput().QueueText("\t\n");
+    StepFrames(1);
+    EXPECT_EQ(option.inputText, "more jazz ");
+    world.GetInput().QueueKey(Engine::Key::Backspace, false, 0.0);
+    world.GetInput().QueueText(std::string(200, 'x'));
+    world.GetInput().QueueKey(Engine::Key::Enter, true, 0.0);
+    StepFrames(1);
+    EXPECT_EQ(option.inputText, "more jazz " + std::string(Kesto::Orvane::CommentField::MAX_LENGTH - 10, 'x'));
+    EXPECT_FALSE(field.IsEditing());
+    StepSeconds(0.4);
+    EXPECT_TRUE(Send(popup)->IsActiveSelf());
+}
+
 TEST_F(RatingPopup, ChangesDuringAFadeDoNotRestartIt) {
     RatingPopUpController& popup = Open();
     Tap(*popup.rateItem[0]->button);
