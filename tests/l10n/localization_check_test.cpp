@@ -76,6 +76,55 @@ void F(Ui::Label& label, Ui::Label* other) {
     EXPECT_EQ(alias->where, "f.cpp:11");
 }
 
+TEST(ScanSources, KeysHandedOnThroughHelpers) {
+    const std::vector<L10n::SourceText> files{
+        {"style.h", R"src(
+namespace Game::Style {
+Ui::Button& AddButton(Engine::Node& parent, std::string name, const char* key, Color face);
+})src"},
+        {"style.cpp", R"src(
+namespace Game::Style {
+Ui::Button& AddButton(Engine::Node& parent, std::string name, const char* key, Color face) {
+    Ui::Button& button = MakeButton(parent, std::move(name), face);
+    if (auto* caption = button.Caption()) caption->SetKey(key);
+    return button;
+}
+Engine::Node& AddNotice(Engine::Node& parent, const char* key) { return *AddButton(parent, "Notice", key, GREY).node; }
+std::string Text(const char* key, std::string fallback) {
+    const Ui::Localization& texts = Ui::Localization::Instance();
+    return texts.Has(key) ? texts.Get(key) : fallback;
+}
+void Banner::SetText(const char* key, std::string fallback) { label->SetText(Text(key, std::move(fallback))); }
+} // namespace Game::Style
+namespace {
+void Local(Ui::Label& label, const char* key) { label.SetKey(key); }
+void Other() { Local(label, "local_key"); }
+})src"},
+        {"screen.cpp", R"src(
+namespace RS = Game::Style;
+void Build(Engine::Node& root, Banner& banner, Ui::Label& label) {
+    Game::Style::AddButton(root, "Home", "home_key", PINK);
+    RS::AddNotice(root, "notice_key");
+    Style::AddButton(root, "Caption", "Not a key", PINK, 40.0f);
+    OtherStyle::AddButton(root, "Caption", "Also not a key", PINK);
+    banner.SetText("banner_key", "Fallback");
+    label.SetText("Plain text");
+    Local(label, "other_file_local");
+    const char* state = nullptr;
+    if (loading) state = "state_loading";
+    else state = "state_failed";
+    label.SetKey(state);
+}
+namespace Game::Style {
+void Inside() { std::string t = Text("inside_key", "x"); }
+})src"},
+    };
+    Strings keys = Keys(L10n::ScanSources(files), false);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (Strings{"banner_key", "home_key", "inside_key", "local_key", "notice_key", "state_failed",
+                             "state_loading"}));
+}
+
 TEST(AchievementKeys, TitleAndDescriptionColumns) {
     const auto uses = L10n::AchievementKeys(
         "ID,title,description,icon\na,a_t,a_d,icon_a\nb,b_t,,icon_b\n", "achievement.csv");

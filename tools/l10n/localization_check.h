@@ -26,14 +26,21 @@ struct KeyUse {
     bool operator==(const KeyUse&) const = default;
 };
 
-// The key uses in one source file, comments left out. Recognised forms (the ones the game's code uses):
-//   label.SetKey("key") / label->SetKey("key")
-//   Localization::Instance().Get("key"), Localization::TryInstance()->Get("key")
-//   name.Get("key") where `name` is bound in the same file to the localisation service
+// The key uses in a set of source files (name, text), comments left out. Recognised forms (the ones the
+// game's code uses):
+//   label.SetKey(KEY) / label->SetKey(KEY)
+//   Localization::Instance().Get(KEY), Localization::TryInstance()->Get(KEY)
+//   name.Get(KEY) where `name` is bound in the same file to the localisation service
 //     (Ui::Localization& name = ... or auto& name = Ui::Localization::Instance())
-//   any of the above with a constant instead of the literal, when the same file defines it as
-//     NAME = "key" (constexpr const char*, std::string_view, ...)
-//   any of the above with "prefix" + a run-time number (a prefix use)
+//   Helper(..., KEY, ...) where Helper hands that parameter on to one of the forms above or to another
+//     such helper; it is matched when called unqualified from its own file or namespace, qualified with
+//     its namespace (or an alias of it), or as object.Helper(...) for a member, and only with a number of
+//     arguments it takes (so an overload with another parameter count is not it)
+// where KEY is a literal, a name the same file gives one or more literals (NAME = "key", NAME{"key"}:
+// each is a use), or either of these followed by '+' and a run-time part (a prefix use). Keys computed
+// in other ways are not seen.
+using SourceText = std::pair<std::string, std::string>;  // file name, text
+std::vector<KeyUse> ScanSources(const std::vector<SourceText>& files);
 std::vector<KeyUse> ScanSource(std::string_view text, std::string_view fileName);
 
 // Every key use under `root` in C++ files (.h, .hpp, .cpp, .cc), skipping test, fuzz and bench

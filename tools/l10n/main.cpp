@@ -2,7 +2,7 @@
 // configured language, matching placeholders, and a text for every key the code and the achievement
 // table ask for. Prints one line per problem; exit code 1 when there is any.
 //
-//   orvane-l10n-check [source-root]
+//   orvane-l10n-check [--uses] [source-root]     (--uses also lists every key use found)
 
 #include <fstream>
 #include <iostream>
@@ -25,7 +25,12 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
     namespace L10n = Kesto::Orvane::L10n;
-    const std::filesystem::path root = argc > 1 ? argv[1] : ".";
+    bool listUses = false;
+    std::filesystem::path root = ".";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--uses") listUses = true;
+        else root = argv[i];
+    }
     const std::filesystem::path tablePath = root / "assets" / "Localization.csv";
     if (!std::filesystem::exists(tablePath)) {
         std::cerr << "no table at " << tablePath.string() << "\n";
@@ -44,6 +49,9 @@ int main(int argc, char** argv) {
     const std::vector<L10n::KeyUse> achievements =
         L10n::AchievementKeys(ReadFile(root / "assets" / "achievement.csv"), "assets/achievement.csv");
     uses.insert(uses.end(), achievements.begin(), achievements.end());
+
+    if (listUses)
+        for (const L10n::KeyUse& use : uses) std::cout << use.where << ": " << use.key << (use.prefix ? "<number>" : "") << "\n";
 
     std::vector<L10n::Problem> problems = L10n::CheckTable(csv, languages);
     const std::vector<L10n::Problem> missing = L10n::CheckUses(csv, uses);
