@@ -184,10 +184,13 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     } else {
         // No end given: keep the real-time pace until the game or a signal stops it.
         auto next = std::chrono::steady_clock::now();
+        auto* recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin*>(&game.Audio());
         while (!game.QuitRequested() && !stopRequested.load()) {
             clock.Advance(FRAME_SECONDS);
             game.Step(static_cast<float>(FRAME_SECONDS));
             ++frames;
+            // Nobody reads the recorded notes of an endless run: keep its memory flat.
+            if (recorder && frames % 600 == 0) recorder->calls.clear();
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }
