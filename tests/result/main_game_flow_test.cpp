@@ -1,0 +1,242 @@
+// The play screen around a run: starting a packaged song, refusing a missing or outdated one, the
+// choice between the continue offer and ending the game, the first-run ending, the commands handed by
+// navigation, and the song import's loading states.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/log.h"
+#include "flow/main_game_scene_controller.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/orvane_game_play.h"
+#include "tests/result/play_flow_world.h"
+#include "ui/label.h"
+#include "ui/panel.h"
+
+namespace {
+
+using Kesto::Orvane::MainGameSceneController;
+using Kesto::Orvane::ScoreType;
+using State = MainGameSceneController::UIState;
+using ProjectConstants::Scenes;
+
+class PlayScreenFlow : public PlayFlow::PlayFlowWorld {
+protected:
+    PlayScreenFlow() {
+        FinishFirstRun();
+        SetWallet(5, 0);
+    }
+
+    MainGameSceneController& OpenPlayScreen(double seconds) {
+        Nav().OpenScene(Scenes::MainGame);
+        StepSeconds(seconds);
+        MainGameSceneController* game = ControllerIn<MainGameSceneController>("MainGame");
+        EXPECT_NE(game, nullptr);
+        return *game;
+    }
+    bool LoadingShown(const MainGameSceneController& game) { return Active(game.loadingPanel); }
+    bool ProgressShown(const MainGameSceneController& game) { return game.progressbar->GetNode().IsActiveSelf(); }
+};
+
+TEST_F(PlayScreenFlow, PackagedSongStartsARunThatCostsOneLife) {
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& game = OpenPlayScreen(0.45);  // 0.3 s navigation delay, then shown
+    EXPECT_EQ(game.currentState, State::Downloading);
+    EXPECT_TRUE(LoadingShown(game));
+    EXPECT_EQ(Profile().CurrentLife(), 5);
+    StepSeconds(0.4);
+    EXPECT_EQ(game.currentState, State::TransitioningToGamePlay);
+    EXPECT_EQ(Profile().CurrentLife(), 4);
+    EXPECT_TRUE(game.NoteField()->gameStarted);
+    ASSERT_NE(game.gamelogic->listTilesData, nullptr);
+    EXPECT_FALSE(game.gamelogic->listTilesData->empty());
+    EXPECT_TRUE(LoadingShown(game));
+    StepSeconds(1.05);
+    EXPECT_FALSE(LoadingShown(game));
+
+    // A late second start changes nothing.
+    game.StartNewGame();
+    EXPECT_EQ(Profile().CurrentLife(), 4);
+}
+
+TEST_F(PlayScreenFlow, MissingOrOutdatedTileSetsSendThePlayerBackWithoutCharging) {
+    struct Case {
+        const char* name;
+        std::string storeID;
+        int versionShift;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"not packaged", "no_such_song", 0, "tileData null"},
+        {"other version", "fur_elise", 1, "tileData version  >> "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.storeID == "fur_elise") {
+            ChoosePackagedSong(c.storeID)->version += c.versionShift;
+        } else {
+            auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+            song->storeID = c.storeID;
+            ChooseSong(song);
+        }
+        Engine::LogCapture log;
+        MainGameSceneController& game = OpenPlayScreen(1.0);
+        EXPECT_EQ(game.currentState, State::Downloading);
+        StepSeconds(1.2);  // 2.2 s: the player still sees the loading panel
+        EXPECT_EQ(Package().CurrentScreen(), "MainGame");
+        StepSeconds(0.6);
+        EXPECT_EQ(Package().CurrentScreen(), "SongList");
+        EXPECT_EQ(Profile().CurrentLife(), 5);
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, c.logged));
+    }
+}
+
+TEST_F(PlayScreenFlow, RunEndOffersAContinueOnlyWhenOneIsPossible) {
+    struct Case {
+        const char* name;
+        bool listening;
+        int continuesTaken;
+        int lives;  // after the run took its own
+        bool online;
+        int diamonds;
+        bool offer;
+    };
+    const Case cases[] = {
+        {"online", false, 0, 1, true, 0, true},
+        {"offline with diamonds for the price", false, 1, 1, false, 4, true},
+        {"offline and short of the price", false, 1, 1, false, 3, false},
+        {"listening mode", true, 0, 1, true, 99, false},
+        {"every continue taken", false, 3, 1, true, 99, false},
+        {"no life left", false, 0, 0, true, 99, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoosePackagedSong("fur_elise");
+        SetWallet(c.lives + 1, c.diamonds);
+        MainGameSceneController& game = OpenPlayScreen(1.2);
+        ASSERT_EQ(game.currentState, State::TransitioningToGamePlay);
+        network.online = c.online;
+        game.gamelogic->isListenThisSong = c.listening;
+        game.gamelogic->numContinue = c.continuesTaken;
+        SetRun(40, 1);
+        game.gamelogic->ProcessGameOverEvent();
+        const bool fieldStarted = game.NoteField()->gameStarted;  // the screen goes away when the game ends
+        StepFrames(3);
+        EXPECT_EQ(world.SceneRoot("ContinuePopup") != nullptr, c.offer);
+        EXPECT_EQ(fieldStarted, c.offer);
+        if (c.offer) {
+            EXPECT_FALSE(game.NoteField()->canTouch);
+            Nav().CloseScene();
+            StepFrames(2);
+        } else {
+            StepFrames(2);
+            EXPECT_EQ(Package().CurrentScreen(), "ResultUI");
+        }
+        Nav().OpenScene(Scenes::SongList);
+        StepSeconds(0.5);
+        network.online = true;
+    }
+}
+
+TEST_F(PlayScreenFlow, FirstRunEndsAtHomeWithItsResultsSavedAndTheNextShowsTheResultScreen) {
+    world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    network.online = false;  // no continue: straight to the end
+    const auto song = ChoosePackagedSong("fur_elise");
+    MainGameSceneController& first = OpenPlayScreen(1.2);
+    EXPECT_EQ(Profile().CurrentLife(), 4);
+    SetRun(0, 0);
+    first.gamelogic->ProcessGameOverEvent();
+    StepFrames(3);
+    EXPECT_EQ(Package().CurrentScreen(), "HomeUI");
+    EXPECT_EQ(WelcomePanel(), 1);
+    EXPECT_EQ(Profile().CurrentLife(), 5);  // nothing scored: the life comes back
+    EXPECT_EQ(Manager().GameData().lastPlaySongID, song->storeID);
+
+    MainGameSceneController& second = OpenPlayScreen(1.2);
+    SetRun(321, 5);
+    second.gamelogic->ProcessGameOverEvent();
+    StepFrames(3);
+    EXPECT_EQ(Package().CurrentScreen(), "ResultUI");
+    EXPECT_EQ(Scores().GetHighScore(song->storeID, ScoreType::Score), 321);
+    EXPECT_EQ(Scores().GetHighScore(song->storeID, ScoreType::Star), 3);
+    EXPECT_EQ(Scores().GetHighScore(song->storeID, ScoreType::Crown), 2);
+    EXPECT_EQ(Profile().CurrentLife(), 4);
+}
+
+TEST_F(PlayScreenFlow, FirstRunEndingStoresTheBestResultsInOrder) {
+    world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    network.online = false;
+    const auto song = ChoosePackagedSong("fur_elise");
+    Profile().ListHighScore()->push_back({900, 1, 0, song->storeID});
+    MainGameSceneController& game = OpenPlayScreen(1.2);
+    SetRun(500, 6);  // no new best score: the better stars and crowns are not kept
+    game.gamelogic->ProcessGameOverEvent();
+    StepFrames(3);
+    EXPECT_EQ(Package().CurrentScreen(), "HomeUI");
+    EXPECT_EQ(Scores().GetHighScore(song->storeID, ScoreType::Score), 900);
+    EXPECT_EQ(Scores().GetHighScore(song->storeID, ScoreType::Star), 1);
+    EXPECT_EQ(Scores().GetHighScore(song->storeID, ScoreType::Crown), 0);
+    EXPECT_EQ(Profile().CurrentLife(), 4);
+}
+
+TEST_F(PlayScreenFlow, ContinueCommandResumesAsAfterAPauseAndEndsEmpty) {
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& game = OpenPlayScreen(1.2);
+    game.OnSet(Ui::SceneData(std::string("continue please")));
+    EXPECT_TRUE(game.command.empty());
+    EXPECT_EQ(game.gamelogic->numContinue, 0);  // a pause's resume is not a paid continue
+    StepSeconds(0.6);
+    EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Continue);
+}
+
+TEST_F(PlayScreenFlow, SongImportShowsItsProgressAndErrorsAndStartsWhenThePreparationEnds) {
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& game = OpenPlayScreen(0.45);
+
+    game.OnSongDownloading(0.4f);
+    EXPECT_FLOAT_EQ(game.progressbar->Value(), 0.4f);
+    game.OnSongDownloadError("offline");
+    EXPECT_EQ(game.currentState, State::DownloadError);
+    EXPECT_FALSE(ProgressShown(game));
+    EXPECT_TRUE(game.lbMessage->GetNode().IsActiveSelf());
+    EXPECT_EQ(game.lbMessage->Key(), "loading_download_error");
+
+    Nav().OpenScene(Scenes::SongList);
+    StepSeconds(0.5);
+    auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+    song->storeID = "imported";
+    song->name = "Imported";
+    song->version = 1;
+    song->tickPerTile = 96;
+    ChooseSong(song);
+    MainGameSceneController& imported = OpenPlayScreen(0.35);
+    auto parsed = std::make_shared<Kesto::Orvane::LevelDataModel>();
+    parsed->BPM = 120.0f;
+    parsed->tickPerQuarterNote = 96;
+    parsed->denominator = 2;
+    parsed->noteData = std::make_shared<NoteList>();
+    parsed->playbackData = std::make_shared<NoteList>();
+    for (int i = 40; i >= 0; --i) {  // out of order on purpose
+        const NoteData note{0.5f * i, 60 + i % 12, 0.25f, 96, 96 * i, 0.8f};
+        parsed->noteData->push_back(note);
+        parsed->playbackData->push_back(note);
+    }
+    imported.OnSongParsed(false, parsed);
+    EXPECT_NE(imported.currentState, State::ParsingLevelData);
+    imported.OnSongParsed(true, parsed);
+    EXPECT_EQ(imported.currentState, State::ParsingLevelData);
+    EXPECT_TRUE(ProgressShown(imported));
+    EXPECT_TRUE(std::is_sorted(imported.levelData->noteData->begin(), imported.levelData->noteData->end(),
+                               [](const auto& a, const auto& b) { return a.timeAppear < b.timeAppear; }));
+    EXPECT_EQ(Manager().SessionData().currentLevel, imported.levelData);
+    const int lives = Profile().CurrentLife();
+    StepSeconds(1.0);
+    EXPECT_EQ(imported.currentState, State::TransitioningToGamePlay);
+    EXPECT_FLOAT_EQ(imported.progressbar->Value(), 1.0f);
+    EXPECT_EQ(Profile().CurrentLife(), lives - 1);
+}
+
+} // namespace
