@@ -150,6 +150,13 @@ void OrvaneGamePlay::Initialize() {
     isInit = true;
     if (!field) field = &InGameUIController::Instance();
     field->Setup(*this);
+    // The judgement display belongs to the play screen; a screen without one gets it here, on the UI layer.
+    if (!PerfectSystem::Instance()) {
+        Engine::Node& judge = GetNode().AddChild("PerfectSystem");
+        judge.renderLayer = 0;
+        judge.SetDrawOrder(20);
+        judge.AddComponent<PerfectSystem>();
+    }
 }
 
 void OrvaneGamePlay::Update(float deltaTime) {

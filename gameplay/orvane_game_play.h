@@ -73,7 +73,8 @@ public:
     static constexpr float SPEED_STEP_SECONDS = 0.1f;
     static constexpr int LIVE_TILES = 12;
 
-    // Once per controller: sets up the note field (the scene's, or the service's).
+    // Once per controller: sets up the note field (the scene's, or the service's) and makes the judgement
+    // display when the screen has none.
     void Initialize();
     // Resets the run, generates the first twelve tiles, lets the field take touches and keeps the start
     // tile loading for 1.0 s.

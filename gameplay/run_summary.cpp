@@ -23,7 +23,7 @@ double FrameTimes::Percentile(double fraction) const {
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < buckets.size(); ++i) {
         seen += buckets[i];
-        if (seen >= std::max<std::uint64_t>(needed, 1)) return static_cast<double>(i);
+        if (seen >= std::max<std::uint64_t>(needed, 1)) return std::min(static_cast<double>(i), max);
     }
     return static_cast<double>(MAX_MICROS);
 }

@@ -18,7 +18,8 @@ public:
 
     void Record(double micros);
     std::uint64_t Count() const { return count; }
-    // The smallest time that at least `fraction` of the frames did not exceed (0 without frames).
+    // The smallest whole-microsecond time that at least `fraction` of the frames did not exceed, never
+    // above the slowest frame (0 without frames).
     double Percentile(double fraction) const;
     double Median() const { return Percentile(0.5); }
     double Max() const { return max; }

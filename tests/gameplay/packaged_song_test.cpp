@@ -63,7 +63,7 @@ TEST_P(PackagedSongTest, ListeningModePlaysItTwiceThroughWithoutAMiss) {
     EXPECT_EQ(summary["score"], 0);
     EXPECT_GT(summary["frames"].get<std::uint64_t>(), 60u);
     EXPECT_LE(summary["logicMicros"]["median"].get<double>(), summary["logicMicros"]["p99"].get<double>());
-    EXPECT_LE(summary["logicMicros"]["p99"].get<double>(), std::ceil(summary["logicMicros"]["max"].get<double>()));
+    EXPECT_LE(summary["logicMicros"]["p99"].get<double>(), summary["logicMicros"]["max"].get<double>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, PackagedSongTest, ::testing::ValuesIn(PackagedSongs()),
@@ -87,6 +87,9 @@ TEST(FrameTimesTest, PercentilesOfTheRecordedFrames) {
     EXPECT_EQ(times.Percentile(0.99), 100.0);
     EXPECT_EQ(times.Percentile(1.0), static_cast<double>(FrameTimes::MAX_MICROS));
     EXPECT_EQ(times.Max(), 50000.0);
+    FrameTimes fast;
+    fast.Record(0.4);
+    EXPECT_EQ(fast.Median(), 0.4);  // not the bucket's whole microsecond
 }
 
 } // namespace

@@ -506,6 +506,22 @@ TEST_F(PlayRunTest, NormalPlayAllocatesNothingPerFrame) {
     EXPECT_EQ(allocations, 0u);
 }
 
+TEST_F(PlayRunTest, ACorrectTouchIsJudgedByTheFingersHeight) {
+    Load(Plain(20));
+    StartRun();
+    PerfectSystem* judge = PerfectSystem::Instance();
+    ASSERT_NE(judge, nullptr);
+    NoteSimple& first = Active(0);
+    TapField({Middle(first).x, first.Bottom() + 10.0f});  // about on the line, 480 above the bottom
+    EXPECT_EQ(judge->current, PerfectSystem::Effect_Perfect);
+    NoteSimple& second = Active(1);
+    TapField({Middle(second).x, second.Bottom() + 400.0f});  // more than 500 above the line
+    EXPECT_EQ(judge->current, PerfectSystem::Effect_Cool);
+    EXPECT_EQ(judge->shownCount[PerfectSystem::Effect_Perfect], 1);
+    EXPECT_EQ(judge->shownCount[PerfectSystem::Effect_Cool], 1);
+    EXPECT_EQ(judge->shownCount[PerfectSystem::Effect_Great], 0);
+}
+
 TEST_F(PlayRunTest, TheJudgementFollowsTheFingersHeightAboveTheLine) {
     struct JudgeCase { float heightAboveBottom; PerfectSystem::Effect effect; };
     for (const JudgeCase& c : {JudgeCase{480.0f, PerfectSystem::Effect_Perfect}, JudgeCase{679.0f, PerfectSystem::Effect_Perfect},
