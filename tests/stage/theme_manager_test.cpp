@@ -144,6 +144,17 @@ TEST_F(ThemeManagerTest, SpritesComeFromTheThemesOwnFolderWhenPackaged) {
     EXPECT_EQ(themes.tile.id, graphics.inner.LoadTexture(root / "Themes" / "Theme2" / "tile.png").id);
     EXPECT_EQ(themes.CurrentPaths().folder, 2);
     EXPECT_EQ(themes.decoration, ThemeDecoration::Cat);
+    EXPECT_EQ(themes.noteStart.id, graphics.inner.LoadTexture(root / "Themes" / "Theme1" / "tile_start.png").id)
+        << "what the folder lacks comes from the first folder";
+
+    // A sprite missing from the first folder too stays empty, with one error line.
+    std::filesystem::remove(root / "Themes" / "Theme1" / "longtile_head_43.png");
+    Engine::LogCapture log;
+    themes.GetResourceTheme(2);
+    EXPECT_EQ(themes.longtile_head_43.id, 0u);
+    EXPECT_NE(themes.longtile_head.id, 0u);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Theme sprite missing: Themes/Theme3/longtile_head_43"));
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1);
 }
 
 TEST_F(ThemeManagerTest, ChangeAnnouncesOnlyToListenersAfterTheSpritesChanged) {
