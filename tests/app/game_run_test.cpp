@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +128,81 @@ TEST_F(GameRunTest, TerminationSavesTheGameStateAndTheProfile) {
         EXPECT_EQ(ParseFile(folderOfMode / "gf0gf9h8").value("numStart", 0), 1);
         EXPECT_TRUE(ParseFile(folderOfMode / "lkh456").contains("life")) << result.err;
     }
+}
+
+// A local HTTP server answering every request with 404 and keeping the request lines it saw.
+class RecordingServer {
+public:
+    RecordingServer() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        worker = std::thread([this] { Serve(); });
+    }
+    ~RecordingServer() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+        if (listener >= 0) ::close(listener);
+    }
+    int Port() const { return port; }
+    std::vector<std::string> RequestLines() {
+        std::lock_guard lock(mutex);
+        return requestLines;
+    }
+
+private:
+    void Serve() {
+        while (!stop) {
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0) continue;
+            std::string request;
+            char buffer[2048];
+            pollfd reading{connection, POLLIN, 0};
+            // A reachability check only connects; a request sends its head at once.
+            while (request.find("\r\n\r\n") == std::string::npos && ::poll(&reading, 1, 500) > 0) {
+                const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (!request.empty()) {
+                {
+                    std::lock_guard lock(mutex);
+                    requestLines.push_back(request.substr(0, request.find("\r\n")));
+                }
+                const std::string reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                (void)::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            ::close(connection);
+        }
+    }
+
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    std::mutex mutex;
+    std::vector<std::string> requestLines;
+};
+
+TEST_F(GameRunTest, TheContentServerOptionPointsTheGameAtThatServer) {
+    RecordingServer server;
+    ASSERT_NE(server.Port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+    const Result result = Run({"--headless", "--data-dir", data.string(), "--seconds", "2", "--content-server", url});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // The start-up asks the server for the link constants; the 404 leaves the packaged ones in force.
+    const std::vector<std::string> lines = server.RequestLines();
+    ASSERT_FALSE(lines.empty()) << result.err;
+    EXPECT_EQ(lines.front().rfind("GET /", 0), 0u) << lines.front();
+    EXPECT_NE(result.err.find("HTTP 404"), std::string::npos) << result.err;
 }
 
 // The last line of stdout as JSON (null when it is not JSON).
