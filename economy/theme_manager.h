@@ -50,7 +50,8 @@ struct ThemeSprites {
 };
 
 // The carousel item the start tile consults before a run (the first theme item of the menu). The
-// carousel keeps it up to date; ThemeManager only reads it.
+// carousel keeps it up to date and clears ThemeManager::sharedThemeItem before the item goes;
+// ThemeManager only reads it.
 struct ThemeItemState {
     int themeIndex = 0;
     bool adsBlock = false;           // a theme that needs a video
