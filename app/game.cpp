@@ -93,7 +93,11 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     world->RegisterScene(Kesto::Orvane::PLAY_SCENE, [this, play = std::move(play)](Engine::Node& root) {
         *frameTimes = {};
         Kesto::Orvane::PlayScreen& screen = Kesto::Orvane::BuildPlayScreen(root, play);
-        if (screen.gameplay) screen.gameplay->frameTimes = frameTimes.get();
+        if (!screen.gameplay) return;
+        screen.gameplay->frameTimes = frameTimes.get();
+        // The end of a run leads back to the start-up screen.
+        runEnded = screen.gameplay->OnGameOver.Subscribe(
+            [this] { Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE); });
     });
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
 }

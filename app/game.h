@@ -3,8 +3,8 @@
 // dependency order (the audio plug-in, the world, the game's services after it) and tears them down in
 // reverse. It puts the scene navigation under the persistent root, registers the screens, installs the
 // data layer and runs the start-up sequence behind the splash screen; when that ends, the start-up
-// screen comes up, whose Play button opens the play screen for the catalogue's first song. Closing the
-// game saves the profile and the game state. The platform (desktop window, offscreen renderer or headless recorder) owns the clock, the
+// screen comes up, whose Play button opens the play screen for the catalogue's first song; the end of
+// the run leads back to it. Closing the game saves the profile and the game state. The platform (desktop window, offscreen renderer or headless recorder) owns the clock, the
 // graphics and the web back end and hands them in; the game owns everything else. Tests build a fresh
 // Game per test.
 
@@ -18,6 +18,7 @@
 #include "engine/clock.h"
 #include "engine/graphics.h"
 #include "engine/json.h"
+#include "engine/signal.h"
 #include "engine/world.h"
 
 namespace Kesto::Orvane {
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<Engine::World> world;
     StartupArt startupArt;
     std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;  // of the play screen's run controller
+    Engine::Subscription runEnded;
     bool startupDone = false;
     std::string playStoreID;
     bool autoplay = false;

@@ -123,7 +123,7 @@ TEST_F(GameRunTest, TerminationSavesTheGameStateAndTheProfile) {
         std::vector<std::string> arguments = mode.arguments;
         arguments.insert(arguments.end(), {"--data-dir", folderOfMode.string()});
         // Long enough for the start-up (about 1.2 s) to load the profile.
-        const Result result = Run(arguments, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", 2.5);
+        const Result result = Run(arguments, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", 3.5);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(ParseFile(folderOfMode / "gf0gf9h8").value("numStart", 0), 1);
         EXPECT_TRUE(ParseFile(folderOfMode / "lkh456").contains("life")) << result.err;

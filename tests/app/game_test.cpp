@@ -59,6 +59,13 @@ TEST_F(GameTest, PlayOpensThePlayScreenForTheFirstSongOfTheCatalogue) {
     ASSERT_NE(play->CachedLevelData()->songData, nullptr);
     EXPECT_EQ(play->CachedLevelData()->songData->storeID, first);
     EXPECT_EQ(game.GetWorld().FindByName("PlayButton"), nullptr);  // the start-up screen is gone
+
+    // The run's end (after its failure animation) brings the start-up screen back.
+    play->ProcessGameOverEvent();
+    runner.RunFrames(2);
+    EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
+    EXPECT_NE(game.GetWorld().FindByName("PlayButton"), nullptr);
+    EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance(), nullptr);
 }
 
 TEST_F(GameTest, TheBackKeyOnTheStartupScreenAsksWhetherToLeave) {
