@@ -49,6 +49,10 @@ void PlayBackground::Update(float deltaTime) {
             decoration->kind = ParticleKind::Snow;
             decoration->spawnPerSecond = 5.0f;
             decoration->SetEmitting(true, 40);
+        } else if (wanted == ThemeDecoration::Space) {
+            decoration->kind = ParticleKind::Sparkle;
+            decoration->spawnPerSecond = 9.0f;
+            decoration->SetEmitting(true, 24);
         } else {
             decoration->SetEmitting(false);
         }

@@ -1,8 +1,9 @@
 #pragma once
 // The play screen's background: one of the current theme's five pictures (Bg1 .. Bg5) over the whole
 // reference screen, cross-fading when it changes, the four lanes' faint separators, and the theme's
-// decoration (drifting notes or falling snow). It reads the theme's sprites every frame, so a theme
-// change shows at once. It sits on a UI-like camera layer drawn before the note field.
+// decoration (drifting notes, falling snow or the space theme's twinkling stars). It reads the theme's
+// sprites every frame, so a theme change shows at once. It sits on a UI-like camera layer drawn before
+// the note field.
 
 #include "engine/node.h"
 
@@ -22,7 +23,7 @@ public:
     void SetBackground(int index);
     int CurrentBackground() const { return current; }
 
-    ParticleField* decoration = nullptr;  // the theme's notes or snow, behind the field
+    ParticleField* decoration = nullptr;  // the theme's notes, snow or stars, behind the field
 
 private:
     int current = 1;

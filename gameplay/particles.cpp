@@ -66,6 +66,13 @@ void ParticleField::Spawn() {
             p.life = (area.h + 2.0f * p.size) / -p.velocity.y;
             p.tint = PlayScreenArt::LILAC.WithAlpha(random.Range(0.10f, 0.22f));
             break;
+        case ParticleKind::Sparkle:
+            p.size = random.Range(14.0f, 34.0f);
+            p.position = {x, random.Range(area.y, area.y + area.h)};
+            p.velocity = {0.0f, random.Range(4.0f, 12.0f)};
+            p.life = random.Range(1.6f, 3.6f);
+            p.tint = (random.Range(0, 2) == 0 ? PlayScreenArt::CYAN : PlayScreenArt::LILAC).WithAlpha(random.Range(0.5f, 0.9f));
+            break;
     }
 }
 
@@ -86,7 +93,7 @@ void ParticleField::Update(float deltaTime) {
         }
         p.position += p.velocity * deltaTime;
         // A gentle sway across the fall or rise.
-        const float sway = kind == ParticleKind::Snow ? 28.0f : 40.0f;
+        const float sway = kind == ParticleKind::Snow ? 28.0f : kind == ParticleKind::Sparkle ? 0.0f : 40.0f;
         p.position.x += std::cos(p.age * 1.7f + p.phase) * sway * deltaTime;
     }
 }
@@ -94,8 +101,8 @@ void ParticleField::Update(float deltaTime) {
 void ParticleField::Draw(Engine::DrawContext& context) {
     const PlayScreenArt& art = PlayScreenArt::Instance();
     const Engine::TextureInfo& texture = kind == ParticleKind::Bubble ? art.bubble
-                                         : kind == ParticleKind::Snow ? art.snowflake
-                                                                      : art.musicNote;
+                                         : kind == ParticleKind::Note ? art.musicNote
+                                                                      : art.snowflake;
     const Engine::Camera& camera = context.GetCamera();
     const float alpha = context.Alpha();
     const float aspect = texture.height > 0 ? static_cast<float>(texture.width) / static_cast<float>(texture.height) : 1.0f;

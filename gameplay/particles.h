@@ -1,6 +1,6 @@
 #pragma once
-// Particle effects of the play screen: bubbles rising from the bottom, snow falling from the top, and
-// the music notes that drift up behind the field. A field keeps a fixed pool made when it is added, so
+// Particle effects of the play screen: bubbles rising from the bottom, snow falling from the top, the
+// music notes that drift up behind the field, and the twinkling stars of the space theme. A field keeps a fixed pool made when it is added, so
 // emitting, moving and drawing allocate nothing. Positions are world units of the node's camera layer
 // inside `area` (y down on the UI-like layers the play screen puts them on).
 
@@ -11,7 +11,7 @@
 
 namespace Kesto::Orvane {
 
-enum class ParticleKind { Bubble, Snow, Note };
+enum class ParticleKind { Bubble, Snow, Note, Sparkle };
 
 class ParticleField : public Engine::Component {
 public:

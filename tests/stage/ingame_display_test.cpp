@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "economy/theme_manager.h"
+#include "gameplay/backgrounds.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/particles.h"
 #include "tests/support/alloc_counter.h"
@@ -135,6 +137,31 @@ TEST_F(DisplayTest, DiamondsFlyOnePerImageAndReturnToRest) {
     EXPECT_EQ(image->transform.position, effect.restPoint);
     effect.PlayEffect({});
     EXPECT_EQ(effect.InFlight(), 1);
+}
+
+TEST_F(DisplayTest, BackgroundCrossFadesAndShowsTheThemesDecoration) {
+    PlayBackground& background = AddNode("Background").AddComponent<PlayBackground>();
+    struct Case {
+        int theme;
+        bool emitting;
+        ParticleKind kind;
+    };
+    const Case cases[] = {{0, true, ParticleKind::Note}, {3, false, ParticleKind::Note}, {4, true, ParticleKind::Sparkle},
+                          {6, true, ParticleKind::Snow}, {1, false, ParticleKind::Snow}};
+    for (const Case& c : cases) {
+        ThemeManager::Instance().GetResourceTheme(c.theme);
+        StepFrames(60);
+        EXPECT_EQ(background.decoration->IsEmitting(), c.emitting) << "theme " << c.theme;
+        if (c.emitting) {
+            EXPECT_EQ(background.decoration->kind, c.kind) << "theme " << c.theme;
+            EXPECT_GT(background.decoration->LiveCount(), 0) << "theme " << c.theme;
+        } else {
+            EXPECT_EQ(background.decoration->LiveCount(), 0) << "theme " << c.theme;
+        }
+    }
+    background.SetBackground(4);
+    background.SetBackground(9);  // not a picture: ignored
+    EXPECT_EQ(background.CurrentBackground(), 4);
 }
 
 TEST_F(DisplayTest, ParticlesStayInTheirPoolAndFrameStepsAllocateNothing) {
