@@ -82,6 +82,7 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     screen.RetryBtnVideo->GetNode().SetActive(false);
 
     Engine::Node& bannerBackground = ResultStyle::AddBannerBackground(sceneRoot);
+    bannerBackground.SetActive(false);
     screen.bannerBg = bannerBackground.Id();
     screen.noInternetPanel = ResultStyle::AddNotice(sceneRoot, "NoInternetPanel", "notice_no_internet").Id();
     screen.noVideoPanel = ResultStyle::AddNotice(sceneRoot, "NoVideoPanel", "notice_no_video").Id();
@@ -228,6 +229,7 @@ Engine::Routine ResultSceneController::C_Buttons(float delay) {
     RetryBtn->GetNode().SetActive(plain);
     RetryBtnVideo->GetNode().SetActive(!plain);
     const bool banner = Utils::Advertisements::Instance().IsBannerOnScreen();
+    if (Engine::Node* strip = GetWorld().Find(bannerBg)) strip->SetActive(banner);
     SlideButtons(banner ? BUTTON_Y_WITH_BANNER : BUTTON_Y, SLIDE_IN_SECONDS);
     buttonsShown = true;
 }
@@ -242,6 +244,7 @@ void ResultSceneController::SlideButtons(float y, float seconds) {
 void ResultSceneController::HideBannerIfShown() {
     Utils::Advertisements& ads = Utils::Advertisements::Instance();
     if (ads.IsBannerOnScreen()) ads.HideBanner();
+    if (Engine::Node* strip = GetWorld().Find(bannerBg)) strip->SetActive(false);
 }
 
 void ResultSceneController::Replay() {

@@ -1,0 +1,154 @@
+// The result screen and the continue offer drawn by the desktop renderer (SDL's offscreen driver,
+// software) and read back: the gradient backdrop, lit stars, the pink replay button, the offer's card.
+// ORVANE_PANEL_FRAMES=<folder> also writes each frame as a PNG.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/game_manager.h"
+#include "data/high_score_manager.h"
+#include "data/message_bus.h"
+#include "data/profile_helper.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
+#include "flow/flow_scenes.h"
+#include "flow/orvane_scene_manager.h"
+#include "flow/result_scene_controller.h"
+#include "flow/result_scene_style.h"
+#include "flow/main_game_scene_controller.h"
+#include "flow/result_scenes.h"
+#include "flow/scene_manager.h"
+#include "engine/resources.h"
+#include "gameplay/game_state.h"
+#include "song/save_binary_song_data_system.h"
+#include "platform/sdl/sdl_platform.h"
+#include "services/ad_helper.h"
+#include "services/analytics_helper.h"
+#include "ui/localization.h"
+
+namespace {
+
+using Engine::Color;
+using ProjectConstants::Scenes;
+
+bool Near(Color got, Color want, float tolerance = 0.08f) {
+    return std::fabs(got.r - want.r) <= tolerance && std::fabs(got.g - want.g) <= tolerance &&
+           std::fabs(got.b - want.b) <= tolerance;
+}
+
+class ResultRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Sdl::PlatformOptions options;
+        options.offscreen = true;
+        options.software = true;
+        options.vsync = false;
+        std::string error;
+        platform = Sdl::Platform::Create(options, error);
+        ASSERT_NE(platform, nullptr) << error;
+        Engine::WorldOptions worldOptions;
+        worldOptions.graphics = &platform->GetGraphics();
+        world = std::make_unique<Engine::World>(worldOptions);
+        if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
+            platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
+        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
+        Kesto::Orvane::RegisterFlowScenes(*world);
+        Kesto::Orvane::RegisterResultScenes(*world);
+        for (const char* name : {"SplashScreen", "SongList", "HomeUI"})
+            world->RegisterScene(name, [](Engine::Node&) {});
+        Kesto::Utils::MessageBus::Instance().Initialize();
+        Kesto::Orvane::GameManager::Instance().configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
+        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
+        Kesto::Orvane::HighScoreManager::Instance().Initialize();
+        Ui::Localization::Instance().LoadCsv(
+            "Key,English\nresult_score,SCORE\nresult_replay,Replay\nresult_menu,Menu\nresult_new_best,NEW BEST!\n"
+            "result_highscore,Best\ncontinue_title,Continue?\ncontinue_by_diamond,Continue\n"
+            "continue_by_video,Watch a video\ncontinue_free,Continue for free\ncontinue_no_thanks,\"No, thanks\"\n");
+        world->Settings().SetInt(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING, 1);
+        Kesto::Orvane::SceneManager::Instance().Initialize();
+        world->Step();
+    }
+    void TearDown() override { Kesto::Orvane::Counter::Clear(); }
+
+    void Run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i) world->Step();
+    }
+    Sdl::Image Frame(const char* name) {
+        world->Step();
+        Sdl::Graphics& graphics = platform->GetGraphics();
+        graphics.CaptureNextFrame();
+        graphics.Render(world->GetDrawList());
+        EXPECT_NE(graphics.CapturedFrame(), nullptr);
+        Sdl::Image frame = graphics.CapturedFrame() ? *graphics.CapturedFrame() : Sdl::Image{};
+        if (const char* folder = std::getenv("ORVANE_PANEL_FRAMES")) {
+            std::string error;
+            Sdl::Platform::SavePng(frame, std::filesystem::path(folder) / (std::string(name) + ".png"), error);
+        }
+        return frame;
+    }
+    static Color At(const Sdl::Image& image, float x, float y) {
+        return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
+    }
+
+    std::unique_ptr<Sdl::Platform> platform;
+    std::unique_ptr<Engine::World> world;
+};
+
+TEST_F(ResultRender, ResultScreenShowsTheGradientTheLitStarsAndThePinkReplay) {
+    auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+    song->storeID = "render";
+    song->name = "Moonlight Walk";
+    auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+    level->songData = song;
+    Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+    Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyScore, 1234);
+    Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyStar, 2);
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::ResultUI);
+    Run(4.5);
+    const Sdl::Image frame = Frame("result_screen");
+    namespace S = Kesto::Orvane::ResultStyle;
+    EXPECT_TRUE(Near(At(frame, 40, 40), S::BACKDROP_TOP)) << "top of the backdrop";
+    EXPECT_TRUE(Near(At(frame, 40, 1880), S::BACKDROP_BOTTOM, 0.1f)) << "bottom of the backdrop";
+    EXPECT_TRUE(Near(At(frame, 340, 930), S::GOLD)) << "first star lit";
+    EXPECT_FALSE(Near(At(frame, 740, 930), S::GOLD)) << "third star unlit";
+    // The replay button sits 350 above the bottom, right of the centre; its caption is centred.
+    EXPECT_TRUE(Near(At(frame, 690 - 110, 1570), S::PINK)) << "replay button face";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ResultRender, ContinueOfferIsAPurpleCardWithTheRingAndPinkButtons) {
+    Engine::Resources& resources = world->GetResources();
+    auto tiles = Kesto::Orvane::SaveBinarySongDataSystem::LoadTileDataFromResource(
+        "fur_elise", [&resources](const std::string& path) { return resources.LoadText(path); });
+    ASSERT_TRUE(tiles && tiles->songDataModel);
+    auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+    level->songData = tiles->songDataModel;
+    Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(5);
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentDiamond(10);
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::MainGame);
+    Run(1.5);
+    Engine::Node* root = world->SceneRoot("MainGame");
+    ASSERT_NE(root, nullptr);
+    auto* game = root->GetComponentInChildren<Kesto::Orvane::MainGameSceneController>();
+    ASSERT_NE(game, nullptr);
+    game->OnGameOver();
+    Run(3.2);
+    ASSERT_NE(world->SceneRoot("ContinuePopup"), nullptr);
+    const Sdl::Image frame = Frame("continue_offer");
+    namespace P = Kesto::Utils::PanelStyle;
+    EXPECT_TRUE(Near(At(frame, 540, 960 - 530), P::CARD)) << "card below its title";
+    // The diamond button alone (offline), 76 above the button row's centre.
+    EXPECT_TRUE(Near(At(frame, 540 - 250, 960 + 300 - 76), P::PINK)) << "diamond button face";
+}
+
+} // namespace
