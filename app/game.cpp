@@ -7,6 +7,7 @@
 #include "data/game_manager.h"
 #include "data/game_services.h"
 #include "data/high_score_manager.h"
+#include "economy/lives_manager.h"
 #include "engine/log.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
@@ -58,7 +59,14 @@ Game::Game(GameOptions options)
     });
     Kesto::Orvane::RegisterFlowScenes(w);
 
-    Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w);
+    Kesto::Orvane::StartupHooks hooks;
+    hooks.initializeAnalytics = [](std::int32_t numStart) {
+        Kesto::Utils::AnalyticsHelper& analytics = Kesto::Utils::AnalyticsHelper::Instance();
+        analytics.Initialize();
+        analytics.LogGameOpened(numStart);
+    };
+    hooks.initializeLives = [] { Kesto::Utils::LivesManager::Instance().Initialize(); };
+    Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w, std::move(hooks));
     if (initializer.splashScreen)
         initializer.splashScreen->onEnteredGame = [this](const std::string&) { EnterFirstScreen(); };
 }

@@ -7,6 +7,7 @@
 #include "app/startup_screen.h"
 #include "audio/capturing_audio_plugin.h"
 #include "data/game_manager.h"
+#include "economy/lives_manager.h"
 #include "engine/clock.h"
 #include "engine/world.h"
 #include "gameplay/orvane_game_play.h"
@@ -41,6 +42,10 @@ TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheStartupScreen) {
     // The catalogue and the game state were loaded on the way.
     EXPECT_FALSE(Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs.empty());
     EXPECT_EQ(Kesto::Orvane::GameManager::Instance().GameData().numStart, 1);
+    // Lives recharge from the loaded profile.
+    Kesto::Utils::LivesManager* lives = Kesto::Utils::LivesManager::TryInstance();
+    ASSERT_NE(lives, nullptr);
+    EXPECT_TRUE(lives->IsInitialized());
 }
 
 TEST_F(GameTest, PlayOpensThePlayScreenForTheFirstSongOfTheCatalogue) {
