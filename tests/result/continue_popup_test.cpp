@@ -71,14 +71,13 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
         {"too few diamonds, online", false, 1, true, false, true, false, -180.0f, -76.0f},
         {"enough diamonds, offline", false, 5, false, true, false, false, -76.0f, -12.0f},
     };
-    ContinuePopUpController* popup = nullptr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.firstRun) world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
         else FinishFirstRun();
         SetWallet(5, c.diamonds);
         network.online = c.online;
-        popup = &Open();
+        ContinuePopUpController* popup = &Open();
         EXPECT_EQ(popup->priceToContinue, 2);
         EXPECT_EQ(Shown(popup->continueByDiamond), c.diamond);
         EXPECT_EQ(Shown(popup->continueByVideo), c.video);
@@ -94,8 +93,6 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
         StepFrames(2);
         ASSERT_FALSE(PopupOpen());
         EXPECT_TRUE(game->NoteField()->canTouch);
-        // The next opening lays the buttons out afresh from the scene's arrangement.
-        popup = nullptr;
     }
 }
 
@@ -214,6 +211,26 @@ TEST_F(ContinueOffer, OnlyAVideoWatchedToTheEndContinues) {
     EXPECT_EQ(game->gamelogic->numContinue, 1);
     EXPECT_TRUE(Clicked("Continue Game By Video"));
     EXPECT_EQ(Profile().CurrentDiamond(), 0);
+}
+
+TEST_F(ContinueOffer, AVideoFinishedAfterTheOfferRanOutDoesNotContinueTheEndedRun) {
+    Kesto::Utils::Advertisements::Instance().Initialize();
+    StepSeconds(0.5);
+    SetWallet(5, 0);
+    ContinuePopUpController* popup = EndRun();
+    ASSERT_NE(popup, nullptr);
+    StepSeconds(8.0);
+    Tap(*popup->continueByVideo);
+    StepFrames(2);
+    ASSERT_TRUE(House().IsVideoOnScreen());
+    StepSeconds(2.5);  // the countdown keeps running under the video
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_EQ(Package().CurrentScreen(), "ResultUI");
+    StepSeconds(House().videoSeconds);
+    House().ClosePanel();  // watched to the end
+    StepSeconds(0.5);
+    EXPECT_FALSE(Clicked("Continue Game By Video"));
+    EXPECT_EQ(Package().CurrentScreen(), "ResultUI");
 }
 
 } // namespace
