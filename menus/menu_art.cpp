@@ -1,0 +1,137 @@
+#include "menus/menu_art.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/draw_list.h"
+
+namespace Kesto::Orvane {
+namespace {
+
+constexpr float PI = 3.14159265f;
+using Engine::Vec2;
+
+// A polygon in unit space (-0.5..0.5 each way, y down) drawn as a fan around `centre`, which must see
+// every edge (all our shapes are star-shaped around it).
+struct Shape {
+    Vec2 centre{0.0f, 0.0f};
+    std::vector<Vec2> outline;
+};
+
+Shape Heart() {
+    Shape s{{0.0f, 0.0f}, {}};
+    for (int i = 0; i < 40; ++i) {
+        const float t = 2.0f * PI * static_cast<float>(i) / 40.0f;
+        const float x = 16.0f * std::pow(std::sin(t), 3.0f);
+        const float y = 13.0f * std::cos(t) - 5.0f * std::cos(2 * t) - 2.0f * std::cos(3 * t) - std::cos(4 * t);
+        s.outline.push_back({x / 34.0f, -y / 34.0f + 0.04f});
+    }
+    return s;
+}
+
+Shape Star(float inner) {
+    Shape s;
+    for (int i = 0; i < 10; ++i) {
+        const float a = -PI / 2.0f + static_cast<float>(i) * PI / 5.0f;
+        const float r = i % 2 == 0 ? 0.5f : 0.5f * inner;
+        s.outline.push_back({r * std::cos(a), r * std::sin(a) + 0.03f});
+    }
+    return s;
+}
+
+Shape Gear() {
+    Shape s;
+    for (int i = 0; i < 32; ++i) {
+        const float a = 2.0f * PI * static_cast<float>(i) / 32.0f;
+        const float r = (i / 2) % 2 == 0 ? 0.5f : 0.38f;
+        s.outline.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return s;
+}
+
+Shape Polygon(Vec2 centre, std::initializer_list<Vec2> points) { return Shape{centre, std::vector<Vec2>(points)}; }
+
+std::vector<Shape> ShapesOf(MenuIconKind kind) {
+    switch (kind) {
+    case MenuIconKind::Heart: return {Heart()};
+    case MenuIconKind::Diamond:
+        return {Polygon({0.0f, 0.0f}, {{-0.28f, -0.36f}, {0.28f, -0.36f}, {0.5f, -0.1f}, {0.0f, 0.44f}, {-0.5f, -0.1f}})};
+    case MenuIconKind::Star: return {Star(0.45f)};
+    case MenuIconKind::Crown:
+        return {Polygon({0.0f, 0.2f}, {{-0.46f, 0.34f}, {-0.46f, -0.3f}, {-0.22f, 0.0f}, {0.0f, -0.4f}, {0.22f, 0.0f},
+                                       {0.46f, -0.3f}, {0.46f, 0.34f}})};
+    case MenuIconKind::Home:
+        return {Polygon({0.0f, 0.1f}, {{0.0f, -0.46f}, {0.48f, -0.04f}, {0.34f, -0.04f}, {0.34f, 0.44f}, {-0.34f, 0.44f},
+                                       {-0.34f, -0.04f}, {-0.48f, -0.04f}})};
+    case MenuIconKind::List: {
+        std::vector<Shape> bars;
+        for (float y : {-0.32f, 0.0f, 0.32f}) {
+            bars.push_back(Polygon({-0.3f, y}, {{-0.48f, y - 0.09f}, {-0.3f, y - 0.09f}, {-0.3f, y + 0.09f}, {-0.48f, y + 0.09f}}));
+            bars.push_back(Polygon({0.1f, y}, {{-0.2f, y - 0.09f}, {0.48f, y - 0.09f}, {0.48f, y + 0.09f}, {-0.2f, y + 0.09f}}));
+        }
+        return bars;
+    }
+    case MenuIconKind::Trophy:
+        return {Polygon({0.0f, -0.2f}, {{-0.4f, -0.44f}, {0.4f, -0.44f}, {0.3f, -0.05f}, {0.08f, 0.12f}, {-0.08f, 0.12f}, {-0.3f, -0.05f}}),
+                Polygon({0.0f, 0.24f}, {{-0.07f, 0.1f}, {0.07f, 0.1f}, {0.07f, 0.3f}, {-0.07f, 0.3f}}),
+                Polygon({0.0f, 0.38f}, {{-0.3f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.46f}, {-0.3f, 0.46f}})};
+    case MenuIconKind::Gear: return {Gear()};
+    case MenuIconKind::Lock:
+        return {Polygon({0.0f, 0.2f}, {{-0.38f, -0.06f}, {0.38f, -0.06f}, {0.38f, 0.46f}, {-0.38f, 0.46f}}),
+                Polygon({-0.24f, -0.22f}, {{-0.3f, -0.06f}, {-0.3f, -0.3f}, {-0.18f, -0.44f}, {-0.18f, -0.06f}}),
+                Polygon({0.24f, -0.22f}, {{0.18f, -0.06f}, {0.18f, -0.44f}, {0.3f, -0.3f}, {0.3f, -0.06f}}),
+                Polygon({0.0f, -0.4f}, {{-0.18f, -0.44f}, {0.18f, -0.44f}, {0.18f, -0.34f}, {-0.18f, -0.34f}})};
+    case MenuIconKind::Play: return {Polygon({-0.05f, 0.0f}, {{-0.34f, -0.44f}, {0.44f, 0.0f}, {-0.34f, 0.44f}})};
+    }
+    return {};
+}
+
+} // namespace
+
+void MenuIcon::Draw(Engine::DrawContext& context) {
+    const Ui::Affine world = GetWorldTransform();
+    const Engine::Rect local = LocalRect();
+    const Vec2 mid{local.x + local.w * 0.5f, local.y + local.h * 0.5f};
+    const Engine::Color c = color.WithAlpha(color.a * context.Alpha());
+    if (!outlinesBuilt || builtKind != kind) {
+        outlines.clear();
+        for (Shape& shape : ShapesOf(kind)) {
+            shape.outline.insert(shape.outline.begin(), shape.centre);
+            outlines.push_back(std::move(shape.outline));
+        }
+        builtKind = kind;
+        outlinesBuilt = true;
+    }
+    for (const std::vector<Vec2>& outline : outlines) {
+        vertices.clear();
+        indices.clear();
+        const auto place = [&](Vec2 p) { return ToScreen(context, world, {mid.x + p.x * local.w, mid.y + p.y * local.h}); };
+        for (Vec2 p : outline) vertices.push_back({place(p), c, {0.0f, 0.0f}});
+        const auto n = static_cast<std::uint32_t>(outline.size() - 1);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            indices.push_back(0);
+            indices.push_back(1 + i);
+            indices.push_back(1 + (i + 1) % n);
+        }
+        context.List().AddTriangles(0, vertices.data(), vertices.size(), indices.data(), indices.size());
+    }
+}
+
+void GradientBackdrop::Draw(Engine::DrawContext& context) {
+    const Ui::Affine world = GetWorldTransform();
+    const Engine::Rect r = LocalRect();
+    const float alpha = context.Alpha();
+    const Engine::Color t = top.WithAlpha(top.a * alpha);
+    const Engine::Color b = bottom.WithAlpha(bottom.a * alpha);
+    const std::array<Engine::Vertex, 4> vertices{{
+        {ToScreen(context, world, {r.x, r.y}), t, {0.0f, 0.0f}},
+        {ToScreen(context, world, {r.x + r.w, r.y}), t, {1.0f, 0.0f}},
+        {ToScreen(context, world, {r.x + r.w, r.y + r.h}), b, {1.0f, 1.0f}},
+        {ToScreen(context, world, {r.x, r.y + r.h}), b, {0.0f, 1.0f}},
+    }};
+    static constexpr std::uint32_t INDICES[] = {0, 1, 2, 0, 2, 3};
+    context.List().AddTriangles(0, vertices.data(), vertices.size(), INDICES, 6);
+}
+
+} // namespace Kesto::Orvane

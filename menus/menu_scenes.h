@@ -1,0 +1,14 @@
+#pragma once
+// Registers the scenes this module builds with the world: the persistent main menu (MainMenu), the
+// home screen (HomeUI) and the song list (SongList). The game calls it once, next to the other
+// modules' scene registrations, before navigation loads the menu.
+
+namespace Engine {
+class World;
+}
+
+namespace Kesto::Orvane {
+
+void RegisterMenuScenes(Engine::World& world);
+
+} // namespace Kesto::Orvane
