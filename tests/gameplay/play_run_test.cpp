@@ -115,11 +115,20 @@ TEST_P(WrongTouchTest, OnlyATouchBesideTheRowsTileFails) {
     TapField({(c.touchColumn + 0.5f) * InGameUIController::tileWidth, bottom + c.touchY});
     EXPECT_EQ(gameplay->CurrentGameStage() == GameState::GameOver, c.fails) << c.name;
     if (c.fails) {
+        // The red marker covers the touched column in the row of the touch, for two seconds.
+        const Engine::Node* marker = field->LineRoot().Find("NoteDie");
+        ASSERT_NE(marker, nullptr) << c.name;
+        EXPECT_EQ(marker->transform.position.x, c.touchColumn * InGameUIController::tileWidth) << c.name;
+        EXPECT_EQ(marker->transform.position.y, Active(0).Bottom()) << c.name;
+        const Engine::NodeId markerId = marker->Id();
         ASSERT_TRUE(StepUntil([&] { return gameOvers == 1; }, 2.0)) << c.name;
         // The camera brought the tile to play next to the bottom of the screen.
         const NoteSimple* next = field->GetLastNoteCanTouch();
         ASSERT_NE(next, nullptr);
         EXPECT_NEAR(next->Bottom(), field->GetBottomPosition().y, 1.0f) << c.name;
+        EXPECT_NE(world->Find(markerId), nullptr) << c.name;
+        Step(60);
+        EXPECT_EQ(world->Find(markerId), nullptr) << c.name;
     } else {
         Step(30);
         EXPECT_EQ(gameOvers, 0) << c.name;
@@ -177,6 +186,7 @@ TEST_F(PlayRunTest, ALongTileScoresItsLengthWhenHeldToTheTopAndOneWhenLetGo) {
         Step();
         EXPECT_EQ(Counter::GetQuantity(Counter::KeyScore), 1);
         EXPECT_FLOAT_EQ(multi.cacheYHeight, 320.0f);  // the held part starts at least 320 high
+        EXPECT_EQ(field->TouchEffects()->ActiveCount(), 1u);  // the glow follows the holding finger
         if (holdToTheEnd) {
             ASSERT_TRUE(StepUntil([&] { return multi.IsMoveCompleted(); }, 3.0));
             EXPECT_EQ(Counter::GetQuantity(Counter::KeyScore), 3);
