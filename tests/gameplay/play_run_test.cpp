@@ -275,6 +275,42 @@ TEST_F(PlayRunTest, StarsPassedDuringASpeedChangeComeOnePerScoreAfterIt) {
     EXPECT_EQ(gameplay->currentNumStar, 5);  // the sixth waits for 27
 }
 
+TEST_F(PlayRunTest, ASongAtItsTopTempoFromTheStartNeverSpeedsUpNorAwardsStars) {
+    Load(Plain(9), 120.0f, 120.0f);
+    StartRun();
+    for (int presses = 0, frames = 0; presses < 14 && frames < 2000; ++frames) {
+        NoteSimple* next = field->GetLastNoteCanTouch();
+        if (next && next->Bottom() < field->GetBottomPosition().y + 1500.0f) {
+            next->Press(nullptr);
+            ++presses;
+        }
+        Step();
+    }
+    EXPECT_GE(gameplay->numTileConsumed, 14);
+    EXPECT_EQ(gameplay->currentNumStar, 0);
+    EXPECT_FLOAT_EQ(gameplay->GetCurrentSpeed(), 2.0f);
+}
+
+TEST_F(PlayRunTest, InvalidSpeedIncreasesAreRefusedWithAWarning) {
+    Load(Plain(9), 120.0f, 480.0f);
+    struct RampCase { float duration; float timeStep; };
+    for (const RampCase& c : {RampCase{1.0f, 2.0f}, RampCase{3.0f, 0.0f}, RampCase{-1.0f, -2.0f}}) {
+        Engine::LogCapture log;
+        gameplay->IncreaseGameSpeed(2.0f, 3.0f, c.duration, c.timeStep);
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "Invalid arguments when trying to increase game speed"))
+            << c.duration << " " << c.timeStep;
+        EXPECT_FLOAT_EQ(gameplay->GetCurrentSpeed(), 2.0f);
+        EXPECT_FALSE(gameplay->isIncreasingSpeed);
+    }
+    // A target above the song's top speed stops there.
+    StartRun();
+    gameplay->IncreaseGameSpeed(2.0f, 100.0f, 0.5f, 0.1f);
+    PlayAlong(120);
+    EXPECT_FALSE(gameplay->isIncreasingSpeed);
+    EXPECT_NEAR(gameplay->GetCurrentSpeed(), gameplay->maxRunSpeed, 6.0f / 5.0f * 0.1f + 1e-4f);
+    EXPECT_GE(gameplay->GetCurrentSpeed(), gameplay->maxRunSpeed);
+}
+
 TEST_F(PlayRunTest, AShortSpeedTableTakesTheBuiltInValuesItLacks) {
     Load(Plain(9), 120.0f, 480.0f, std::make_shared<std::vector<float>>(std::vector<float>{1.0f, 1.2f}));
     EXPECT_FLOAT_EQ(gameplay->SpeedTableValue(1), 1.2f);
@@ -304,6 +340,9 @@ TEST_F(PlayRunTest, ContinuesCostPowersOfTheBasePriceAndResumeWithTheNextTouch) 
     config->startingPriceToContinue = 1000;
     gameplay->numContinue = 5;
     EXPECT_EQ(gameplay->GetPriceForContinuePlaying(), INT32_MAX);  // no wrap into a negative price
+    // At 2 rows a second or less a continue plays on at the same speed, without a ramp.
+    EXPECT_FLOAT_EQ(gameplay->GetCurrentSpeed(), 2.0f);
+    EXPECT_FALSE(gameplay->isIncreasingSpeed);
 
     // Continue after a miss at a speed above 2: the speed drops to 2 and climbs back over 5 s.
     Load(Plain(30), 180.0f, 360.0f);
