@@ -28,6 +28,13 @@ void PlayBackground::Awake() {
     decoration->spawnPerSecond = 1.2f;
 }
 
+void PlayBackground::OnEnable() {
+    // The pictures are read every frame; the announcement itself needs no work here.
+    themeSubscription = ThemeManager::Instance().OnThemeChange.Subscribe([](int) {});
+}
+
+void PlayBackground::OnDisable() { themeSubscription.Reset(); }
+
 void PlayBackground::SetBackground(int index) {
     if (index < 1 || index > 5 || index == current) return;
     previous = current;

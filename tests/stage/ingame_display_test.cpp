@@ -162,6 +162,14 @@ TEST_F(DisplayTest, BackgroundCrossFadesAndShowsTheThemesDecoration) {
     background.SetBackground(4);
     background.SetBackground(9);  // not a picture: ignored
     EXPECT_EQ(background.CurrentBackground(), 4);
+
+    // A shown background is a view of the theme: a change applies; once it is hidden, none does.
+    ThemeManager& themes = ThemeManager::Instance();
+    themes.ChangeTheme(4);
+    EXPECT_EQ(themes.decoration, ThemeDecoration::Space);
+    background.GetNode().SetActive(false);
+    themes.ChangeTheme(6);
+    EXPECT_EQ(themes.decoration, ThemeDecoration::Space);
 }
 
 TEST_F(DisplayTest, ParticlesStayInTheirPoolAndFrameStepsAllocateNothing) {
