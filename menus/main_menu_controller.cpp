@@ -58,13 +58,13 @@ MenuCounter MakeCounter(Engine::Node& bar, const char* name, float x, MenuIconKi
     return counter;
 }
 
-struct TabSpec {
+struct TabLayout {
     const char* name;
     const char* key;
     MenuIconKind icon;
     Scenes scene;
 };
-constexpr TabSpec TABS[4] = {
+constexpr TabLayout TABS[4] = {
     {"Home", "menu_home", MenuIconKind::Home, Scenes::HomeUI},
     {"Songs", "menu_songs", MenuIconKind::List, Scenes::SongList},
     {"Achievements", "menu_achievements", MenuIconKind::Trophy, Scenes::AchievementListUI},
@@ -141,7 +141,7 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& bottom = Style::AddCard(root, "BottomBar", BOTTOM_BAR_PLACE, {1080.0f, 164.0f}, BAR);
     menu.bottomBar = &bottom.GetNode();
     for (int i = 0; i < 4; ++i) {
-        const TabSpec& tab = TABS[i];
+        const TabLayout& tab = TABS[i];
         Engine::Node& node = menu.bottomBar->AddChild(tab.name);
         node.transform.position = {-405.0f + 270.0f * static_cast<float>(i), 0.0f};
         SceneNavigationButton& button = node.AddComponent<SceneNavigationButton>();

@@ -1,0 +1,319 @@
+#include "menus/song_item_view.h"
+
+#include <algorithm>
+#include <string>
+
+#include "achievements/achievement_helper.h"
+#include "data/game_manager.h"
+#include "data/high_score_manager.h"
+#include "data/profile_helper.h"
+#include "engine/log.h"
+#include "menus/main_menu_controller.h"
+#include "menus/menu_art.h"
+#include "services/adverts.h"
+#include "services/adverts_panel_style.h"
+#include "services/analytics_helper.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/localization.h"
+#include "ui/sprite.h"
+
+namespace Kesto::Orvane {
+
+namespace Style = Utils::PanelStyle;
+using Engine::Color;
+using Engine::Vec2;
+
+namespace {
+
+constexpr Color ROW = Color::Rgba8(43, 16, 85, 235);
+constexpr Color MARK_ON = Color::Rgba8(255, 208, 92);
+constexpr Color MARK_OFF = Color::Rgba8(88, 66, 130);
+constexpr Color CROWN_ON = Color::Rgba8(255, 176, 64);
+constexpr Color HEART_ON = Color::Rgba8(255, 84, 120);
+constexpr Color NEW_GREEN = Color::Rgba8(52, 200, 150);
+
+MenuIcon& AddIcon(Engine::Node& parent, std::string name, MenuIconKind kind, Vec2 position, float size, Color color) {
+    Engine::Node& node = parent.AddChild(std::move(name));
+    node.transform.position = position;
+    MenuIcon& icon = node.AddComponent<MenuIcon>();
+    icon.kind = kind;
+    icon.color = color;
+    icon.size = {size, size};
+    return icon;
+}
+
+Ui::Label& LeftText(Engine::Node& parent, const char* name, Vec2 position, Vec2 size, float fontSize, Color color) {
+    Ui::Label& label = Style::AddText(parent, name, position, size, "", fontSize, color);
+    label.align = Engine::TextAlign::Left;
+    label.shrinkToFit = true;
+    return label;
+}
+
+Engine::Node& Banner(Engine::Node& parent, const char* name, const char* key, Color color) {
+    Ui::Sprite& chip = Style::AddCard(parent, name, {-420.0f, -70.0f}, {118.0f, 38.0f}, color);
+    chip.raycastTarget = false;
+    Ui::Label& text = Style::AddText(chip.GetNode(), "Text", {}, {110.0f, 34.0f}, "", 26.0f);
+    text.SetKey(key);
+    chip.GetNode().SetActive(false);
+    return chip.GetNode();
+}
+
+bool Contains(const std::vector<std::string>* list, const std::string& id) {
+    return list && std::find(list->begin(), list->end(), id) != list->end();
+}
+
+} // namespace
+
+bool IsSongUnlocked(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs) {
+    if (song.starsToUnlock >= 0 && song.starsToUnlock <= totalStars) return true;
+    return Contains(boughtSongs, song.storeID);
+}
+
+// ---- Building ----
+
+SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 position) {
+    Engine::Node& row = parent.AddChild(std::move(name));
+    row.transform.position = position;
+    SongItemView& view = row.AddComponent<SongItemView>();
+    Ui::Sprite& card = Style::AddCard(row, "Card", {}, {ROW_WIDTH, ROW_HEIGHT - 16.0f}, ROW);
+    card.raycastTarget = false;
+
+    view.lbIndex = &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 60.0f}, "", 40.0f, Style::SUBTEXT);
+    view.lbIndex->shrinkToFit = true;
+    view.lbSongTitle = &LeftText(row, "Title", {-130.0f, -30.0f}, {540.0f, 56.0f}, 44.0f, Style::TEXT);
+    view.lbAuthor = &LeftText(row, "Author", {-130.0f, 18.0f}, {540.0f, 40.0f}, 30.0f, Style::SUBTEXT);
+    view.bannerHot = &Banner(row, "BannerHot", "song_banner_hot", Style::PINK);
+    view.bannerNew = &Banner(row, "BannerNew", "song_banner_new", NEW_GREEN);
+
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 at{-380.0f + 40.0f * static_cast<float>(i), 62.0f};
+        MenuIcon& star = AddIcon(row, "Star" + std::to_string(i), MenuIconKind::Star, at, 34.0f, MARK_OFF);
+        view.starImages[i] = {&star.GetNode(), &star, false};
+        MenuIcon& crown = AddIcon(row, "Crown" + std::to_string(i), MenuIconKind::Crown, at, 34.0f, MARK_OFF);
+        view.crownImages[i] = {&crown.GetNode(), &crown, false};
+        star.GetNode().SetActive(false);
+        crown.GetNode().SetActive(false);
+    }
+
+    // Hearts: an outline-coloured one while not a favourite, a red one once it is.
+    Engine::Node& hearts = row.AddChild("Favorite");
+    hearts.transform.position = {200.0f, -36.0f};
+    view.favoriteImagesContainer = &hearts;
+    view.btnFavorite = &hearts.AddComponent<Ui::Button>();
+    view.btnFavorite->size = {90.0f, 90.0f};
+    view.favoriteImages[0] = &AddIcon(hearts, "Empty", MenuIconKind::Heart, {}, 58.0f, MARK_OFF).GetNode();
+    view.favoriteImages[1] = &AddIcon(hearts, "Filled", MenuIconKind::Heart, {}, 58.0f, HEART_ON).GetNode();
+    hearts.SetActive(false);
+
+    Engine::Node& unlocked = row.AddChild("Unlocked");
+    unlocked.transform.position = {380.0f, 0.0f};
+    view.unlockedGroup = &unlocked;
+    view.btnPlay = &Style::AddButton(unlocked, "Play", {}, {190.0f, 112.0f}, "", Style::PINK);
+    view.btnPlay->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("common_play");
+
+    Engine::Node& locked = row.AddChild("Locked");
+    locked.transform.position = {330.0f, 0.0f};
+    view.lockedGroup = &locked;
+    AddIcon(locked, "Lock", MenuIconKind::Lock, {-200.0f, -50.0f}, 30.0f, Style::SUBTEXT);
+    view.lblDeficientStar = &LeftText(locked, "MissingStars", {-20.0f, -50.0f}, {330.0f, 36.0f}, 26.0f, Style::SUBTEXT);
+    view.btnBuy = &Style::AddButton(locked, "Buy", {-40.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
+    view.priceRuby = view.btnBuy->GetNode().GetComponentInChildren<Ui::Label>();
+    view.priceRuby->GetNode().transform.position = {18.0f, 0.0f};
+    AddIcon(view.btnBuy->GetNode(), "Diamond", MenuIconKind::Diamond, {-58.0f, 0.0f}, 36.0f, Color::Rgba8(96, 220, 255));
+    view.btnTry = &Style::AddButton(locked, "Try", {128.0f, 28.0f}, {140.0f, 88.0f}, "", Style::MUTED);
+    view.btnTry->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("song_try");
+    locked.SetActive(false);
+
+    view.buttonSubscriptions.push_back(view.btnPlay->onClick.Subscribe([&view] { view.OnSongItemClicked(); }));
+    view.buttonSubscriptions.push_back(view.btnBuy->onClick.Subscribe([&view] { view.OnSongBuyItemClicked(); }));
+    view.buttonSubscriptions.push_back(view.btnTry->onClick.Subscribe([&view] { view.OnTrySongClicked(); }));
+    view.buttonSubscriptions.push_back(view.btnFavorite->onClick.Subscribe([&view] { view.changeFavorite(); }));
+    return view;
+}
+
+// ---- Showing a song ----
+
+void SongItemView::SetModel(std::shared_ptr<SongDataModel> song) {
+    model = std::move(song);
+    RefreshItemView();
+}
+
+void SongItemView::RefreshView() {
+    if (!model) return;
+    if (lbAuthor) lbAuthor->SetText(model->author);
+    if (lbSongTitle) lbSongTitle->SetText(model->name);
+    if (lbIndex) lbIndex->SetText(std::to_string(index));
+    ProfileHelper& profile = ProfileHelper::Instance();
+    if (IsSongUnlocked(*model, profile.TotalStars(), profile.ListBoughtSongs())) ShowUnlockedUI();
+    else ShowLockedUI();
+    CheckFavoriteSong();
+    switch (model->type) {
+    case SongItemType::Normal:
+        if (bannerHot) bannerHot->SetActive(false);
+        if (bannerNew) bannerNew->SetActive(false);
+        break;
+    case SongItemType::Hot:
+        if (bannerHot) bannerHot->SetActive(true);
+        if (bannerNew) bannerNew->SetActive(false);
+        break;
+    case SongItemType::New:
+        if (bannerHot) bannerHot->SetActive(false);
+        if (bannerNew) bannerNew->SetActive(true);
+        break;
+    }
+}
+
+void SongItemView::RefreshItemView() {
+    if (!model || !GetNode().IsActiveInHierarchy()) return;
+    RefreshView();
+    if (lockedGroup && lockedGroup->IsActiveSelf()) HideAllMarks();
+    else ShowSongResult();
+}
+
+bool SongItemView::IsLocked() const { return lockedGroup && lockedGroup->IsActiveSelf(); }
+
+void SongItemView::ShowLockedUI() {
+    if (lockedGroup) lockedGroup->SetActive(true);
+    if (unlockedGroup) unlockedGroup->SetActive(false);
+    if (lblDeficientStar) {
+        const std::int32_t missing = model->starsToUnlock - ProfileHelper::Instance().TotalStars();
+        lblDeficientStar->SetText(model->starsToUnlock < 0
+                                      ? std::string()
+                                      : std::to_string(missing) + " " + Ui::Localization::Instance().Get("lbBuySongStar"));
+    }
+    if (priceRuby) priceRuby->SetText("x " + std::to_string(model->pricePrimary));
+}
+
+void SongItemView::ShowUnlockedUI() {
+    if (lockedGroup) lockedGroup->SetActive(false);
+    if (unlockedGroup) unlockedGroup->SetActive(true);
+}
+
+void SongItemView::ShowSongResult() {
+    const HighScoreManager& scores = HighScoreManager::Instance();
+    const std::int32_t crowns = scores.GetHighScore(model->storeID, ScoreType::Crown);
+    if (crowns >= 1) SetMarks(crownImages, starImages, crowns);
+    else SetMarks(starImages, crownImages, scores.GetHighScore(model->storeID, ScoreType::Star));
+}
+
+void SongItemView::SetMarks(std::array<ResultMark, 3>& shown, std::array<ResultMark, 3>& hidden, std::int32_t n) {
+    const Color on = &shown == &crownImages ? CROWN_ON : MARK_ON;
+    for (int i = 0; i < 3; ++i) {
+        ResultMark& mark = shown[i];
+        mark.isOn = i + 1 <= n;
+        if (mark.node) mark.node->SetActive(true);
+        if (mark.icon) mark.icon->color = mark.isOn ? on : MARK_OFF;
+        if (hidden[i].node) hidden[i].node->SetActive(false);
+    }
+}
+
+void SongItemView::HideAllMarks() {
+    for (int i = 0; i < 3; ++i) {
+        if (starImages[i].node) starImages[i].node->SetActive(false);
+        if (crownImages[i].node) crownImages[i].node->SetActive(false);
+    }
+}
+
+void SongItemView::CheckFavoriteSong() {
+    if (!favoriteImagesContainer) return;
+    favoriteImagesContainer->SetActive(showFavorite);
+    if (!showFavorite || !model) return;
+    const bool favorite = Contains(ProfileHelper::Instance().ListFavoriteSongs(), model->storeID);
+    if (favoriteImages[1]) favoriteImages[1]->SetActive(favorite);
+    if (favoriteImages[0]) favoriteImages[0]->SetActive(!favorite);
+}
+
+bool SongItemView::IsFavoriteShown() const {
+    return favoriteImagesContainer && favoriteImagesContainer->IsActiveInHierarchy() && favoriteImages[1] &&
+           favoriteImages[1]->IsActiveSelf();
+}
+
+// ---- Buttons ----
+
+void SongItemView::OnSongItemClicked() {
+    if (model) OnSongSelected.Emit(model);
+}
+
+void SongItemView::OnSongBuyItemClicked() { OnTryToBuySong.Emit(*this); }
+
+void SongItemView::changeFavorite() { OnChangeFavorite.Emit(*this); }
+
+void SongItemView::OnTrySongClicked() {
+    if (!model) return;
+    Utils::AnalyticsHelper::Instance().LogTrySong(model->name);
+    MainMenuController* menu = MainMenuController::Instance();
+    if (!GameManager::Instance().isOnline()) {
+        if (menu) menu->ShowPanelErrorNet(this);
+        return;
+    }
+    Utils::Advertisements& adverts = Utils::Advertisements::Instance();
+    if (!adverts.IsRewardVideoAvailable()) {
+        if (menu) menu->ShowPanelNoVideo(this);
+        return;
+    }
+    // The row may be gone (its screen closed) by the time the video ends.
+    const Engine::NodeId self = GetNode().Id();
+    adverts.ShowRewardedVideo([self](bool completed) {
+        Engine::World* world = Engine::World::TryCurrent();
+        Engine::Node* node = world ? world->Find(self) : nullptr;
+        SongItemView* row = node ? node->GetComponent<SongItemView>() : nullptr;
+        if (!completed) {
+            Engine::Log::Info("Video closed");
+            return;
+        }
+        if (row) row->OnSongItemClicked();
+    });
+}
+
+// ---- Shared actions ----
+
+namespace SongActions {
+
+bool BuySong(SongItemView& row) {
+    const std::shared_ptr<SongDataModel>& song = row.Model();
+    if (!song) return false;
+    ProfileHelper& profile = ProfileHelper::Instance();
+    std::vector<std::string>* bought = profile.ListBoughtSongs();
+    if (!bought || profile.CurrentDiamond() < song->pricePrimary) return false;
+    bought->push_back(song->storeID);
+    profile.SetCurrentDiamond(profile.CurrentDiamond() - song->pricePrimary);
+    Utils::AnalyticsHelper::Instance().LogBuyInGameItem("Song" + song->storeID, 1, song->pricePrimary);
+    if (AchievementHelper* achievements = AchievementHelper::TryInstance())
+        achievements->LogAchievement("numSongPlayed", 1);
+    row.RefreshItemView();
+    return true;
+}
+
+void ToggleFavorite(SongItemView& row) {
+    const std::shared_ptr<SongDataModel>& song = row.Model();
+    std::vector<std::string>* favorites = ProfileHelper::Instance().ListFavoriteSongs();
+    if (!song || !favorites) return;
+    StoreDataModel& store = GameManager::Instance().StoreData();
+    const bool marking = row.favoriteImages[0] && row.favoriteImages[0]->IsActiveInHierarchy();
+    if (marking) {
+        favorites->push_back(song->storeID);
+        Utils::AnalyticsHelper::Instance().LogFavoriteSong(song->name);
+        SongList updated{song};
+        updated.insert(updated.end(), store.listFavoriteSong.begin(), store.listFavoriteSong.end());
+        store.listFavoriteSong = std::move(updated);
+    } else {
+        const auto it = std::find(favorites->begin(), favorites->end(), song->storeID);
+        if (it != favorites->end()) favorites->erase(it);
+        SongList updated;
+        for (const auto& entry : store.listFavoriteSong)
+            if (entry != song) updated.push_back(entry);
+        store.listFavoriteSong = std::move(updated);
+    }
+    row.RefreshItemView();
+}
+
+void ChooseSong(const std::shared_ptr<SongDataModel>& song) {
+    auto level = std::make_shared<LevelDataModel>();
+    level->songData = song;
+    GameManager::Instance().SessionData().currentLevel = std::move(level);
+}
+
+} // namespace SongActions
+
+} // namespace Kesto::Orvane
