@@ -429,20 +429,26 @@ void InGameUIController::ProcessControlTouch(TouchCover& touch) {
     const Engine::Vec2 p1 = ScreenToScene(touch.position);
     Engine::TouchSpace& space = GetWorld().Touches();
     auto state = [this] { return gameplay->currentState; };
-    // Areas reach beyond their rows and columns, so several may lie under the finger: the one that can
-    // be played now wins, else the first found.
+    // Areas reach beyond their rows and columns, so several may lie under the finger: the tile the order
+    // of play asks for wins, then an untouched bonus tile, else the first found.
     space.OverlapBoxAll(TouchRect(p1), Engine::LayerBit(NoteSimple::TILE_LAYER), areaBuffer);
     Engine::TouchArea* area = areaBuffer.empty() ? nullptr : areaBuffer.front();
+    Engine::TouchArea* bonusArea = nullptr;
+    bool chosen = false;
     for (Engine::TouchArea* candidate : areaBuffer) {
         const NoteSimple* note = NoteOfArea(*candidate);
         if (!note || !note->IsClickable()) continue;
-        const bool playable = note == startObj ? state() != GameState::Playing
-                                               : (note->isBonus || dynamic_cast<const NoteBonus*>(note) || CanTouchNote(*note));
-        if (playable) {
+        if (dynamic_cast<const NoteBonus*>(note)) {
+            if (!bonusArea) bonusArea = candidate;
+            continue;
+        }
+        if (note == startObj ? state() != GameState::Playing : CanTouchNote(*note)) {
             area = candidate;
+            chosen = true;
             break;
         }
     }
+    if (!chosen && bonusArea) area = bonusArea;
     if (area) {
         const std::string& n = area->GetNode().Name();
         NoteSimple* note = NoteOfArea(*area);

@@ -405,6 +405,35 @@ TEST_F(PlayRunTest, PauseStopsTheFieldAndTheNextTouchAfterResumingPlaysOn) {
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::GameOver);
 }
 
+TEST_F(PlayRunTest, AReplayStartsAfreshWithTheSameTwelveAndTwelveTiles) {
+    config->diamondChance = 1.0f;
+    config->scoreToDropDiamond = 0;
+    config->speedToDropDiamond = 0.0f;
+    Load(Plain(6), 180.0f, 360.0f);
+    StartRun();
+    PlayAlong(900);
+    ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+    ASSERT_GT(gameplay->numTileConsumed, 20);
+    ASSERT_FALSE(field->BonusTiles().empty());
+    ASSERT_TRUE(StepUntil([&] { return gameOvers == 1; }, 10.0));
+
+    gameplay->PrepareNewGame();
+    world->ApplyStructureChanges();
+    EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Initialized);
+    EXPECT_EQ(gameplay->numTileConsumed, 0);
+    EXPECT_EQ(gameplay->numTileGenerated, 12);
+    EXPECT_EQ(Counter::GetQuantity(Counter::KeyScore), 0);
+    EXPECT_EQ(field->CameraOffset().y, 0.0f);
+    EXPECT_EQ(field->GetCountNoteActive(), 12u);
+    EXPECT_TRUE(field->BonusTiles().empty());
+    EXPECT_EQ(field->GetCountNoteActive() + field->PoolSize(false) + field->PoolSize(true), 24u);
+    EXPECT_EQ(field->LineRoot().Find("bonus"), nullptr);
+    EXPECT_TRUE(start->IsClickable() || start->GetNode().IsActiveSelf());
+    StartRun();
+    EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+    EXPECT_TRUE(PlayAlong(120, [&] { return gameplay->numTileConsumed >= 3; }));
+}
+
 TEST_F(PlayRunTest, TilesStackInChangingColumnsAndTheSongRepeatsFurtherUp) {
     std::vector<TileSpec> tiles = Plain(5);
     tiles[2].type = TileType::LongNote;
@@ -477,6 +506,28 @@ TEST_F(PlayRunTest, WhereAreasOverlapTheTileToPlayTakesTheTouch) {
     TapField(touch);
     EXPECT_TRUE(upper.GetFinish());
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+}
+
+TEST_F(PlayRunTest, ADiamondBelowTheTileToPlayDoesNotTakeItsTouch) {
+    int diamonds = 0;
+    gameplay->links.addBonus = [&](bool) { ++diamonds; };
+    Load(Plain(20));
+    StartRun();
+    Active(0).Press(nullptr);
+    NoteSimple& next = Active(1);
+    // A diamond one row below in the same column, its area found before the tile's.
+    NoteBonus& bonus = field->CreateBonusTile(BonusType::Diamond);
+    bonus.Setup(next.data, {0.0f, next.Bottom() - 480.0f - InGameUIController::fixStartHeight}, 99, next.indexColumn, 480);
+    next.GetNode().SetActive(false);
+    next.GetNode().SetActive(true);
+    const Engine::Vec2 touch{Middle(next).x, next.Bottom() + 60.0f};
+    ASSERT_EQ(world->Touches().OverlapPoint(field->FieldToScene(touch), Engine::LayerBit(NoteSimple::TILE_LAYER)), bonus.box);
+    TapField(touch);
+    EXPECT_TRUE(next.GetFinish());
+    EXPECT_TRUE(bonus.IsClickable());
+    EXPECT_EQ(diamonds, 0);
+    TapField(Middle(bonus));  // on its own the diamond takes the touch
+    EXPECT_EQ(diamonds, 1);
 }
 
 TEST_F(PlayRunTest, TilesDrawWhereTheyAreAndAPlayedTileFades) {
