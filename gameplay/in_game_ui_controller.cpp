@@ -472,7 +472,8 @@ void InGameUIController::ProcessControlTouch(TouchCover& touch) {
         return;
     }
     if (!space.OverlapPoint(p1, Engine::LayerBit(BACKGROUND_LAYER))) return;
-    if (state() == GameState::Playing || state() == GameState::AutoPlay) {
+    // The listening mode plays by itself: a touch beside its tiles (the stop button's, say) is no miss.
+    if (state() == GameState::Playing) {
         if (CheckGameOver(touch)) GameOverByPressWrong(touch);
     } else if (state() == GameState::Continue) {
         gameplay->StartGame();

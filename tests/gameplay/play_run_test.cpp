@@ -43,6 +43,7 @@ TEST_F(PlayRunTest, ListeningModePlaysTheWholeSongTwiceWithoutAMiss) {
     }, 30.0);
     ASSERT_TRUE(done);
     EXPECT_FALSE(failed);
+
     EXPECT_EQ(gameOvers, 0);
     EXPECT_EQ(Counter::GetQuantity(Counter::KeyScore), 0);
     EXPECT_EQ(gameplay->currentNumStar, 0);
@@ -61,6 +62,27 @@ TEST_F(PlayRunTest, ListeningModePlaysTheWholeSongTwiceWithoutAMiss) {
         return completedLong.count(12) > 0;
     }, 3.0);
     EXPECT_EQ(completedLong, (std::set<std::int32_t>{3, 12}));
+}
+
+TEST_F(PlayRunTest, ATouchBesideTheTilesWhileListeningIsNoMiss) {
+    Load(Plain(12));
+    field->PlayAutoGame();
+    Step(30);
+    const NoteSimple& tile = Active(2);
+    Engine::Vec2 beside{0.0f, tile.Bottom() + 240.0f};
+    for (int c = 0; c < 4; ++c) {
+        beside.x = (static_cast<float>(c) + 0.5f) * InGameUIController::tileWidth;
+        if (!world->Touches().OverlapPoint(field->FieldToScene(beside), Engine::LayerBit(NoteSimple::TILE_LAYER))) break;
+    }
+    ASSERT_FALSE(world->Touches().OverlapPoint(field->FieldToScene(beside), Engine::LayerBit(NoteSimple::TILE_LAYER)));
+    ASSERT_TRUE(field->CheckGameOver([&] {
+        TouchCover cover;
+        cover.position = field->FieldToScreen(beside);
+        return cover;
+    }()));  // in play this touch would end the run
+    TapField(beside);  // on the stop button, say
+    EXPECT_EQ(gameplay->CurrentGameStage(), GameState::AutoPlay);
+    EXPECT_EQ(field->LineRoot().Find("NoteDie"), nullptr);
 }
 
 TEST_F(PlayRunTest, AMissedTileEndsTheRunAfterTheCameraShowsItAgain) {
