@@ -86,28 +86,37 @@ TEST_F(PlayRunTest, ATouchBesideTheTilesWhileListeningIsNoMiss) {
 }
 
 TEST_F(PlayRunTest, AMissedTileEndsTheRunAfterTheCameraShowsItAgain) {
-    Load(Plain(20));
-    StartRun();
-    ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
-    NoteSimple& first = Active(0);
-    ASSERT_TRUE(StepUntil([&] { return gameplay->CurrentGameStage() == GameState::GameOver; }, 5.0));
-    EXPECT_FALSE(first.GetFinish());
-    EXPECT_LT(first.Top(), field->GetBottomPosition().y);  // off the screen when missed
-    const float cameraAtMiss = field->CameraOffset().y;
-    EXPECT_EQ(gameOvers, 0);
-    EXPECT_EQ(plugin.Named("synth_noteOn").back().key, InGameUIController::PIANO_NOTE_GAME_OVER);
+    for (const bool longTile : {false, true}) {
+        std::vector<TileSpec> tiles = Plain(20);
+        if (longTile) {
+            tiles[0].type = TileType::LongNote;
+            tiles[0].rows = 2.0f;
+        }
+        gameOvers = 0;
+        Load(tiles);
+        StartRun();
+        ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+        NoteSimple& first = Active(0);
+        const float accepted = longTile ? 700.0f : 480.0f;
+        ASSERT_TRUE(StepUntil([&] { return gameplay->CurrentGameStage() == GameState::GameOver; }, 5.0));
+        EXPECT_FALSE(first.GetFinish());
+        EXPECT_LT(first.Bottom() + accepted, field->GetBottomPosition().y);  // passed the bottom untouched
+        const float cameraAtMiss = field->CameraOffset().y;
+        EXPECT_EQ(gameOvers, 0);
+        EXPECT_EQ(plugin.Named("synth_noteOn").back().key, InGameUIController::PIANO_NOTE_GAME_OVER);
 
-    Step(30);  // the camera has started moving back
-    EXPECT_LT(field->CameraOffset().y, cameraAtMiss);
-    ASSERT_TRUE(StepUntil([&] { return gameOvers == 1; }, 2.0));
-    EXPECT_NEAR(field->CameraOffset().y, cameraAtMiss - 480.0f * F, 1e-3f);
-    EXPECT_GE(first.Top(), field->GetBottomPosition().y);  // on the screen again
-    EXPECT_TRUE(first.IsClickable());
-    EXPECT_EQ(gameplay->CurrentGameStage(), GameState::GameOver);
-    Step(60);
-    EXPECT_TRUE(first.visible);  // the blink ends shown
-    EXPECT_EQ(gameOvers, 1);
-    EXPECT_NEAR(field->CameraOffset().y, cameraAtMiss - 480.0f * F, 1e-3f);  // the field stands still
+        Step(30);  // the camera has started moving back
+        EXPECT_LT(field->CameraOffset().y, cameraAtMiss);
+        ASSERT_TRUE(StepUntil([&] { return gameOvers == 1; }, 2.0));
+        EXPECT_NEAR(field->CameraOffset().y, cameraAtMiss - accepted * F, 1e-3f) << longTile;
+        EXPECT_GE(first.Bottom() + accepted, field->GetBottomPosition().y);  // on the screen again
+        EXPECT_TRUE(first.IsClickable());
+        EXPECT_EQ(gameplay->CurrentGameStage(), GameState::GameOver);
+        Step(60);
+        EXPECT_TRUE(first.visible);  // the blink ends shown
+        EXPECT_EQ(gameOvers, 1);
+        EXPECT_NEAR(field->CameraOffset().y, cameraAtMiss - accepted * F, 1e-3f);  // the field stands still
+    }
 }
 
 struct WrongTouchCase {
