@@ -90,7 +90,8 @@ void InGameUIController::Awake() {
 void InGameUIController::OnEnable() {
     const Engine::Camera& camera = NoteCamera();
     scale = screenRatioDefault / camera.Aspect();
-    noteTouchEffect = std::make_unique<NoteTouchEffectManagement>(camera, *effectTemplate);
+    // Made once: long tiles on the field keep pointing at it while the screen is hidden and shown again.
+    if (!noteTouchEffect) noteTouchEffect = std::make_unique<NoteTouchEffectManagement>(camera, *effectTemplate);
     if (gameplay && gameplay->config) {
         startToOverlap = gameplay->config->startSpeedToOverlap;
         maxSpeedOverlap = gameplay->config->maxSpeedOverlapRect;

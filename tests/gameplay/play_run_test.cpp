@@ -218,6 +218,9 @@ TEST_F(PlayRunTest, ALongTileScoresItsLengthWhenHeldToTheTopAndOneWhenLetGo) {
         EXPECT_EQ(Counter::GetQuantity(Counter::KeyScore), 1);
         EXPECT_FLOAT_EQ(multi.cacheYHeight, 320.0f);  // the held part starts at least 320 high
         EXPECT_EQ(field->TouchEffects()->ActiveCount(), 1u);  // the glow follows the holding finger
+        field->GetNode().SetActive(false);  // the screen hidden and shown again keeps its effects
+        field->GetNode().SetActive(true);
+        EXPECT_EQ(multi.touchKeepEffect, field->TouchEffects());
         if (holdToTheEnd) {
             ASSERT_TRUE(StepUntil([&] { return multi.IsMoveCompleted(); }, 3.0));
             EXPECT_EQ(Counter::GetQuantity(Counter::KeyScore), 3);
