@@ -15,6 +15,7 @@
 
 #include "engine/node.h"
 #include "engine/signal.h"
+#include "data/store_data_model.h"
 #include "song/song_data_model.h"
 
 namespace Ui {

@@ -252,7 +252,9 @@ TEST_F(MainMenuTest, ANoticeOfAScreenLeftEarlyStaysUntilClosed) {
     Open(Scenes::HomeUI);
     Engine::Node* home = world.SceneRoot("HomeUI");
     ASSERT_NE(home, nullptr);
-    Menu().ShowPanelErrorNet(home->GetComponent<MenusTest::StandIn>());
+    Ui::SceneController* screen = home->GetComponent<Ui::SceneController>();
+    ASSERT_NE(screen, nullptr);
+    Menu().ShowPanelErrorNet(screen);
     StepSeconds(1.0);
     Open(Scenes::SettingUI);
     StepSeconds(3.0);

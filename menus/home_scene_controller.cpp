@@ -1,0 +1,201 @@
+#include "menus/home_scene_controller.h"
+
+#include <string>
+
+#include "data/game_manager.h"
+#include "economy/lives_manager.h"
+#include "engine/log.h"
+#include "flow/scene_manager.h"
+#include "menus/menu_art.h"
+#include "services/ad_helper.h"
+#include "services/adverts_panel_style.h"
+#include "services/analytics_helper.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/scroll_view.h"
+#include "ui/sprite.h"
+
+namespace Kesto::Orvane {
+
+namespace Style = Utils::PanelStyle;
+using Engine::Color;
+using Engine::Vec2;
+
+namespace {
+
+constexpr float LIST_TOP = 420.0f;     // below the top bar and the last-played card
+constexpr float LIST_BOTTOM = 1750.0f; // above the bottom bar
+constexpr float HEADER_HEIGHT = 90.0f;
+
+} // namespace
+
+void LastPlayItem::SetModel(std::shared_ptr<SongDataModel> song) {
+    if (song == model) return;
+    model = std::move(song);
+    if (lbSongTitle && model) lbSongTitle->SetText(model->name);
+}
+
+void HomeSceneController::Build(Engine::Node& sceneRoot) {
+    HomeSceneController& home = sceneRoot.AddComponent<HomeSceneController>();
+    Engine::Node& back = sceneRoot.AddChild("Backdrop");
+    back.transform.position = {540.0f, 960.0f};
+    back.AddComponent<GradientBackdrop>().size = {1080.0f, 1920.0f};
+
+    // Last played, with replay and the free-diamonds video.
+    Ui::Sprite& card = Style::AddCard(sceneRoot, "LastPlayed", {540.0f, 290.0f}, {1000.0f, 200.0f}, Style::CARD);
+    card.raycastTarget = false;
+    Engine::Node& cardNode = card.GetNode();
+    Ui::Label& caption = Style::AddText(cardNode, "Caption", {-180.0f, -50.0f}, {560.0f, 40.0f}, "", 30.0f, Style::SUBTEXT);
+    caption.align = Engine::TextAlign::Left;
+    caption.SetKey("home_last_played");
+    home.lastPlayItem.lbSongTitle = &Style::AddText(cardNode, "Title", {-180.0f, 6.0f}, {560.0f, 60.0f}, "", 46.0f);
+    home.lastPlayItem.lbSongTitle->align = Engine::TextAlign::Left;
+    home.lastPlayItem.lbSongTitle->shrinkToFit = true;
+    home.btnReplay = &Style::AddButton(cardNode, "Replay", {250.0f, -36.0f}, {200.0f, 88.0f}, "", Style::PINK);
+    home.btnReplay->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("home_replay");
+    home.btnVideo = &Style::AddButton(cardNode, "FreeDiamonds", {250.0f, 52.0f}, {200.0f, 72.0f}, "", Style::MUTED);
+    home.lbVideoReward = home.btnVideo->GetNode().GetComponentInChildren<Ui::Label>();
+    home.lbVideoReward->GetNode().transform.position = {20.0f, 0.0f};
+    Engine::Node& diamond = home.btnVideo->GetNode().AddChild("Diamond");
+    diamond.transform.position = {-62.0f, 0.0f};
+    MenuIcon& icon = diamond.AddComponent<MenuIcon>();
+    icon.kind = MenuIconKind::Diamond;
+    icon.color = Color::Rgba8(96, 220, 255);
+    icon.size = {40.0f, 40.0f};
+    home.subscriptions.push_back(home.btnReplay->onClick.Subscribe([&home] { home.ReplayLastSong(); }));
+    home.subscriptions.push_back(home.btnVideo->onClick.Subscribe([&home] { home.ShowRewardVideo(); }));
+
+    // The songs' column.
+    Engine::Node& view = sceneRoot.AddChild("Table");
+    view.transform.position = {0.0f, LIST_TOP};
+    home.table = &view.AddComponent<Ui::ScrollView>();
+    home.table->pivot = {0.0f, 0.0f};
+    home.table->size = {1080.0f, LIST_BOTTOM - LIST_TOP};
+    Engine::Node& content = view.AddChild("Content");
+    home.table->SetContent(content);
+    home.container = &content;
+}
+
+void HomeSceneController::Start() {
+    const std::int32_t reward = GameManager::Instance().GameConfigs().videoAdsReward;
+    if (lbVideoReward) lbVideoReward->SetText(reward != 0 ? "x " + std::to_string(reward) : std::string());
+    StartRoutine(C_Spawn());
+}
+
+Engine::Routine HomeSceneController::C_Spawn() {
+    co_await Engine::NextFrame{};
+    SpawnSongsItem();
+}
+
+Engine::Node& HomeSceneController::AddHeader(const char* key, float y) {
+    Ui::Label& header = Style::AddText(*container, key, {70.0f, y}, {940.0f, 60.0f}, "", 40.0f, Style::GOLD);
+    header.pivot = {0.0f, 0.5f};
+    header.align = Engine::TextAlign::Left;
+    header.SetKey(key);
+    return header.GetNode();
+}
+
+void HomeSceneController::SpawnSongsItem() {
+    if (spawned || !container) return;
+    spawned = true;
+    const StoreDataModel& store = GameManager::Instance().StoreData();
+    float y = HEADER_HEIGHT * 0.5f;
+    std::int32_t index = 0;
+    const auto addRows = [&](const SongList& songs, const char* key) {
+        if (songs.empty()) return;
+        AddHeader(key, y);
+        y += HEADER_HEIGHT * 0.5f + SongItemView::ROW_HEIGHT * 0.5f;
+        for (const auto& song : songs) {
+            SongItemView& row = SongItemView::Build(*container, "Song" + std::to_string(index + 1), {540.0f, y});
+            row.SetIndex(++index);
+            row.SetModel(song);
+            subscriptions.push_back(row.OnSongSelected.Subscribe(
+                [this](std::shared_ptr<SongDataModel> chosen) { OnSongItemClicked(chosen); }));
+            subscriptions.push_back(row.OnTryToBuySong.Subscribe([this](SongItemView& r) { OnTryToBuySong(r); }));
+            songItems.push_back(&row);
+            y += SongItemView::ROW_HEIGHT;
+        }
+        y += HEADER_HEIGHT * 0.5f - SongItemView::ROW_HEIGHT * 0.5f;
+    };
+    addRows(store.listHotSongs, "home_hot");
+    addRows(store.listNewSongs, "home_new");
+    // Room at the end so the last row scrolls clear of the bottom bar's shade.
+    if (table) table->contentSize = {1080.0f, y + 120.0f};
+}
+
+void HomeSceneController::OnShown() {
+    latch.Reset();
+    FindLastPlayed();
+    ResetSongListHome();
+}
+
+void HomeSceneController::FindLastPlayed() {
+    GameManager& game = GameManager::Instance();
+    const SessionDataModel& session = game.SessionData();
+    if (session.lastLevel && session.lastLevel->songData) {
+        lastPlayItem.SetModel(session.lastLevel->songData);
+        return;
+    }
+    if (!game.storeData) return;
+    const SongList& all = game.storeData->listAllSongs;
+    if (all.empty()) {
+        Engine::Log::Warning("Can't get song list from store data, can't display last play item");
+        return;
+    }
+    const std::string& lastId = game.GameData().lastPlaySongID;
+    if (!lastId.empty()) {
+        for (const auto& song : all) {
+            if (song && song->storeID == lastId) {
+                lastPlayItem.SetModel(song);
+                return;
+            }
+        }
+    }
+    lastPlayItem.SetModel(all.front());
+}
+
+void HomeSceneController::ResetSongListHome() {
+    for (SongItemView* row : songItems) row->RefreshItemView();
+}
+
+void HomeSceneController::OnSongItemClicked(const std::shared_ptr<SongDataModel>& song) {
+    Utils::LivesManager& lives = Utils::LivesManager::Instance();
+    if (!lives.CanPlaySong()) {
+        lives.SuggestRechargeLives();
+        return;
+    }
+    if (!latch.Take()) return;
+    SongActions::ChooseSong(song);
+    Utils::AnalyticsHelper::Instance().LogClickItem("Play song in HOME");
+    SceneManager::Instance().OpenScene(Scenes::MainGame);
+}
+
+void HomeSceneController::OnTryToBuySong(SongItemView& row) { SongActions::BuySong(row); }
+
+void HomeSceneController::ReplayLastSong() {
+    // A replay spends a life like any other start, so it waits for one like any other start.
+    Utils::LivesManager& lives = Utils::LivesManager::Instance();
+    if (!lives.CanPlaySong()) {
+        lives.SuggestRechargeLives();
+        return;
+    }
+    SessionDataModel& session = GameManager::Instance().SessionData();
+    if (session.lastLevel) {
+        session.currentLevel = session.lastLevel;
+        Utils::AnalyticsHelper::Instance().LogClickItem("Replay last song");
+    } else if (lastPlayItem.model) {
+        SongActions::ChooseSong(lastPlayItem.model);
+    } else {
+        return;
+    }
+    // A second tap while the play scene loads starts nothing more.
+    if (!latch.Take()) return;
+    SceneManager::Instance().OpenScene(Scenes::MainGame);
+}
+
+void HomeSceneController::ShowRewardVideo() {
+    Utils::AnalyticsHelper::Instance().LogClickItem("Reward ads in HOME");
+    Utils::AdHelper::Instance().ShowVideoReward();
+}
+
+} // namespace Kesto::Orvane

@@ -1,0 +1,66 @@
+#pragma once
+// The home screen (HomeUI): the last-played song with its replay button and the free-diamonds video
+// button above a scrolling column of the Hot songs followed by the New songs. Rows are built once per
+// life of the screen; each visit refreshes them and allows one song start.
+
+#include <memory>
+#include <vector>
+
+#include "engine/routine.h"
+#include "engine/signal.h"
+#include "flow/main_screen_controller.h"
+#include "menus/song_item_view.h"
+
+namespace Ui {
+class Label;
+class Button;
+class ScrollView;
+}
+
+namespace Kesto::Orvane {
+
+// The last-played card: shows the song's name.
+struct LastPlayItem {
+    Ui::Label* lbSongTitle = nullptr;
+    std::shared_ptr<SongDataModel> model;
+    void SetModel(std::shared_ptr<SongDataModel> song);
+};
+
+class HomeSceneController final : public MainScreenController {
+public:
+    static constexpr const char* SCENE_NAME = "HomeUI";
+
+    static void Build(Engine::Node& sceneRoot);
+
+    void Start() override;
+    void OnShown() override;
+
+    void SpawnSongsItem();
+    void OnSongItemClicked(const std::shared_ptr<SongDataModel>& song);
+    void OnTryToBuySong(SongItemView& row);
+    void ReplayLastSong();
+    void ShowRewardVideo();
+    void ResetSongListHome();
+
+    const std::vector<SongItemView*>& SongItems() const { return songItems; }
+    bool RowsBuilt() const { return spawned; }
+
+    SongStartLatch latch;
+    LastPlayItem lastPlayItem;
+    Ui::ScrollView* table = nullptr;
+    Engine::Node* container = nullptr;
+    Ui::Button* btnReplay = nullptr;
+    Ui::Button* btnVideo = nullptr;
+    Ui::Label* lbVideoReward = nullptr;
+
+private:
+    Engine::Routine C_Spawn();
+    Engine::Node& AddHeader(const char* key, float y);
+    void FindLastPlayed();
+
+    std::vector<SongItemView*> songItems;
+    std::vector<Engine::Subscription> subscriptions;
+    bool spawned = false;
+};
+
+} // namespace Kesto::Orvane

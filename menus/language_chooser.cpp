@@ -1,0 +1,158 @@
+#include "menus/language_chooser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "data/game_manager.h"
+#include "data/message.h"
+#include "data/message_bus.h"
+#include "data/setting_keys.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
+#include "flow/scene_manager.h"
+#include "services/adverts_panel_style.h"
+#include "services/analytics_helper.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/layout_group.h"
+#include "ui/localization.h"
+#include "ui/sprite.h"
+
+namespace Style = Kesto::Utils::PanelStyle;
+using Kesto::Orvane::GameManager;
+using Kesto::Utils::Message;
+using Kesto::Utils::MessageBus;
+using Kesto::Utils::MessageBusType;
+
+namespace {
+
+bool SameLanguage(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+// The language of a configuration entry: the part before '#', or "" when there is no '#'.
+std::string LanguageOfEntry(std::string_view entry) {
+    const std::size_t hash = entry.find('#');
+    return hash == std::string_view::npos ? std::string() : std::string(entry.substr(0, hash));
+}
+
+std::string NameKey(std::string language) {
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return "language_name_" + language;
+}
+
+constexpr Engine::Vec2 ROW_SIZE{420.0f, 130.0f};
+
+} // namespace
+
+// ---- ChooseLanguageItemView ----
+
+void ChooseLanguageItemView::Awake() {
+    if (btnChoose) tapSubscription = btnChoose->onClick.Subscribe([this] { ChooseLanguageClick(); });
+}
+
+void ChooseLanguageItemView::InitUI(const std::string& currLanguage, const std::string& myLanguage) {
+    language = myLanguage;
+    LanguageSelected(SameLanguage(myLanguage, currLanguage));
+}
+
+void ChooseLanguageItemView::LanguageSelected(bool isSelected) {
+    if (selected) selected->SetActive(isSelected);
+    if (chooseLanuage) chooseLanuage->SetActive(!isSelected);
+    if (lbLanguage) lbLanguage->color = isSelected ? Style::TEXT : Style::SUBTEXT;
+}
+
+void ChooseLanguageItemView::Refesh(const std::string& currLanguage) {
+    LanguageSelected(SameLanguage(language, currLanguage));
+}
+
+void ChooseLanguageItemView::ChooseLanguageClick() {
+    Ui::Localization& localization = Ui::Localization::Instance();
+    localization.SetLanguage(language);
+    MessageBus::Annouce(Message(MessageBusType::LanguageChanged, localization.Language()));
+}
+
+// ---- ChooseLanguagePopUp ----
+
+void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
+    ChooseLanguagePopUp& popup = sceneRoot.AddComponent<ChooseLanguagePopUp>();
+    Style::AddDim(sceneRoot);
+    Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {980.0f, 1380.0f});
+    Engine::Node& cardNode = card.GetNode();
+    Ui::Sprite& edge = Style::AddCard(cardNode, "Edge", {0.0f, -682.0f}, {980.0f, 16.0f}, Style::PINK);
+    edge.raycastTarget = false;
+    Style::AddText(cardNode, "Title", {0.0f, -590.0f}, {760.0f, 100.0f}, "", 62.0f).SetKey("language_title");
+    Ui::Button& close = Style::AddButton(cardNode, "Close", {420.0f, -590.0f}, {96.0f, 96.0f}, "X", Style::MUTED);
+    close.GetNode().GetComponentInChildren<Ui::Label>()->SetText("X");
+    popup.closeSubscription = close.onClick.Subscribe([&popup] { popup.ClosePopUp(); });
+
+    Engine::Node& rows = cardNode.AddChild("Languages");
+    rows.transform.position = {-225.0f, -450.0f};
+    Ui::Grid& grid = rows.AddComponent<Ui::Grid>();
+    grid.cellSize = {450.0f, 150.0f};
+    grid.columns = 2;
+
+    const GameManager* game = GameManager::TryInstance();
+    const Kesto::Orvane::GameConfigModel defaults;
+    const std::vector<std::string>& entries = game ? game->GameConfigs().localizeConfig : defaults.localizeConfig;
+    for (const std::string& entry : entries) {
+        const std::string language = LanguageOfEntry(entry);
+        popup.configured.push_back(language);
+        if (language.empty()) continue;
+        Ui::Button& button = Style::AddButton(rows, language, {}, ROW_SIZE, "", Style::MUTED);
+        Engine::Node& row = button.GetNode();
+        ChooseLanguageItemView& item = row.AddComponent<ChooseLanguageItemView>();
+        item.btnChoose = &button;
+        item.lbLanguage = row.GetComponentInChildren<Ui::Label>();
+        item.lbLanguage->GetNode().transform.position = {-30.0f, 0.0f};
+        item.lbLanguage->size = {300.0f, 90.0f};
+        item.lbLanguage->shrinkToFit = true;
+        item.lbLanguage->SetKey(NameKey(language));
+        Ui::Sprite& on = Style::AddCard(row, "Selected", {170.0f, 0.0f}, {56.0f, 56.0f}, Style::PINK);
+        on.raycastTarget = false;
+        Ui::Sprite& off = Style::AddCard(row, "Choose", {170.0f, 0.0f}, {56.0f, 56.0f}, Style::CARD);
+        off.raycastTarget = false;
+        item.selected = &on.GetNode();
+        item.chooseLanuage = &off.GetNode();
+        item.LanguageSelected(false);
+        popup.listLanguage.push_back(&item);
+    }
+}
+
+void ChooseLanguagePopUp::Start() {
+    const std::string current = Ui::Localization::Instance().Language();
+    std::size_t view = 0;
+    for (const std::string& language : configured) {
+        if (language.empty() || view >= listLanguage.size()) continue;
+        listLanguage[view++]->InitUI(current, language);
+    }
+}
+
+void ChooseLanguagePopUp::OnShown() {
+    languageSubscription =
+        MessageBus::Instance().Subscribe(MessageBusType::LanguageChanged, *this, &ChooseLanguagePopUp::OnLanguageChanged);
+}
+
+void ChooseLanguagePopUp::OnHidden() { languageSubscription.Reset(); }
+
+void ChooseLanguagePopUp::OnLanguageChanged(const Message& msg) {
+    const std::string* lang = msg.Data<std::string>();
+    if (!lang) return;
+    GameManager::Instance().SetupGameFont(*lang);
+    SelectLanguageController(*lang);
+    Engine::StoredSettings& settings = GetWorld().Settings();
+    settings.SetString(Kesto::Orvane::SettingKeys::CACHE_LANGUAGE, *lang);
+    settings.Save();
+    if (Kesto::Utils::AnalyticsHelper* analytics = Kesto::Utils::AnalyticsHelper::TryInstance())
+        analytics->LogClickItem("Change language " + *lang);
+}
+
+void ChooseLanguagePopUp::SelectLanguageController(const std::string& currLanguage) {
+    for (ChooseLanguageItemView* item : listLanguage) item->Refesh(currLanguage);
+}
+
+void ChooseLanguagePopUp::ClosePopUp() { Kesto::Orvane::SceneManager::Instance().CloseScene(); }

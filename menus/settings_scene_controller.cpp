@@ -1,0 +1,249 @@
+#include "menus/settings_scene_controller.h"
+
+#include <string_view>
+
+#include "audio/audio_manager.h"
+#include "data/game_manager.h"
+#include "engine/log.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
+#include "flow/link_opener.h"
+#include "flow/rating_popup.h"
+#include "menus/main_menu_controller.h"
+#include "menus/menu_art.h"
+#include "menus/settings_platform.h"
+#include "services/ad_helper.h"
+#include "services/adverts_panel_style.h"
+#include "services/analytics_helper.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/localization.h"
+#include "ui/sprite.h"
+
+namespace Kesto::Orvane {
+
+namespace Style = Utils::PanelStyle;
+using Engine::Color;
+using Engine::Vec2;
+
+namespace {
+
+constexpr Vec2 CONTENT_PLACE{540.0f, 0.0f};
+constexpr float OFF_SCREEN_RIGHT = 1080.0f;
+constexpr Color ROW = Color::Rgba8(58, 26, 108);
+constexpr Vec2 ROW_SIZE{900.0f, 140.0f};
+
+void Report(std::string_view item) {
+    if (Utils::AnalyticsHelper* analytics = Utils::AnalyticsHelper::TryInstance()) analytics->LogClickItem(item);
+}
+
+// One row of the list: a full-width button with an icon on its left and a localised caption.
+Ui::Button& AddRow(Engine::Node& parent, const char* name, float y, const char* key, MenuIconKind icon) {
+    Ui::Button& button = Style::AddButton(parent, name, {0.0f, y}, ROW_SIZE, "", ROW);
+    Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>();
+    caption->GetNode().transform.position = {60.0f, 0.0f};
+    caption->size = {640.0f, 100.0f};
+    caption->align = Engine::TextAlign::Left;
+    caption->fontSize = 52.0f;
+    caption->shrinkToFit = true;
+    caption->SetKey(key);
+    Engine::Node& iconNode = button.GetNode().AddChild("Icon");
+    iconNode.transform.position = {-370.0f, 0.0f};
+    MenuIcon& art = iconNode.AddComponent<MenuIcon>();
+    art.kind = icon;
+    art.size = {72.0f, 72.0f};
+    art.color = Style::PINK;
+    return button;
+}
+
+// A small pill at the right end of a row (the sound switch's two looks).
+Engine::Node& AddPill(Engine::Node& row, const char* name, const char* key, Color face) {
+    Ui::Sprite& pill = Style::AddCard(row, name, {330.0f, 0.0f}, {180.0f, 84.0f}, face);
+    pill.raycastTarget = false;
+    Ui::Label& text = Style::AddText(pill.GetNode(), "Text", {}, {160.0f, 70.0f}, "", 40.0f);
+    text.shrinkToFit = true;
+    text.SetKey(key);
+    return pill.GetNode();
+}
+
+} // namespace
+
+// ---- Building ----
+
+void SettingSceneController::Build(Engine::Node& sceneRoot) {
+    SettingSceneController& screen = sceneRoot.AddComponent<SettingSceneController>();
+    Engine::Node& content = sceneRoot.AddChild("Content");
+    content.transform.position = CONTENT_PLACE;
+    screen.content = &content;
+
+    Engine::Node& back = content.AddChild("Backdrop");
+    back.transform.position = {0.0f, 960.0f};
+    back.AddComponent<GradientBackdrop>().size = {1080.0f, 1920.0f};
+
+    screen.lbTitle = &Style::AddText(content, "Title", {0.0f, 260.0f}, {900.0f, 110.0f}, "", 78.0f);
+    screen.lbTitle->SetKey("settings_title");
+
+    constexpr float TOP = 440.0f, STEP = 170.0f;
+    screen.btnSound = &AddRow(content, "Sound", TOP, "settings_sound", MenuIconKind::Play);
+    screen.soundFx[0] = &AddPill(screen.btnSound->GetNode(), "Off", "settings_off", Style::MUTED);
+    screen.soundFx[1] = &AddPill(screen.btnSound->GetNode(), "On", "settings_on", Style::PINK);
+    screen.soundFx[0]->SetActive(false);
+    screen.btnLanguage = &AddRow(content, "Language", TOP + STEP, "settings_language", MenuIconKind::List);
+    screen.btnShare = &AddRow(content, "Share", TOP + STEP * 2, "settings_share", MenuIconKind::Heart);
+    screen.btnSocial = &AddRow(content, "Social", TOP + STEP * 3, "settings_follow", MenuIconKind::Crown);
+    screen.btnRate = &AddRow(content, "Rate", TOP + STEP * 4, "settings_rate", MenuIconKind::Star);
+    screen.btnPrivacy = &AddRow(content, "Privacy", TOP + STEP * 5, "settings_privacy", MenuIconKind::Lock);
+    screen.btnInfo = &AddRow(content, "Info", TOP + STEP * 6, "settings_info", MenuIconKind::Diamond);
+
+    const std::array<std::pair<Ui::Button*, void (SettingSceneController::*)()>, 7> actions{{
+        {screen.btnSound, &SettingSceneController::OnSoundTogglePressed},
+        {screen.btnLanguage, &SettingSceneController::OnChooseLanuageClicked},
+        {screen.btnShare, &SettingSceneController::ShareGame},
+        {screen.btnSocial, &SettingSceneController::onFacebookPressed},
+        {screen.btnRate, &SettingSceneController::onRateUSPressed},
+        {screen.btnPrivacy, &SettingSceneController::onPrivacyPressed},
+        {screen.btnInfo, &SettingSceneController::OnInforButtonClicked},
+    }};
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        auto method = actions[i].second;
+        screen.buttonSubscriptions[i] = actions[i].first->onClick.Subscribe([&screen, method] { (screen.*method)(); });
+    }
+
+    // The share's confirmation, shown for a few seconds above the bottom bar.
+    Ui::Sprite& notice = Style::AddCard(content, "ShareNotice", {0.0f, 1600.0f}, {900.0f, 130.0f}, Style::CARD_EDGE);
+    notice.raycastTarget = false;
+    Ui::Label& noticeText = Style::AddText(notice.GetNode(), "Text", {}, {860.0f, 110.0f}, "", 42.0f);
+    noticeText.shrinkToFit = true;
+    noticeText.wrap = true;
+    screen.shareNotice = &notice.GetNode();
+    screen.shareNotice->SetActive(false);
+}
+
+// ---- Showing ----
+
+void SettingSceneController::OnShown() {
+    SetTrigger(TRIGGER_SHOW);
+    // The switch shows the piano's state in force: it lasts for the process, while the screen is
+    // built afresh each time it opens.
+    if (const Utils::AudioManager* audio = Utils::AudioManager::TryInstance()) ShowSoundLook(audio->MuteSFX());
+    if (SceneManager* navigation = SceneManager::TryInstance())
+        sceneChangeSubscription = navigation->onSceneChange.Subscribe([this](Scenes scene) { OnSceneChange(scene); });
+}
+
+void SettingSceneController::OnHidden() {
+    sceneChangeSubscription.Reset();
+    noticeHide.Kill();
+}
+
+void SettingSceneController::OnSceneChange(Scenes) { SetTrigger(TRIGGER_HIDE); }
+
+void SettingSceneController::SetTrigger(const char* trigger) {
+    lastTrigger = trigger;
+    if (!content) return;
+    slide.Kill();
+    const bool show = lastTrigger == TRIGGER_SHOW;
+    const Vec2 away{CONTENT_PLACE.x + OFF_SCREEN_RIGHT, CONTENT_PLACE.y};
+    Engine::TweenManager& tweens = GetWorld().Tweens();
+    slide = show ? tweens.MoveFrom(*content, away, CONTENT_PLACE, SLIDE_SECONDS).SetEase(Engine::Ease::OutCubic)
+                 : tweens.Move(*content, away, SLIDE_SECONDS).SetEase(Engine::Ease::InCubic);
+}
+
+void SettingSceneController::OnKeyBack() {
+    const std::string& last = SceneManager::Instance().LastOpenSceneName;
+    for (std::string_view inFront : {"PrivacyPopUp", "RatePopUp", "ChooseLanguagePopUp", "Loading"}) {
+        if (last.find(inFront) == std::string::npos) continue;
+        if (inFront == "Loading") SceneManager::Instance().SetLoadingVisible(false);
+        return;
+    }
+    MainScreenController::OnKeyBack();
+}
+
+// ---- Sound ----
+
+void SettingSceneController::OnSoundTogglePressed() {
+    Utils::AudioManager& audio = Utils::AudioManager::Instance();
+    const bool muted = audio.MuteSFX() == enableSound ? !enableSound : enableSound;
+    audio.SetMuteSFX(muted);
+    ShowSoundLook(muted);
+}
+
+void SettingSceneController::ShowSoundLook(bool muted) {
+    const bool first = muted == enableSound;
+    if (soundFx[0]) soundFx[0]->SetActive(first);
+    if (soundFx[1]) soundFx[1]->SetActive(!first);
+}
+
+// ---- Language, privacy, info ----
+
+void SettingSceneController::OnChooseLanuageClicked() {
+    Report("ChooseLanguage");
+    SceneManager::Instance().OpenPopup(Scenes::ChooseLanguagePopUp);
+}
+
+void SettingSceneController::onPrivacyPressed() { SceneManager::Instance().OpenPopup(Scenes::PrivacyPopUp); }
+
+void SettingSceneController::OnInforButtonClicked() {
+    Engine::Log::Info("Showing test ads");
+    if (Utils::AdHelper* ads = Utils::AdHelper::TryInstance()) ads->ShowFullScreenAd();
+}
+
+// ---- Sharing and links ----
+
+std::string SettingSceneController::ShareText() {
+    std::string text = Ui::Localization::Instance().Get("share_message");
+    const std::string link = RatingPopUpController::BuildStoreLink();
+    if (!link.empty()) text += (text.empty() ? "" : " ") + link;
+    return text;
+}
+
+void SettingSceneController::ShareGame() {
+    // The desktop's share sheet is the clipboard: the text and link are placed there and the player told.
+    const bool copied = CopyToClipboard(ShareText());
+    Engine::Log::Info(std::string("Share result: ") + (copied ? "copied" : "failed") + ", selected app: clipboard");
+    ShowShareNotice(copied);
+}
+
+void SettingSceneController::ShowShareNotice(bool copied) {
+    if (!shareNotice) return;
+    if (Ui::Label* text = shareNotice->GetComponentInChildren<Ui::Label>())
+        text->SetKey(copied ? "share_copied" : "share_not_copied");
+    shareNotice->SetActive(true);
+    noticeHide.Kill();
+    Engine::Node* notice = shareNotice;
+    noticeHide = GetWorld().Tweens().DelayedCall(GetNode(), NOTICE_SECONDS, [notice] { notice->SetActive(false); });
+}
+
+void SettingSceneController::ShowNoNetwork() {
+    if (MainMenuController* menu = MainMenuController::Instance()) menu->ShowPanelErrorNet(this);
+}
+
+void SettingSceneController::onFacebookPressed() {
+    if (!GameManager::Instance().isOnline()) {
+        ShowNoNetwork();
+        return;
+    }
+    const bool installed = IsPackageInstalled(SOCIAL_APP_PACKAGE);
+    const Engine::StoredSettings& settings = GetWorld().Settings();
+    const std::string link = settings.GetString(installed ? SOCIAL_APP_LINK_SETTING : SOCIAL_PAGE_LINK_SETTING);
+    if (!IsOpenableLink(link)) {
+        Engine::Log::Warning("The social page link is not an http or https address; it is not opened");
+        return;
+    }
+    OpenLink(link);
+}
+
+void SettingSceneController::onRateUSPressed() {
+    if (!GameManager::Instance().isOnline()) {
+        ShowNoNetwork();
+        return;
+    }
+    if (GameManager::Instance().rateUsEnabled) {
+        Report("Rate in SETTING");
+        SceneManager::Instance().OpenPopup(Scenes::RatePopUp);
+        return;
+    }
+    const std::string link = RatingPopUpController::BuildStoreLink();
+    if (!link.empty()) OpenLink(link);
+}
+
+} // namespace Kesto::Orvane

@@ -1,0 +1,89 @@
+#pragma once
+// The settings screen (scene SettingUI): the menu piano's sound switch, the language chooser, sharing
+// the game, the game's social page, rating the game, the privacy popup and the info button. The screen
+// slides in from the right when shown and out to the right when navigation starts a screen change.
+//
+// Links out of the game go through the world's link opener and only http and https links are handed
+// on. The deployment's social links are the stored settings "FacebookApp" (opened when the social app
+// is installed) and "FacebookNormal"; the store page is the rating popup's. Main thread only.
+
+#include <array>
+#include <string>
+
+#include "engine/signal.h"
+#include "engine/tween.h"
+#include "flow/main_screen_controller.h"
+#include "flow/scene_manager.h"
+
+namespace Ui {
+class Label;
+class Button;
+}
+
+namespace Kesto::Orvane {
+
+class SettingSceneController final : public MainScreenController {
+public:
+    static constexpr const char* SCENE_NAME = "SettingUI";
+    static constexpr const char* SOCIAL_APP_LINK_SETTING = "FacebookApp";
+    static constexpr const char* SOCIAL_PAGE_LINK_SETTING = "FacebookNormal";
+    static constexpr const char* SOCIAL_APP_PACKAGE = "com.facebook.katana";
+    static constexpr const char* TRIGGER_SHOW = "showtoleft";
+    static constexpr const char* TRIGGER_HIDE = "hidetoright";
+    static constexpr float SLIDE_SECONDS = 0.3f;
+    static constexpr float NOTICE_SECONDS = 3.0f;
+
+    // Builds the screen's nodes under `sceneRoot` (the world's scene builder for SettingUI).
+    static void Build(Engine::Node& sceneRoot);
+
+    // The buttons of the screen.
+    void OnSoundTogglePressed();
+    void OnChooseLanuageClicked();
+    void ShareGame();
+    void onFacebookPressed();
+    void onRateUSPressed();
+    void onPrivacyPressed();
+    void OnInforButtonClicked();
+
+    // A popup or the loading overlay in front eats the key (the overlay is hidden); otherwise the exit
+    // confirmation opens.
+    void OnKeyBack() override;
+    // Navigation's animated change started: the screen slides away.
+    void OnSceneChange(Scenes scene);
+
+    void OnShown() override;
+    void OnHidden() override;
+
+    // The text and link the share hands on: the share message and the store page (when configured).
+    static std::string ShareText();
+    // The last animation trigger fired ("showtoleft" or "hidetoright").
+    const std::string& LastTrigger() const { return lastTrigger; }
+
+    bool enableSound = true;
+    // [0]: the look of a switch whose MuteSFX equals enableSound (off), [1]: the other look (on).
+    std::array<Engine::Node*, 2> soundFx{};
+    Engine::Node* content = nullptr;     // everything that slides
+    Engine::Node* shareNotice = nullptr; // "copied to the clipboard"
+    Ui::Label* lbTitle = nullptr;
+    Ui::Button* btnSound = nullptr;
+    Ui::Button* btnLanguage = nullptr;
+    Ui::Button* btnShare = nullptr;
+    Ui::Button* btnSocial = nullptr;
+    Ui::Button* btnRate = nullptr;
+    Ui::Button* btnPrivacy = nullptr;
+    Ui::Button* btnInfo = nullptr;
+
+private:
+    void SetTrigger(const char* trigger);
+    void ShowSoundLook(bool muted);
+    void ShowNoNetwork();
+    void ShowShareNotice(bool copied);
+
+    std::string lastTrigger;
+    Engine::Tween slide;
+    Engine::Tween noticeHide;
+    Engine::Subscription sceneChangeSubscription;
+    std::array<Engine::Subscription, 7> buttonSubscriptions;
+};
+
+} // namespace Kesto::Orvane

@@ -1,0 +1,247 @@
+#include "menus/song_list_scene_controller.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "data/game_manager.h"
+#include "data/profile_helper.h"
+#include "data/setting_keys.h"
+#include "economy/lives_manager.h"
+#include "engine/log.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
+#include "flow/scene_manager.h"
+#include "menus/menu_art.h"
+#include "services/adverts_panel_style.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/recycling_list.h"
+#include "ui/scroll_view.h"
+#include "ui/sprite.h"
+
+namespace Kesto::Orvane {
+
+namespace Style = Utils::PanelStyle;
+using Engine::Vec2;
+
+namespace {
+
+constexpr float TABS_Y = 236.0f;
+constexpr float LIST_TOP = 300.0f;
+constexpr float LIST_BOTTOM = 1750.0f;
+
+Ui::ScrollView& AddTable(Engine::Node& parent, Engine::Node*& content) {
+    Engine::Node& view = parent.AddChild("Table");
+    view.transform.position = {0.0f, LIST_TOP};
+    Ui::ScrollView& table = view.AddComponent<Ui::ScrollView>();
+    table.pivot = {0.0f, 0.0f};
+    table.size = {1080.0f, LIST_BOTTOM - LIST_TOP};
+    content = &view.AddChild("Content");
+    table.SetContent(*content);
+    return table;
+}
+
+Ui::Button& AddTab(Engine::Node& parent, const char* name, const char* key, float x, Engine::Node*& marker) {
+    Ui::Button& button = Style::AddButton(parent, name, {x, TABS_Y}, {480.0f, 92.0f}, "", Style::MUTED);
+    button.GetNode().GetComponentInChildren<Ui::Label>()->SetKey(key);
+    Ui::Sprite& mark = Style::AddCard(button.GetNode(), "Marker", {}, {480.0f, 92.0f}, Style::PINK);
+    mark.raycastTarget = false;
+    mark.GetNode().SetDrawOrder(-1);
+    marker = &mark.GetNode();
+    return button;
+}
+
+} // namespace
+
+// ---- Songs tab ----
+
+void SongListView::Initialize() {
+    if (initialized || !list) return;
+    initialized = true;
+    lastViewStoreVersion = 0;
+    list->onInitializeItem = [this](Engine::Node& row, int wrapIndex, int realIndex) {
+        OnSongItemNeedInitialized(row, wrapIndex, realIndex);
+    };
+    for (SongItemView* row : rows) {
+        subscriptions.push_back(
+            row->OnSongSelected.Subscribe([this](std::shared_ptr<SongDataModel> song) { OnSongItemClicked(song); }));
+        subscriptions.push_back(row->OnTryToBuySong.Subscribe([this](SongItemView& r) { OnTryToBuySong(r); }));
+        subscriptions.push_back(row->OnChangeFavorite.Subscribe([this](SongItemView& r) { OnChangFavorite(r); }));
+    }
+}
+
+void SongListView::RefreshSongList(const StoreDataModel* storeData) {
+    Initialize();
+    if (storeData) {
+        if (storeData->listAllSongs.empty()) {
+            if (GameManager::Instance().printDebug) Engine::Log::Info("Song list is empty, can't produce list song");
+            return;
+        }
+        data = storeData->listAllSongs;
+        lastViewStoreVersion = storeData->version;
+    }
+    if (!list) return;
+    const int n = static_cast<int>(data.size());
+    list->SetRange(n > 0 ? 1 - n : 0, 0);
+    list->Refresh();
+}
+
+void SongListView::RefreshListItemRecord() {
+    for (SongItemView* row : rows) row->RefreshItemView();
+}
+
+void SongListView::OnSongItemNeedInitialized(Engine::Node& row, int, int realIndex) {
+    SongItemView* view = row.GetComponent<SongItemView>();
+    if (!view) return;
+    const int d = std::abs(realIndex);
+    const int n = static_cast<int>(data.size());
+    row.SetActive(true);
+    view->SetIndex(d + 1);
+    if (d >= n) {
+        Engine::Log::Info("Index for song: " + std::to_string(d) + " total data count: " + std::to_string(n));
+        row.SetActive(false);
+        return;
+    }
+    view->SetModel(data[static_cast<std::size_t>(d)]);
+}
+
+void SongListView::OnSongItemClicked(const std::shared_ptr<SongDataModel>& song) {
+    if (!song) return;
+    if (!Utils::LivesManager::Instance().CanPlaySong()) {
+        SceneManager::Instance().OpenPopup(Scenes::LivesPopup);
+        return;
+    }
+    if (!latch.Take()) return;
+    SongActions::ChooseSong(song);
+    GameManager::Instance().GameData().lastPlaySongID = song->storeID;
+    Engine::StoredSettings& settings = GetWorld().Settings();
+    settings.SetString(SettingKeys::LAST_PLAY_SONG_ID, song->storeID);
+    if (!settings.Save()) Engine::Log::Warning("The last song played could not be stored");
+    SceneManager::Instance().OpenScene(Scenes::MainGame);
+}
+
+void SongListView::OnTryToBuySong(SongItemView& row) { SongActions::BuySong(row); }
+
+void SongListView::OnChangFavorite(SongItemView& row) { SongActions::ToggleFavorite(row); }
+
+// ---- Favourites tab ----
+
+void SongFavoriteController::OnEnable() {
+    if (container) StartRoutine(C_Spawn());
+}
+
+void SongFavoriteController::OnDisable() {
+    // Rebuilt on every visit, so an unmarked song leaves the tab next time.
+    rows.clear();
+    subscriptions.clear();
+    if (!container) return;
+    for (const auto& child : container->Children()) child->Destroy();
+}
+
+Engine::Routine SongFavoriteController::C_Spawn() {
+    co_await Engine::NextFrame{};
+    SpawnSongsItem();
+}
+
+void SongFavoriteController::SpawnSongsItem() {
+    if (!container) return;
+    const std::vector<std::string>* favorites = ProfileHelper::Instance().ListFavoriteSongs();
+    const StoreDataModel& store = GameManager::Instance().StoreData();
+    float y = SongItemView::ROW_HEIGHT * 0.5f;
+    std::int32_t index = 0;
+    for (const auto& song : store.listAllSongs) {
+        if (!song || !favorites || std::find(favorites->begin(), favorites->end(), song->storeID) == favorites->end())
+            continue;
+        SongItemView& row = SongItemView::Build(*container, "Favorite" + std::to_string(index + 1), {540.0f, y});
+        row.showFavorite = true;
+        row.SetIndex(++index);
+        row.SetModel(song);
+        subscriptions.push_back(row.OnChangeFavorite.Subscribe([this](SongItemView& r) { OnChangFavorite(r); }));
+        subscriptions.push_back(row.OnSongSelected.Subscribe([this](std::shared_ptr<SongDataModel> s) {
+            if (onSongSelected) onSongSelected(s);
+        }));
+        subscriptions.push_back(row.OnTryToBuySong.Subscribe([this](SongItemView& r) {
+            if (onTryToBuySong) onTryToBuySong(r);
+        }));
+        rows.push_back(&row);
+        y += SongItemView::ROW_HEIGHT;
+    }
+    if (table) table->contentSize = {1080.0f, y + 120.0f};
+    if (emptyObject) emptyObject->SetActive(rows.empty());
+}
+
+void SongFavoriteController::OnChangFavorite(SongItemView& row) { SongActions::ToggleFavorite(row); }
+
+bool SongFavoriteController::IsEmptyShown() const { return emptyObject && emptyObject->IsActiveInHierarchy(); }
+
+// ---- Screen ----
+
+void SongListSceneController::Build(Engine::Node& sceneRoot) {
+    SongListSceneController& screen = sceneRoot.AddComponent<SongListSceneController>();
+    Engine::Node& back = sceneRoot.AddChild("Backdrop");
+    back.transform.position = {540.0f, 960.0f};
+    back.AddComponent<GradientBackdrop>().size = {1080.0f, 1920.0f};
+
+    screen.btnSongTab = &AddTab(sceneRoot, "SongsTabButton", "songlist_tab_songs", 290.0f, screen.songTabMarker);
+    screen.btnFavoriteTab =
+        &AddTab(sceneRoot, "FavoritesTabButton", "songlist_tab_favorites", 790.0f, screen.favoriteTabMarker);
+    screen.subscriptions.push_back(screen.btnSongTab->onClick.Subscribe([&screen] { screen.OnClickSongTab(); }));
+    screen.subscriptions.push_back(screen.btnFavoriteTab->onClick.Subscribe([&screen] { screen.OnClickFavoriteTab(); }));
+
+    Engine::Node& songs = sceneRoot.AddChild("SongsTab");
+    Engine::Node* songContent = nullptr;
+    AddTable(songs, songContent);
+    SongListView& view = songs.AddComponent<SongListView>();
+    Ui::RecyclingList& list = songContent->AddComponent<Ui::RecyclingList>();
+    list.itemSize = SongItemView::ROW_HEIGHT;
+    list.rowX = 540.0f;
+    view.list = &list;
+    for (int i = 0; i < SongListView::ROW_OBJECTS; ++i) {
+        SongItemView& row = SongItemView::Build(*songContent, "Row" + std::to_string(i), {540.0f, 0.0f});
+        row.showFavorite = true;
+        view.rows.push_back(&row);
+    }
+    screen.songTab = &view;
+
+    Engine::Node& favorites = sceneRoot.AddChild("FavoritesTab");
+    Engine::Node* favoriteContent = nullptr;
+    Ui::ScrollView& favoriteTable = AddTable(favorites, favoriteContent);
+    Ui::Label& empty = Style::AddText(favorites, "Empty", {540.0f, 900.0f}, {900.0f, 200.0f}, "", 42.0f, Style::SUBTEXT);
+    empty.wrap = true;
+    empty.SetKey("songlist_favorites_empty");
+    empty.GetNode().SetActive(false);
+    favorites.SetActive(false);
+    SongFavoriteController& favoriteTab = favorites.AddComponent<SongFavoriteController>();
+    favoriteTab.container = favoriteContent;
+    favoriteTab.table = &favoriteTable;
+    favoriteTab.emptyObject = &empty.GetNode();
+    favoriteTab.onSongSelected = [&view](const std::shared_ptr<SongDataModel>& song) { view.OnSongItemClicked(song); };
+    favoriteTab.onTryToBuySong = [&view](SongItemView& row) { view.OnTryToBuySong(row); };
+    screen.favoriteTab = &favoriteTab;
+}
+
+void SongListSceneController::OnShown() {
+    GameManager& game = GameManager::Instance();
+    game.SessionData().needAttentionSongList = false;
+    if (songTab) {
+        songTab->latch.Reset();
+        songTab->RefreshSongList(game.storeData.get());
+    }
+    ShowTab(true);
+}
+
+void SongListSceneController::OnHidden() {}
+
+void SongListSceneController::OnClickSongTab() { ShowTab(true); }
+void SongListSceneController::OnClickFavoriteTab() { ShowTab(false); }
+
+void SongListSceneController::ShowTab(bool songs) {
+    if (songTab) songTab->GetNode().SetActive(songs);
+    if (favoriteTab) favoriteTab->GetNode().SetActive(!songs);
+    if (songTabMarker) songTabMarker->SetActive(songs);
+    if (favoriteTabMarker) favoriteTabMarker->SetActive(!songs);
+    if (songs && songTab) songTab->RefreshListItemRecord();
+}
+
+} // namespace Kesto::Orvane
