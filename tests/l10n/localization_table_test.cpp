@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,13 +129,18 @@ TEST(PackagedLocalization, EveryKeyTheGameAsksForHasTexts) {
 }
 
 TEST(PackagedLocalization, FixedTextSetsAreWhole) {
-    // Texts read by a computed or fixed id: the five rating captions and the four notification texts.
+    // Texts read by a computed or fixed id: the five rating captions, the four notification texts, and
+    // each language's own name in the language chooser ("language_name_" + the name in lower case).
     Ui::LocalizationTable table;
     ASSERT_TRUE(table.Load(Table()));
     for (const char* key : {"pu_rate_star1", "pu_rate_star2", "pu_rate_star3", "pu_rate_star4", "pu_rate_star5",
                             "reminNoticeText", "reminNoticeBody", "rewardNoticeText", "rewardNoticeBody",
                             "result_highscore", "lbBuySongStar"})
         EXPECT_TRUE(table.HasKey(key)) << key;
+    for (std::string language : PackagedLanguages()) {
+        for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(table.HasKey("language_name_" + language)) << language;
+    }
 }
 
 } // namespace
