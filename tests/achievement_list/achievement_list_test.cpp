@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "achievements/achievement_helper.h"
+#include "achievements/achievement_list.h"
+#include "data/game_manager.h"
+#include "data/profile_helper.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "tests/support/world_fixture.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/localization.h"
+#include "ui/screen_manager.h"
+#include "ui/sprite.h"
+
+namespace {
+
+using Kesto::Orvane::AchievementHelper;
+using Kesto::Orvane::AchievementItemView;
+using Kesto::Orvane::AchievementListSceneController;
+using Kesto::Orvane::AchievementListView;
+using Kesto::Orvane::ProfileHelper;
+using Kesto::Orvane::RewardIcon;
+
+const char* PROPERTIES = "ID,initValue,tag\n"
+                         "numTurnPlayed,0,daily\n"
+                         "songFinish,0\n"
+                         "finishQuest,0\n";
+const char* ACHIEVEMENTS =
+    "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
+    "daily_one,t_daily_one,d_daily_one,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",1]]\",\"[[1,\"\"diamond\"\"]]\",x,,daily\n"
+    "daily_two,t_daily_two,d_daily_two,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",2]]\",\"[[1,\"\"life\"\"]]\",x,,daily\n"
+    "songs_two,t_songs_two,d_songs_two,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",\"[[10,\"\"diamond\"\"],[2,\"\"life\"\"]]\",x\n"
+    "odd_rewards,t_odd,d_odd,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",\"[[3,\"\"extra_life\"\"],[7,\"\"coins\"\"]]\",x\n"
+    "songs_nine,t_songs_nine,d_songs_nine,i,\"[[\"\"songFinish\"\",\"\"=\"\",9]]\",\"[[4,\"\"diamond\"\"]]\",x\n";
+
+class AchievementListTest : public Testing::WorldFixture {
+protected:
+    AchievementListTest() {
+        Ui::Localization::Instance().LoadCsv(
+            "Key,English\nt_songs_two,Two songs\nd_songs_two,Finish two songs\nt_daily_one,First play\n");
+        ProfileHelper::Instance().InitializeUserData();
+        AchievementHelper::Instance().InitializeWithCSV(PROPERTIES, ACHIEVEMENTS);
+        Kesto::Orvane::RegisterAchievementListScene(world);
+        world.RegisterScene("HomeUI", [](Engine::Node&) {});
+        Show(AchievementListSceneController::SCENE_NAME);
+    }
+    void Show(const std::string& name) {
+        Ui::ScreenManager::Instance().ShowScreen(name);
+        StepFrames(3);
+    }
+    AchievementListSceneController& Screen() {
+        auto* screen = dynamic_cast<AchievementListSceneController*>(Ui::ScreenManager::Instance().TopController());
+        EXPECT_NE(screen, nullptr);
+        return *screen;
+    }
+    // The ids the list's visible rows show, top to bottom.
+    static std::vector<std::string> Shown(AchievementListView& list) {
+        std::vector<std::pair<int, std::string>> rows;
+        for (const auto& [node, item] : list.currentItemList) {
+            if (node->IsActiveSelf() && item->model) rows.emplace_back(item->index, item->model->ID);
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> ids;
+        for (const auto& row : rows) ids.push_back(row.second);
+        return ids;
+    }
+    static AchievementItemView* Row(AchievementListView& list, const std::string& id) {
+        for (const auto& [node, item] : list.currentItemList) {
+            if (node->IsActiveSelf() && item->model && item->model->ID == id) return item;
+        }
+        return nullptr;
+    }
+    static bool On(const void* part) { return part != nullptr; }
+    static bool Visible(Ui::Widget* widget) { return widget && widget->GetNode().IsActiveSelf(); }
+    ProfileHelper& Profile() { return ProfileHelper::Instance(); }
+};
+
+TEST_F(AchievementListTest, TabsShowTheirKindAndTheLastTabIsKeptAndAttentionCleared) {
+    AchievementListSceneController& screen = Screen();
+    ASSERT_EQ(screen.achievementListView.size(), 2u);
+    EXPECT_EQ(Shown(*screen.achievementListView[0]), (std::vector<std::string>{"daily_one", "daily_two"}));
+    EXPECT_EQ(Shown(*screen.achievementListView[1]),
+              (std::vector<std::string>{"songs_two", "odd_rewards", "songs_nine"}));
+    EXPECT_TRUE(screen.tabContents[0]->IsActiveSelf());
+    EXPECT_FALSE(screen.tabContents[1]->IsActiveSelf());
+
+    screen.tabButtons[1]->SetIsOn(true);
+    StepFrames(1);
+    EXPECT_FALSE(screen.tabContents[0]->IsActiveSelf());
+    EXPECT_TRUE(screen.tabContents[1]->IsActiveSelf());
+    EXPECT_EQ(screen.cacheAchievement, 1);
+
+    // An unlock while away raises the attention flag; coming back clears it and keeps the tab.
+    AchievementHelper::Instance().LogAchievement("songFinish", 1);
+    EXPECT_TRUE(Kesto::Orvane::GameManager::Instance().SessionData().needAttentionAchievement);
+    Show("HomeUI");
+    Show(AchievementListSceneController::SCENE_NAME);
+    AchievementListSceneController& again = Screen();
+    EXPECT_FALSE(Kesto::Orvane::GameManager::Instance().SessionData().needAttentionAchievement);
+    EXPECT_EQ(again.lastSlide, "showtoleft");
+    EXPECT_TRUE(again.tabButtons[1]->IsOn());
+    EXPECT_FALSE(again.tabButtons[0]->IsOn());
+    EXPECT_TRUE(again.tabContents[1]->IsActiveSelf());
+    EXPECT_FALSE(again.tabContents[0]->IsActiveSelf());
+    EXPECT_EQ(Shown(*again.achievementListView[1]), (std::vector<std::string>{"songs_two", "odd_rewards", "songs_nine"}));
+}
+
+TEST_F(AchievementListTest, ClaimingPaysEveryRewardOnceAndShowsTheClaimedMark) {
+    AchievementHelper::Instance().LogAchievement("songFinish", 2);
+    AchievementListSceneController& screen = Screen();
+    screen.tabButtons[1]->SetIsOn(true);
+    StepFrames(1);
+    AchievementListView& list = *screen.achievementListView[1];
+    AchievementItemView* row = Row(list, "songs_two");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(Visible(row->btnClaim));
+    EXPECT_FALSE(row->claimed->IsActiveSelf());
+    EXPECT_TRUE(Visible(row->progressComplete));
+    EXPECT_FALSE(Visible(row->imgOverlay));
+    EXPECT_EQ(row->lbTitle->Text(), "Two songs");
+    EXPECT_EQ(row->rewardDetail->lbRewardValue->Text(), "10");
+    EXPECT_EQ(row->rewardDetail->rewardIcon->spriteName, RewardIcon::DIAMOND);
+
+    const int diamonds = Profile().CurrentDiamond();
+    const int lives = Profile().CurrentLife();
+    row->btnClaim->onClick.Emit();
+    EXPECT_EQ(Profile().CurrentDiamond(), diamonds + 10);
+    EXPECT_EQ(Profile().CurrentLife(), lives + 2);
+    EXPECT_FALSE(Visible(row->btnClaim));
+    EXPECT_TRUE(row->claimed->IsActiveSelf());
+
+    row->OnClaimButtonClicked();  // a second claim (e.g. a double tap) pays nothing
+    list.RefreshAchievementList();
+    StepFrames(1);
+    EXPECT_EQ(Profile().CurrentDiamond(), diamonds + 10);
+    EXPECT_EQ(Profile().CurrentLife(), lives + 2);
+    AchievementItemView* after = Row(list, "songs_two");
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(Visible(after->btnClaim));
+    EXPECT_TRUE(after->claimed->IsActiveSelf());
+
+    // A type that only contains "life": the diamond picture, paid as lives; "coins" pays nothing.
+    AchievementItemView* odd = Row(list, "odd_rewards");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->rewardDetail->rewardIcon->spriteName, RewardIcon::DIAMOND);
+    odd->btnClaim->onClick.Emit();
+    EXPECT_EQ(Profile().CurrentLife(), lives + 5);
+    EXPECT_EQ(Profile().CurrentDiamond(), diamonds + 10);
+}
+
+TEST_F(AchievementListTest, LockedRowsShowProgressAndTheFirstReward) {
+    AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
+    AchievementListSceneController& screen = Screen();
+    screen.achievementListView[0]->RefreshAchievementList();
+    AchievementItemView* locked = Row(*screen.achievementListView[0], "daily_two");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(Visible(locked->imgOverlay));
+    EXPECT_TRUE(Visible(locked->imgProgress));
+    EXPECT_FALSE(Visible(locked->btnClaim));
+    EXPECT_FALSE(Visible(locked->progressComplete));
+    EXPECT_FLOAT_EQ(locked->imgProgress->FillAmount(), 0.5f);
+    EXPECT_EQ(locked->rewardDetail->rewardIcon->spriteName, RewardIcon::HEART);
+    EXPECT_EQ(locked->rewardDetail->lbRewardValue->Text(), "1");
+    AchievementItemView* done = Row(*screen.achievementListView[0], "daily_one");
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(Visible(done->btnClaim));
+    EXPECT_EQ(done->lbTitle->Text(), "First play");
+}
+
+TEST_F(AchievementListTest, ScrollPositionsMapToDataAndOutOfRangeIsLogged) {
+    struct Case {
+        int real;
+        int count;
+        int data;
+    };
+    const std::vector<Case> cases = {{0, 3, 0}, {-1, 3, 1}, {-2, 3, 2}, {-3, 3, 0}, {1, 3, 2}, {3, 3, 3}, {0, 0, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(AchievementListView::ConvertFromScrollIndexToDataIndex(c.real, c.count), c.data)
+            << c.real << " of " << c.count;
+    }
+
+    AchievementListView& list = *Screen().achievementListView[1];
+    AchievementItemView* row = Row(list, "songs_nine");
+    ASSERT_NE(row, nullptr);
+    Engine::LogCapture capture;
+    list.OnAchievementItemInitialize(row->GetNode(), 0, 3);
+    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "Scroll index (3) has gone out of bound (3) at game object"));
+    EXPECT_EQ(row->model->ID, "songs_nine");
+    EXPECT_EQ(row->index, 2);
+
+    Engine::Node& stray = AddNode("Stray");
+    list.OnAchievementItemInitialize(stray, 0, 0);
+    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "Could not get SongItemView component from game object Stray"));
+}
+
+} // namespace
