@@ -131,9 +131,9 @@ void HomeSceneController::OnShown() {
 
 void HomeSceneController::FindLastPlayed() {
     GameManager& game = GameManager::Instance();
-    const SessionDataModel& session = game.SessionData();
-    if (session.lastLevel && session.lastLevel->songData) {
-        lastPlayItem.SetModel(session.lastLevel->songData);
+    const SessionDataModel& play = game.SessionData();
+    if (play.lastLevel && play.lastLevel->songData) {
+        lastPlayItem.SetModel(play.lastLevel->songData);
         return;
     }
     if (!game.storeData) return;
@@ -179,9 +179,9 @@ void HomeSceneController::ReplayLastSong() {
         lives.SuggestRechargeLives();
         return;
     }
-    SessionDataModel& session = GameManager::Instance().SessionData();
-    if (session.lastLevel) {
-        session.currentLevel = session.lastLevel;
+    SessionDataModel& play = GameManager::Instance().SessionData();
+    if (play.lastLevel) {
+        play.currentLevel = play.lastLevel;
         Utils::AnalyticsHelper::Instance().LogClickItem("Replay last song");
     } else if (lastPlayItem.model) {
         SongActions::ChooseSong(lastPlayItem.model);

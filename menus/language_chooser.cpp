@@ -51,7 +51,7 @@ constexpr Engine::Vec2 ROW_SIZE{420.0f, 130.0f};
 
 // ---- ChooseLanguageItemView ----
 
-void ChooseLanguageItemView::Awake() {
+void ChooseLanguageItemView::Start() {
     if (btnChoose) tapSubscription = btnChoose->onClick.Subscribe([this] { ChooseLanguageClick(); });
 }
 

@@ -35,7 +35,7 @@ public:
     Ui::Button* btnChoose = nullptr;
     std::string language;
 
-    void Awake() override;
+    void Start() override;
 
 private:
     Engine::Subscription tapSubscription;

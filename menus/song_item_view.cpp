@@ -98,12 +98,12 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
 
     // Hearts: an outline-coloured one while not a favourite, a red one once it is.
     Engine::Node& hearts = row.AddChild("Favorite");
-    hearts.transform.position = {200.0f, -36.0f};
+    hearts.transform.position = {-236.0f, 62.0f};
     view.favoriteImagesContainer = &hearts;
     view.btnFavorite = &hearts.AddComponent<Ui::Button>();
-    view.btnFavorite->size = {90.0f, 90.0f};
-    view.favoriteImages[0] = &AddIcon(hearts, "Empty", MenuIconKind::Heart, {}, 58.0f, MARK_OFF).GetNode();
-    view.favoriteImages[1] = &AddIcon(hearts, "Filled", MenuIconKind::Heart, {}, 58.0f, HEART_ON).GetNode();
+    view.btnFavorite->size = {76.0f, 64.0f};
+    view.favoriteImages[0] = &AddIcon(hearts, "Empty", MenuIconKind::Heart, {}, 44.0f, MARK_OFF).GetNode();
+    view.favoriteImages[1] = &AddIcon(hearts, "Filled", MenuIconKind::Heart, {}, 44.0f, HEART_ON).GetNode();
     hearts.SetActive(false);
 
     Engine::Node& unlocked = row.AddChild("Unlocked");
@@ -113,15 +113,15 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.btnPlay->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("common_play");
 
     Engine::Node& locked = row.AddChild("Locked");
-    locked.transform.position = {330.0f, 0.0f};
+    locked.transform.position = {300.0f, 0.0f};
     view.lockedGroup = &locked;
     AddIcon(locked, "Lock", MenuIconKind::Lock, {-200.0f, -50.0f}, 30.0f, Style::SUBTEXT);
     view.lblDeficientStar = &LeftText(locked, "MissingStars", {-20.0f, -50.0f}, {330.0f, 36.0f}, 26.0f, Style::SUBTEXT);
-    view.btnBuy = &Style::AddButton(locked, "Buy", {-40.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
+    view.btnBuy = &Style::AddButton(locked, "Buy", {-50.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
     view.priceRuby = view.btnBuy->GetNode().GetComponentInChildren<Ui::Label>();
     view.priceRuby->GetNode().transform.position = {18.0f, 0.0f};
     AddIcon(view.btnBuy->GetNode(), "Diamond", MenuIconKind::Diamond, {-58.0f, 0.0f}, 36.0f, Color::Rgba8(96, 220, 255));
-    view.btnTry = &Style::AddButton(locked, "Try", {128.0f, 28.0f}, {140.0f, 88.0f}, "", Style::MUTED);
+    view.btnTry = &Style::AddButton(locked, "Try", {120.0f, 28.0f}, {140.0f, 88.0f}, "", Style::MUTED);
     view.btnTry->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("song_try");
     locked.SetActive(false);
 

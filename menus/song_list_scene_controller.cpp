@@ -200,6 +200,8 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     for (int i = 0; i < SongListView::ROW_OBJECTS; ++i) {
         SongItemView& row = SongItemView::Build(*songContent, "Row" + std::to_string(i), {540.0f, 0.0f});
         row.showFavorite = true;
+        // Rows start hidden; the list shows the ones it places.
+        row.GetNode().SetActive(false);
         view.rows.push_back(&row);
     }
     screen.songTab = &view;

@@ -1,0 +1,150 @@
+// The menus drawn by the desktop renderer (SDL's offscreen driver, software) and read back: the top
+// and bottom bars over the screens, the marked tab, rows with their buttons. ORVANE_MENU_FRAMES=<folder>
+// also writes each frame as a PNG.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/game_config_model.h"
+#include "data/game_manager.h"
+#include "data/high_score_manager.h"
+#include "data/message_bus.h"
+#include "data/profile_helper.h"
+#include "engine/files.h"
+#include "engine/world.h"
+#include "flow/flow_scenes.h"
+#include "flow/orvane_scene_manager.h"
+#include "flow/scene_manager.h"
+#include "menus/main_menu_controller.h"
+#include "menus/menu_scenes.h"
+#include "platform/sdl/sdl_platform.h"
+#include "services/adverts_panel_style.h"
+#include "services/analytics_helper.h"
+#include "ui/localization.h"
+
+namespace {
+
+using Engine::Color;
+using Kesto::Orvane::Scenes;
+namespace Style = Kesto::Utils::PanelStyle;
+
+bool Near(Color got, Color want, float tolerance = 0.08f) {
+    return std::fabs(got.r - want.r) <= tolerance && std::fabs(got.g - want.g) <= tolerance &&
+           std::fabs(got.b - want.b) <= tolerance;
+}
+
+class MenusRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Sdl::PlatformOptions options;
+        options.offscreen = true;
+        options.software = true;
+        options.vsync = false;
+        std::string error;
+        platform = Sdl::Platform::Create(options, error);
+        ASSERT_NE(platform, nullptr) << error;
+        Engine::WorldOptions worldOptions;
+        worldOptions.graphics = &platform->GetGraphics();
+        world = std::make_unique<Engine::World>(worldOptions);
+        if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
+            platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
+        const char* source = std::getenv("ORVANE_SOURCE_DIR");
+        if (source) {
+            if (const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv"))
+                Ui::Localization::Instance().LoadCsv(*table);
+        }
+        Kesto::Utils::MessageBus::Instance().Initialize();
+        auto& game = Kesto::Orvane::GameManager::Instance();
+        game.configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
+        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
+        Kesto::Orvane::HighScoreManager::Instance().Initialize();
+        auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
+        const char* names[] = {"Moonlight Waltz", "Spring Rondo", "Little Fugue", "Evening Bells", "Harbour Lights",
+                               "Paper Lanterns", "Winter Étude", "Copper Sky"};
+        for (int i = 0; i < 8; ++i) {
+            auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+            song->storeID = "s" + std::to_string(i);
+            song->name = names[i];
+            song->author = "Orvane Ensemble";
+            song->starsToUnlock = i < 3 ? 0 : 6 * i;
+            song->pricePrimary = 20 + 10 * i;
+            song->type = i < 3 ? Kesto::Orvane::SongItemType::Hot
+                               : (i < 5 ? Kesto::Orvane::SongItemType::New : Kesto::Orvane::SongItemType::Normal);
+            store->listAllSongs.push_back(song);
+            if (i < 3) store->listHotSongs.push_back(song);
+            else if (i < 5) store->listNewSongs.push_back(song);
+        }
+        game.storeData = store;
+        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
+        Kesto::Orvane::RegisterFlowScenes(*world);
+        Kesto::Orvane::RegisterMenuScenes(*world);
+        world->RegisterScene("SplashScreen", [](Engine::Node&) {});
+        Kesto::Orvane::SceneManager::Instance().Initialize();
+        world->Step();
+        Kesto::Orvane::SceneManager::Instance().LoadMenu();
+        Steps(3);
+    }
+    void TearDown() override {
+        world.reset();
+        platform.reset();
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) world->Step();
+    }
+
+    Sdl::Image Frame(const char* name) {
+        world->Step();
+        Sdl::Graphics& graphics = platform->GetGraphics();
+        graphics.CaptureNextFrame();
+        graphics.Render(world->GetDrawList());
+        EXPECT_NE(graphics.CapturedFrame(), nullptr);
+        Sdl::Image frame = graphics.CapturedFrame() ? *graphics.CapturedFrame() : Sdl::Image{};
+        if (const char* folder = std::getenv("ORVANE_MENU_FRAMES")) {
+            std::string error;
+            Sdl::Platform::SavePng(frame, std::filesystem::path(folder) / (std::string(name) + ".png"), error);
+        }
+        return frame;
+    }
+    static Color At(const Sdl::Image& image, float x, float y) {
+        return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
+    }
+
+    std::unique_ptr<Sdl::Platform> platform;
+    std::unique_ptr<Engine::World> world;
+};
+
+TEST_F(MenusRender, HomeScreenUnderTheBarsWithTheHomeTabMarked) {
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::HomeUI);
+    Steps(40);
+    const Sdl::Image frame = Frame("home");
+    EXPECT_TRUE(Near(At(frame, 35, 1838), Style::PINK)) << "home tab marker";
+    EXPECT_FALSE(Near(At(frame, 305, 1838), Style::PINK)) << "songs tab unmarked";
+    EXPECT_TRUE(Near(At(frame, 540 + 380, 420 + 45 + 100), Style::PINK)) << "first row's play button";
+}
+
+TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::SongList);
+    Steps(40);
+    const Sdl::Image frame = Frame("song_list");
+    EXPECT_TRUE(Near(At(frame, 305, 1838), Style::PINK)) << "songs tab marker";
+    EXPECT_TRUE(Near(At(frame, 100, 236), Style::PINK)) << "Songs tab chosen";
+    EXPECT_TRUE(Near(At(frame, 980, 236), Style::MUTED)) << "Favourites tab not chosen";
+    // The fourth row (s3, 18 stars needed) is locked: the try button shows where play would be.
+    EXPECT_TRUE(Near(At(frame, 540 + 300 + 120 + 52, 300 + 700 + 28), Style::MUTED)) << "try button of a locked row";
+}
+
+TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::HomeUI);
+    Steps(40);
+    Kesto::Orvane::MainMenuController::Instance()->ShowPanelErrorNet();
+    const Sdl::Image frame = Frame("no_network");
+    EXPECT_TRUE(Near(At(frame, 300, 1600), Style::CARD)) << "notice card";
+}
+
+} // namespace
