@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace ThemeArt {
 
@@ -54,6 +55,23 @@ Distance Triangle(float ax, float ay, float bx, float by, float cx, float cy) {
         };
         const float d = std::max({edge(ax, ay, bx, by), edge(bx, by, cx, cy), edge(cx, cy, ax, ay)});
         return d;
+    };
+}
+
+Distance Union(Distance a, Distance b) {
+    return [a = std::move(a), b = std::move(b)](float x, float y) { return std::min(a(x, y), b(x, y)); };
+}
+
+Distance Subtract(Distance a, Distance b) {
+    return [a = std::move(a), b = std::move(b)](float x, float y) { return std::max(a(x, y), -b(x, y)); };
+}
+
+Distance Rotated(Distance shape, float cx, float cy, float degrees) {
+    const float r = -degrees * 3.14159265f / 180.0f;
+    const float cs = std::cos(r), sn = std::sin(r);
+    return [shape = std::move(shape), cx, cy, cs, sn](float x, float y) {
+        const float dx = x - cx, dy = y - cy;
+        return shape(cx + dx * cs - dy * sn, cy + dx * sn + dy * cs);
     };
 }
 
@@ -116,7 +134,7 @@ void Canvas::Clip(const Distance& shape) {
         }
 }
 
-bool Canvas::SavePng(const std::filesystem::path& file) const {
+bool Canvas::SavePng(const std::filesystem::path& file, bool opaque, bool dither) const {
     std::vector<std::uint8_t> bytes(pixels.size());
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
         const float a = pixels[i + 3];
@@ -124,15 +142,22 @@ bool Canvas::SavePng(const std::filesystem::path& file) const {
         const std::size_t pixel = i / 4;
         const int x = static_cast<int>(pixel % width), y = static_cast<int>(pixel / width);
         static constexpr float BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-        const float dither = (BAYER[y & 3][x & 3] / 16.0f - 0.5f) / 255.0f;
+        const float offset = dither ? (BAYER[y & 3][x & 3] / 16.0f - 0.5f) / 255.0f : 0.0f;
         for (int c = 0; c < 3; ++c) {
-            const float straight = a > 0.0f ? pixels[i + c] / a + dither : 0.0f;
+            const float straight = a > 0.0f ? pixels[i + c] / a + offset : 0.0f;
             bytes[i + c] = static_cast<std::uint8_t>(std::lround(std::clamp(straight, 0.0f, 1.0f) * 255.0f));
         }
         bytes[i + 3] = static_cast<std::uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), width, height, 32, width * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
+    if (opaque) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < bytes.size(); i += 4)
+            for (int c = 0; c < 3; ++c) bytes[out++] = bytes[i + c];
+    }
+    SDL_Surface* surface =
+        opaque ? SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), width, height, 24, width * 3, SDL_PIXELFORMAT_RGB24)
+               : SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), width, height, 32, width * 4,
+                                                    SDL_PIXELFORMAT_RGBA32);
     if (surface == nullptr) {
         std::cerr << "themeart: cannot make a surface: " << SDL_GetError() << "\n";
         return false;

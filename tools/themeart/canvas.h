@@ -26,6 +26,11 @@ Distance Ring(float cx, float cy, float radius, float thickness);
 // A four-pointed star (a sparkle).
 Distance Sparkle(float cx, float cy, float radius, float waist);
 Distance Triangle(float ax, float ay, float bx, float by, float cx, float cy);
+// Boolean combinations of shapes.
+Distance Union(Distance a, Distance b);
+Distance Subtract(Distance a, Distance b);
+// A shape moved by (dx, dy) and rotated by `degrees` about (cx, cy).
+Distance Rotated(Distance shape, float cx, float cy, float degrees);
 
 // A vertical gradient between y0 (top colour) and y1 (bottom colour).
 Paint Vertical(Rgba top, Rgba bottom, float y0, float y1);
@@ -46,8 +51,9 @@ public:
     // Masks everything drawn so far by the shape's coverage (clips soft shapes to a tile).
     void Clip(const Distance& shape);
 
-    // Writes straight-alpha RGBA8 as PNG; false (with a message on stderr) on failure.
-    bool SavePng(const std::filesystem::path& file) const;
+    // Writes straight-alpha RGBA8 as PNG (RGB8 when `opaque`); false (with a message on stderr) on
+    // failure. Without `dither` long gradients may band a little but the file is about half the size.
+    bool SavePng(const std::filesystem::path& file, bool opaque = false, bool dither = true) const;
 
 private:
     void Blend(int x, int y, Rgba c, float coverage);

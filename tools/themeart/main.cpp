@@ -1,5 +1,5 @@
-// themeart: draws the default theme's sprites and background layers.
-//   themeart <assets folder>   writes <assets>/Themes/Theme1/*.png and <assets>/Themes/Theme1/Bgs/*.png
+// themeart: draws the nine themes' sprites, background layers and decorations.
+//   themeart <assets folder>   writes <assets>/Themes/Theme1 .. Theme9 (*.png, Bgs/*.png, Decor/*.png)
 //
 // Tiles are one field column wide (272) and one normal row high (480); the long tile's head and held
 // marker have the height the field draws them at.
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/themeart/canvas.h"
+#include "tools/themeart/themes.h"
 
 using namespace ThemeArt;
 
@@ -235,5 +236,6 @@ int main(int argc, char** argv) {
         {Hex(0x05161F), Hex(0x2B1055), Hex(0x1FA58F), Hex(0x7A3FC0), 14, 40, 0xB005},
     };
     for (int i = 0; i < 5; ++i) ok &= Save(Background(looks[i]), bgs, "ingame_bg" + std::to_string(i + 1));
+    for (int folder = 2; folder <= 9; ++folder) ok &= DrawTheme(folder, argv[1]);
     return ok ? 0 : 1;
 }
