@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "audio/midi_player.h"
+#include "data/setting_keys.h"
+#include "engine/stored_settings.h"
+#include "flow/rating_popup.h"
+#include "menus/language_chooser.h"
+#include "menus/main_menu_controller.h"
+#include "menus/settings_scene_controller.h"
+#include "menus/settings_scenes.h"
+#include "tests/settings/settings_test_world.h"
+#include "ui/button.h"
+#include "ui/label.h"
+
+namespace {
+
+using Kesto::Orvane::GameManager;
+using Kesto::Orvane::Scenes;
+using Kesto::Orvane::SettingSceneController;
+using Kesto::Utils::AudioManager;
+using Kesto::Utils::MidiPlayer;
+
+class SettingsScreen : public SettingsTest::GameWorld {
+protected:
+    SettingsScreen() : GameWorld([](Engine::World& w) { Kesto::Orvane::RegisterSettingsScenes(w); }) {
+        Nav().OpenScene(Scenes::SettingUI);
+        StepSeconds(0.5);
+    }
+
+    SettingSceneController& Screen() {
+        SettingSceneController* screen = Find<SettingSceneController>("SettingUI");
+        EXPECT_NE(screen, nullptr);
+        return *screen;
+    }
+    ChooseLanguagePopUp* Chooser() { return Find<ChooseLanguagePopUp>("ChooseLanguagePopUp"); }
+    ChooseLanguageItemView* Row(const std::string& language) {
+        for (ChooseLanguageItemView* item : Chooser()->listLanguage)
+            if (item->language == language) return item;
+        return nullptr;
+    }
+    std::string InTable(const char* key, const std::string& language) {
+        const auto& table = Ui::Localization::Instance().Table();
+        const auto& languages = table.Languages();
+        const int index = static_cast<int>(std::find(languages.begin(), languages.end(), language) - languages.begin());
+        return table.Get(key, index);
+    }
+    bool Reported(const std::string& item) { return std::find(reports.begin(), reports.end(), item) != reports.end(); }
+    bool Shown(const char* scene) { return world.SceneRoot(scene) != nullptr; }
+    std::vector<int> PianoKeys() {
+        std::vector<int> keys;
+        for (const auto& call : plugin.Named("synth_noteOn")) keys.push_back(call.key);
+        return keys;
+    }
+};
+
+TEST_F(SettingsScreen, ChoosingALanguageRetextsEveryLabelSwitchesTheFontAndStoresTheChoice) {
+    Tap(*Screen().btnLanguage);
+    StepSeconds(0.3);
+    ASSERT_NE(Chooser(), nullptr);
+    EXPECT_TRUE(Reported("ChooseLanguage"));
+    // One row per configured language, named by the part before '#'; the language in force is marked.
+    ASSERT_EQ(Chooser()->listLanguage.size(), 14u);
+    ASSERT_NE(Row("German"), nullptr);
+    EXPECT_TRUE(Row("English")->selected->IsActiveSelf());
+    EXPECT_FALSE(Row("French")->selected->IsActiveSelf());
+
+    struct Case {
+        const char* language;
+        const char* font;
+    };
+    // English first: choosing the language already in force still goes through every step.
+    for (const Case c : {Case{"English", "Fonts/fontDefault"}, Case{"Arabic", "Fonts/fontArabic"},
+                         Case{"French", "Fonts/fontDefault"}, Case{"Chinese", "Fonts/fontChinese"},
+                         Case{"Japanese", "Fonts/fontJapanese"}, Case{"German", "Fonts/fontDefault"},
+                         Case{"Korean", "Fonts/fontKorean"}}) {
+        SCOPED_TRACE(c.language);
+        reports.clear();
+        Tap(*Row(c.language)->btnChoose);
+        StepFrames(3);
+        EXPECT_EQ(Ui::Localization::Instance().Language(), c.language);
+        EXPECT_EQ(Screen().lbTitle->Text(), InTable("settings_title", c.language));
+        EXPECT_EQ(Screen().btnShare->GetNode().GetComponentInChildren<Ui::Label>()->Text(),
+                  InTable("settings_share", c.language));
+        EXPECT_EQ(GameManager::Instance().CurrentFontResource(), c.font);
+        for (ChooseLanguageItemView* item : Chooser()->listLanguage) {
+            EXPECT_EQ(item->selected->IsActiveSelf(), item->language == c.language) << item->language;
+            EXPECT_NE(item->chooseLanuage->IsActiveSelf(), item->selected->IsActiveSelf());
+        }
+        EXPECT_TRUE(Reported(std::string("Change language ") + c.language));
+        // Saved at once: a fresh store of the data folder reads the choice.
+        Engine::StoredSettings reread(world.DataFolder());
+        EXPECT_EQ(reread.GetString(Kesto::Orvane::SettingKeys::CACHE_LANGUAGE), c.language);
+    }
+
+    // The close button closes the chooser; later announcements no longer reach it.
+    Chooser()->ClosePopUp();
+    StepSeconds(0.3);
+    EXPECT_EQ(Chooser(), nullptr);
+}
+
+TEST_F(SettingsScreen, SoundSwitchMutesTheMenuPianoOnlyAndShowsItsStateWhenReopened) {
+    MidiPlayer& piano = MidiPlayer::Instance();
+    piano.queueNoteData = {{60}, {62}};
+    ASSERT_FALSE(AudioManager::Instance().MuteSFX());
+
+    Tap(*Screen().btnSound);
+    EXPECT_TRUE(AudioManager::Instance().MuteSFX());
+    EXPECT_TRUE(Screen().soundFx[0]->IsActiveSelf());
+    EXPECT_FALSE(Screen().soundFx[1]->IsActiveSelf());
+    piano.PlayNextNote();
+    EXPECT_TRUE(PianoKeys().empty());
+    piano.PlayPianoNote(36, 1.0f);  // the game's own notes still sound
+    EXPECT_EQ(PianoKeys(), std::vector<int>{36});
+
+    // Coming back to the screen shows the switch as it is, not as first built.
+    Nav().OpenScene(Scenes::HomeUI);
+    StepSeconds(0.5);
+    Nav().OpenScene(Scenes::SettingUI);
+    StepSeconds(0.5);
+    EXPECT_TRUE(Screen().soundFx[0]->IsActiveSelf());
+    EXPECT_FALSE(Screen().soundFx[1]->IsActiveSelf());
+
+    Tap(*Screen().btnSound);
+    EXPECT_FALSE(AudioManager::Instance().MuteSFX());
+    EXPECT_FALSE(Screen().soundFx[0]->IsActiveSelf());
+    EXPECT_TRUE(Screen().soundFx[1]->IsActiveSelf());
+    piano.PlayNextNote();
+    EXPECT_EQ(PianoKeys(), (std::vector<int>{36, 60}));
+}
+
+TEST_F(SettingsScreen, ShareCopiesTheTextAndStoreLinkToTheClipboardAndSaysSo) {
+    world.Settings().SetString(Kesto::Orvane::RatingPopUpController::STORE_ADDRESS_SETTING, "https://store.example/");
+    network.online = false;  // sharing does not need the network
+    Tap(*Screen().btnShare);
+    ASSERT_EQ(clipboard.copied.size(), 1u);
+    EXPECT_EQ(clipboard.copied[0], Ui::Localization::Instance().Get("share_message") +
+                                       " https://store.example/store/apps/details?id=com.kesto.orvane");
+    ASSERT_TRUE(Screen().shareNotice->IsActiveSelf());
+    EXPECT_EQ(Screen().shareNotice->GetComponentInChildren<Ui::Label>()->Key(), "share_copied");
+    StepSeconds(3.1);
+    EXPECT_FALSE(Screen().shareNotice->IsActiveSelf());
+
+    // Without a clipboard the notice says nothing was copied.
+    world.Services().Unregister<Kesto::Orvane::IClipboard>(&clipboard);
+    Tap(*Screen().btnShare);
+    EXPECT_EQ(clipboard.copied.size(), 1u);
+    EXPECT_EQ(Screen().shareNotice->GetComponentInChildren<Ui::Label>()->Key(), "share_not_copied");
+    world.Services().Register<Kesto::Orvane::IClipboard>(&clipboard);
+}
+
+struct SocialInstalled final : Kesto::Orvane::IInstalledPackages {
+    std::vector<std::string> asked;
+    bool IsInstalled(std::string_view name) override {
+        asked.emplace_back(name);
+        return name == "com.facebook.katana";
+    }
+};
+
+TEST_F(SettingsScreen, SocialPageOpensOnlyHttpLinksAndTheDesktopHasNoSocialApp) {
+    Engine::StoredSettings& settings = world.Settings();
+    settings.SetString(SettingSceneController::SOCIAL_APP_LINK_SETTING, "https://app.example/orvane");
+    struct Case {
+        const char* link;
+        bool opened;
+    };
+    for (const Case c : {Case{"https://social.example/orvane", true}, Case{"http://social.example/o", true},
+                         Case{"fb://page/123", false}, Case{"file:///etc/passwd", false},
+                         Case{"https://social.example/a b", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.link);
+        links.opened.clear();
+        settings.SetString(SettingSceneController::SOCIAL_PAGE_LINK_SETTING, c.link);
+        Tap(*Screen().btnSocial);
+        EXPECT_EQ(links.opened, c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{});
+    }
+
+    // With the social app installed its own link opens.
+    SocialInstalled installed;
+    world.Services().Register<Kesto::Orvane::IInstalledPackages>(&installed);
+    links.opened.clear();
+    Tap(*Screen().btnSocial);
+    world.Services().Unregister<Kesto::Orvane::IInstalledPackages>(&installed);
+    EXPECT_EQ(installed.asked, std::vector<std::string>{"com.facebook.katana"});
+    EXPECT_EQ(links.opened, std::vector<std::string>{"https://app.example/orvane"});
+
+    // Offline: the no-network notice and nothing else.
+    network.online = false;
+    links.opened.clear();
+    Tap(*Screen().btnSocial);
+    EXPECT_TRUE(links.opened.empty());
+    EXPECT_TRUE(Kesto::Orvane::MainMenuController::Instance()->PanelErrorNet->IsActiveSelf());
+}
+
+TEST_F(SettingsScreen, RateOpensThePopupOrTheStorePageAndNeedsTheNetwork) {
+    world.Settings().SetString(Kesto::Orvane::RatingPopUpController::STORE_ADDRESS_SETTING, "https://store.example");
+    GameManager::Instance().rateUsEnabled = false;
+    Tap(*Screen().btnRate);
+    EXPECT_EQ(links.opened, std::vector<std::string>{"https://store.example/store/apps/details?id=com.kesto.orvane"});
+    EXPECT_FALSE(Reported("Rate in SETTING"));
+
+    GameManager::Instance().rateUsEnabled = true;
+    Tap(*Screen().btnRate);
+    StepSeconds(0.3);
+    EXPECT_TRUE(Shown("RatePopUp"));
+    EXPECT_TRUE(Reported("Rate in SETTING"));
+    EXPECT_EQ(links.opened.size(), 1u);
+    Nav().CloseScene();
+    StepSeconds(0.3);
+
+    network.online = false;
+    reports.clear();
+    Tap(*Screen().btnRate);
+    StepSeconds(0.3);
+    EXPECT_FALSE(Shown("RatePopUp"));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(Kesto::Orvane::MainMenuController::Instance()->PanelErrorNet->IsActiveSelf());
+}
+
+TEST_F(SettingsScreen, BackKeyAsksToLeaveOnlyWhenNothingIsInFront) {
+    Screen().onPrivacyPressed();
+    StepSeconds(0.3);
+    ASSERT_TRUE(Shown("PrivacyPopUp"));
+    Nav().CloseScene();
+    StepSeconds(0.3);
+
+    Screen().OnChooseLanuageClicked();
+    StepSeconds(0.3);
+    ASSERT_NE(Chooser(), nullptr);
+    Screen().OnKeyBack();
+    StepSeconds(0.3);
+    EXPECT_FALSE(Shown("MessageBoxPopup"));
+    Chooser()->ClosePopUp();
+    StepSeconds(0.3);
+
+    Nav().LastOpenSceneName = "SettingUI";
+    Screen().OnKeyBack();
+    StepSeconds(0.3);
+    EXPECT_TRUE(Shown("MessageBoxPopup"));
+}
+
+TEST_F(SettingsScreen, ScreenSlidesInWhenShownAndOutOnAnAnimatedChange) {
+    EXPECT_EQ(Screen().LastTrigger(), SettingSceneController::TRIGGER_SHOW);
+    EXPECT_NEAR(Screen().content->transform.position.x, 540.0f, 0.5f);
+    Engine::Node* content = Screen().content;
+    Nav().OpenScene(Scenes::HomeUI, {}, true);
+    StepFrames(2);
+    EXPECT_EQ(Screen().LastTrigger(), SettingSceneController::TRIGGER_HIDE);
+    EXPECT_GT(content->transform.position.x, 540.0f);
+}
+
+} // namespace
