@@ -3,7 +3,9 @@
 #include <string>
 
 #include "data/game_manager.h"
+#include "economy/daily_reward.h"
 #include "economy/lives_manager.h"
+#include "economy/lucky_spin.h"
 #include "engine/log.h"
 #include "flow/scene_manager.h"
 #include "menus/menu_art.h"
@@ -45,15 +47,15 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& card = Style::AddCard(sceneRoot, "LastPlayed", {540.0f, 290.0f}, {1000.0f, 200.0f}, Style::CARD);
     card.raycastTarget = false;
     Engine::Node& cardNode = card.GetNode();
-    Ui::Label& caption = Style::AddText(cardNode, "Caption", {-180.0f, -50.0f}, {560.0f, 40.0f}, "", 30.0f, Style::SUBTEXT);
+    Ui::Label& caption = Style::AddText(cardNode, "Caption", {-220.0f, -50.0f}, {480.0f, 40.0f}, "", 30.0f, Style::SUBTEXT);
     caption.align = Engine::TextAlign::Left;
     caption.SetKey("home_last_played");
-    home.lastPlayItem.lbSongTitle = &Style::AddText(cardNode, "Title", {-180.0f, 6.0f}, {560.0f, 60.0f}, "", 46.0f);
+    home.lastPlayItem.lbSongTitle = &Style::AddText(cardNode, "Title", {-220.0f, 6.0f}, {480.0f, 60.0f}, "", 46.0f);
     home.lastPlayItem.lbSongTitle->align = Engine::TextAlign::Left;
     home.lastPlayItem.lbSongTitle->shrinkToFit = true;
-    home.btnReplay = &Style::AddButton(cardNode, "Replay", {250.0f, -36.0f}, {200.0f, 88.0f}, "", Style::PINK);
+    home.btnReplay = &Style::AddButton(cardNode, "Replay", {150.0f, -36.0f}, {190.0f, 88.0f}, "", Style::PINK);
     home.btnReplay->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("home_replay");
-    home.btnVideo = &Style::AddButton(cardNode, "FreeDiamonds", {250.0f, 52.0f}, {200.0f, 72.0f}, "", Style::MUTED);
+    home.btnVideo = &Style::AddButton(cardNode, "FreeDiamonds", {150.0f, 52.0f}, {190.0f, 72.0f}, "", Style::MUTED);
     home.lbVideoReward = home.btnVideo->GetNode().GetComponentInChildren<Ui::Label>();
     home.lbVideoReward->GetNode().transform.position = {20.0f, 0.0f};
     Engine::Node& diamond = home.btnVideo->GetNode().AddChild("Diamond");
@@ -62,6 +64,21 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     icon.kind = MenuIconKind::Diamond;
     icon.color = Color::Rgba8(96, 220, 255);
     icon.size = {40.0f, 40.0f};
+    // The lucky spin: a gold star over its name.
+    home.btnSpin = &Style::AddButton(cardNode, "LuckySpin", {370.0f, 0.0f}, {200.0f, 176.0f}, "", Style::CARD_EDGE);
+    Ui::Label& spinText = *home.btnSpin->GetNode().GetComponentInChildren<Ui::Label>();
+    spinText.GetNode().transform.position = {0.0f, 50.0f};
+    spinText.fontSize = 30.0f;
+    spinText.shrinkToFit = true;
+    spinText.size = {184.0f, 50.0f};
+    spinText.SetKey("home_lucky_spin");
+    Engine::Node& spinStar = home.btnSpin->GetNode().AddChild("Star");
+    spinStar.transform.position = {0.0f, -22.0f};
+    MenuIcon& star = spinStar.AddComponent<MenuIcon>();
+    star.kind = MenuIconKind::Star;
+    star.color = Style::GOLD;
+    star.size = {84.0f, 84.0f};
+    home.subscriptions.push_back(home.btnSpin->onClick.Subscribe([] { WheelManager::OpenSpinPopUp(); }));
     home.subscriptions.push_back(home.btnReplay->onClick.Subscribe([&home] { home.ReplayLastSong(); }));
     home.subscriptions.push_back(home.btnVideo->onClick.Subscribe([&home] { home.ShowRewardVideo(); }));
 
@@ -85,6 +102,8 @@ void HomeSceneController::Start() {
 Engine::Routine HomeSceneController::C_Spawn() {
     co_await Engine::NextFrame{};
     SpawnSongsItem();
+    co_await Engine::Wait{DAILY_REWARD_DELAY};
+    DailyReward::CheckDailyReward();
 }
 
 Engine::Node& HomeSceneController::AddHeader(const char* key, float y) {

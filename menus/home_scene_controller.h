@@ -1,7 +1,8 @@
 #pragma once
-// The home screen (HomeUI): the last-played song with its replay button and the free-diamonds video
-// button above a scrolling column of the Hot songs followed by the New songs. Rows are built once per
-// life of the screen; each visit refreshes them and allows one song start.
+// The home screen (HomeUI): the last-played song with its replay button, the free-diamonds video
+// button and the lucky spin above a scrolling column of the Hot songs followed by the New songs. Rows are built once per
+// life of the screen; each visit refreshes them and allows one song start. Two seconds after the
+// rows are built the daily reward is checked.
 
 #include <memory>
 #include <vector>
@@ -29,6 +30,8 @@ struct LastPlayItem {
 class HomeSceneController final : public MainScreenController {
 public:
     static constexpr const char* SCENE_NAME = "HomeUI";
+    // Seconds after the screen is built before the daily reward is checked.
+    static constexpr float DAILY_REWARD_DELAY = 2.0f;
 
     static void Build(Engine::Node& sceneRoot);
 
@@ -51,6 +54,7 @@ public:
     Engine::Node* container = nullptr;
     Ui::Button* btnReplay = nullptr;
     Ui::Button* btnVideo = nullptr;
+    Ui::Button* btnSpin = nullptr;
     Ui::Label* lbVideoReward = nullptr;
 
 private:

@@ -80,15 +80,13 @@ int TabIndexOf(Scenes scene) {
 
 Engine::Node& MakeNotice(Engine::Node& parent, const char* name, const char* key, MainMenuController& menu,
                          void (MainMenuController::*close)(), Engine::Subscription& closeSubscription) {
-    Ui::Sprite& card = Style::AddCard(parent, name, {540.0f, 1560.0f}, {940.0f, 250.0f}, Style::CARD);
+    Ui::Sprite& card = Style::AddCard(parent, name, {540.0f, 1560.0f}, {940.0f, 250.0f}, Style::CARD_EDGE);
     Engine::Node& node = card.GetNode();
-    Ui::Sprite& edge = Style::AddCard(node, "Edge", {0.0f, -117.0f}, {940.0f, 16.0f}, Style::PINK);
-    edge.raycastTarget = false;
     Ui::Label& text = Style::AddText(node, "Text", {-40.0f, 6.0f}, {780.0f, 190.0f}, "", 40.0f);
     text.wrap = true;
     text.shrinkToFit = true;
     text.SetKey(key);
-    Ui::Button& closeButton = Style::AddButton(node, "Close", {400.0f, -60.0f}, {96.0f, 96.0f}, "X", Style::MUTED);
+    Ui::Button& closeButton = Style::AddButton(node, "Close", {400.0f, -60.0f}, {96.0f, 96.0f}, "X", Style::PINK);
     closeSubscription = closeButton.onClick.Subscribe([&menu, close] { (menu.*close)(); });
     node.SetActive(false);
     return node;

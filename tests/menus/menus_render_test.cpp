@@ -144,7 +144,7 @@ TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {
     Steps(40);
     Kesto::Orvane::MainMenuController::Instance()->ShowPanelErrorNet();
     const Sdl::Image frame = Frame("no_network");
-    EXPECT_TRUE(Near(At(frame, 300, 1600), Style::CARD)) << "notice card";
+    EXPECT_TRUE(Near(At(frame, 300, 1600), Style::CARD_EDGE)) << "notice card";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "menus/song_list_scene_controller.h"
 #include "tests/menus/menu_test_world.h"
 #include "ui/label.h"
+#include "ui/button.h"
 #include "ui/recycling_list.h"
 
 namespace {
@@ -151,6 +152,28 @@ TEST_F(SongScreensTest, SongsTabMapsPositionsToSongsAndKeepsTheChoice) {
     EXPECT_EQ(GameManager::Instance().GameData().lastPlaySongID, view.rows[1]->Model()->storeID);
     EXPECT_EQ(world.Settings().GetString(Kesto::Orvane::SettingKeys::LAST_PLAY_SONG_ID, ""),
               view.rows[1]->Model()->storeID);
+}
+
+TEST_F(SongScreensTest, WithoutLivesTheSongsTabOpensTheLivesPopup) {
+    SetCatalogue(3, 0, 0);
+    Open(Scenes::SongList);
+    Kesto::Orvane::SongListView& view = *Screen<SongListSceneController>("SongList").songTab;
+    SetLives(0);
+    view.rows[0]->OnSongItemClicked();
+    StepSeconds(0.3);
+    EXPECT_EQ(CurrentSong(), "");
+    EXPECT_EQ(Package().PopupNames(), std::vector<std::string>{"LivesPopup"});
+    EXPECT_EQ(Package().CurrentScreen(), "SongList");
+}
+
+TEST_F(SongScreensTest, TheSpinButtonOfflineShowsTheNoNetworkNotice) {
+    SetCatalogue(0, 1, 0);
+    Open(Scenes::HomeUI);
+    Tap(*Screen<HomeSceneController>("HomeUI").btnSpin);
+    EXPECT_TRUE(Menu().PanelErrorNet->IsActiveSelf());
+    EXPECT_TRUE(Package().PopupNames().empty());
+    StepSeconds(3.1);
+    EXPECT_FALSE(Menu().PanelErrorNet->IsActiveSelf());
 }
 
 TEST_F(SongScreensTest, AnEmptyCatalogueKeepsTheListItHad) {
