@@ -1,5 +1,6 @@
 #include "achievements/achievement_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -164,7 +165,7 @@ AchievementItemView& AchievementItemView::Build(Engine::Node& parent, std::strin
     RewardIcon& icon = iconNode.AddComponent<RewardIcon>();
     icon.size = {64.0f, 64.0f};
     item.rewardDetail->rewardIcon = &icon;
-    item.rewardDetail->lbRewardValue = &Style::AddText(reward, "Value", {30.0f, 0.0f}, {110.0f, 60.0f}, "", 44.0f);
+    item.rewardDetail->lbRewardValue = &Style::AddText(reward, "Value", {55.0f, 0.0f}, {110.0f, 60.0f}, "", 44.0f);
     item.rewardDetail->lbRewardValue->align = Engine::TextAlign::Left;
 
     item.btnClaim = &Style::AddButton(row, "Claim", {370.0f, 42.0f}, {180.0f, 84.0f}, "");
@@ -256,7 +257,7 @@ void AchievementListView::Initialize() {
         return;
     }
     if (!itemListContainer) return;
-    itemListContainer->SetRange(1 - n, 0);
+    itemListContainer->SetRange(std::min(0, 1 - n), 0);
     itemListContainer->onInitializeItem = [this](Engine::Node& row, int wrapIndex, int realIndex) {
         OnAchievementItemInitialize(row, wrapIndex, realIndex);
     };
@@ -274,6 +275,9 @@ void AchievementListView::RefreshAchievementList() {
     const int n = static_cast<int>(listItemData.size());
     limmitItemScroll = 1 - n;
     if (!itemListContainer) return;
+    // An empty list has no positions: its rows are hidden and none is set up.
+    itemListContainer->GetNode().SetActive(n > 0);
+    if (n == 0) return;
     itemListContainer->SetRange(1 - n, 0);
     itemListContainer->Refresh();
 }
@@ -375,7 +379,7 @@ void AchievementListSceneController::Build(Engine::Node& sceneRoot) {
 
         Engine::Node& tabContent = content.AddChild(std::string("Content") + tab.name);
         AchievementListView& list =
-            AchievementListView::Build(tabContent, "List", tab.type, {540.0f, 1180.0f}, {1000.0f, 1440.0f});
+            AchievementListView::Build(tabContent, "List", tab.type, {540.0f, 1100.0f}, {1000.0f, 1280.0f});
         screen.tabContents.push_back(&tabContent);
         screen.achievementListView.push_back(&list);
     }

@@ -14,6 +14,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/recycling_list.h"
 #include "ui/screen_manager.h"
 #include "ui/sprite.h"
 
@@ -39,7 +40,7 @@ const char* ACHIEVEMENTS =
     "songs_nine,t_songs_nine,d_songs_nine,i,\"[[\"\"songFinish\"\",\"\"=\"\",9]]\",\"[[4,\"\"diamond\"\"]]\",x\n";
 
 class AchievementListTest : public Testing::WorldFixture {
-protected:
+public:
     AchievementListTest() {
         Ui::Localization::Instance().LoadCsv(
             "Key,English\nt_songs_two,Two songs\nd_songs_two,Finish two songs\nt_daily_one,First play\n");
@@ -196,6 +197,25 @@ TEST_F(AchievementListTest, ScrollPositionsMapToDataAndOutOfRangeIsLogged) {
     Engine::Node& stray = AddNode("Stray");
     list.OnAchievementItemInitialize(stray, 0, 0);
     EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "Could not get SongItemView component from game object Stray"));
+}
+
+TEST(AchievementListEmpty, AnEmptyListShowsNoRowsAndLogsNothing) {
+    Engine::LogCapture capture;
+    Engine::World other;
+    Ui::Localization::Instance().LoadCsv("Key,English\n");
+    AchievementHelper::Instance().InitializeWithCSV(PROPERTIES,
+                                                    "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n");
+    Kesto::Orvane::RegisterAchievementListScene(other);
+    Ui::ScreenManager::Instance().ShowScreen(AchievementListSceneController::SCENE_NAME);
+    for (int i = 0; i < 5; ++i) other.Step(1.0f / 60.0f);
+    auto* screen = dynamic_cast<AchievementListSceneController*>(Ui::ScreenManager::Instance().TopController());
+    ASSERT_NE(screen, nullptr);
+    for (AchievementListView* list : screen->achievementListView) {
+        EXPECT_TRUE(list->listItemData.empty());
+        EXPECT_TRUE(AchievementListTest::Shown(*list).empty());
+        EXPECT_FALSE(list->itemListContainer->GetNode().IsActiveInHierarchy());
+    }
+    EXPECT_EQ(capture.Count(Engine::LogLevel::Warning), 0);
 }
 
 } // namespace
