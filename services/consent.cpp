@@ -201,7 +201,7 @@ void ConsentCheck::InitializeAds() {
     Advertisements::Instance().Initialize();
     if (isHomeScene && homeDailyRewardCheck) {
         isHomeScene = false;
-        GetNode().StartRoutine(C_After(HOME_DELAY, homeDailyRewardCheck));
+        homeRoutine = GetNode().StartRoutine(C_After(HOME_DELAY, homeDailyRewardCheck));
     }
 }
 
@@ -212,15 +212,23 @@ void ConsentCheck::RecordAnswer(bool accept) {
 }
 
 void ConsentCheck::StartFromHomeScreen(std::function<void()> dailyRewardCheck) {
+    ForgetHomeScreen();
     homeDailyRewardCheck = dailyRewardCheck;
     if (ConsentRecorded()) {
-        GetNode().StartRoutine(C_After(HOME_DELAY, std::move(dailyRewardCheck)));
+        homeRoutine = GetNode().StartRoutine(C_After(HOME_DELAY, std::move(dailyRewardCheck)));
         return;
     }
-    GetNode().StartRoutine(C_After(HOME_DELAY, [this] {
+    homeRoutine = GetNode().StartRoutine(C_After(HOME_DELAY, [this] {
         isHomeScene = true;
         CheckGDPR();
     }));
+}
+
+void ConsentCheck::ForgetHomeScreen() {
+    GetNode().StopRoutine(homeRoutine);
+    homeRoutine = {};
+    homeDailyRewardCheck = nullptr;
+    isHomeScene = false;
 }
 
 void ConsentCheck::StartFromSongList() {

@@ -84,6 +84,8 @@ public:
     void StartFromHomeScreen(std::function<void()> dailyRewardCheck);
     // Each time the song list is shown: without consent, the check after 0.5 s.
     void StartFromSongList();
+    // The home screen goes away: its daily-reward check is dropped, and so is any wait started for it.
+    void ForgetHomeScreen();
 
     EEAChecker& Checker() { return checker; }
 
@@ -92,6 +94,7 @@ private:
     bool InConsentCountry() const;
     void OpenTermsPopup();
     EEAChecker checker;
+    Engine::RoutineHandle homeRoutine;
     bool deciding = false;
 };
 

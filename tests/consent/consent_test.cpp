@@ -280,6 +280,24 @@ TEST_F(ConsentFlow, HomeScreenDailyRewardWaitsForAdverts) {
     EXPECT_EQ(web.requests.size(), 1u);
 }
 
+TEST_F(ConsentFlow, HomeScreenLeftBeforeAdvertsStartDropsItsCheck) {
+    int dailyChecks = 0;
+    Check().StartFromHomeScreen([&] { ++dailyChecks; });
+    Step(130);
+    web.Reply(200, IN_REGION);
+    Step(3);
+    Check().ForgetHomeScreen();  // the player left the home screen with the popup open
+    Terms().YesButtonPressed();
+    Step(200);
+    EXPECT_EQ(dailyChecks, 0);
+    EXPECT_TRUE(Ads().initialized);
+
+    Check().StartFromHomeScreen([&] { ++dailyChecks; });
+    Check().ForgetHomeScreen();  // gone within the 2 s wait
+    Step(200);
+    EXPECT_EQ(dailyChecks, 0);
+}
+
 TEST_F(ConsentFlow, NoServerConfiguredCountsAsInsideRegion) {
     Engine::LogCapture capture;
     Check().Checker().url.clear();
@@ -308,6 +326,15 @@ TEST_F(ConsentFlow, TermsPanelsSwitch) {
     terms.CloseTOSPressed();
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, false}));
     EXPECT_FALSE(terms.background->IsActiveSelf());
+
+    // Opened over the result screen, the popup brings its own backdrop.
+    terms.CloseThisPopUp();
+    world.RegisterScene("ResultUI", [](Engine::Node&) {});
+    Ui::ScreenManager::Instance().ShowScreen("ResultUI");
+    Step(3);
+    Check().CheckGDPR();
+    Step(3);
+    EXPECT_TRUE(Terms().background->IsActiveSelf());
 }
 
 } // namespace
