@@ -83,8 +83,23 @@ void SongListView::RefreshSongList(const StoreDataModel* storeData) {
     }
     if (!list) return;
     const int n = static_cast<int>(data.size());
-    list->SetRange(n > 0 ? 1 - n : 0, 0);
+    const int positions = n + (advertSlots && n > 0 ? 2 : 0);
+    list->SetRange(positions > 0 ? 1 - positions : 0, 0);
     list->Refresh();
+}
+
+void SongListView::ReadAdvertSlots() {
+    GameManager& game = GameManager::Instance();
+    const std::vector<std::int32_t>& slots = game.GameConfigs().indexNativeAds;
+    advertSlots = game.moreGameAndroidActive && slots.size() >= 2;
+    indexNativeOne = advertSlots ? slots[0] : -1;
+    indexNativeTwo = advertSlots ? slots[1] : -1;
+}
+
+int SongListView::DataIndexFor(int r, bool withSlots, int slotOne, int slotTwo) {
+    if (!withSlots) return r;
+    if (r == slotOne || r == slotTwo) return -1;
+    return r - (slotOne < r ? 1 : 0) - (slotTwo < r ? 1 : 0);
 }
 
 void SongListView::RefreshListItemRecord() {
@@ -94,8 +109,14 @@ void SongListView::RefreshListItemRecord() {
 void SongListView::OnSongItemNeedInitialized(Engine::Node& row, int, int realIndex) {
     SongItemView* view = row.GetComponent<SongItemView>();
     if (!view) return;
-    const int d = std::abs(realIndex);
+    const int r = std::abs(realIndex);
+    const int d = DataIndexFor(r, advertSlots, indexNativeOne, indexNativeTwo);
     const int n = static_cast<int>(data.size());
+    if (d < 0) {
+        // An advert slot: the game has no native advert to put there, so the slot stays empty.
+        row.SetActive(false);
+        return;
+    }
     row.SetActive(true);
     view->SetIndex(d + 1);
     if (d >= n) {
@@ -228,6 +249,7 @@ void SongListSceneController::OnShown() {
     game.SessionData().needAttentionSongList = false;
     if (songTab) {
         songTab->latch.Reset();
+        songTab->ReadAdvertSlots();
         songTab->RefreshSongList(game.storeData.get());
     }
     ShowTab(true);

@@ -34,11 +34,19 @@ public:
     void OnTryToBuySong(SongItemView& row);
     void OnChangFavorite(SongItemView& row);
     void OnSongItemNeedInitialized(Engine::Node& row, int wrapIndex, int realIndex);
+    // Reads whether the list keeps two advert slots and where (configs.indexNativeAds; fewer than two
+    // entries: no slots).
+    void ReadAdvertSlots();
+    // The song shown at position r (0 at the top), or -1 for an advert slot.
+    static int DataIndexFor(int r, bool withSlots, int slotOne, int slotTwo);
 
     SongStartLatch latch;
     Ui::RecyclingList* list = nullptr;
     std::vector<SongItemView*> rows;
     std::int32_t lastViewStoreVersion = 0;
+    bool advertSlots = false;
+    int indexNativeOne = -1;
+    int indexNativeTwo = -1;
 
     const SongList& Data() const { return data; }
 
