@@ -42,9 +42,11 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& back = sceneRoot.AddChild("Backdrop");
     back.transform.position = {540.0f, 960.0f};
     back.AddComponent<GradientBackdrop>().size = {1080.0f, 1920.0f};
+    Engine::Node& body = sceneRoot.AddChild("Body");
+    home.body = &body;
 
     // Last played, with replay and the free-diamonds video.
-    Ui::Sprite& card = Style::AddCard(sceneRoot, "LastPlayed", {540.0f, 290.0f}, {1000.0f, 200.0f}, Style::CARD);
+    Ui::Sprite& card = Style::AddCard(body, "LastPlayed", {540.0f, 290.0f}, {1000.0f, 200.0f}, Style::CARD);
     card.raycastTarget = false;
     Engine::Node& cardNode = card.GetNode();
     Ui::Label& caption = Style::AddText(cardNode, "Caption", {-220.0f, -50.0f}, {480.0f, 40.0f}, "", 30.0f, Style::SUBTEXT);
@@ -83,7 +85,7 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     home.subscriptions.push_back(home.btnVideo->onClick.Subscribe([&home] { home.ShowRewardVideo(); }));
 
     // The songs' column.
-    Engine::Node& view = sceneRoot.AddChild("Table");
+    Engine::Node& view = body.AddChild("Table");
     view.transform.position = {0.0f, LIST_TOP};
     home.table = &view.AddComponent<Ui::ScrollView>();
     home.table->pivot = {0.0f, 0.0f};
@@ -144,6 +146,7 @@ void HomeSceneController::SpawnSongsItem() {
 
 void HomeSceneController::OnShown() {
     latch.Reset();
+    SlideIn(body, -1.0f);
     FindLastPlayed();
     ResetSongListHome();
 }

@@ -56,6 +56,7 @@ public:
     Ui::Button* btnVideo = nullptr;
     Ui::Button* btnSpin = nullptr;
     Ui::Label* lbVideoReward = nullptr;
+    Engine::Node* body = nullptr;  // everything but the backdrop; slides in when shown
 
 private:
     Engine::Routine C_Spawn();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/draw_list.h"
+#include "engine/tween.h"
+#include "engine/world.h"
 
 namespace Kesto::Orvane {
 namespace {
@@ -132,6 +134,15 @@ void GradientBackdrop::Draw(Engine::DrawContext& context) {
     }};
     static constexpr std::uint32_t INDICES[] = {0, 1, 2, 0, 2, 3};
     context.List().AddTriangles(0, vertices.data(), vertices.size(), INDICES, 6);
+}
+
+void SlideIn(Engine::Node* body, float fromSide) {
+    if (!body) return;
+    Engine::TweenManager& tweens = body->GetWorld().Tweens();
+    tweens.KillAll(*body);
+    body->alpha = 0.0f;
+    tweens.MoveFrom(*body, {fromSide * 140.0f, 0.0f}, {0.0f, 0.0f}, 0.25f).SetEase(Engine::Ease::OutCubic);
+    tweens.Fade(*body, 1.0f, 0.25f).SetEase(Engine::Ease::OutQuad);
 }
 
 } // namespace Kesto::Orvane

@@ -1,6 +1,6 @@
 #pragma once
 // The menus' drawn art: flat icons made of filled polygons (no textures, so they draw the same in every
-// renderer and scale to any size) and the screens' vertical gradient backdrop.
+// renderer and scale to any size), the screens' vertical gradient backdrop and their entrance slide.
 
 #include <cstdint>
 #include <vector>
@@ -37,5 +37,9 @@ public:
 
     void Draw(Engine::DrawContext& context) override;
 };
+
+// Slides a screen's body in from one side (`fromSide` -1: from the left, 1: from the right) while it
+// fades in.
+void SlideIn(Engine::Node* body, float fromSide);
 
 } // namespace Kesto::Orvane

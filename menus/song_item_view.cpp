@@ -8,6 +8,8 @@
 #include "data/high_score_manager.h"
 #include "data/profile_helper.h"
 #include "engine/log.h"
+#include "engine/tween.h"
+#include "engine/world.h"
 #include "menus/main_menu_controller.h"
 #include "menus/menu_art.h"
 #include "services/adverts.h"

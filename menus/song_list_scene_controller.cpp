@@ -203,14 +203,16 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& back = sceneRoot.AddChild("Backdrop");
     back.transform.position = {540.0f, 960.0f};
     back.AddComponent<GradientBackdrop>().size = {1080.0f, 1920.0f};
+    Engine::Node& body = sceneRoot.AddChild("Body");
+    screen.body = &body;
 
-    screen.btnSongTab = &AddTab(sceneRoot, "SongsTabButton", "songlist_tab_songs", 290.0f, screen.songTabMarker);
+    screen.btnSongTab = &AddTab(body, "SongsTabButton", "songlist_tab_songs", 290.0f, screen.songTabMarker);
     screen.btnFavoriteTab =
-        &AddTab(sceneRoot, "FavoritesTabButton", "songlist_tab_favorites", 790.0f, screen.favoriteTabMarker);
+        &AddTab(body, "FavoritesTabButton", "songlist_tab_favorites", 790.0f, screen.favoriteTabMarker);
     screen.subscriptions.push_back(screen.btnSongTab->onClick.Subscribe([&screen] { screen.OnClickSongTab(); }));
     screen.subscriptions.push_back(screen.btnFavoriteTab->onClick.Subscribe([&screen] { screen.OnClickFavoriteTab(); }));
 
-    Engine::Node& songs = sceneRoot.AddChild("SongsTab");
+    Engine::Node& songs = body.AddChild("SongsTab");
     Engine::Node* songContent = nullptr;
     AddTable(songs, songContent);
     SongListView& view = songs.AddComponent<SongListView>();
@@ -227,7 +229,7 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     }
     screen.songTab = &view;
 
-    Engine::Node& favorites = sceneRoot.AddChild("FavoritesTab");
+    Engine::Node& favorites = body.AddChild("FavoritesTab");
     Engine::Node* favoriteContent = nullptr;
     Ui::ScrollView& favoriteTable = AddTable(favorites, favoriteContent);
     Ui::Label& empty = Style::AddText(favorites, "Empty", {540.0f, 900.0f}, {900.0f, 200.0f}, "", 42.0f, Style::SUBTEXT);
@@ -247,6 +249,8 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
 void SongListSceneController::OnShown() {
     GameManager& game = GameManager::Instance();
     game.SessionData().needAttentionSongList = false;
+    // Coming from home the list enters from the right, as the tabs of the bottom bar are ordered.
+    SlideIn(body, SceneManager::Instance().BeforeScene == Scenes::HomeUI ? 1.0f : -1.0f);
     if (songTab) {
         songTab->latch.Reset();
         songTab->ReadAdvertSlots();

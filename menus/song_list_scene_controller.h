@@ -97,6 +97,7 @@ public:
     Ui::Button* btnFavoriteTab = nullptr;
     Engine::Node* songTabMarker = nullptr;
     Engine::Node* favoriteTabMarker = nullptr;
+    Engine::Node* body = nullptr;  // everything but the backdrop; slides in when shown
 
 private:
     void ShowTab(bool songs);
