@@ -14,6 +14,7 @@
 #include "flow/scene_manager.h"
 #include "gameplay/game_state.h"
 #include "gameplay/orvane_game_play.h"
+#include "gameplay/game_links.h"
 #include "gameplay/play_scene.h"
 #include "gameplay/run_summary.h"
 #include "services/analytics_helper.h"
@@ -92,10 +93,7 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     play.autoplay = listen;
     if (auto* scores = Kesto::Orvane::HighScoreManager::TryInstance(); scores && scores->IsInit())
         play.highScore = scores->GetHighScore(play.storeID, Kesto::Orvane::ScoreType::Score);
-    play.links.highScore = [](std::string_view id) {
-        auto* scores = Kesto::Orvane::HighScoreManager::TryInstance();
-        return scores && scores->IsInit() ? scores->GetHighScore(id, Kesto::Orvane::ScoreType::Score) : 0;
-    };
+    play.links = Kesto::Orvane::GameRunLinks();
     play.logSongStart = [](std::string_view name) { Kesto::Utils::AnalyticsHelper::Instance().LogSongstart(name); };
     // Each opening builds a fresh run; its frames are timed from the start.
     world->RegisterScene(Kesto::Orvane::PLAY_SCENE, [this, play = std::move(play)](Engine::Node& root) {

@@ -8,7 +8,7 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm libvorbis-dev
   nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  fonts-noto-core fonts-noto-cjk
+  fonts-noto-core fonts-noto-cjk libnotify-bin
 )
 
 missing=()
