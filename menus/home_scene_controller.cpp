@@ -12,6 +12,7 @@
 #include "services/ad_helper.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "services/consent.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/scroll_view.h"
@@ -104,8 +105,12 @@ void HomeSceneController::Start() {
 Engine::Routine HomeSceneController::C_Spawn() {
     co_await Engine::NextFrame{};
     SpawnSongsItem();
-    co_await Engine::Wait{DAILY_REWARD_DELAY};
-    DailyReward::CheckDailyReward();
+    // The daily reward two seconds later, or the consent question first when it was never answered.
+    Utils::ConsentCheck::Instance().StartFromHomeScreen([] { DailyReward::CheckDailyReward(); });
+}
+
+void HomeSceneController::OnDestroy() {
+    if (Utils::ConsentCheck* consent = Utils::ConsentCheck::TryInstance()) consent->ForgetHomeScreen();
 }
 
 Engine::Node& HomeSceneController::AddHeader(const char* key, float y) {

@@ -2,7 +2,7 @@
 // The home screen (HomeUI): the last-played song with its replay button, the free-diamonds video
 // button and the lucky spin above a scrolling column of the Hot songs followed by the New songs. Rows are built once per
 // life of the screen; each visit refreshes them and allows one song start. Two seconds after the
-// rows are built the daily reward is checked.
+// rows are built the daily reward is checked (after the consent question when it was never answered).
 
 #include <memory>
 #include <vector>
@@ -30,13 +30,12 @@ struct LastPlayItem {
 class HomeSceneController final : public MainScreenController {
 public:
     static constexpr const char* SCENE_NAME = "HomeUI";
-    // Seconds after the screen is built before the daily reward is checked.
-    static constexpr float DAILY_REWARD_DELAY = 2.0f;
 
     static void Build(Engine::Node& sceneRoot);
 
     void Start() override;
     void OnShown() override;
+    void OnDestroy() override;
 
     void SpawnSongsItem();
     void OnSongItemClicked(const std::shared_ptr<SongDataModel>& song);

@@ -332,7 +332,7 @@ void MainMenuController::OnPlayRecordChanged(const Utils::Message&) { WriteTotal
 
 void MainMenuController::OnPlaySong(const Utils::Message&) {
     if (!lifeSpentMark || !life.icon) return;
-    // "-1" rises from the heart and fades away.
+    // "-1" slides down out of the heart and fades away.
     lifeSpent.Kill();
     lifeSpentMark->SetActive(true);
     lifeSpentMark->transform.position = {life.pulse ? life.pulse->transform.position.x : 0.0f, 0.0f};

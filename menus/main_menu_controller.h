@@ -76,7 +76,8 @@ public:
     // IMainMenuBar (navigation).
     void ApplyState(MainMenuState state) override { SetMenuState(state); }
     void HighlightTab(Scenes scene) override { ResetToggleMainMenu(scene); }
-    void ChangeToggleWhenOnline() override {}
+    // Marks the home button again.
+    void ChangeToggleWhenOnline() override { ResetToggleMainMenu(Scenes::HomeUI); }
 
     void OnShown() override;
     void OnHidden() override;

@@ -14,6 +14,7 @@
 #include "flow/scene_manager.h"
 #include "menus/menu_art.h"
 #include "services/adverts_panel_style.h"
+#include "services/consent.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/recycling_list.h"
@@ -257,6 +258,7 @@ void SongListSceneController::OnShown() {
         songTab->RefreshSongList(game.storeData.get());
     }
     ShowTab(true);
+    Utils::ConsentCheck::Instance().StartFromSongList();
 }
 
 void SongListSceneController::OnHidden() {}
