@@ -168,8 +168,8 @@ Engine::Routine UnlockSongPopupController::C_Fill() {
             listSongItems.push_back(&UnlockSongItemView::Build(songsGrid->GetNode(), "Row" + std::to_string(i)));
         UnlockSongItemView& view = *listSongItems[i];
         view.SetModel(songs[i]);
-        rowSubscriptions.push_back(view.OnSongSelected.Subscribe(
-            [this](std::shared_ptr<SongDataModel> song) { OnSongClicked(std::move(song)); }));
+        rowSubscriptions[i] = view.OnSongSelected.Subscribe(
+            [this](std::shared_ptr<SongDataModel> song) { OnSongClicked(std::move(song)); });
         view.GetNode().SetActive(true);
         view.RefreshItemView();
     }
