@@ -33,8 +33,8 @@ void DataController::OnEnable()
     icons.clear();
     Engine::IWebClient* web = GetWorld().Web();
     if (!web || JsonURL.empty()) return;
-    web->SetTimeout(std::chrono::seconds(DOWNLOAD_TIMEOUT_SECONDS));
-    request = web->Get(JsonURL, nullptr, [this](const Engine::WebResponse& response) { OnListDownloaded(response); });
+    request = web->Get(JsonURL, nullptr, [this](const Engine::WebResponse& response) { OnListDownloaded(response); },
+                       std::chrono::seconds(DOWNLOAD_TIMEOUT_SECONDS));
 }
 
 void DataController::OnDisable()

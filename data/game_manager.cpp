@@ -463,11 +463,13 @@ void GameManager::Download(const std::string& url, std::function<void(const Engi
         onDone(offline);
         return;
     }
-    web->SetTimeout(std::chrono::seconds(DOWNLOAD_TIMEOUT_SECONDS));
     std::weak_ptr<bool> alive = liveToken;
-    web->Get(url, nullptr, [alive, onDone = std::move(onDone)](const Engine::WebResponse& response) {
-        if (alive.lock()) onDone(response);
-    });
+    web->Get(
+        url, nullptr,
+        [alive, onDone = std::move(onDone)](const Engine::WebResponse& response) {
+            if (alive.lock()) onDone(response);
+        },
+        std::chrono::seconds(DOWNLOAD_TIMEOUT_SECONDS));
 }
 
 void GameManager::RefreshGameVersionsData(std::function<void()> onComplete, std::function<void(const std::string&)> onError)

@@ -19,8 +19,8 @@ void XMLParsing::OnEnable()
         manager.UpdateConstants(constants);
         return;
     }
-    web->SetTimeout(std::chrono::seconds(GameManager::DOWNLOAD_TIMEOUT_SECONDS));
-    request = web->Get(constants.serverLink, nullptr, [this](const Engine::WebResponse& response) { OnDownloaded(response); });
+    request = web->Get(constants.serverLink, nullptr, [this](const Engine::WebResponse& response) { OnDownloaded(response); },
+                       std::chrono::seconds(GameManager::DOWNLOAD_TIMEOUT_SECONDS));
 }
 
 void XMLParsing::OnDisable()

@@ -61,7 +61,14 @@ public:
     virtual WebRequest Get(const std::string& url, WebProgress onProgress, WebDone onDone) = 0;
     virtual WebRequest Post(const std::string& url, const std::string& body, const std::string& contentType,
                             WebDone onDone) = 0;
-    // Whole-request time limit for requests started afterwards.
+    // The same request with its own whole-request time limit instead of the client's. Clients without
+    // time limits ignore it.
+    virtual WebRequest Get(const std::string& url, WebProgress onProgress, WebDone onDone,
+                           std::chrono::milliseconds timeout) {
+        (void)timeout;
+        return Get(url, std::move(onProgress), std::move(onDone));
+    }
+    // Whole-request time limit for requests started afterwards that do not bring their own.
     virtual void SetTimeout(std::chrono::milliseconds timeout) = 0;
 
     // The world attaches its queue when it is created and detaches (null) in its teardown. Results that

@@ -121,6 +121,16 @@ Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgres
     return Start(std::move(job));
 }
 
+Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgress onProgress,
+                                      Engine::WebDone onDone, std::chrono::milliseconds timeout) {
+    auto job = std::make_unique<Job>();
+    job->url = url;
+    job->onProgress = std::move(onProgress);
+    job->onDone = std::move(onDone);
+    job->timeoutMs = timeout.count();
+    return Start(std::move(job));
+}
+
 Engine::WebRequest CurlWebClient::Post(const std::string& url, const std::string& body,
                                        const std::string& contentType, Engine::WebDone onDone) {
     auto job = std::make_unique<Job>();
@@ -133,7 +143,7 @@ Engine::WebRequest CurlWebClient::Post(const std::string& url, const std::string
 }
 
 Engine::WebRequest CurlWebClient::Start(std::unique_ptr<Job> job) {
-    job->timeoutMs = timeoutMs.load();
+    if (job->timeoutMs <= 0) job->timeoutMs = timeoutMs.load();
     Engine::WebRequest handle(job->state);
     if (!IsWebAddress(job->url)) {
         DeliverDone(job->state, std::move(job->onDone), Engine::WebResponse{0, "", "unsupported address"});

@@ -35,6 +35,8 @@ public:
     ~CurlWebClient() override;
 
     Engine::WebRequest Get(const std::string& url, Engine::WebProgress onProgress, Engine::WebDone onDone) override;
+    Engine::WebRequest Get(const std::string& url, Engine::WebProgress onProgress, Engine::WebDone onDone,
+                           std::chrono::milliseconds timeout) override;
     Engine::WebRequest Post(const std::string& url, const std::string& body, const std::string& contentType,
                             Engine::WebDone onDone) override;
     void SetTimeout(std::chrono::milliseconds timeout) override;

@@ -23,10 +23,16 @@ public:
         requests.push_back({url, state, std::move(onDone)});
         return Engine::WebRequest(state);
     }
+    Engine::WebRequest Get(const std::string& url, Engine::WebProgress onProgress, Engine::WebDone onDone,
+                           std::chrono::milliseconds limit) override {
+        timeout = limit;
+        return Get(url, std::move(onProgress), std::move(onDone));
+    }
     Engine::WebRequest Post(const std::string&, const std::string&, const std::string&, Engine::WebDone) override {
         return Engine::WebRequest(std::make_shared<Engine::WebRequestState>());
     }
-    void SetTimeout(std::chrono::milliseconds value) override { timeout = value; }
+    // A client-wide limit would also cut the game's song downloads short: the game must not set one.
+    void SetTimeout(std::chrono::milliseconds) override { clientWideLimitSet = true; }
 
     // Answers the oldest unanswered request.
     void Reply(int status, std::string body, std::string error = {}) {
@@ -41,7 +47,8 @@ public:
 
     std::vector<Pending> requests;
     int answered = 0;
-    std::chrono::milliseconds timeout{0};
+    std::chrono::milliseconds timeout{0};  // the limit of the last request that brought its own
+    bool clientWideLimitSet = false;
 };
 
 class FakeReachability final : public Engine::IReachability {

@@ -164,6 +164,7 @@ TEST_F(PackagedData, RefreshingTheConfigurationReportsAndKeepsByCase) {
         if (c.status >= 0) {
             ASSERT_EQ(web.Unanswered(), 1) << c.name;
             EXPECT_EQ(web.timeout, std::chrono::seconds(15));
+            EXPECT_FALSE(web.clientWideLimitSet);
             web.Reply(c.status, c.body);
             world->Step(1.0f / 60.0f);
         }

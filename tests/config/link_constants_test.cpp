@@ -89,6 +89,7 @@ TEST_F(LinkLoaderTest, DownloadedConstantsApplyOneSecondAfterTheDownload) {
     ASSERT_EQ(web.requests.size(), 1u);
     EXPECT_EQ(web.requests[0].url, constants.serverLink);
     EXPECT_EQ(web.timeout, std::chrono::seconds(15));
+    EXPECT_FALSE(web.clientWideLimitSet);
     StepSeconds(0.5f);
     web.Reply(200, "<DATA>" + Links("45") + "</DATA>");
     StepSeconds(0.5f);

@@ -128,6 +128,17 @@ TEST_F(CurlWebClientTest, ASlowServerTimesOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
+TEST_F(CurlWebClientTest, ARequestsOwnTimeLimitAppliesToItAlone) {
+    std::optional<WebResponse> limited;
+    client.Get(server.Url("/slow"), nullptr, [&](const WebResponse& response) { limited = response; }, 300ms);
+    ASSERT_TRUE(RunFramesUntil([&] { return limited.has_value(); }));
+    EXPECT_EQ(limited->error, "timed out");
+
+    // The client-wide limit is untouched: the next request without its own limit is served.
+    const WebResponse plain = Fetch(server.Url("/song"));
+    EXPECT_TRUE(plain.Ok()) << plain.error;
+}
+
 TEST_F(CurlWebClientTest, ACancelledRequestNeverCallsBackAndFreesItsWorker) {
     int calls = 0;
     auto request = client.Get(server.Url("/slow"), [&](float) { ++calls; }, [&](const WebResponse&) { ++calls; });
