@@ -91,7 +91,7 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
     popup.closeSubscription = close.onClick.Subscribe([&popup] { popup.ClosePopUp(); });
 
     Engine::Node& rows = cardNode.AddChild("Languages");
-    rows.transform.position = {-225.0f, -450.0f};
+    rows.transform.position = {-450.0f, -450.0f};
     Ui::Grid& grid = rows.AddComponent<Ui::Grid>();
     grid.cellSize = {450.0f, 150.0f};
     grid.columns = 2;

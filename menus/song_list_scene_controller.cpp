@@ -157,8 +157,10 @@ void SongFavoriteController::OnDisable() {
     // Rebuilt on every visit, so an unmarked song leaves the tab next time.
     rows.clear();
     subscriptions.clear();
-    if (!container) return;
-    for (const auto& child : container->Children()) child->Destroy();
+    // By id: when the whole screen goes away the container may already be gone.
+    Engine::Node* content = container ? GetWorld().Find(containerId) : nullptr;
+    if (!content) return;
+    for (const auto& child : content->Children()) child->Destroy();
 }
 
 Engine::Routine SongFavoriteController::C_Spawn() {
@@ -240,6 +242,7 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     favorites.SetActive(false);
     SongFavoriteController& favoriteTab = favorites.AddComponent<SongFavoriteController>();
     favoriteTab.container = favoriteContent;
+    favoriteTab.containerId = favoriteContent->Id();
     favoriteTab.table = &favoriteTable;
     favoriteTab.emptyObject = &empty.GetNode();
     favoriteTab.onSongSelected = [&view](const std::shared_ptr<SongDataModel>& song) { view.OnSongItemClicked(song); };

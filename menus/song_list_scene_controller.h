@@ -68,6 +68,7 @@ public:
 
     SongStartLatch latch;
     Engine::Node* container = nullptr;
+    Engine::NodeId containerId;
     Ui::ScrollView* table = nullptr;
     Engine::Node* emptyObject = nullptr;
     std::vector<SongItemView*> rows;

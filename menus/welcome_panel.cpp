@@ -22,7 +22,8 @@ using Kesto::Orvane::SongDataModel;
 namespace {
 
 constexpr Vec2 HELLO_START{540.0f, 900.0f};
-constexpr Vec2 HELLO_PLACE{540.0f, 420.0f};
+constexpr Vec2 HELLO_PLACE{540.0f, 400.0f};
+constexpr float HELLO_ENTRANCE_ALPHA = 0.35f;
 constexpr Vec2 CARD_PLACE{540.0f, 1060.0f};
 
 } // namespace
@@ -63,16 +64,6 @@ void WelcomPanel::Build(Engine::Node& sceneRoot) {
     Engine::Node& back = sceneRoot.AddChild("Backdrop");
     back.transform.position = {540.0f, 960.0f};
     back.AddComponent<Kesto::Orvane::GradientBackdrop>().size = {1080.0f, 1920.0f};
-
-    // Decorations: stars scattered around the card, shown at the end of the intro.
-    Engine::Node& decor = sceneRoot.AddChild("Decor");
-    decor.transform.position = CARD_PLACE;
-    const Vec2 stars[] = {{-400.0f, -520.0f}, {380.0f, -470.0f}, {-430.0f, 330.0f}, {420.0f, 390.0f}, {0.0f, -610.0f}};
-    const float sizes[] = {70.0f, 54.0f, 48.0f, 66.0f, 40.0f};
-    for (int i = 0; i < 5; ++i)
-        Style::AddStar(decor, "Star" + std::to_string(i), stars[i], sizes[i], Style::GOLD).raycastTarget = false;
-    decor.alpha = 0.0f;
-    panel.decor = &decor;
 
     Ui::Label& hello = Style::AddText(sceneRoot, "Hello", HELLO_START, {900.0f, 200.0f}, "", 130.0f, Style::PINK);
     hello.SetKey("welcome_hello");
@@ -115,6 +106,17 @@ void WelcomPanel::Build(Engine::Node& sceneRoot) {
     panel.pcElement = &hint;
     cardNode.SetActive(false);
 
+    // Decorations: stars scattered around the card, shown at the end of the intro.
+    Engine::Node& decor = sceneRoot.AddChild("Decor");
+    decor.transform.position = CARD_PLACE;
+    const Vec2 stars[] = {{-440.0f, -540.0f}, {400.0f, -590.0f}, {-470.0f, 380.0f},
+                          {462.0f, 250.0f},   {120.0f, -660.0f}, {330.0f, 560.0f}};
+    const float sizes[] = {70.0f, 54.0f, 48.0f, 62.0f, 40.0f, 50.0f};
+    for (int i = 0; i < 6; ++i)
+        Style::AddStar(decor, "Star" + std::to_string(i), stars[i], sizes[i], Style::GOLD).raycastTarget = false;
+    decor.alpha = 0.0f;
+    panel.decor = &decor;
+
     panel.au = &sceneRoot.AddComponent<WelcomeMusic>();
 }
 
@@ -146,7 +148,7 @@ Engine::Routine WelcomPanel::TweenIcon() {
     introStep = 1;
     if (au) au->Play();
     if (hello) {
-        hello->alpha = 1.0f;
+        hello->alpha = HELLO_ENTRANCE_ALPHA;
         hello->transform.scale = {0.3f, 0.3f};
         helloPos = tweens.MoveFrom(*hello, HELLO_START, HELLO_PLACE, 0.9f).SetEase(Engine::Ease::OutBack);
         helloScale = tweens.Scale(*hello, {1.0f, 1.0f}, 0.9f).SetEase(Engine::Ease::OutBack);
@@ -155,7 +157,7 @@ Engine::Routine WelcomPanel::TweenIcon() {
     co_await second;
 
     introStep = 2;
-    if (hello) helloAlpha = tweens.Fade(*hello, 0.0f, 0.4f);
+    if (hello) helloAlpha = tweens.Fade(*hello, 1.0f, 0.4f);
     const Engine::Wait third{0.1f};
     co_await third;
 
