@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "achievements/achievement_helper.h"
 #include "audio/capturing_audio_plugin.h"
 #include "data/game_manager.h"
 #include "data/game_services.h"
@@ -67,6 +68,8 @@ Game::Game(GameOptions options)
         analytics.LogGameOpened(numStart);
     };
     hooks.initializeLives = [] { Kesto::Utils::LivesManager::Instance().Initialize(); };
+    // The achievement module must exist before start-up reads the achievement tables.
+    Kesto::Orvane::AchievementHelper::Instance();
     Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w, std::move(hooks));
     if (initializer.splashScreen)
         initializer.splashScreen->onEnteredGame = [this](const std::string&) { EnterFirstScreen(); };

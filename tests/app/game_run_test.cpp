@@ -100,6 +100,10 @@ TEST_F(GameRunTest, AHeadlessRunSavesTheGameStateAndTheProfileWhenItEnds) {
     ASSERT_TRUE(profile.is_object()) << ReadAll(data / "lkh456");
     EXPECT_TRUE(profile.contains("life"));
     EXPECT_TRUE(profile.contains("diamond"));
+    // The achievement tables read at start-up are kept in the data folder as read.
+    const std::string achievements = ReadAll(data / "544jk6kh7");
+    EXPECT_NE(achievements.find("finish_song_1"), std::string::npos) << achievements.substr(0, 200);
+    EXPECT_FALSE(ReadAll(data / "kjh34jh5").empty());
 
     // The next start reads what the last one saved.
     const Result second = Run({"--headless", "--data-dir", data.string(), "--seconds", "2"});
