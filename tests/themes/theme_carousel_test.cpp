@@ -1,0 +1,341 @@
+// The theme carousel: the fish-eye sizing, centring on the nearest item, applying an available theme
+// against previewing a locked one, the ten-minute video unlock (also across a restart), and the
+// no-network and no-video panels.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "economy/theme_carousel.h"
+#include "economy/theme_fish_eye.h"
+#include "economy/theme_item_view.h"
+#include "economy/theme_manager.h"
+#include "engine/clock.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/stored_settings.h"
+#include "engine/world.h"
+#include "tests/economy/economy_fixture.h"
+#include "ui/scroll_view.h"
+
+namespace {
+
+using Testing::EconomyFixture;
+using Testing::NOW;
+
+TEST(ThemeFishEye, WidthShrinksWithTheDistanceFromTheCentre) {
+    struct Case {
+        float pos;
+        float width;
+    };
+    const Case cases[] = {
+        {0.0f, 270.0f},    {270.0f, 243.0f},  {-270.0f, 243.0f}, {540.0f, 243.0f},  {-1000.0f, 243.0f},
+        {135.0f, 256.0f},  // 256.5: halves go to the even neighbour
+        {125.0f, 258.0f},  // 257.5
+        {5.0f, 270.0f},    // 269.5
+        {15.0f, 268.0f},   // 268.5
+        {-42.0f, 266.0f},  // 265.8
+    };
+    for (const Case& c : cases) EXPECT_EQ(FishEyeWidth(c.pos, 270.0f, 0.1f), c.width) << "pos " << c.pos;
+}
+
+// Stands in for the rewarded video: remembers the pending callback so a test can finish the video.
+struct FakeVideos {
+    bool online = true;
+    bool available = true;
+    int shown = 0;
+    std::function<void(bool)> pending;
+    ThemeVideoSource Source() {
+        return {[this] { return online; }, [this] { return available; },
+                [this](std::function<void(bool)> done) {
+                    ++shown;
+                    pending = std::move(done);
+                }};
+    }
+    void Finish(bool completed) {
+        auto done = std::move(pending);
+        pending = nullptr;
+        ASSERT_TRUE(done);
+        done(completed);
+    }
+};
+
+class ThemeCarouselTest : public EconomyFixture {
+protected:
+    ThemeCarouselTest() {
+        themes = &ThemeManager::Instance();
+        // A shown tile view: theme changes load and announce.
+        listener = themes->OnThemeChange.Subscribe([this](int index) { announced = index; });
+    }
+    ~ThemeCarouselTest() override {
+        if (root && world.Find(rootId)) root->Destroy();
+        StepFrames(1);
+    }
+
+    void Open() {
+        root = &OpenThemeCarousel(world);
+        rootId = root->Id();
+        carousel = root->GetComponent<ThemeCarousel>();
+        carousel->videos = videos.Source();
+        Settle();
+    }
+    // Runs frames until the strip's centring move (and any it starts) has ended.
+    void Settle() { StepFrames(40); }
+    ThemeItemView& Item(int themeIndex) { return *carousel->ItemForTheme(themeIndex); }
+    void Center(int themeIndex) {
+        Item(themeIndex).SelectTheme();
+        Settle();
+    }
+    void SetWall(std::int64_t unix) { world.OwnFakeClock()->SetUnixSeconds(unix); }
+    void UnlockByVideo(int themeIndex) {
+        Center(themeIndex);
+        Item(themeIndex).ChangeTheme();
+        StepFrames(2);
+        videos.Finish(true);
+        Settle();
+    }
+
+    ThemeManager* themes = nullptr;
+    Engine::Subscription listener;
+    int announced = -1;
+    FakeVideos videos;
+    Engine::Node* root = nullptr;
+    Engine::NodeId rootId;
+    ThemeCarousel* carousel = nullptr;
+};
+
+TEST_F(ThemeCarouselTest, OpensCentredOnTheAppliedThemeAndStoresFreeThemesAsAvailable) {
+    Open();
+    ASSERT_EQ(carousel->items.size(), 9u);
+    EXPECT_EQ(carousel->CenteredItem()->themeItemView->themeIndex, 0);
+    EXPECT_TRUE(Item(0).isCenter);
+    EXPECT_TRUE(Item(0).IsShowingSelected());
+    EXPECT_EQ(themes->sharedThemeItem, &Item(0));
+    Engine::StoredSettings& settings = world.Settings();
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE("theme " + std::to_string(i));
+        const bool free = !THEME_NEEDS_VIDEO[static_cast<std::size_t>(i)];
+        EXPECT_EQ(settings.GetInt("isActiveTheme" + std::to_string(i), 0), free ? 1 : 0);
+        EXPECT_EQ(Item(i).isThisThemeUnlock, free);
+        EXPECT_EQ(Item(i).IsShowingVideoButton(), !free);
+    }
+}
+
+TEST_F(ThemeCarouselTest, CentringPicksTheNearestItemAndSizesItsNeighbours) {
+    Open();
+    struct Case {
+        float cells;  // where a drag left the strip, in cells from the start
+        int nearest;
+    };
+    const Case cases[] = {{3.4f, 3}, {3.6f, 4}, {0.2f, 0}, {7.9f, 8}, {5.5001f, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("at " + std::to_string(c.cells));
+        carousel->scroll->SetScrollOffset({c.cells * 270.0f, 0.0f});
+        ThemeFishEyeView* nearest = carousel->CenteredItem();
+        ASSERT_NE(nearest, nullptr);
+        EXPECT_EQ(nearest->themeItemView->themeIndex, c.nearest);
+        carousel->CenterOn(*nearest);
+        Settle();
+        EXPECT_FLOAT_EQ(carousel->scroll->ScrollOffset().x, c.nearest * 270.0f);
+        EXPECT_FLOAT_EQ(nearest->pos, 0.0f);
+        const Engine::Node* face = world.Find(nearest->myWidget);
+        EXPECT_FLOAT_EQ(face->transform.scale.x, 1.0f);
+        const ThemeFishEyeView* neighbour = carousel->items[static_cast<std::size_t>(c.nearest == 8 ? 7 : c.nearest + 1)];
+        EXPECT_FLOAT_EQ(world.Find(neighbour->myWidget)->transform.scale.x, 243.0f / 270.0f);
+    }
+}
+
+TEST_F(ThemeCarouselTest, TapsDuringAMoveAreIgnored) {
+    Open();
+    Item(3).SelectTheme();
+    StepFrames(2);
+    EXPECT_TRUE(themes->centering);
+    Item(7).SelectTheme();
+    Settle();
+    EXPECT_FALSE(themes->centering);
+    EXPECT_EQ(carousel->CenteredItem()->themeItemView->themeIndex, 3);
+    // Tapping the centred item leaves the carousel ready for the next tap.
+    Item(3).SelectTheme();
+    EXPECT_FALSE(themes->centering);
+    Center(1);
+    EXPECT_EQ(carousel->CenteredItem()->themeItemView->themeIndex, 1);
+}
+
+TEST_F(ThemeCarouselTest, AnAvailableThemeIsAppliedALockedOneOnlyPreviewed) {
+    Open();
+    Center(3);
+    EXPECT_EQ(themes->idTheme, 3);
+    EXPECT_EQ(themes->currentTheme, 3);
+    EXPECT_EQ(announced, 3);
+    EXPECT_TRUE(themes->isThemeUnlock);
+    EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+
+    Center(5);
+    EXPECT_EQ(announced, 5);             // shown on the play field
+    EXPECT_EQ(themes->idTheme, 3);       // but not applied
+    EXPECT_FALSE(themes->isThemeUnlock);
+    EXPECT_EQ(themes->sharedThemeItem, &Item(5));
+    EXPECT_TRUE(themes->IsPreviewedThemeLocked());  // the start tile refuses to start
+    EXPECT_TRUE(Item(5).IsShowingVideoButton());
+
+    Center(1);
+    EXPECT_EQ(themes->idTheme, 1);
+    EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+    EXPECT_TRUE(Item(1).IsShowingSelected());
+    EXPECT_FALSE(Item(3).IsShowingSelected());
+}
+
+TEST_F(ThemeCarouselTest, AVideoUnlocksATenMinuteWindowOfWallClockTime) {
+    Open();
+    const std::int64_t start = UnixNow();
+    UnlockByVideo(5);
+    EXPECT_EQ(videos.shown, 1);
+    EXPECT_GE(Profile().TimeToLockTheme(), start + 600);
+    EXPECT_LE(Profile().TimeToLockTheme(), UnixNow() + 600);
+    const std::int64_t lock = Profile().TimeToLockTheme();
+    EXPECT_EQ(themes->idTheme, 5);
+    EXPECT_TRUE(themes->isThemeUnlock);
+    EXPECT_TRUE(Item(5).IsShowingSelected());
+
+    // Another theme applied: the unlocked one stays available until the stamp, then asks for a video.
+    Center(0);
+    SetWall(lock - 1);
+    StepFrames(1);
+    EXPECT_TRUE(Item(5).isThisThemeUnlock);
+    EXPECT_FALSE(Item(5).IsShowingVideoButton());
+    SetWall(lock - 30);
+    Center(5);
+    EXPECT_EQ(themes->idTheme, 5);
+    EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+    Center(0);
+    SetWall(lock);
+    StepFrames(1);
+    EXPECT_FALSE(Item(5).isThisThemeUnlock);
+    EXPECT_TRUE(Item(5).IsShowingVideoButton());
+    Center(5);
+    EXPECT_EQ(themes->idTheme, 0);
+    EXPECT_TRUE(themes->IsPreviewedThemeLocked());
+}
+
+TEST_F(ThemeCarouselTest, TheAppliedVideoThemeKeepsItsStateAfterTheWindow) {
+    Open();
+    UnlockByVideo(4);
+    SetWall(Profile().TimeToLockTheme() + 3600);
+    StepFrames(2);
+    EXPECT_TRUE(Item(4).isThisThemeUnlock);
+    EXPECT_FALSE(Item(4).IsShowingVideoButton());
+    EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+    // Once another theme is applied it asks for a video again.
+    Center(3);
+    EXPECT_FALSE(Item(4).isThisThemeUnlock);
+    EXPECT_TRUE(Item(4).IsShowingVideoButton());
+    Center(4);
+    EXPECT_EQ(themes->idTheme, 3);
+    EXPECT_TRUE(themes->IsPreviewedThemeLocked());
+}
+
+TEST_F(ThemeCarouselTest, AVideoClosedEarlyOrMissingChangesNothing) {
+    Open();
+    Center(6);
+    Engine::LogCapture log;
+    Item(6).ChangeTheme();
+    StepFrames(2);
+    videos.Finish(false);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Info, "Video closed"));
+    EXPECT_EQ(Profile().TimeToLockTheme(), 0);
+    EXPECT_FALSE(Item(6).isThisThemeUnlock);
+
+    struct Case {
+        bool online, available;
+        bool networkPanel, videoPanel;
+    };
+    const Case cases[] = {{false, true, true, false}, {false, false, true, false}, {true, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.available ? " video" : " no video"));
+        videos.online = c.online;
+        videos.available = c.available;
+        const int shownBefore = videos.shown;
+        Item(6).ChangeTheme();
+        StepFrames(2);
+        EXPECT_EQ(videos.shown, shownBefore);
+        EXPECT_EQ(world.Find(carousel->panelNoNetwork)->IsActiveSelf(), c.networkPanel);
+        EXPECT_EQ(world.Find(carousel->panelNoVideo)->IsActiveSelf(), c.videoPanel);
+        RunSeconds(2);
+        EXPECT_TRUE(world.Find(carousel->panelNoNetwork)->IsActiveSelf() || world.Find(carousel->panelNoVideo)->IsActiveSelf());
+        RunSeconds(2);  // past 3 seconds: hidden again
+        EXPECT_FALSE(world.Find(carousel->panelNoNetwork)->IsActiveSelf());
+        EXPECT_FALSE(world.Find(carousel->panelNoVideo)->IsActiveSelf());
+        EXPECT_FALSE(Item(6).isThisThemeUnlock);
+        EXPECT_FALSE(themes->centering);
+    }
+    carousel->ShowPanel(carousel->panelNoVideo);
+    carousel->CloseVideoPanel();
+    EXPECT_FALSE(world.Find(carousel->panelNoVideo)->IsActiveSelf());
+}
+
+TEST_F(ThemeCarouselTest, ClosingTheCarouselClearsTheSharedItem) {
+    Open();
+    Center(5);
+    ASSERT_NE(themes->sharedThemeItem, nullptr);
+    root->Destroy();
+    StepFrames(1);
+    root = nullptr;
+    EXPECT_EQ(themes->sharedThemeItem, nullptr);
+    EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+}
+
+TEST(ThemeUnlockRestart, TheUnlockOutlivesARestartUntilItsStamp) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvane-theme-restart-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::int64_t lock = 0;
+    {
+        Engine::WorldOptions options;
+        options.dataFolder = folder;
+        Engine::World world(options);
+        EconomyFixture::Boot(world);
+        FakeVideos videos;
+        Engine::Node& root = OpenThemeCarousel(world);
+        ThemeCarousel& carousel = *root.GetComponent<ThemeCarousel>();
+        carousel.videos = videos.Source();
+        for (int i = 0; i < 40; ++i) world.Step();
+        ThemeItemView& item = *carousel.ItemForTheme(7);
+        item.SelectTheme();
+        for (int i = 0; i < 40; ++i) world.Step();
+        item.ChangeTheme();
+        world.Step();
+        world.Step();
+        videos.Finish(true);
+        lock = Kesto::Orvane::ProfileHelper::Instance().TimeToLockTheme();
+        ASSERT_GT(lock, NOW);
+        root.Destroy();
+        world.Step();
+    }
+    for (const std::int64_t at : {lock - 1, lock}) {
+        SCOPED_TRACE("restart at lock " + std::to_string(at - lock));
+        Engine::WorldOptions options;
+        options.dataFolder = folder;
+        Engine::World world(options);
+        EconomyFixture::Boot(world);
+        world.OwnFakeClock()->SetUnixSeconds(at);
+        EXPECT_EQ(Kesto::Orvane::ProfileHelper::Instance().TimeToLockTheme(), lock);
+        ThemeManager& themes = ThemeManager::Instance();
+        EXPECT_EQ(themes.idTheme, 0);  // the applied theme is not kept
+        Engine::Node& root = OpenThemeCarousel(world);
+        ThemeCarousel& carousel = *root.GetComponent<ThemeCarousel>();
+        for (int i = 0; i < 40; ++i) world.Step();
+        const bool running = at < lock;
+        EXPECT_EQ(carousel.ItemForTheme(7)->isThisThemeUnlock, running);
+        EXPECT_EQ(carousel.ItemForTheme(7)->IsShowingVideoButton(), !running);
+        EXPECT_FALSE(carousel.ItemForTheme(5)->isThisThemeUnlock);  // only the unlocked theme
+        root.Destroy();
+        world.Step();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
