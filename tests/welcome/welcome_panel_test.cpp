@@ -60,11 +60,12 @@ TEST_F(WelcomePanelTest, IntroRunsItsStepsOnTimeWithTheMusicFromHalfASecond) {
         EXPECT_EQ(!NotesOn().empty(), c.music);
         EXPECT_EQ(panel.WellcomeState(), c.step >= 4 ? WelcomPanel::SHOW_STATE : "");
     }
-    // What the steps moved: the greeting faded after its entrance, the message and decorations are in,
+    // What the steps moved: the greeting came up to full strength, the message and decorations are in,
     // the tap hint came and went again.
     StepTo(start, 12.0);
-    EXPECT_FLOAT_EQ(panel.hello->alpha, 0.0f);
-    EXPECT_NEAR(panel.hello->transform.position.y, 420.0f, 0.5f);
+    EXPECT_FLOAT_EQ(panel.hello->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(panel.hello->transform.scale.x, 1.0f);
+    EXPECT_NEAR(panel.hello->transform.position.y, 400.0f, 0.5f);
     EXPECT_FLOAT_EQ(panel.wcElement->alpha, 1.0f);
     EXPECT_FLOAT_EQ(panel.decor->alpha, 1.0f);
     EXPECT_FLOAT_EQ(panel.diskCover->alpha, 1.0f);

@@ -1,0 +1,164 @@
+// The settings screen, the language chooser, the unlocked-songs popup and the welcome panel drawn by
+// the desktop renderer (SDL's offscreen driver, software) and read back. ORVANE_MENU_FRAMES=<folder>
+// also writes each frame as a PNG.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/game_config_model.h"
+#include "data/game_manager.h"
+#include "data/high_score_manager.h"
+#include "data/message_bus.h"
+#include "data/profile_helper.h"
+#include "engine/files.h"
+#include "engine/world.h"
+#include "flow/flow_scenes.h"
+#include "flow/orvane_scene_manager.h"
+#include "flow/scene_manager.h"
+#include "menus/language_chooser.h"
+#include "menus/menu_scenes.h"
+#include "menus/settings_scene_controller.h"
+#include "menus/settings_scenes.h"
+#include "menus/unlocked_songs_scenes.h"
+#include "menus/welcome_panel.h"
+#include "menus/welcome_panel_scenes.h"
+#include "platform/sdl/sdl_platform.h"
+#include "services/adverts_panel_style.h"
+#include "services/analytics_helper.h"
+#include "ui/localization.h"
+
+namespace {
+
+using Engine::Color;
+using Kesto::Orvane::Scenes;
+namespace Style = Kesto::Utils::PanelStyle;
+
+bool Near(Color got, Color want, float tolerance = 0.08f) {
+    return std::fabs(got.r - want.r) <= tolerance && std::fabs(got.g - want.g) <= tolerance &&
+           std::fabs(got.b - want.b) <= tolerance;
+}
+
+class SettingsRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Sdl::PlatformOptions options;
+        options.offscreen = true;
+        options.software = true;
+        options.vsync = false;
+        std::string error;
+        platform = Sdl::Platform::Create(options, error);
+        ASSERT_NE(platform, nullptr) << error;
+        Engine::WorldOptions worldOptions;
+        worldOptions.graphics = &platform->GetGraphics();
+        world = std::make_unique<Engine::World>(worldOptions);
+        if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
+            platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
+        if (const char* source = std::getenv("ORVANE_SOURCE_DIR"))
+            if (const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv"))
+                Ui::Localization::Instance().LoadCsv(*table);
+        Kesto::Utils::MessageBus::Instance().Initialize();
+        auto& game = Kesto::Orvane::GameManager::Instance();
+        game.configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
+        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
+        Kesto::Orvane::HighScoreManager::Instance().Initialize();
+        auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
+        const char* names[] = {"Moonlight Waltz", "Spring Rondo", "Little Fugue"};
+        for (int i = 0; i < 3; ++i) {
+            auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+            song->ID = i + 1;
+            song->storeID = "s" + std::to_string(i);
+            song->name = names[i];
+            song->author = "Orvane Ensemble";
+            song->type = static_cast<Kesto::Orvane::SongItemType>(i);
+            store->listAllSongs.push_back(song);
+        }
+        game.storeData = store;
+        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
+        Kesto::Orvane::RegisterFlowScenes(*world);
+        Kesto::Orvane::RegisterMenuScenes(*world);
+        Kesto::Orvane::RegisterSettingsScenes(*world);
+        Kesto::Orvane::RegisterUnlockedSongsScenes(*world);
+        Kesto::Orvane::RegisterWelcomePanelScene(*world);
+        world->RegisterScene("SplashScreen", [](Engine::Node&) {});
+        Kesto::Orvane::SceneManager::Instance().Initialize();
+        world->Step();
+        Kesto::Orvane::SceneManager::Instance().LoadMenu();
+        Steps(3);
+    }
+    void TearDown() override {
+        world.reset();
+        platform.reset();
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) world->Step();
+    }
+
+    Sdl::Image Frame(const char* name) {
+        world->Step();
+        Sdl::Graphics& graphics = platform->GetGraphics();
+        graphics.CaptureNextFrame();
+        graphics.Render(world->GetDrawList());
+        EXPECT_NE(graphics.CapturedFrame(), nullptr);
+        Sdl::Image frame = graphics.CapturedFrame() ? *graphics.CapturedFrame() : Sdl::Image{};
+        if (const char* folder = std::getenv("ORVANE_MENU_FRAMES")) {
+            std::string error;
+            Sdl::Platform::SavePng(frame, std::filesystem::path(folder) / (std::string(name) + ".png"), error);
+        }
+        return frame;
+    }
+    static Color At(const Sdl::Image& image, float x, float y) {
+        return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
+    }
+
+    std::unique_ptr<Sdl::Platform> platform;
+    std::unique_ptr<Engine::World> world;
+};
+
+TEST_F(SettingsRender, SettingsScreenWithTheSoundSwitchOnAndTheSettingsTabMarked) {
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::SettingUI);
+    Steps(40);
+    const Sdl::Image frame = Frame("settings");
+    EXPECT_TRUE(Near(At(frame, 845, 1838), Style::PINK)) << "settings tab marker";
+    EXPECT_TRUE(Near(At(frame, 540 + 330 - 70, 440), Style::PINK)) << "sound switch on";
+    EXPECT_TRUE(Near(At(frame, 540 + 420, 440 + 170), Color::Rgba8(58, 26, 108))) << "language row";
+}
+
+TEST_F(SettingsRender, LanguageChooserMarksTheLanguageInForce) {
+    Ui::Localization::Instance().SetLanguage("English");
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::SettingUI);
+    Steps(40);
+    Kesto::Orvane::SceneManager::Instance().OpenPopup(Scenes::ChooseLanguagePopUp);
+    Steps(20);
+    const Sdl::Image frame = Frame("language");
+    // English is the first row (left column): its marker is pink, French's (right column) is not.
+    EXPECT_TRUE(Near(At(frame, 540 - 225 + 170, 960 - 450 + 75), Style::PINK)) << "English marked";
+    EXPECT_FALSE(Near(At(frame, 540 + 225 + 170, 960 - 450 + 75), Style::PINK)) << "French unmarked";
+}
+
+TEST_F(SettingsRender, UnlockedSongsPopupWithItsRows) {
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::HomeUI);
+    Steps(30);
+    Kesto::Orvane::SceneManager::Instance().OpenPopup(
+        Scenes::SongUnlockedPopup, Ui::SceneData(Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs));
+    Steps(30);
+    const Sdl::Image frame = Frame("unlocked_songs");
+    // Rows start at the list's top (960 + 140 - 480); the first row's play chip sits at its right.
+    EXPECT_TRUE(Near(At(frame, 540 + 330 - 45, 620 + 75 + 22), Style::PINK)) << "first row's play chip";
+    EXPECT_TRUE(Near(At(frame, 540 + 250 - 52, 620 + 150 + 75 - 36), Style::PINK)) << "second row's Hot banner";
+}
+
+TEST_F(SettingsRender, WelcomePanelAtTheEndOfItsIntro) {
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::WelcomPanel);
+    Steps(60 * 12);
+    const Sdl::Image frame = Frame("welcome");
+    EXPECT_TRUE(Near(At(frame, 540, 1060 + 330), Style::PINK)) << "play button";
+    EXPECT_TRUE(Near(At(frame, 540 - 150, 1060 - 70), Style::CARD_EDGE)) << "disc";
+}
+
+} // namespace
