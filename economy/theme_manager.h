@@ -49,9 +49,9 @@ struct ThemeSprites {
     Engine::TextureInfo& Tile(std::size_t i);
 };
 
-// The carousel item the start tile consults before a run (the first theme item of the menu). The
-// carousel keeps it up to date and clears ThemeManager::sharedThemeItem before the item goes;
-// ThemeManager only reads it.
+// The carousel item the start tile consults before a run (the carousel's centred item, the first one
+// until a centring ends). The carousel keeps it up to date and clears ThemeManager::sharedThemeItem
+// before the item goes; ThemeManager only reads it.
 struct ThemeItemState {
     int themeIndex = 0;
     bool adsBlock = false;           // a theme that needs a video
