@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "economy/theme_carousel.h"
 #include "economy/theme_fish_eye.h"
 #include "economy/theme_item_view.h"
