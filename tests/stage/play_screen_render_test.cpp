@@ -111,4 +111,49 @@ TEST(PlayScreenRender, StartTileFirstTileAndHudLandOnTheirPixels) {
     EXPECT_GT(white, 300);
 }
 
+TEST(PlayScreenRender, ListeningModeTilesLandInTheirColumnsAsTheFieldScrolls) {
+    Sdl::PlatformOptions platformOptions;
+    platformOptions.width = 1080;
+    platformOptions.height = 1920;
+    platformOptions.offscreen = true;
+    platformOptions.software = true;
+    platformOptions.vsync = false;
+    std::string error;
+    auto platform = Sdl::Platform::Create(platformOptions, error);
+    ASSERT_NE(platform, nullptr) << error;
+    Sdl::Graphics& graphics = platform->GetGraphics();
+
+    Engine::WorldOptions worldOptions;
+    worldOptions.graphics = &graphics;
+    Engine::World world(worldOptions);
+    PlaySceneOptions options;
+    options.storeID = "twinkle";
+    options.autoplay = true;
+    RegisterPlayScene(world, options);
+    world.LoadScene(PLAY_SCENE);
+    for (int i = 0; i < 60 * 4; ++i) world.Step();  // the song is playing itself by now
+    graphics.CaptureNextFrame();
+    world.Step();
+    const Sdl::Image* frame = graphics.CapturedFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::filesystem::path shot = world.DataFolder() / "listening.png";
+    ASSERT_TRUE(Sdl::Platform::SavePng(*frame, shot, error)) << error;
+
+    const InGameUIController& field = *world.SceneRoot(PLAY_SCENE)->Find("NoteField")->GetComponent<InGameUIController>();
+    const std::filesystem::path theme = world.GetResources().Root() / "Themes" / "Theme1";
+    const Color tileArt = ArtPixel(theme / "tile.png", 136, 240);
+    int checked = 0;
+    for (const NoteSimple* note : field.ActiveNotes()) {
+        // Tiles still to be played, a normal row high, whose middle is on screen.
+        if (note->GetFinish() || note->Top() - note->Bottom() != 480.0f) continue;
+        const float x = 272.0f * static_cast<float>(note->indexColumn) + 136.0f;
+        const Engine::Vec2 p = field.FieldToScreen({x, note->Bottom() + 240.0f});
+        if (p.x < 0 || p.y < 300 || p.x >= 1080 || p.y >= 1900) continue;
+        EXPECT_TRUE(Near(frame->At(static_cast<int>(p.x), static_cast<int>(p.y)), tileArt))
+            << "tile in column " << note->indexColumn << " at screen y " << p.y;
+        ++checked;
+    }
+    EXPECT_GE(checked, 2) << "tiles on screen while the song plays";
+}
+
 } // namespace
