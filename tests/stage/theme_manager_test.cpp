@@ -114,10 +114,11 @@ TEST_F(ThemeManagerTest, SpritesLoadOncePerThemeAndBecomeCurrent) {
     EXPECT_EQ(graphics.files.size(), firstLoad) << "a loaded theme is not loaded again";
     EXPECT_EQ(themes.LoadCount(), 1);
 
-    // Theme 6 shows picture 1 on the third layer; its folder is not packaged, so it uses the first one's.
+    // Theme 6 shows picture 1 on the third layer, from its own packaged folder.
     Engine::LogCapture log;
     themes.GetResourceTheme(6);
-    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "Theme 6 lacks sprites"));
+    EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 0);
+    EXPECT_EQ(themes.CurrentPaths().folder, 7);
     EXPECT_EQ(themes.bg3.id, themes.bg1.id);
     EXPECT_NE(themes.bg3.id, 0u);
     EXPECT_EQ(themes.decoration, ThemeDecoration::Snow);
@@ -139,7 +140,9 @@ TEST_F(ThemeManagerTest, SpritesComeFromTheThemesOwnFolderWhenPackaged) {
     Engine::World own(options);
     ThemeManager& themes = ThemeManager::Instance();
     const Engine::TextureId defaultTile = themes.tile.id;
+    Engine::LogCapture fallbackLog;
     themes.GetResourceTheme(1);
+    EXPECT_TRUE(fallbackLog.Contains(Engine::LogLevel::Warning, "Theme 1 lacks sprites"));
     EXPECT_NE(themes.tile.id, defaultTile);
     EXPECT_EQ(themes.tile.id, graphics.inner.LoadTexture(root / "Themes" / "Theme2" / "tile.png").id);
     EXPECT_EQ(themes.CurrentPaths().folder, 2);
