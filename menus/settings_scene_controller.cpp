@@ -110,7 +110,7 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     }
 
     // The share's confirmation, shown for a few seconds above the bottom bar.
-    Ui::Sprite& notice = Style::AddCard(content, "ShareNotice", {0.0f, 1600.0f}, {900.0f, 130.0f}, Style::CARD_EDGE);
+    Ui::Sprite& notice = Style::AddCard(content, "ShareNotice", {0.0f, 1640.0f}, {900.0f, 130.0f}, Style::CARD_EDGE);
     notice.raycastTarget = false;
     Ui::Label& noticeText = Style::AddText(notice.GetNode(), "Text", {}, {860.0f, 110.0f}, "", 42.0f);
     noticeText.shrinkToFit = true;
@@ -205,8 +205,12 @@ void SettingSceneController::ShareGame() {
 
 void SettingSceneController::ShowShareNotice(bool copied) {
     if (!shareNotice) return;
-    if (Ui::Label* text = shareNotice->GetComponentInChildren<Ui::Label>())
-        text->SetKey(copied ? "share_copied" : "share_not_copied");
+    if (Ui::Label* text = shareNotice->GetComponentInChildren<Ui::Label>()) {
+        // A table without these texts still gets a readable notice.
+        const char* key = copied ? "share_copied" : "share_not_copied";
+        if (Ui::Localization::Instance().Has(key)) text->SetKey(key);
+        else text->SetText(copied ? SHARE_COPIED_TEXT : SHARE_NOT_COPIED_TEXT);
+    }
     shareNotice->SetActive(true);
     noticeHide.Kill();
     Engine::Node* notice = shareNotice;

@@ -32,6 +32,9 @@ public:
     static constexpr const char* TRIGGER_HIDE = "hidetoright";
     static constexpr float SLIDE_SECONDS = 0.3f;
     static constexpr float NOTICE_SECONDS = 3.0f;
+    // The share notice's English texts (keys "share_copied" and "share_not_copied").
+    static constexpr const char* SHARE_COPIED_TEXT = "Copied to the clipboard";
+    static constexpr const char* SHARE_NOT_COPIED_TEXT = "Could not copy to the clipboard";
 
     // Builds the screen's nodes under `sceneRoot` (the world's scene builder for SettingUI).
     static void Build(Engine::Node& sceneRoot);

@@ -279,6 +279,15 @@ void Platform::PaceFrame() {
     if (waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
 }
 
+bool Platform::SetClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+std::string Platform::ClipboardText() {
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
 bool Platform::SavePng(const Image& image, const std::filesystem::path& file, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {

@@ -71,6 +71,9 @@ public:
     static bool SavePng(const Image& image, const std::filesystem::path& file, std::string& error);
     // Key of an SDL scancode; Key::Unknown for keys the game does not use.
     static Engine::Key KeyOfScancode(int scancode);
+    // The desktop clipboard's text (UTF-8) while a platform is up; Set answers false when SDL refuses.
+    static bool SetClipboardText(const std::string& text);
+    static std::string ClipboardText();
 
 private:
     void SetPaused(bool value, Engine::World& world);

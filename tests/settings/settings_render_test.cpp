@@ -23,6 +23,7 @@
 #include "menus/language_chooser.h"
 #include "menus/menu_scenes.h"
 #include "menus/settings_scene_controller.h"
+#include "menus/settings_platform.h"
 #include "menus/settings_scenes.h"
 #include "menus/unlocked_songs_scenes.h"
 #include "menus/welcome_panel.h"
@@ -30,6 +31,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "ui/label.h"
 #include "ui/localization.h"
 
 namespace {
@@ -159,6 +161,28 @@ TEST_F(SettingsRender, WelcomePanelAtTheEndOfItsIntro) {
     const Sdl::Image frame = Frame("welcome");
     EXPECT_TRUE(Near(At(frame, 540, 1060 + 330), Style::PINK)) << "play button";
     EXPECT_TRUE(Near(At(frame, 540 - 150, 1060 - 70), Style::CARD_EDGE)) << "disc";
+}
+
+// The desktop clipboard as the app registers it.
+struct DesktopClipboard final : Kesto::Orvane::IClipboard {
+    bool SetText(const std::string& text) override { return Sdl::Platform::SetClipboardText(text); }
+};
+
+TEST_F(SettingsRender, ShareOnTheDesktopPutsTheTextOnTheSystemClipboard) {
+    DesktopClipboard clipboard;
+    world->Services().Register<Kesto::Orvane::IClipboard>(&clipboard);
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::SettingUI);
+    Steps(40);
+    Kesto::Orvane::SettingSceneController* screen =
+        world->SceneRoot("SettingUI")->GetComponentInChildren<Kesto::Orvane::SettingSceneController>();
+    ASSERT_NE(screen, nullptr);
+    Sdl::Platform::SetClipboardText("before");
+    screen->ShareGame();
+    EXPECT_EQ(Sdl::Platform::ClipboardText(), Kesto::Orvane::SettingSceneController::ShareText());
+    EXPECT_NE(Sdl::Platform::ClipboardText(), "before");
+    EXPECT_EQ(screen->shareNotice->GetComponentInChildren<Ui::Label>()->Text(), "Copied to the clipboard");
+    Frame("share");
+    world->Services().Unregister<Kesto::Orvane::IClipboard>(&clipboard);
 }
 
 } // namespace

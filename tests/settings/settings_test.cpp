@@ -140,7 +140,7 @@ TEST_F(SettingsScreen, ShareCopiesTheTextAndStoreLinkToTheClipboardAndSaysSo) {
     EXPECT_EQ(clipboard.copied[0], Ui::Localization::Instance().Get("share_message") +
                                        " https://store.example/store/apps/details?id=com.kesto.orvane");
     ASSERT_TRUE(Screen().shareNotice->IsActiveSelf());
-    EXPECT_EQ(Screen().shareNotice->GetComponentInChildren<Ui::Label>()->Key(), "share_copied");
+    EXPECT_EQ(Screen().shareNotice->GetComponentInChildren<Ui::Label>()->Text(), "Copied to the clipboard");
     StepSeconds(3.1);
     EXPECT_FALSE(Screen().shareNotice->IsActiveSelf());
 
@@ -148,7 +148,7 @@ TEST_F(SettingsScreen, ShareCopiesTheTextAndStoreLinkToTheClipboardAndSaysSo) {
     world.Services().Unregister<Kesto::Orvane::IClipboard>(&clipboard);
     Tap(*Screen().btnShare);
     EXPECT_EQ(clipboard.copied.size(), 1u);
-    EXPECT_EQ(Screen().shareNotice->GetComponentInChildren<Ui::Label>()->Key(), "share_not_copied");
+    EXPECT_EQ(Screen().shareNotice->GetComponentInChildren<Ui::Label>()->Text(), "Could not copy to the clipboard");
     world.Services().Register<Kesto::Orvane::IClipboard>(&clipboard);
 }
 
