@@ -83,8 +83,9 @@ void ThemeCarousel::Start() {
 }
 
 void ThemeCarousel::OnDestroy() {
+    // The items may already be gone (children go first); each clears the shared item itself.
     clicks.clear();
-    Share(nullptr);
+    items.clear();
 }
 
 float ThemeCarousel::OffsetOf(const ThemeFishEyeView& item) const {
