@@ -235,6 +235,15 @@ TEST_F(SettingsScreen, BackKeyAsksToLeaveOnlyWhenNothingIsInFront) {
     Chooser()->ClosePopUp();
     StepSeconds(0.3);
 
+    // The loading overlay in front: the key hides it and asks nothing.
+    Nav().SetLoadingVisible(true);
+    Nav().LastOpenSceneName = "Loading";
+    ASSERT_EQ(Ui::ScreenManager::Instance().LoadingShowCount(), 1);
+    Screen().OnKeyBack();
+    StepSeconds(0.3);
+    EXPECT_EQ(Ui::ScreenManager::Instance().LoadingShowCount(), 0);
+    EXPECT_FALSE(Shown("MessageBoxPopup"));
+
     Nav().LastOpenSceneName = "SettingUI";
     Screen().OnKeyBack();
     StepSeconds(0.3);
