@@ -157,7 +157,12 @@ TEST_F(SettingsRender, UnlockedSongsPopupWithItsRows) {
 
 TEST_F(SettingsRender, WelcomePanelAtTheEndOfItsIntro) {
     Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::WelcomPanel);
-    Steps(60 * 12);
+    Steps(3);
+    // Twelve seconds of intro in fewer frames.
+    world->GetTime().SetTimeScale(8.0f);
+    Steps(90);
+    world->GetTime().SetTimeScale(1.0f);
+    Steps(30);
     const Sdl::Image frame = Frame("welcome");
     EXPECT_TRUE(Near(At(frame, 540, 1060 + 330), Style::PINK)) << "play button";
     EXPECT_TRUE(Near(At(frame, 540 - 150, 1060 - 70), Style::CARD_EDGE)) << "disc";
