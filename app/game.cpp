@@ -4,21 +4,33 @@
 #include <string_view>
 
 #include "achievements/achievement_helper.h"
+#include "achievements/achievement_list.h"
 #include "audio/capturing_audio_plugin.h"
 #include "data/game_manager.h"
 #include "data/game_services.h"
 #include "data/high_score_manager.h"
 #include "economy/lives_manager.h"
+#include "economy/lives_popup_style.h"
 #include "engine/log.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
+#include "flow/project_constants.h"
+#include "flow/result_scenes.h"
 #include "flow/scene_manager.h"
 #include "gameplay/game_state.h"
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/game_links.h"
 #include "gameplay/play_scene.h"
 #include "gameplay/run_summary.h"
+#include "menus/menu_scenes.h"
+#include "menus/settings_scenes.h"
+#include "menus/unlocked_songs_scenes.h"
+#include "menus/welcome_panel_scenes.h"
+#include "services/ad_helper.h"
+#include "services/adverts.h"
 #include "services/analytics_helper.h"
+#include "services/consent.h"
+#include "services/notifications.h"
 #include "ui/screen_manager.h"
 
 namespace Orvane {
@@ -60,8 +72,37 @@ Game::Game(GameOptions options)
         screen.onBack = [] { Kesto::Orvane::SceneManager::Instance().OpenExitConfirmation(); };
     });
     Kesto::Orvane::RegisterFlowScenes(w);
+    Kesto::Orvane::RegisterMenuScenes(w);
+    Kesto::Orvane::RegisterSettingsScenes(w);
+    Kesto::Orvane::RegisterUnlockedSongsScenes(w);
+    Kesto::Orvane::RegisterWelcomePanelScene(w);
+    // Its play screen takes over from the single-song one the flow registered; a --play run registers
+    // its own again when it opens.
+    Kesto::Orvane::RegisterResultScenes(w);
+    Kesto::Utils::RegisterConsentScenes(w);
+    Kesto::Orvane::RegisterAchievementListScene(w);
+    Kesto::Orvane::EconomyUi::RegisterScenes();
+    Kesto::Utils::LocalNotification::Instance();
+
+    Kesto::Utils::ConsentCheck::Instance().openTermsPopup = [] {
+        Kesto::Orvane::SceneManager::Instance().OpenPopup(ProjectConstants::Scenes::TermsPopUp);
+    };
+    Kesto::Orvane::AchievementListSceneController::openExitConfirmation = [] {
+        Kesto::Orvane::SceneManager::Instance().OpenExitConfirmation();
+    };
 
     Kesto::Orvane::StartupHooks hooks;
+    // A --play run goes straight to its play screen; otherwise the menus come up on the first screen.
+    hooks.enterMenus = [this](const std::string& first) {
+        if (!playStoreID.empty()) return;
+        Kesto::Orvane::SceneManager& navigation = Kesto::Orvane::SceneManager::Instance();
+        navigation.LoadMenu();
+        navigation.OpenScene(ProjectConstants::SceneNames::FromName(first));
+    };
+    hooks.initializeAdvertising = [] {
+        Kesto::Utils::Advertisements::Instance().InitializeWhenConsentKnown();
+        Kesto::Utils::AdHelper::Instance().Initialize();
+    };
     hooks.initializeAnalytics = [](std::int32_t numStart) {
         Kesto::Utils::AnalyticsHelper& analytics = Kesto::Utils::AnalyticsHelper::Instance();
         analytics.Initialize();
@@ -87,7 +128,6 @@ void Game::EnterFirstScreen() {
     startupDone = true;
     Engine::Log::Info("Start-up done after " + std::to_string(world->GetTime().GameTime()) + " s");
     if (!playStoreID.empty()) OpenPlayScreen(playStoreID, autoplay);
-    else Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
 }
 
 void Game::OpenPlayScreen(std::string storeID, bool listen) {

@@ -2,9 +2,10 @@
 // The game's composition root: one object that owns the long-lived parts of a running game in
 // dependency order (the audio plug-in, the world, the game's services after it) and tears them down in
 // reverse. It puts the scene navigation under the persistent root, registers the screens, installs the
-// data layer and runs the start-up sequence behind the splash screen; when that ends, the start-up
-// screen comes up, whose Play button opens the play screen for the catalogue's first song; the end of
-// the run leads back to it. Closing the game saves the profile and the game state. The platform (desktop window, offscreen renderer or headless recorder) owns the clock, the
+// data layer and runs the start-up sequence behind the splash screen; when that ends, the menus come
+// up on the first screen (the welcome panel on a first start, the home screen afterwards), from which
+// the player opens songs. With a store id to play, its play screen comes first instead and the end of
+// its run leads to the start-up screen. Closing the game saves the profile and the game state. The platform (desktop window, offscreen renderer or headless recorder) owns the clock, the
 // graphics and the web back end and hands them in; the game owns everything else. Tests build a fresh
 // Game per test.
 
@@ -68,7 +69,7 @@ public:
 private:
     // The start-up sequence's end: the first screen.
     void EnterFirstScreen();
-    // The Play button: the play screen for the catalogue's first song.
+    // The start-up screen's Play button: the play screen for the catalogue's first song.
     void PlayFirstSong();
     void OpenPlayScreen(std::string storeID, bool autoplay);
 

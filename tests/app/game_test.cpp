@@ -1,21 +1,30 @@
-// The whole game in one process on the headless platform: the splash screen while the game loads, the
-// start-up screen after it, and its Play button opening the play screen for the catalogue's first song.
+// The whole game in one process on the headless platform: the splash screen while the game loads, then
+// the menus on the first screen (the welcome panel on a first start, the home screen once the first run
+// was finished), the home screen opening the play screen for a song, and a run asked for by store id.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
 
 #include "app/game.h"
 #include "app/startup_screen.h"
 #include "audio/capturing_audio_plugin.h"
 #include "data/game_manager.h"
+#include "data/setting_keys.h"
 #include "economy/lives_manager.h"
 #include "engine/clock.h"
+#include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/play_scene.h"
+#include "menus/home_scene_controller.h"
 #include "platform/headless/runner.h"
 #include "ui/screen_manager.h"
 
 namespace {
+
+std::string CurrentScreen() { return Ui::ScreenManager::Instance().CurrentScreen(); }
 
 class GameTest : public ::testing::Test {
 protected:
@@ -23,11 +32,9 @@ protected:
     Headless::Graphics graphics;
     Orvane::Game game{{.clock = &clock, .graphics = &graphics}};
     Headless::Runner runner{game.GetWorld(), clock, graphics};
-
-    std::string CurrentScreen() { return Ui::ScreenManager::Instance().CurrentScreen(); }
 };
 
-TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheStartupScreen) {
+TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheWelcomePanelOnAFirstStart) {
     runner.RunSeconds(0.8);  // the splash's tagline has faded in; loading takes about 1.2 s
     EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SPLASH_SCENE);
     EXPECT_TRUE(graphics.LastFrameShowsText(Orvane::StartupScreen::LOADING_TEXT));
@@ -36,52 +43,131 @@ TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheStartupScreen) {
 
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
     runner.RunSeconds(0.5);
-    EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
-    EXPECT_TRUE(graphics.LastFrameShowsText(Orvane::StartupScreen::PLAY_TEXT));
+    EXPECT_EQ(CurrentScreen(), "WelcomPanel");
+    EXPECT_NE(game.GetWorld().SceneRoot("MainMenu"), nullptr);  // the persistent menu is loaded
+    EXPECT_EQ(game.GetWorld().FindByName("PlayButton"), nullptr);  // the start-up screen is not shown
     EXPECT_FALSE(graphics.LastFrameShowsText(Orvane::StartupScreen::LOADING_TEXT));
-    // The catalogue and the game state were loaded on the way.
+
     EXPECT_FALSE(Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs.empty());
     EXPECT_EQ(Kesto::Orvane::GameManager::Instance().GameData().numStart, 1);
-    // Lives recharge from the loaded profile.
-    Kesto::Utils::LivesManager* lives = Kesto::Utils::LivesManager::TryInstance();
+    Kesto::Utils::LivesManager* lives = game.GetWorld().Services().Find<Kesto::Utils::LivesManager>();
     ASSERT_NE(lives, nullptr);
     EXPECT_TRUE(lives->IsInitialized());
 }
 
-TEST_F(GameTest, PlayOpensThePlayScreenForTheFirstSongOfTheCatalogue) {
+// Two starts on one data folder, the way a player's device keeps it.
+class GameRestartTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("orvane_restart_" + std::to_string(std::random_device{}()));
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // A first start ending on the welcome panel, then what the end of the first run stores: the panel
+    // was seen.
+    void FirstStart() {
+        Engine::FakeClock clock;
+        Headless::Graphics graphics;
+        Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+        Headless::Runner runner(game.GetWorld(), clock, graphics);
+        ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+        runner.RunSeconds(0.5);
+        EXPECT_EQ(CurrentScreen(), "WelcomPanel");
+        game.GetWorld().Settings().SetInt(Kesto::Orvane::SettingKeys::WELCOME_PANEL, 1);
+        game.RequestQuit();
+    }
+};
+
+TEST_F(GameRestartTest, AFirstStartEndsOnTheWelcomePanelALaterOneOnHomeWhichOpensASong) {
+    FirstStart();
+    if (HasFatalFailure()) return;
+    Engine::FakeClock clock;
+    Headless::Graphics graphics;
+    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+    Headless::Runner runner(game.GetWorld(), clock, graphics);
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
-    runner.RunSeconds(0.5);
-    const auto& songs = Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs;
-    ASSERT_FALSE(songs.empty());
-    const std::string first = songs.front()->storeID;
+    runner.RunSeconds(3.0);
+    EXPECT_EQ(Kesto::Orvane::GameManager::Instance().GameData().numStart, 2);
+    ASSERT_EQ(CurrentScreen(), Kesto::Orvane::HomeSceneController::SCENE_NAME);
+    EXPECT_NE(game.GetWorld().SceneRoot("MainMenu"), nullptr);
 
-    runner.Press(Engine::Key::Enter);
-    ASSERT_TRUE(runner.RunUntil([&] { return CurrentScreen() == Kesto::Orvane::PLAY_SCENE; }, 2.0));
+    Engine::Node* homeRoot = game.GetWorld().SceneRoot(Kesto::Orvane::HomeSceneController::SCENE_NAME);
+    ASSERT_NE(homeRoot, nullptr);
+    auto* home = homeRoot->GetComponent<Kesto::Orvane::HomeSceneController>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(home->RowsBuilt());
+    ASSERT_FALSE(home->SongItems().empty());
+    Kesto::Orvane::SongItemView* row = nullptr;
+    for (Kesto::Orvane::SongItemView* candidate : home->SongItems())
+        if (!candidate->IsLocked()) { row = candidate; break; }
+    ASSERT_NE(row, nullptr);
+    const std::string chosen = row->Model()->storeID;
+    row->OnSongItemClicked();  // the row's play button
+    ASSERT_TRUE(runner.RunUntil([&] {
+        const Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+        return run && run->CachedLevelData();
+    }, 5.0));
     runner.RunFrames(2);
-    Kesto::Orvane::OrvaneGamePlay* play = Kesto::Orvane::OrvaneGamePlay::Instance();
-    ASSERT_NE(play, nullptr);
-    ASSERT_NE(play->CachedLevelData(), nullptr);
-    ASSERT_NE(play->CachedLevelData()->songData, nullptr);
-    EXPECT_EQ(play->CachedLevelData()->songData->storeID, first);
-    EXPECT_EQ(game.GetWorld().FindByName("PlayButton"), nullptr);  // the start-up screen is gone
-
-    // The run's end (after its failure animation) brings the start-up screen back.
-    play->ProcessGameOverEvent();
-    runner.RunFrames(2);
-    EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
-    EXPECT_NE(game.GetWorld().FindByName("PlayButton"), nullptr);
-    EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance(), nullptr);
+    EXPECT_EQ(CurrentScreen(), Kesto::Orvane::PLAY_SCENE);
+    Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(run->CachedLevelData(), nullptr);
+    ASSERT_NE(run->CachedLevelData()->songData, nullptr);
+    EXPECT_EQ(run->CachedLevelData()->songData->storeID, chosen);
 }
 
-TEST_F(GameTest, TheBackKeyOnTheStartupScreenAsksWhetherToLeave) {
+TEST_F(GameRestartTest, TheBackKeyOnTheHomeScreenAsksWhetherToLeave) {
+    FirstStart();
+    if (HasFatalFailure()) return;
+    Engine::FakeClock clock;
+    Headless::Graphics graphics;
+    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+    Headless::Runner runner(game.GetWorld(), clock, graphics);
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
     runner.RunSeconds(0.5);
+    ASSERT_EQ(CurrentScreen(), Kesto::Orvane::HomeSceneController::SCENE_NAME);
     runner.Press(Engine::Key::Escape);
     runner.RunSeconds(0.5);
     const std::vector<std::string> popups = Ui::ScreenManager::Instance().PopupNames();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups.front(), "MessageBoxPopup");
     EXPECT_FALSE(game.QuitRequested());
+}
+
+TEST_F(GameRestartTest, APlayRunAskedForByStoreIDOpensFirstAndItsEndLeadsToTheStartupScreen) {
+    std::string second;
+    {
+        Engine::FakeClock clock;
+        Headless::Graphics graphics;
+        Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+        Headless::Runner runner(game.GetWorld(), clock, graphics);
+        ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+        const auto& songs = Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs;
+        ASSERT_GE(songs.size(), 2u);
+        second = songs[1]->storeID;
+        game.RequestQuit();
+    }
+
+    Engine::FakeClock playClock;
+    Headless::Graphics playGraphics;
+    Orvane::Game play({.clock = &playClock, .graphics = &playGraphics, .dataFolder = folder, .playStoreID = second});
+    Headless::Runner playRunner(play.GetWorld(), playClock, playGraphics);
+    ASSERT_TRUE(playRunner.RunUntil([&] { return play.StartupDone(); }, 3.0));
+    ASSERT_TRUE(playRunner.RunUntil([&] { return CurrentScreen() == Kesto::Orvane::PLAY_SCENE; }, 2.0));
+    playRunner.RunFrames(2);
+    Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(run->CachedLevelData(), nullptr);
+    ASSERT_NE(run->CachedLevelData()->songData, nullptr);
+    EXPECT_EQ(run->CachedLevelData()->songData->storeID, second);
+    EXPECT_EQ(play.GetWorld().SceneRoot("WelcomPanel"), nullptr);  // no menus in front of it
+    EXPECT_FALSE(play.RunSummary().is_null());
+
+    // The run's end (after its failure animation) brings the start-up screen back.
+    run->ProcessGameOverEvent();
+    playRunner.RunFrames(2);
+    EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
+    EXPECT_NE(play.GetWorld().FindByName("PlayButton"), nullptr);
+    EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance(), nullptr);
 }
 
 TEST(GameAudio, TheGivenPluginIsTheOneTheGameSoundsThrough) {

@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/world.h"
 #include "platform/headless/runner.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -84,15 +85,21 @@ TEST_F(StartupScreenTest, AFingerDraggedOffTheButtonDoesNotPlay) {
     EXPECT_EQ(screen->PlayPresses(), 1);  // the first finger lifted on the button
 }
 
-TEST(Game, StartsOnTheStartupScreenAndSavesWhenItQuits) {
+TEST(Game, KeepsTheStartupScreenBehindItsMenusAndSavesWhenItQuits) {
     Engine::FakeClock clock;
     Headless::Graphics graphics;
     Orvane::Game game({.clock = &clock, .graphics = &graphics});
     Headless::Runner runner(game.GetWorld(), clock, graphics);
+    runner.RunSeconds(0.8);
+    EXPECT_TRUE(graphics.LastFrameShowsText("ORVANE"));  // the splash's title
+    EXPECT_NE(game.Art().titleFont, 0u);  // the system's Noto fonts
+    ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+    EXPECT_EQ(game.GetWorld().FindByName("PlayButton"), nullptr);  // the menus came up instead
+
+    // The game still registers the start-up screen (a --play run's end leads to it).
+    Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
     runner.RunSeconds(1.5);
     EXPECT_TRUE(graphics.LastFrameShowsText("ORVANE"));
-    EXPECT_NE(game.Art().titleFont, 0u);  // the system's Noto fonts
-
     Engine::Node* button = game.GetWorld().FindByName("PlayButton");
     ASSERT_NE(button, nullptr);
     runner.Tap(button->WorldPosition());
