@@ -112,6 +112,35 @@ TEST_F(GameRunTest, AHeadlessRunSavesTheGameStateAndTheProfileWhenItEnds) {
     EXPECT_EQ(ParseFile(data / "lkh456").value("lastsyncDevice", ""), profile.value("lastsyncDevice", "?"));
 }
 
+// The screens a run opened, in order, from the "Open Scene" reports of its analytics log.
+std::vector<std::string> OpenedScenes(const fs::path& data) {
+    std::vector<std::string> scenes;
+    std::istringstream lines(ReadAll(data / "analytics.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+        const json event = json::parse(line, nullptr, false);
+        if (event.is_object() && event.value("name", "") == "Open Scene")
+            scenes.push_back(event["parameters"].value("Scene name", ""));
+    }
+    return scenes;
+}
+
+TEST_F(GameRunTest, AFirstStartOpensTheWelcomePanelALaterOneTheHomeScreen) {
+    const Result first = Run({"--headless", "--data-dir", data.string(), "--seconds", "2"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(OpenedScenes(data), (std::vector<std::string>{"SplashScreen", "WelcomPanel"}));
+
+    // What the end of the first run stores: the welcome panel was seen.
+    json settings = ParseFile(data / "settings.json");
+    ASSERT_TRUE(settings.is_object()) << ReadAll(data / "settings.json");
+    settings["WelcomePanel"] = 1;
+    std::ofstream(data / "settings.json") << settings.dump();
+    fs::remove(data / "analytics.jsonl");
+
+    const Result second = Run({"--headless", "--data-dir", data.string(), "--seconds", "2"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(OpenedScenes(data), (std::vector<std::string>{"SplashScreen", "HomeUI"}));
+}
+
 TEST_F(GameRunTest, TerminationSavesTheGameStateAndTheProfile) {
     struct Mode {
         std::vector<std::string> arguments;
