@@ -20,7 +20,7 @@
 #include "platform/audio/piano_key_pack.h"
 #include "platform/audio/sample_mixer.h"
 #include "platform/audio/synth_engine.h"
-#include "tests/audio/spectrum.h"
+#include "tests/audio/pitch_analysis.h"
 
 namespace {
 

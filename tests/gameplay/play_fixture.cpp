@@ -53,7 +53,7 @@ std::vector<TileSpec> PlayFixture::Plain(int count) {
     return tiles;
 }
 
-void PlayFixture::Load(const std::vector<TileSpec>& specs, float bpm, float maxBpm,
+void PlayFixture::Load(const std::vector<TileSpec>& plan, float bpm, float maxBpm,
                        std::shared_ptr<std::vector<float>> speedTable) {
     auto song = std::make_shared<SongDataModel>();
     song->storeID = "test_song";
@@ -72,17 +72,17 @@ void PlayFixture::Load(const std::vector<TileSpec>& specs, float bpm, float maxB
     const float secondsPerTile = 60.0f / bpm;
     auto tiles = std::make_shared<TileList>();
     float time = 0.0f;
-    for (const TileSpec& spec : specs) {
-        time += spec.gapBefore;
+    for (const TileSpec& planned : plan) {
+        time += planned.gapBefore;
         TileData tile;
-        tile.type = spec.type;
-        tile.subType = spec.subType;
+        tile.type = planned.type;
+        tile.subType = planned.subType;
         tile.startTime = time;
-        tile.durationInTicks = static_cast<std::int32_t>(spec.rows * 480.0f);
-        tile.duration = spec.rows * secondsPerTile;
-        if (spec.withNote) {
+        tile.durationInTicks = static_cast<std::int32_t>(planned.rows * 480.0f);
+        tile.duration = planned.rows * secondsPerTile;
+        if (planned.withNote) {
             NoteData note;
-            note.nodeID = spec.pitch;
+            note.nodeID = planned.pitch;
             note.timeAppear = time;
             note.duration = 0.2f;
             note.volume = 0.8f;

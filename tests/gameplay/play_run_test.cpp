@@ -51,7 +51,7 @@ TEST_F(PlayRunTest, ListeningModePlaysTheWholeSongTwiceWithoutAMiss) {
 
     std::vector<int> expected;
     for (int pass = 0; pass < 2; ++pass)
-        for (const TileSpec& spec : tiles) expected.push_back(spec.pitch);
+        for (const TileSpec& planned : tiles) expected.push_back(planned.pitch);
     std::vector<int> sounded = SoundedKeys();
     sounded.resize(std::min(sounded.size(), expected.size()));
     EXPECT_EQ(sounded, expected);
