@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/render_frame.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -79,22 +81,8 @@ protected:
     void Run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i) world->Step();
     }
-    Sdl::Image Frame(const char* name) {
-        world->Step();
-        Sdl::Graphics& graphics = platform->GetGraphics();
-        graphics.CaptureNextFrame();
-        graphics.Render(world->GetDrawList());
-        EXPECT_NE(graphics.CapturedFrame(), nullptr);
-        Sdl::Image frame = graphics.CapturedFrame() ? *graphics.CapturedFrame() : Sdl::Image{};
-        if (const char* folder = std::getenv("ORVANE_PANEL_FRAMES")) {
-            std::string error;
-            Sdl::Platform::SavePng(frame, std::filesystem::path(folder) / (std::string(name) + ".png"), error);
-        }
-        return frame;
-    }
-    static Color At(const Sdl::Image& image, float x, float y) {
-        return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
-    }
+    Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_PANEL_FRAMES"); }
+    static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
 
     std::unique_ptr<Sdl::Platform> platform;
     std::unique_ptr<Engine::World> world;

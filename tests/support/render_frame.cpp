@@ -1,0 +1,33 @@
+#include "tests/support/render_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/world.h"
+
+namespace Testing {
+
+Sdl::Image CaptureFrame(Sdl::Platform& platform, Engine::World& world, const char* name, const char* folderVariable)
+{
+    world.Step();
+    Sdl::Graphics& graphics = platform.GetGraphics();
+    graphics.CaptureNextFrame();
+    graphics.Render(world.GetDrawList());
+    EXPECT_NE(graphics.CapturedFrame(), nullptr);
+    Sdl::Image frame = graphics.CapturedFrame() ? *graphics.CapturedFrame() : Sdl::Image{};
+    if (const char* folder = std::getenv(folderVariable)) {
+        std::string error;
+        Sdl::Platform::SavePng(frame, std::filesystem::path(folder) / (std::string(name) + ".png"), error);
+    }
+    return frame;
+}
+
+Engine::Color AtReference(const Sdl::Image& frame, float x, float y)
+{
+    return frame.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
+}
+
+} // namespace Testing

@@ -1,0 +1,20 @@
+#pragma once
+// Frames of a world drawn by the desktop renderer (offscreen driver, software), for render checks.
+
+#include "engine/types.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace Engine {
+class World;
+}
+
+namespace Testing {
+
+// Steps `world` once, renders its draw list on `platform` and reads the frame back. When the environment
+// variable `folderVariable` names a folder, the frame is also written there as <name>.png to look at.
+Sdl::Image CaptureFrame(Sdl::Platform& platform, Engine::World& world, const char* name, const char* folderVariable);
+
+// The pixel of a reference-screen point (1080 x 1920) in a frame of the default window, half that size.
+Engine::Color AtReference(const Sdl::Image& frame, float x, float y);
+
+} // namespace Testing
