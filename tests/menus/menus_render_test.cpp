@@ -43,18 +43,10 @@ bool Near(Color got, Color want, float tolerance = 0.08f) {
 class MenusRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        Sdl::PlatformOptions options;
-        options.offscreen = true;
-        options.software = true;
-        options.vsync = false;
         std::string error;
-        platform = Sdl::Platform::Create(options, error);
+        platform = Testing::MakeOffscreenPlatform(error);
         ASSERT_NE(platform, nullptr) << error;
-        Engine::WorldOptions worldOptions;
-        worldOptions.graphics = &platform->GetGraphics();
-        world = std::make_unique<Engine::World>(worldOptions);
-        if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
-            platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
+        world = Testing::MakeDrawingWorld(*platform);
         const char* source = std::getenv("ORVANE_SOURCE_DIR");
         if (source) {
             if (const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv"))

@@ -46,18 +46,10 @@ bool Near(Color got, Color want, float tolerance = 0.08f) {
 class ResultRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        Sdl::PlatformOptions options;
-        options.offscreen = true;
-        options.software = true;
-        options.vsync = false;
         std::string error;
-        platform = Sdl::Platform::Create(options, error);
+        platform = Testing::MakeOffscreenPlatform(error);
         ASSERT_NE(platform, nullptr) << error;
-        Engine::WorldOptions worldOptions;
-        worldOptions.graphics = &platform->GetGraphics();
-        world = std::make_unique<Engine::World>(worldOptions);
-        if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
-            platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
+        world = Testing::MakeDrawingWorld(*platform);
         world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
         Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
         Kesto::Orvane::RegisterFlowScenes(*world);

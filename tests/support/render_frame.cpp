@@ -10,6 +10,25 @@
 
 namespace Testing {
 
+std::unique_ptr<Sdl::Platform> MakeOffscreenPlatform(std::string& error)
+{
+    Sdl::PlatformOptions options;
+    options.offscreen = true;
+    options.software = true;
+    options.vsync = false;
+    return Sdl::Platform::Create(options, error);
+}
+
+std::unique_ptr<Engine::World> MakeDrawingWorld(Sdl::Platform& platform)
+{
+    Engine::WorldOptions worldOptions;
+    worldOptions.graphics = &platform.GetGraphics();
+    auto world = std::make_unique<Engine::World>(worldOptions);
+    if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
+        platform.GetGraphics().SetDefaultFont(platform.GetGraphics().LoadFont(font));
+    return world;
+}
+
 Sdl::Image CaptureFrame(Sdl::Platform& platform, Engine::World& world, const char* name, const char* folderVariable)
 {
     world.Step();

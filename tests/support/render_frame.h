@@ -1,6 +1,9 @@
 #pragma once
 // Frames of a world drawn by the desktop renderer (offscreen driver, software), for render checks.
 
+#include <memory>
+#include <string>
+
 #include "engine/types.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -9,6 +12,13 @@ class World;
 }
 
 namespace Testing {
+
+// The desktop platform on the offscreen driver, drawing in software without vsync at the default window
+// size (half the reference screen); null with the reason in `error`.
+std::unique_ptr<Sdl::Platform> MakeOffscreenPlatform(std::string& error);
+
+// A world drawing on `platform`, with the system's bold UI font as its default font when one is installed.
+std::unique_ptr<Engine::World> MakeDrawingWorld(Sdl::Platform& platform);
 
 // Steps `world` once, renders its draw list on `platform` and reads the frame back. When the environment
 // variable `folderVariable` names a folder, the frame is also written there as <name>.png to look at.
