@@ -575,28 +575,11 @@ namespace {
 const char* SEQUENCE_ONLY = "Tween: Append, Join, AppendInterval and AppendCallback need a live sequence";
 }
 
-Tween& Tween::Append(Tween tween) {
-    auto* seq = manager ? manager->Get(index, generation) : nullptr;
-    auto* child = tween.manager == manager && manager ? manager->Get(tween.index, tween.generation) : nullptr;
-    if (!seq || seq->kind != Kind::Sequence || !child || child->parent != NO_PARENT || tween.index == index) {
-        Log::Error(SEQUENCE_ONLY);
-        return *this;
-    }
-    if (child->Infinite()) {
-        Log::Warning("Tween: a tween with endless loops in a sequence plays one round");
-        child->loops = 1;
-    }
-    child->parent = index;
-    child->autoKill = false;
-    const float length = child->TotalLength();
-    seq->lastAppendStart = seq->cursor;
-    seq->items.push_back({seq->cursor, length, tween.index, tween.generation, {}, false, false, false});
-    seq->cursor += length;
-    seq->duration = std::max(seq->duration, seq->cursor);
-    return *this;
-}
+Tween& Tween::Append(Tween tween) { return Place(tween, false); }
 
-Tween& Tween::Join(Tween tween) {
+Tween& Tween::Join(Tween tween) { return Place(tween, true); }
+
+Tween& Tween::Place(Tween tween, bool withPrevious) {
     auto* seq = manager ? manager->Get(index, generation) : nullptr;
     auto* child = tween.manager == manager && manager ? manager->Get(tween.index, tween.generation) : nullptr;
     if (!seq || seq->kind != Kind::Sequence || !child || child->parent != NO_PARENT || tween.index == index) {
@@ -610,6 +593,8 @@ Tween& Tween::Join(Tween tween) {
     child->parent = index;
     child->autoKill = false;
     const float length = child->TotalLength();
+    // Appended tweens start where the sequence ends; a joined one with the previously appended tween.
+    if (!withPrevious) seq->lastAppendStart = seq->cursor;
     const float start = seq->lastAppendStart;
     seq->items.push_back({start, length, tween.index, tween.generation, {}, false, false, false});
     seq->cursor = std::max(seq->cursor, start + length);

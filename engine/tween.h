@@ -76,6 +76,7 @@ public:
     Tween& AppendCallback(std::function<void()> callback);
 
 private:
+    Tween& Place(Tween tween, bool withPrevious);
     friend class TweenManager;
     Tween(TweenManager* m, std::uint32_t i, std::uint32_t g) : manager(m), index(i), generation(g) {}
     TweenManager* manager = nullptr;
