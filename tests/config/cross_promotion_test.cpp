@@ -5,7 +5,7 @@
 
 #include "data/cross_promotion.h"
 #include "engine/world.h"
-#include "tests/config/fake_web.h"
+#include "tests/support/fake_web.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
     void StepSeconds(float seconds) {
         for (int frame = 0; frame < static_cast<int>(seconds * 60.0f + 0.5f); ++frame) world.Step(1.0f / 60.0f);
     }
-    ConfigTest::FakeWeb web;
+    Testing::FakeWeb web;
     Engine::World world;
     std::vector<std::string> opened;
 };

@@ -9,7 +9,7 @@
 #include "data/game_manager.h"
 #include "engine/log.h"
 #include "engine/world.h"
-#include "tests/config/fake_web.h"
+#include "tests/support/fake_web.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ protected:
         return GameManager::Instance();
     }
     fs::path root;
-    ConfigTest::FakeWeb web;
-    ConfigTest::FakeReachability reachability;
+    Testing::FakeWeb web;
+    Testing::FakeReachability reachability;
     std::unique_ptr<Engine::World> world;
 };
 

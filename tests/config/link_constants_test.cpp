@@ -6,7 +6,7 @@
 #include "data/link_constants.h"
 #include "engine/log.h"
 #include "engine/world.h"
-#include "tests/config/fake_web.h"
+#include "tests/support/fake_web.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ protected:
     }
     float AdsInterval() { return GameManager::Instance().GameConfigs().adsInterval; }
 
-    ConfigTest::FakeWeb web;
-    ConfigTest::FakeReachability reachability;
+    Testing::FakeWeb web;
+    Testing::FakeReachability reachability;
     Constants constants;
     Engine::World world;
 };

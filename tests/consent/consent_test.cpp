@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_web.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -74,39 +76,8 @@ TEST(ConsentAnswer, CountryGating) {
     EXPECT_FALSE(Answer::IsConsentCountry("DE#", codes));
 }
 
-class FakeWeb final : public Engine::IWebClient {
-public:
-    struct Pending {
-        std::string url;
-        std::shared_ptr<Engine::WebRequestState> state;
-        Engine::WebDone onDone;
-    };
-    Engine::WebRequest Get(const std::string& url, Engine::WebProgress, Engine::WebDone onDone) override {
-        auto state = std::make_shared<Engine::WebRequestState>();
-        requests.push_back({url, state, std::move(onDone)});
-        return Engine::WebRequest(state);
-    }
-    Engine::WebRequest Post(const std::string&, const std::string&, const std::string&, Engine::WebDone) override {
-        return Engine::WebRequest(std::make_shared<Engine::WebRequestState>());
-    }
-    void SetTimeout(std::chrono::milliseconds) override {}
-    void Reply(int status, std::string body, std::string error = {}) {
-        Pending pending = std::move(requests.at(answered++));
-        Engine::WebResponse response;
-        response.status = status;
-        response.body = std::move(body);
-        response.error = std::move(error);
-        DeliverDone(pending.state, std::move(pending.onDone), std::move(response));
-    }
-    std::vector<Pending> requests;
-    std::size_t answered = 0;
-};
-
-class Reachability final : public Engine::IReachability {
-public:
-    bool IsReachable() override { return reachable; }
-    bool reachable = true;
-};
+using FakeWeb = Testing::FakeWeb;
+using Reachability = Testing::FakeReachability;
 
 const std::string NOT_IN_REGION = "{\"is_request_in_eea_or_unknown\": false, \"vendors\": []}";
 const std::string IN_REGION = "{\"is_request_in_eea_or_unknown\":true}";

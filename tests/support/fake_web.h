@@ -9,7 +9,7 @@
 
 #include "engine/web.h"
 
-namespace ConfigTest {
+namespace Testing {
 
 class FakeWeb final : public Engine::IWebClient {
 public:
@@ -57,4 +57,4 @@ public:
     bool reachable = true;
 };
 
-} // namespace ConfigTest
+} // namespace Testing
