@@ -41,12 +41,8 @@ void BM_PlayFrameHeadless(benchmark::State& state) {
 BENCHMARK(BM_PlayFrameHeadless)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayFrameOffscreen(benchmark::State& state) {
-    Sdl::PlatformOptions options;
-    options.width = static_cast<int>(state.range(0));
-    options.height = static_cast<int>(state.range(1));
-    options.offscreen = true;
-    options.software = true;
-    options.vsync = false;
+    const Sdl::PlatformOptions options =
+        Sdl::PlatformOptions::Offscreen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::string error;
     auto platform = Sdl::Platform::Create(options, error);
     if (!platform) {

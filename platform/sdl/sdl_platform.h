@@ -36,6 +36,18 @@ struct PlatformOptions {
     bool offscreen = false;
     bool vsync = true;
     bool software = false;  // skip the accelerated renderer
+
+    // Frames drawn in software on the offscreen driver, without waiting for a display: render checks,
+    // screenshots and benchmarks.
+    static PlatformOptions Offscreen(int width = 540, int height = 960) {
+        PlatformOptions options;
+        options.width = width;
+        options.height = height;
+        options.offscreen = true;
+        options.vsync = false;
+        options.software = true;
+        return options;
+    }
 };
 
 class Platform {

@@ -22,12 +22,7 @@ using Engine::Color;
 constexpr Color CLEAR = Color::Rgba8(20, 30, 40);
 
 std::unique_ptr<Sdl::Platform> MakePlatform(int width, int height) {
-    Sdl::PlatformOptions options;
-    options.width = width;
-    options.height = height;
-    options.offscreen = true;
-    options.software = true;
-    options.vsync = false;
+    const Sdl::PlatformOptions options = Sdl::PlatformOptions::Offscreen(width, height);
     std::string error;
     auto platform = Sdl::Platform::Create(options, error);
     EXPECT_NE(platform, nullptr) << error;

@@ -47,12 +47,7 @@ Color ArtPixel(const std::filesystem::path& file, int x, int y) {
 }
 
 TEST(PlayScreenRender, StartTileFirstTileAndHudLandOnTheirPixels) {
-    Sdl::PlatformOptions platformOptions;
-    platformOptions.width = 1080;
-    platformOptions.height = 1920;
-    platformOptions.offscreen = true;
-    platformOptions.software = true;
-    platformOptions.vsync = false;
+    const Sdl::PlatformOptions platformOptions = Sdl::PlatformOptions::Offscreen(1080, 1920);
     std::string error;
     auto platform = Sdl::Platform::Create(platformOptions, error);
     ASSERT_NE(platform, nullptr) << error;
@@ -112,12 +107,7 @@ TEST(PlayScreenRender, StartTileFirstTileAndHudLandOnTheirPixels) {
 }
 
 TEST(PlayScreenRender, ListeningModeTilesLandInTheirColumnsAsTheFieldScrolls) {
-    Sdl::PlatformOptions platformOptions;
-    platformOptions.width = 1080;
-    platformOptions.height = 1920;
-    platformOptions.offscreen = true;
-    platformOptions.software = true;
-    platformOptions.vsync = false;
+    const Sdl::PlatformOptions platformOptions = Sdl::PlatformOptions::Offscreen(1080, 1920);
     std::string error;
     auto platform = Sdl::Platform::Create(platformOptions, error);
     ASSERT_NE(platform, nullptr) << error;

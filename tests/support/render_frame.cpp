@@ -12,10 +12,7 @@ namespace Testing {
 
 std::unique_ptr<Sdl::Platform> MakeOffscreenPlatform(std::string& error)
 {
-    Sdl::PlatformOptions options;
-    options.offscreen = true;
-    options.software = true;
-    options.vsync = false;
+    const Sdl::PlatformOptions options = Sdl::PlatformOptions::Offscreen();
     return Sdl::Platform::Create(options, error);
 }
 

@@ -31,10 +31,7 @@ bool Near(Color got, Color want, float tolerance = 0.04f) {
 Color At(const Sdl::Image& image, float x, float y) { return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2)); }
 
 TEST(UiRender, ListRingLabelAndShieldLandOnTheirPixels) {
-    Sdl::PlatformOptions options;
-    options.offscreen = true;
-    options.software = true;
-    options.vsync = false;
+    const Sdl::PlatformOptions options = Sdl::PlatformOptions::Offscreen();
     std::string error;
     auto platform = Sdl::Platform::Create(options, error);
     ASSERT_NE(platform, nullptr) << error;
