@@ -61,7 +61,9 @@ TEST_F(RealAudioWorld, StartUpWaitsForThePianoAndATilesNotesReachTheDevice) {
     tile[1].timeAppear = 0.25f, tile[1].nodeID = 67, tile[1].volume = 0.8f;
     MidiPlayer::Instance().PlayPianoNotes(tile, 1.0f, true, 0.0f);
     EXPECT_TRUE(RunUntil([&] { return loudBuffers.load() > 4; }, 10.0));  // generous: a loaded machine or a sanitizer build renders slowly
-    StepFrames(100);  // both notes released after their 1.5 s
+    // The second note starts 0.25 s after the first and each is released 1.5 s after it starts,
+    // however few frames the device took to turn loud.
+    StepFrames(150);
     EXPECT_TRUE(audio.notes.empty());
     world.RequestQuit();
     EXPECT_FALSE(plugin.synth_isLoaded());
