@@ -1,0 +1,135 @@
+#pragma once
+// The song import popup (scene SCENE_NAME): the player names a MIDI file (a path typed into the field,
+// a file dropped on the window, the desktop's file chooser where one is installed) or a URL on the
+// content server; the popup reads it (URLs through the download service and its cache), shows what the
+// file holds (its parts with names, instruments, note counts and ranges), lets the player pick the
+// melody and the tile length, prepares the tiles with a progress bar, writes the tile file and adds the
+// song to the player's own songs (songimport/own_songs.h). Every failure shows a localised message and
+// keeps nothing. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/routine.h"
+#include "engine/signal.h"
+#include "songimport/midi_analysis.h"
+#include "songimport/own_songs.h"
+#include "ui/scene_controller.h"
+
+namespace Engine {
+class World;
+}
+
+namespace Ui {
+class Label;
+class Button;
+class ProgressBar;
+}
+
+namespace Kesto::Orvane {
+
+// Registers the import popup with the world; the game calls it next to the other scene registrations.
+void RegisterSongImportScenes(Engine::World& world);
+// Opens the import popup over the current screen (the song list's "Import song" entry calls it).
+void OpenSongImport();
+// Opens the popup on one own song (by store id): its name can be edited and saved, the song deleted or
+// played. An unknown store id opens the import instead.
+void OpenOwnSongEditor(const std::string& storeID);
+
+class SongImportController final : public Ui::SceneController {
+public:
+    static constexpr const char* SCENE_NAME = "SongImport";
+    // Game seconds without download progress before a URL import fails.
+    static constexpr float DOWNLOAD_TIMEOUT = 15.0f;
+    // Real seconds of tile preparation per frame.
+    static constexpr double PREPARATION_BUDGET_SECONDS = 0.004;
+
+    enum class State : std::int32_t {
+        Choosing = 0,   // waiting for a file or URL
+        Reading = 1,    // reading or downloading
+        Reviewing = 2,  // the file's parts are shown; melody and tile length can change
+        Preparing = 3,  // tiles being prepared
+        Done = 4,       // the song was added
+        Failed = 5,     // a message says why; the player can try another file
+        Editing = 6,    // one own song: rename, delete, play
+    };
+
+    // Builds the popup under `sceneRoot` (the world's scene builder for SCENE_NAME).
+    static void Build(Engine::Node& sceneRoot);
+
+    void OnShown() override;
+    // Opening data: nothing; a text, a path or URL to read at once; an OwnSongEntry to edit.
+    void OnSet(const Ui::SceneData& data) override;
+    void OnHidden() override;
+    void Update(float deltaTime) override;
+
+    // Reads a path on the disk or an http(s) URL (the field's "Open" button, a dropped file).
+    void OpenSource(std::string source);
+    // Opens the desktop's file chooser when one is installed; its answer goes to OpenSource.
+    void BrowseFiles();
+    // Reviewing: chooses the part whose notes become tiles (an index of Analysis().parts); drum parts
+    // are refused.
+    bool SelectMelody(std::size_t partIndex);
+    // Reviewing: the ticks of one normal tile (above 0).
+    bool SetTickPerTile(std::int32_t ticks);
+    // Reviewing: prepares the tiles and adds the song.
+    void ConfirmImport();
+    // Done, Editing: plays the song.
+    void PlayImported();
+    // Done, Editing: the field's text becomes the song's name.
+    bool RenameImported();
+    // Editing: deletes the song and closes the popup.
+    bool DeleteImported();
+    void ClosePopup();
+
+    State CurrentState() const { return state; }
+    const MidiAnalysis& Analysis() const { return analysis; }
+    const ImportChoice& Choice() const { return choice; }
+    // The localisation key of the message shown (empty when none).
+    const std::string& MessageKey() const { return messageKey; }
+    const std::optional<OwnSongEntry>& Imported() const { return imported; }
+    float Progress() const { return progress; }
+
+    // Announced when a song was added.
+    Engine::Signal<const OwnSongEntry&> OnImported;
+    // A file dropped on the window (the platform hands over its path).
+    void OnFileDropped(std::string path) { OpenSource(std::move(path)); }
+
+    std::string fieldText;  // the path or URL being typed
+
+    Ui::Label* lbField = nullptr;
+    Ui::Label* lbMessage = nullptr;
+    Ui::Label* lbDetails = nullptr;
+    Ui::Label* lbTickPerTile = nullptr;
+    Ui::ProgressBar* progressbar = nullptr;
+    std::vector<Ui::Button*> partButtons;  // one row per part shown, pitched parts first
+    Ui::Button* btConfirm = nullptr;        // Import while reviewing, the name's save afterwards
+    Ui::Button* btPlay = nullptr;
+    Ui::Button* btDelete = nullptr;
+
+private:
+    void StepTickPerTile(int direction);
+    void Fail(std::string key);
+    void ReadBytes(const std::string& bytes, std::string source);
+    void RefreshDisplay();
+    Engine::Routine C_Prepare(std::shared_ptr<ImportPlan> plan);
+
+    State state = State::Choosing;
+    std::string source;
+    std::string fileBytes;
+    MidiAnalysis analysis;
+    ImportChoice choice;
+    std::string messageKey;
+    std::optional<OwnSongEntry> imported;
+    float progress = 0.0f;
+    std::shared_ptr<bool> alive;  // download callbacks hold it weakly
+    Engine::RoutineHandle preparation;
+    std::vector<std::size_t> rowParts;  // the part shown on each row
+    std::vector<Engine::NodeId> tickRow;
+    std::vector<Engine::Subscription> subscriptions;
+};
+
+} // namespace Kesto::Orvane
