@@ -52,7 +52,16 @@ void AudioManager::FinishLoading() {
         AndroidNativeAudio::FinishLoading();
 }
 
-void AudioManager::PlaySound(std::int32_t id, float volume) { NoteOutput::PlaySound(id, volume, Now()); }
+void AudioManager::PlaySound(std::int32_t id, float volume) {
+    if (tapTime || soundOffset != 0.0f)
+        PlaySoundAt(id, volume, NoteTime());
+    else
+        NoteOutput::PlaySound(id, volume, Now());
+}
+
+void AudioManager::PlaySoundAt(std::int32_t id, float volume, double when) {
+    NoteOutput::PlaySoundAt(id, volume, Now(), when + static_cast<double>(soundOffset));
+}
 
 void AudioManager::Update(float) { ReleaseDueNotes(Now()); }
 

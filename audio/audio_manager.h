@@ -31,8 +31,21 @@ public:
     // Drops the loaded bytes the back end in use no longer needs.
     void FinishLoading();
 
-    // Sounds MIDI note `id` at `volume` 0..1 (dropped while cancelSound).
+    // Sounds MIDI note `id` at `volume` 0..1 (dropped while cancelSound). While a tap time is set, the
+    // note is placed at that moment of the output rather than at the frame that handles the tap.
     void PlaySound(std::int32_t id, float volume);
+    // Sounds the note at real time `when` (the touch that plays it, or a moment ahead of now) plus the
+    // sound offset; the plug-in places it in its output, or as early as it can once that moment passed.
+    void PlaySoundAt(std::int32_t id, float volume, double when);
+    // The real time of the touch being handled (set by the run around the note field's input), or none.
+    void SetTapTime(std::optional<double> realtime) { tapTime = realtime; }
+    std::optional<double> TapTime() const { return tapTime; }
+    // The moment a note asked for now belongs to: the tap being handled, else the clock now.
+    double NoteTime() const { return tapTime ? *tapTime : Now(); }
+
+    // Seconds by which notes sound later (positive) or earlier than asked: the run's sound offset,
+    // set by the play screen while a run is on it and 0 elsewhere.
+    float soundOffset = 0.0f;
 
     // Silences the menu piano only; set by the settings screen's sound switch.
     bool MuteSFX() const { return muteSFX; }
@@ -57,6 +70,7 @@ private:
     bool muteSFX = false;
     bool paused = false;
     bool dataMissing = false;
+    std::optional<double> tapTime;
     Engine::Subscription pauseSubscription;
     Engine::Subscription quitSubscription;
 };

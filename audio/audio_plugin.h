@@ -23,6 +23,12 @@ public:
     virtual void synth_pause() = 0;
     virtual void synth_resume() = 0;
     virtual void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) = 0;
+    // The note starts `secondsFromNow` after this call (negative: it was due that long ago, as for a
+    // touch the frame handles after it happened); the plug-in places it at that moment of its output,
+    // or as early as it can when that moment has passed. The default sounds it at once.
+    virtual void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double /*secondsFromNow*/) {
+        synth_noteOn(channel, key, velocity);
+    }
     virtual void synth_noteOff(std::int32_t channel, std::int32_t key) = 0;
     virtual void synth_setGain(float gain) = 0;
 
@@ -32,6 +38,8 @@ public:
     // True when loading ended without samples (an unreadable pack); the reason is logged.
     virtual bool pool_hasFailed() = 0;
     virtual bool pool_play(std::int32_t id, float volume) = 0;
+    // As synth_noteOnAt, for a sample.
+    virtual bool pool_playAt(std::int32_t id, float volume, double /*secondsFromNow*/) { return pool_play(id, volume); }
     virtual bool pool_pause() = 0;
     virtual bool pool_resume() = 0;
 

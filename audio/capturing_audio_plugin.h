@@ -19,7 +19,12 @@ struct PluginCall {
     std::int32_t velocity = -1;
     float value = 0.0f;        // gain or pool volume
     double at = 0.0;           // the clock when the call came
-    bool operator==(const PluginCall&) const = default;
+    double due = 0.0;          // when the note is to sound: `at` plus the call's seconds from now
+    // Calls compare by what was asked and when it was asked; `due` is checked on its own.
+    bool operator==(const PluginCall& other) const {
+        return name == other.name && channel == other.channel && key == other.key && velocity == other.velocity &&
+               value == other.value && at == other.at;
+    }
 };
 
 class CapturingAudioPlugin final : public IAudioPlugin {
@@ -55,6 +60,9 @@ public:
     void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override {
         Add({"synth_noteOn", channel, key, velocity});
     }
+    void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) override {
+        Add({"synth_noteOn", channel, key, velocity}, secondsFromNow);
+    }
     void synth_noteOff(std::int32_t channel, std::int32_t key) override { Add({"synth_noteOff", channel, key}); }
     void synth_setGain(float gain) override { Add({"synth_setGain", -1, -1, -1, gain}); }
     void pool_loadMp3s(const std::uint8_t* bytes, std::int32_t size, bool) override {
@@ -67,13 +75,18 @@ public:
         Add({"pool_play", -1, id, -1, volume});
         return loaded;
     }
+    bool pool_playAt(std::int32_t id, float volume, double secondsFromNow) override {
+        Add({"pool_play", -1, id, -1, volume}, secondsFromNow);
+        return loaded;
+    }
     bool pool_pause() override { Add({"pool_pause"}); return true; }
     bool pool_resume() override { Add({"pool_resume"}); return true; }
     std::int32_t android_nativeSampleRate() override { return sampleRate; }
 
 private:
-    void Add(PluginCall call) {
+    void Add(PluginCall call, double secondsFromNow = 0.0) {
         call.at = clock();
+        call.due = call.at + secondsFromNow;
         calls.push_back(std::move(call));
     }
 };

@@ -7,22 +7,37 @@
 
 namespace Kesto::Utils {
 
+MidiPlayer::MidiPlayer() {
+    schedule.reserve(16);
+    waiting.reserve(WAITING_ROOM);
+}
+
 void MidiPlayer::PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent,
                                 float delay) {
     if (listNotes == nullptr || listNotes->empty()) return;
     AudioManager& audio = AudioManager::Instance();
-    for (const ScheduledNote& note : ScheduleTileNotes(*listNotes, timeRatio, respectTimeStampDifferent, delay)) {
-        if (note.immediate)
+    const double tap = audio.NoteTime();
+    const double gameNow = GetWorld().GetTime().GameTime();
+    ScheduleTileNotes(*listNotes, timeRatio, respectTimeStampDifferent, delay, schedule);
+    for (const ScheduledNote& note : schedule) {
+        if (note.immediate) {
             audio.PlaySound(note.id, note.volume);
-        else
-            StartRoutine(PlayDelayed(note.delay, note.id, note.volume));
+        } else if (!audio.cancelSound) {
+            waiting.push_back({gameNow + note.delay - LOOKAHEAD_SECONDS, tap + note.delay, note.id, note.volume});
+        }
     }
 }
 
-Engine::Routine MidiPlayer::PlayDelayed(float seconds, std::int32_t id, float volume) {
-    const Engine::Wait wait{seconds};
-    co_await wait;
-    AudioManager::Instance().PlaySound(id, volume);
+void MidiPlayer::Update(float) {
+    if (waiting.empty()) return;
+    const double gameNow = GetWorld().GetTime().GameTime();
+    AudioManager* audio = nullptr;
+    std::erase_if(waiting, [&](const WaitingNote& note) {
+        if (note.gameDue > gameNow + 1e-9) return false;
+        if (!audio) audio = &AudioManager::Instance();
+        audio->PlaySoundAt(note.id, note.volume, note.realDue);
+        return true;
+    });
 }
 
 void MidiPlayer::PlayPianoNote(std::int32_t noteID, float volume) { AudioManager::Instance().PlaySound(noteID, volume); }

@@ -16,10 +16,18 @@ namespace Kesto::Utils {
 class MidiPlayer : public Engine::Service<MidiPlayer> {
 public:
     static constexpr float BG_SONG_VOLUME = 0.8f;
+    // A waiting note is handed to the plug-in this long before its time (game seconds), so the
+    // plug-in can place it at its exact moment whatever the frame's phase.
+    static constexpr double LOOKAHEAD_SECONDS = 0.03;
+    static constexpr std::size_t WAITING_ROOM = 64;
+
+    MidiPlayer();
 
     // Sounds a played tile's notes: with `respectTimeStampDifferent` they keep their distance to the
-    // first note, shifted by `delay` and divided by `timeRatio` (the run's speed ratio); notes due
-    // within 0.02 s sound at once, the others from timed routines. An absent or empty list sounds nothing.
+    // first note, shifted by `delay` and divided by `timeRatio` (the run's speed ratio), counted from the
+    // tap being handled (AudioManager::NoteTime); notes due within 0.02 s sound at once, the others wait
+    // in game time (stopping while the game is paused) and are dropped if cancelSound is set by then.
+    // An absent or empty list sounds nothing; steady play allocates nothing.
     void PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent, float delay);
     void PlayPianoNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent, float delay) {
         PlayPianoNotes(&listNotes, timeRatio, respectTimeStampDifferent, delay);
@@ -38,8 +46,20 @@ public:
     NoteList notesData;       // track 1 of the background song
     ChordQueue queueNoteData; // its chords in time order, played in an endless cycle
 
+    // Notes waiting for their time.
+    std::size_t WaitingNotes() const { return waiting.size(); }
+
+    void Update(float deltaTime) override;  // hands over the waiting notes whose time has come
+
 private:
-    Engine::Routine PlayDelayed(float seconds, std::int32_t id, float volume);
+    struct WaitingNote {
+        double gameDue;  // game time at which it is handed over (minus LOOKAHEAD_SECONDS)
+        double realDue;  // real time at which it sounds
+        std::int32_t id;
+        float volume;
+    };
+    std::vector<ScheduledNote> schedule;  // reused for every tile
+    std::vector<WaitingNote> waiting;
 };
 
 } // namespace Kesto::Utils

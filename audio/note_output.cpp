@@ -8,17 +8,32 @@ namespace Kesto::Utils {
 NoteOutput::NoteOutput(IAudioPlugin& plugin) : activePlugin(&plugin) { notes.reserve(20); }
 
 void NoteOutput::PlaySound(std::int32_t id, float volume, double realtimeNow) {
+    Sound(id, volume, realtimeNow, realtimeNow, false);
+}
+
+void NoteOutput::PlaySoundAt(std::int32_t id, float volume, double realtimeNow, double due) {
+    Sound(id, volume, realtimeNow, std::isfinite(due) ? due : realtimeNow, true);
+}
+
+void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed) {
     if (cancelSound) return;
     if (mode != AudioMode::SOUND_FONT) {
-        activePlugin->pool_play(id, volume);
+        if (placed)
+            activePlugin->pool_playAt(id, volume, due - realtimeNow);
+        else
+            activePlugin->pool_play(id, volume);
         return;
     }
     // NaN or out-of-range volumes must not reach the synthesizer as a wild velocity.
     const float clamped = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     const auto key = static_cast<std::int16_t>(id);
     const auto velocity = static_cast<std::int32_t>(clamped * 127.0f);
-    activePlugin->synth_noteOn(channel, key, velocity);
-    notes.push_back({key, channel, static_cast<float>(realtimeNow) + NOTE_LENGTH});
+    if (placed)
+        activePlugin->synth_noteOnAt(channel, key, velocity, due - realtimeNow);
+    else
+        activePlugin->synth_noteOn(channel, key, velocity);
+    // Held its full length from when it starts; a note placed in the past is not cut short for it.
+    notes.push_back({key, channel, static_cast<float>(std::max(due, realtimeNow)) + NOTE_LENGTH});
     channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
 }
 

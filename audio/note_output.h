@@ -28,6 +28,9 @@ public:
 
     // Sounds MIDI note `id` at `volume` 0..1 (velocity = volume x 127, truncated), unless cancelSound.
     void PlaySound(std::int32_t id, float volume, double realtimeNow);
+    // As PlaySound, the note placed at real time `due` of the output (a past touch, or ahead of now);
+    // it is released NOTE_LENGTH after `due`.
+    void PlaySoundAt(std::int32_t id, float volume, double realtimeNow, double due);
     // Releases the synthesizer notes whose time is not later than `realtimeNow` (once per frame).
     void ReleaseDueNotes(double realtimeNow);
 
@@ -40,6 +43,7 @@ public:
     std::vector<AudioNote> notes;  // synthesizer notes waiting for their release
 
 private:
+    void Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed);
     IAudioPlugin* activePlugin;
 };
 

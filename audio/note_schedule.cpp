@@ -10,11 +10,18 @@ namespace Kesto::Utils {
 std::vector<ScheduledNote> ScheduleTileNotes(const NoteList& listNotes, float timeRatio,
                                              bool respectTimeStampDifferent, float delay) {
     std::vector<ScheduledNote> result;
-    if (listNotes.empty()) return result;
+    ScheduleTileNotes(listNotes, timeRatio, respectTimeStampDifferent, delay, result);
+    return result;
+}
+
+void ScheduleTileNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent, float delay,
+                       std::vector<ScheduledNote>& result) {
+    result.clear();
+    if (listNotes.empty()) return;
     result.reserve(listNotes.size());
     if (!respectTimeStampDifferent) {
         for (const NoteData& note : listNotes) result.push_back({0.0f, note.nodeID, note.volume, true});
-        return result;
+        return;
     }
     if (!(timeRatio > 0.0f) || !std::isfinite(timeRatio)) {
         Engine::Log::Warning("Note time ratio is not a positive number; playing at ratio 1");
@@ -26,7 +33,6 @@ std::vector<ScheduledNote> ScheduleTileNotes(const NoteList& listNotes, float ti
         const bool immediate = !(d >= DIRECT_NOTE_THRESHOLD);
         result.push_back({immediate ? 0.0f : d, note.nodeID, note.volume, immediate});
     }
-    return result;
 }
 
 ChordQueue BuildChordQueue(const NoteList& notes) {

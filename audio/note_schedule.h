@@ -26,6 +26,9 @@ inline constexpr float DIRECT_NOTE_THRESHOLD = 0.02f;
 // A `timeRatio` that is not a positive number is taken as 1 (a zero ratio would hold notes forever).
 std::vector<ScheduledNote> ScheduleTileNotes(const NoteList& listNotes, float timeRatio,
                                              bool respectTimeStampDifferent, float delay);
+// The same into `out` (cleared first), which keeps its room between calls.
+void ScheduleTileNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent, float delay,
+                       std::vector<ScheduledNote>& out);
 
 using ChordQueue = std::deque<std::vector<std::int32_t>>;
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -46,6 +48,11 @@ void NativeAudioPlugin::OpenDevice() {
     }
     deviceRate = have.freq;
     deviceFrames = have.samples;
+    placementLatencyNs = have.freq > 0 ? static_cast<std::int64_t>(1e9 * have.samples / have.freq) : 0;
+}
+
+std::int64_t NativeAudioPlugin::NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void NativeAudioPlugin::DeviceCallback(void* self, std::uint8_t* stream, int bytes) {
@@ -54,14 +61,56 @@ void NativeAudioPlugin::DeviceCallback(void* self, std::uint8_t* stream, int byt
 }
 
 void NativeAudioPlugin::Render(float* stereo, int frames) {
+    const std::int64_t startNs = NowNs();
     std::memset(stereo, 0, static_cast<std::size_t>(frames) * 2 * sizeof(float));
-    if (SynthEngine* s = synth.load(std::memory_order_acquire); s && synthRunning && !synthPaused) s->Render(stereo, frames);
-    if (SampleMixer* m = mixer.load(std::memory_order_acquire)) m->MixInto(stereo, frames);
+    SynthEngine* s = synth.load(std::memory_order_acquire);
+    if (s && (!synthRunning || synthPaused)) s = nullptr;
+    SampleMixer* m = mixer.load(std::memory_order_acquire);
+    placement.Run(
+        events, startNs, frames, static_cast<double>(deviceRate), placementLatencyNs,
+        [&](int first, int count) {
+            if (s) s->Render(stereo + 2 * first, count);
+        },
+        [&](const NoteEvent& event, int frame) { Apply(event, frame, s, m); });
+    if (m) m->MixInto(stereo, frames);
     for (int i = 0; i < frames * 2; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
-    if (observer) observer(stereo, frames);
+    if (observer) observer(stereo, frames, startNs);
+}
+
+void NativeAudioPlugin::Apply(const NoteEvent& event, int frame, SynthEngine* s, SampleMixer* m) {
+    switch (event.kind) {
+    case NoteEvent::NoteOn:
+        if (s) s->NoteOn(event.channel, event.key, event.velocity);
+        break;
+    case NoteEvent::NoteOff:
+        if (s) s->NoteOff(event.channel, event.key);
+        break;
+    case NoteEvent::Sample:
+        if (m) m->Play(event.key, event.volume, frame);
+        break;
+    }
+}
+
+void NativeAudioPlugin::Enqueue(NoteEvent event, double secondsFromNow) {
+    const double ahead = std::isfinite(secondsFromNow) ? std::clamp(secondsFromNow, -10.0, 10.0) : 0.0;
+    event.dueNs = NowNs() + static_cast<std::int64_t>(ahead * 1e9);
+    event.sequence = nextSequence++;
+    // A full ring means the audio thread has not run for a long while (a paused device): the note could
+    // not sound in time anyway.
+    if (!events.Push(event)) Engine::Log::Warning("Audio output is not keeping up; a note was dropped");
 }
 
 void NativeAudioPlugin::SetOutputObserver(std::function<void(const float*, int)> newObserver) {
+    if (!newObserver) {
+        SetTimedOutputObserver({});
+        return;
+    }
+    SetTimedOutputObserver([plain = std::move(newObserver)](const float* stereo, int frames, std::int64_t) {
+        plain(stereo, frames);
+    });
+}
+
+void NativeAudioPlugin::SetTimedOutputObserver(std::function<void(const float*, int, std::int64_t)> newObserver) {
     if (device != 0) SDL_LockAudioDevice(device);
     observer = std::move(newObserver);
     if (device != 0) SDL_UnlockAudioDevice(device);
@@ -142,13 +191,35 @@ void NativeAudioPlugin::synth_resume() {
 }
 
 void NativeAudioPlugin::synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) {
+    synth_noteOnAt(channel, key, velocity, 0.0);
+}
+
+void NativeAudioPlugin::synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) {
     if (channel < 0 || channel >= SynthEngine::NOTE_CHANNELS || key < 0 || key > 127) return;
-    if (SynthEngine* s = synth.load(std::memory_order_acquire)) s->NoteOn(channel, key, std::clamp(velocity, 0, 127));
+    velocity = std::clamp(velocity, 0, 127);
+    if (device == 0) {
+        if (SynthEngine* s = synth.load(std::memory_order_acquire)) s->NoteOn(channel, key, velocity);
+        return;
+    }
+    NoteEvent event;
+    event.kind = NoteEvent::NoteOn;
+    event.channel = static_cast<std::int8_t>(channel);
+    event.key = static_cast<std::int16_t>(key);
+    event.velocity = static_cast<std::int16_t>(velocity);
+    Enqueue(event, secondsFromNow);
 }
 
 void NativeAudioPlugin::synth_noteOff(std::int32_t channel, std::int32_t key) {
     if (channel < 0 || channel >= SynthEngine::NOTE_CHANNELS || key < 0 || key > 127) return;
-    if (SynthEngine* s = synth.load(std::memory_order_acquire)) s->NoteOff(channel, key);
+    if (device == 0) {
+        if (SynthEngine* s = synth.load(std::memory_order_acquire)) s->NoteOff(channel, key);
+        return;
+    }
+    NoteEvent event;
+    event.kind = NoteEvent::NoteOff;
+    event.channel = static_cast<std::int8_t>(channel);
+    event.key = static_cast<std::int16_t>(key);
+    Enqueue(event, 0.0);
 }
 
 void NativeAudioPlugin::synth_setGain(float newGain) {
@@ -188,14 +259,19 @@ void NativeAudioPlugin::LoadPool(std::vector<std::uint8_t> bytes) {
 bool NativeAudioPlugin::pool_isLoaded() { return mixer.load(std::memory_order_acquire) != nullptr; }
 bool NativeAudioPlugin::pool_hasFailed() { return poolFailed.load(); }
 
-bool NativeAudioPlugin::pool_play(std::int32_t id, float volume) {
+bool NativeAudioPlugin::pool_play(std::int32_t id, float volume) { return pool_playAt(id, volume, 0.0); }
+
+bool NativeAudioPlugin::pool_playAt(std::int32_t id, float volume, double secondsFromNow) {
     SampleMixer* m = mixer.load(std::memory_order_acquire);
-    if (!m) return false;
-    if (device != 0) SDL_LockAudioDevice(device);
-    const bool played = m->Play(id, volume);
-    if (device != 0) SDL_UnlockAudioDevice(device);
+    if (!m || !m->HasKey(id)) return false;
+    if (device == 0) return m->Play(id, volume, 0);
+    NoteEvent event;
+    event.kind = NoteEvent::Sample;
+    event.key = static_cast<std::int16_t>(id);
+    event.volume = volume;
+    Enqueue(event, secondsFromNow);
     UpdateDevicePause();
-    return played;
+    return true;
 }
 
 bool NativeAudioPlugin::pool_pause() {

@@ -4,6 +4,11 @@
 // call blocks a frame; a missing or unreadable SoundFont or pack logs one error line and the plug-in
 // stays silent (synth_hasFailed / pool_hasFailed turn true). Without an audio device it still loads and
 // accepts notes, making no sound. The app registers one instance in the world's services.
+//
+// Notes travel to the audio thread through a lock-free ring with the moment they are due, and the
+// callback places each at its own frame of the buffer (NotePlacement): a note due now starts one
+// buffer period after the call at the latest, at a steady distance from its touch rather than at
+// whatever moment the next buffer happens to begin. Without a device, notes go to the synthesizer at once.
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +18,8 @@
 #include <thread>
 
 #include "audio/audio_plugin.h"
+#include "platform/audio/note_event_queue.h"
+#include "platform/audio/note_placement.h"
 #include "platform/audio/synth_engine.h"
 
 namespace Orvane::Audio {
@@ -41,6 +48,7 @@ public:
     void synth_pause() override;
     void synth_resume() override;
     void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override;
+    void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) override;
     void synth_noteOff(std::int32_t channel, std::int32_t key) override;
     void synth_setGain(float gain) override;
 
@@ -48,6 +56,7 @@ public:
     bool pool_isLoaded() override;
     bool pool_hasFailed() override;
     bool pool_play(std::int32_t id, float volume) override;
+    bool pool_playAt(std::int32_t id, float volume, double secondsFromNow) override;
     bool pool_pause() override;
     bool pool_resume() override;
 
@@ -56,8 +65,14 @@ public:
     // The device's buffer size in frames (0 without a device).
     int BufferFrames() const { return deviceFrames; }
     bool HasDevice() const { return device != 0; }
-    // Called on the audio thread with every buffer written to the device (measurements and tests).
+    // Called on the audio thread with every buffer written to the device (measurements and tests), with
+    // the steady-clock time at which the callback began.
     void SetOutputObserver(std::function<void(const float* stereo, int frames)> observer);
+    void SetTimedOutputObserver(std::function<void(const float* stereo, int frames, std::int64_t startNs)> observer);
+    // Distance from a note's due moment to its place in the output buffer: one buffer period.
+    std::int64_t PlacementLatencyNs() const { return placementLatencyNs; }
+    // Steady-clock nanoseconds, the time base of note placement.
+    static std::int64_t NowNs();
 
 private:
     static void DeviceCallback(void* self, std::uint8_t* stream, int bytes);
@@ -67,6 +82,8 @@ private:
     void LoadPool(std::vector<std::uint8_t> pack);
     void JoinLoaders();
     void UpdateDevicePause();
+    void Enqueue(NoteEvent event, double secondsFromNow);
+    void Apply(const NoteEvent& event, int frame, SynthEngine* s, SampleMixer* m);
 
     DeviceOptions options;
     std::uint32_t device = 0;
@@ -82,7 +99,11 @@ private:
     std::atomic<bool> synthFailed{false};
     std::atomic<bool> poolFailed{false};
     std::atomic<float> gain;
-    std::function<void(const float*, int)> observer;
+    std::function<void(const float*, int, std::int64_t)> observer;
+    NoteEventRing<1024> events;
+    NotePlacement placement;  // audio thread only
+    std::uint32_t nextSequence = 0;
+    std::int64_t placementLatencyNs = 0;
 
     std::atomic<bool> synthRunning{false};
     std::atomic<bool> synthPaused{false};

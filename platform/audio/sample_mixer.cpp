@@ -10,12 +10,17 @@ SampleMixer::SampleMixer(std::shared_ptr<const PianoKeyPack> pack_, double outpu
     voices.reserve(MAX_VOICES);
 }
 
-bool SampleMixer::Play(int key, float volume) {
+bool SampleMixer::HasKey(int key) const {
     const auto it = pack->keys.find(key);
-    if (it == pack->keys.end() || it->second.pcm.empty()) return false;
+    return it != pack->keys.end() && it->second.pcm.size() > 1;
+}
+
+bool SampleMixer::Play(int key, float volume, int startFrame) {
+    const auto it = pack->keys.find(key);
+    if (it == pack->keys.end() || it->second.pcm.size() < 2) return false;
     const float gain = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     if (static_cast<int>(voices.size()) >= MAX_VOICES) voices.erase(voices.begin());
-    voices.push_back({&it->second, 0.0, gain});
+    voices.push_back({&it->second, 0.0, gain, std::max(0, startFrame)});
     return true;
 }
 
@@ -25,7 +30,9 @@ void SampleMixer::MixInto(float* stereo, int frames) {
         const auto& pcm = voice.sample->pcm;
         const double last = static_cast<double>(pcm.size() - 1);
         const float gain = voice.gain * SCALE;
-        for (int f = 0; f < frames && voice.position < last; ++f) {
+        const int first = std::min(voice.wait, frames);
+        voice.wait -= first;
+        for (int f = first; f < frames && voice.position < last; ++f) {
             const auto i = static_cast<std::size_t>(voice.position);
             const float t = static_cast<float>(voice.position - static_cast<double>(i));
             const float value = (pcm[i] + (pcm[i + 1] - pcm[i]) * t) * gain;

@@ -1,7 +1,7 @@
 #pragma once
 // The sample pool's mixer: plays piano key samples as voices into a stereo float buffer, resampling
 // when the pack's rate differs from the device's. At most MAX_VOICES sound at once; a new note beyond
-// that replaces the oldest. Not thread-safe: the plug-in guards it with the audio device lock.
+// that replaces the oldest. Played and mixed on the audio thread only; HasKey reads the immutable pack.
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +17,10 @@ public:
 
     SampleMixer(std::shared_ptr<const PianoKeyPack> pack, double outputRate);
 
-    // Starts the sample of MIDI note `key` at `volume` 0..1; false when the pack has no such key.
-    bool Play(int key, float volume);
+    // Starts the sample of MIDI note `key` at `volume` 0..1, `startFrame` frames into the next mixed
+    // buffer; false when the pack has no such key.
+    bool Play(int key, float volume, int startFrame = 0);
+    bool HasKey(int key) const;
     // Adds the sounding voices to `frames` interleaved stereo frames.
     void MixInto(float* stereo, int frames);
     int ActiveVoices() const { return static_cast<int>(voices.size()); }
@@ -28,6 +30,7 @@ private:
         const KeySample* sample;
         double position;
         float gain;
+        int wait;  // frames of silence before the sample starts
     };
     std::shared_ptr<const PianoKeyPack> pack;
     double step;  // pack frames per output frame

@@ -10,8 +10,16 @@
 #include "engine/world.h"
 
 namespace Sdl {
+
+struct Platform::Waiting {
+    SDL_Event event;
+    std::uint64_t counter;
+};
+
 namespace {
 
+constexpr int STICK_PRESS = 16000;    // of 32767: the stick counts as pushed beyond this
+constexpr int STICK_RELEASE = 8000;   // and as back in the middle below this
 constexpr int MIN_WINDOW_WIDTH = 90;
 constexpr int MIN_WINDOW_HEIGHT = 160;
 constexpr Uint32 MINIMISED_WAIT_MS = 100;
@@ -68,10 +76,16 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     platform->pacer = std::make_unique<FramePacer>(SDL_GetPerformanceFrequency(),
                                                    (info.flags & SDL_RENDERER_PRESENTVSYNC) && displayAt60);
     platform->graphics = std::make_unique<Graphics>(*platform->renderer);
+    platform->waiting.reserve(64);
     return platform;
 }
 
+Platform::Platform(Passkey) {}
+
 Platform::~Platform() {
+    for (auto& [id, controller] : controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller.handle));
+    controllers.clear();
+    if (controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     graphics.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -81,54 +95,25 @@ Platform::~Platform() {
 }
 
 Engine::Key Platform::KeyOfScancode(int scancode) {
+    // SDL's keyboard scancodes are the HID usage ids the engine binds by; the Android Back key is not one.
+    if (scancode == SDL_SCANCODE_AC_BACK) return Engine::Key::Back;
+    return Engine::KeyOfScancode(scancode);
+}
+
+Platform::ButtonKeys Platform::KeysOfControllerButton(int sdlButton) {
     using Engine::Key;
-    const auto code = static_cast<SDL_Scancode>(scancode);
-    switch (code) {
-    case SDL_SCANCODE_D: return Key::D;
-    case SDL_SCANCODE_F: return Key::F;
-    case SDL_SCANCODE_J: return Key::J;
-    case SDL_SCANCODE_K: return Key::K;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_AC_BACK: return Key::Back;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    case SDL_SCANCODE_TAB: return Key::Tab;
-    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-    case SDL_SCANCODE_A: return Key::A;
-    case SDL_SCANCODE_B: return Key::B;
-    case SDL_SCANCODE_C: return Key::C;
-    case SDL_SCANCODE_E: return Key::E;
-    case SDL_SCANCODE_G: return Key::G;
-    case SDL_SCANCODE_H: return Key::H;
-    case SDL_SCANCODE_I: return Key::I;
-    case SDL_SCANCODE_L: return Key::L;
-    case SDL_SCANCODE_M: return Key::M;
-    case SDL_SCANCODE_N: return Key::N;
-    case SDL_SCANCODE_O: return Key::O;
-    case SDL_SCANCODE_P: return Key::P;
-    case SDL_SCANCODE_Q: return Key::Q;
-    case SDL_SCANCODE_R: return Key::R;
-    case SDL_SCANCODE_S: return Key::S;
-    case SDL_SCANCODE_T: return Key::T;
-    case SDL_SCANCODE_U: return Key::U;
-    case SDL_SCANCODE_V: return Key::V;
-    case SDL_SCANCODE_W: return Key::W;
-    case SDL_SCANCODE_X: return Key::X;
-    case SDL_SCANCODE_Y: return Key::Y;
-    case SDL_SCANCODE_Z: return Key::Z;
-    default: break;
+    switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return {Key::Up, Key::Unknown};
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {Key::Down, Key::Column2};
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {Key::Left, Key::Column1};
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {Key::Right, Key::Unknown};
+    case SDL_CONTROLLER_BUTTON_A: return {Key::Enter, Key::Unknown};
+    case SDL_CONTROLLER_BUTTON_B: return {Key::Back, Key::Unknown};
+    case SDL_CONTROLLER_BUTTON_START: return {Key::Escape, Key::Unknown};
+    case SDL_CONTROLLER_BUTTON_X: return {Key::Unknown, Key::Column3};
+    case SDL_CONTROLLER_BUTTON_Y: return {Key::Unknown, Key::Column4};
+    default: return {};
     }
-    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
-        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDL_SCANCODE_F1));
-    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
-        return static_cast<Key>(static_cast<int>(Key::Num1) + (code - SDL_SCANCODE_1));
-    if (code == SDL_SCANCODE_0) return Key::Num0;
-    return Key::Unknown;
 }
 
 Engine::Vec2 Platform::WindowToReference(Engine::Vec2 windowPoint) const {
@@ -164,17 +149,102 @@ void Platform::SetPaused(bool value, Engine::World& world) {
     world.SetApplicationPaused(value);
 }
 
+double Platform::StampOf(std::uint64_t counter, Engine::World& world) const {
+    const std::uint64_t nowCounter = SDL_GetPerformanceCounter();
+    const double now = world.GetTime().Clock().Realtime();
+    const double age = nowCounter >= counter ? static_cast<double>(nowCounter - counter) / static_cast<double>(SDL_GetPerformanceFrequency()) : 0.0;
+    return std::max(0.0, now - age);
+}
+
 void Platform::PumpEvents(Engine::World& world) {
+    Engine::Input& input = world.GetInput();
+    if (!bindingsLoaded) {
+        bindingsLoaded = true;
+        input.SetColumnScancodes(Engine::LoadColumnScancodes(world.Settings()));
+        input.SetScancodeNamer([](int scancode) {
+            const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+            const char* name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : "";
+            return std::string(name ? name : "");
+        });
+    }
+    if (!controllersStarted) {
+        controllersStarted = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            Engine::Log::Warning(std::string("Game controllers unavailable: ") + SDL_GetError());
+            controllersStarted = false;
+        }
+    }
+    for (const Waiting& item : waiting) HandleEvent(item.event, world, StampOf(item.counter, world));
+    waiting.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event, world);
 }
 
+void Platform::OpenController(int deviceIndex, Engine::World& world) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* handle = SDL_GameControllerOpen(deviceIndex);
+    if (!handle) {
+        Engine::Log::Warning(std::string("A game controller could not be opened: ") + SDL_GetError());
+        return;
+    }
+    const std::int32_t id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
+    if (controllers.count(id) > 0) {
+        SDL_GameControllerClose(handle);
+        return;
+    }
+    const char* name = SDL_GameControllerName(handle);
+    controllers.emplace(id, Controller{handle, name ? name : "Controller"});
+    Engine::Log::Info(std::string("Game controller connected: ") + (name ? name : "Controller"));
+    PublishControllers(world);
+}
+
+void Platform::CloseController(std::int32_t instanceId, Engine::World& world) {
+    const auto it = controllers.find(instanceId);
+    if (it == controllers.end()) return;
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.handle));
+    controllers.erase(it);
+    PublishControllers(world);
+}
+
+void Platform::PublishControllers(Engine::World& world) {
+    controllerNames.clear();
+    for (const auto& [id, controller] : controllers) controllerNames.push_back(controller.name);
+    std::sort(controllerNames.begin(), controllerNames.end());
+    world.GetInput().SetControllerNames(controllerNames);
+}
+
+void Platform::HandleControllerKey(Engine::Key key, bool down, double timestamp, Engine::World& world) {
+    if (key != Engine::Key::Unknown) world.GetInput().QueueKey(key, down, timestamp);
+}
+
+void Platform::HandleStick(std::int32_t instanceId, int axis, int value, double timestamp, Engine::World& world) {
+    const auto it = controllers.find(instanceId);
+    if (it == controllers.end()) return;
+    const bool horizontal = axis == SDL_CONTROLLER_AXIS_LEFTX;
+    int& direction = horizontal ? it->second.stickX : it->second.stickY;
+    int now = direction;
+    if (value > STICK_PRESS) now = 1;
+    else if (value < -STICK_PRESS) now = -1;
+    else if (value > -STICK_RELEASE && value < STICK_RELEASE) now = 0;
+    if (now == direction) return;
+    const auto keyOf = [horizontal](int d) {
+        if (horizontal) return d < 0 ? Engine::Key::Left : Engine::Key::Right;
+        return d < 0 ? Engine::Key::Up : Engine::Key::Down;
+    };
+    if (direction != 0) HandleControllerKey(keyOf(direction), false, timestamp, world);
+    if (now != 0) HandleControllerKey(keyOf(now), true, timestamp, world);
+    direction = now;
+}
+
 void Platform::HandleEvent(const SDL_Event& event, Engine::World& world) {
-    Engine::Input& input = world.GetInput();
     const double now = world.GetTime().Clock().Realtime();
     const Uint32 ticks = SDL_GetTicks();
     const double age = ticks >= event.common.timestamp ? (ticks - event.common.timestamp) / 1000.0 : 0.0;
-    const double timestamp = std::max(0.0, now - age);
+    HandleEvent(event, world, std::max(0.0, now - age));
+}
+
+void Platform::HandleEvent(const SDL_Event& event, Engine::World& world, double timestamp) {
+    Engine::Input& input = world.GetInput();
 
     switch (event.type) {
     case SDL_QUIT:
@@ -251,10 +321,31 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         if (event.key.repeat) break;
-        const Engine::Key key = KeyOfScancode(event.key.keysym.scancode);
-        if (key != Engine::Key::Unknown) input.QueueKey(key, event.type == SDL_KEYDOWN, timestamp);
+        const int scancode = event.key.keysym.scancode;
+        if (scancode == SDL_SCANCODE_AC_BACK)
+            input.QueueKey(Engine::Key::Back, event.type == SDL_KEYDOWN, timestamp);
+        else
+            input.QueueScancode(scancode, event.type == SDL_KEYDOWN, timestamp);
         break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+        OpenController(event.cdevice.which, world);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        CloseController(event.cdevice.which, world);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const ButtonKeys keys = KeysOfControllerButton(event.cbutton.button);
+        const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        HandleControllerKey(keys.menu, down, timestamp, world);
+        HandleControllerKey(keys.column, down, timestamp, world);
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+        if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            HandleStick(event.caxis.which, event.caxis.axis, event.caxis.value, timestamp, world);
+        break;
     case SDL_TEXTINPUT:
         input.QueueText(event.text.text);
         break;
@@ -275,8 +366,24 @@ void Platform::PaceFrame() {
     const std::uint64_t wait = pacer->EndFrame(SDL_GetPerformanceCounter());
     if (!timerBefore && pacer->UsesTimer())
         Engine::Log::Info("Presenting does not wait for the display; frames are paced by a timer");
-    const std::uint64_t waitMs = wait * 1000 / SDL_GetPerformanceFrequency();
-    if (waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
+    // Wait for the pace, taking events from SDL as they come so each carries its own moment.
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t until = SDL_GetPerformanceCounter() + wait;
+    for (;;) {
+        const std::uint64_t counter = SDL_GetPerformanceCounter();
+        if (counter >= until) break;
+        const auto leftMs = static_cast<int>((until - counter) * 1000 / frequency);
+        if (leftMs <= 0) {
+            // Under a millisecond left: take what has arrived without sleeping.
+            SDL_PumpEvents();
+            SDL_Event event;
+            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+                waiting.push_back({event, SDL_GetPerformanceCounter()});
+            break;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, leftMs) == 1) waiting.push_back({event, SDL_GetPerformanceCounter()});
+    }
 }
 
 bool Platform::SetClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }

@@ -1,9 +1,20 @@
 #pragma once
 // The desktop platform over SDL2: the window (resizable, 9:16 by default), the renderer (accelerated
 // with vsync, else software), the IGraphics over it, and the events of each frame handed to the world:
-// the mouse as finger 0, touch-screen fingers as 1, 2, ..., keys by position (D F J K the play columns,
-// Escape and the Android Back key the back keys), window close as a quit request, and minimising or
-// losing focus as application pause (World::SetApplicationPaused).
+// the mouse as finger 0, touch-screen fingers as 1, 2, ..., keys by position (Engine::Input's column
+// bindings, D F J K unless the player changed them; Escape and the Android Back key the back keys), game
+// controllers, window close as a quit request, and minimising or losing focus as application pause
+// (World::SetApplicationPaused).
+//
+// Game controllers (any SDL game controller, plugged in before or while the game runs):
+//   d-pad and left stick  Up / Down / Left / Right (menu focus)
+//   A                     Enter (taps the focused button)      B      Back
+//   Start                 Escape (pauses a run)
+//   d-pad left, d-pad down, X, Y    the four play columns, left to right
+//
+// Time stamps: while the frame waits for its pace, arriving events are taken from SDL at once and
+// stamped with the performance counter, so a touch or key carries the moment it came, not the start
+// of the next frame; events found at the frame's start are stamped from SDL's millisecond stamps.
 //
 // One Platform at a time per process; it starts SDL's video on creation and stops it when destroyed.
 
@@ -12,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/input.h"
 #include "engine/types.h"
@@ -54,7 +66,7 @@ class Platform {
     struct Passkey {};
 
 public:
-    explicit Platform(Passkey) {}  // made by Create only
+    explicit Platform(Passkey);  // made by Create only
     // Starts SDL video and opens the window and renderer; null with a message in `error` on failure.
     static std::unique_ptr<Platform> Create(const PlatformOptions& options, std::string& error);
     ~Platform();
@@ -68,8 +80,13 @@ public:
     // Hands every event that arrived since the last call to `world`. Positions become reference-screen
     // pixels; time stamps are the world clock's real time when the event happened.
     void PumpEvents(Engine::World& world);
-    // Translates one event (PumpEvents calls it for each; tests push their own).
+    // Translates one event (PumpEvents calls it for each; tests push their own), stamped from SDL's
+    // millisecond stamp, or with `timestamp` (world real time) when given.
     void HandleEvent(const SDL_Event& event, Engine::World& world);
+    void HandleEvent(const SDL_Event& event, Engine::World& world, double timestamp);
+
+    // Names of the game controllers connected now.
+    const std::vector<std::string>& ControllerNames() const { return controllerNames; }
 
     // Ends the frame at the 60 fps pace (see FramePacer); a minimised window waits for events instead.
     void PaceFrame();
@@ -83,12 +100,24 @@ public:
     static bool SavePng(const Image& image, const std::filesystem::path& file, std::string& error);
     // Key of an SDL scancode; Key::Unknown for keys the game does not use.
     static Engine::Key KeyOfScancode(int scancode);
+    // The keys a controller button reports (Key::Unknown for none), menu key first, then column key.
+    struct ButtonKeys {
+        Engine::Key menu = Engine::Key::Unknown;
+        Engine::Key column = Engine::Key::Unknown;
+    };
+    static ButtonKeys KeysOfControllerButton(int sdlButton);
     // The desktop clipboard's text (UTF-8) while a platform is up; Set answers false when SDL refuses.
     static bool SetClipboardText(const std::string& text);
     static std::string ClipboardText();
 
 private:
     void SetPaused(bool value, Engine::World& world);
+    void OpenController(int deviceIndex, Engine::World& world);
+    void CloseController(std::int32_t instanceId, Engine::World& world);
+    void PublishControllers(Engine::World& world);
+    void HandleControllerKey(Engine::Key key, bool down, double timestamp, Engine::World& world);
+    void HandleStick(std::int32_t instanceId, int axis, int value, double timestamp, Engine::World& world);
+    double StampOf(std::uint64_t counter, Engine::World& world) const;
     void CancelFingers(Engine::World& world, double timestamp);
     int FingerSlot(std::int64_t sdlFinger);
 
@@ -103,6 +132,19 @@ private:
     Engine::Vec2 mousePosition;  // reference pixels, while down
     struct Finger { int id; Engine::Vec2 position; };
     std::unordered_map<std::int64_t, Finger> fingers;  // SDL finger id -> our finger
+    struct Controller {
+        void* handle;  // SDL_GameController
+        std::string name;
+        int stickX = 0;  // -1, 0, 1: the left stick's direction now
+        int stickY = 0;
+    };
+    std::unordered_map<std::int32_t, Controller> controllers;  // by joystick instance id
+    std::vector<std::string> controllerNames;
+    bool bindingsLoaded = false;
+    bool controllersStarted = false;
+    // Events taken from SDL while the frame waited, with their performance-counter stamps.
+    struct Waiting;
+    std::vector<Waiting> waiting;
 };
 
 } // namespace Sdl

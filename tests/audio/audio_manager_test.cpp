@@ -50,10 +50,10 @@ protected:
 
     AudioManager& Audio() { return AudioManager::Instance(); }
     MidiPlayer& Player() { return MidiPlayer::Instance(); }
-    // Seconds after `start` at which each synthesizer note began.
+    // Seconds after `start` at which each synthesizer note is to sound.
     std::vector<double> NoteOnTimes(double start) const {
         std::vector<double> times;
-        for (const auto& call : plugin.Named("synth_noteOn")) times.push_back(call.at - start);
+        for (const auto& call : plugin.Named("synth_noteOn")) times.push_back(call.due - start);
         return times;
     }
     double Now() { return world.GetTime().RealtimeSinceStartup(); }
@@ -123,10 +123,13 @@ TEST_F(AudioWorld, TileNotesKeepTheirRhythmScaledBySpeed) {
         StepFrames(60);
         const auto times = NoteOnTimes(start);
         ASSERT_EQ(times.size(), c.expected.size()) << c.name;
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            // A delayed note sounds in the first frame at or after its time, never before it.
-            EXPECT_GE(times[i], c.expected[i] - 1e-6) << c.name << " note " << i;
-            EXPECT_LT(times[i], c.expected[i] + FRAME + 1e-6) << c.name << " note " << i;
+        // Each note is placed at its own moment, not at the frame after it.
+        for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.expected[i], 1e-5) << c.name << " note " << i;
+        // ... and reaches the plug-in ahead of that moment, by less than the look-ahead and a frame.
+        const auto calls = plugin.Named("synth_noteOn");
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_LE(calls[i].at, calls[i].due + 1e-6) << c.name << " note " << i;
+            EXPECT_GE(calls[i].at, calls[i].due - MidiPlayer::LOOKAHEAD_SECONDS - FRAME - 1e-6) << c.name << " note " << i;
         }
         StepFrames(120);
     }
