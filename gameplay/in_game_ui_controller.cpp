@@ -15,6 +15,7 @@
 #include "engine/random.h"
 #include "engine/world.h"
 #include "gameplay/orvane_game_play.h"
+#include "ui/ui_input.h"
 
 namespace Kesto::Orvane {
 
@@ -42,7 +43,9 @@ TouchCover::Phase PhaseOf(Engine::TouchPhase phase) {
     return TouchCover::Canceled;
 }
 
-constexpr Engine::Key COLUMN_KEYS[4] = {Engine::Key::D, Engine::Key::F, Engine::Key::J, Engine::Key::K};
+// The play columns' keys: whatever physical keys the player bound (D F J K at first) and controller buttons.
+constexpr Engine::Key COLUMN_KEYS[4] = {Engine::Key::Column1, Engine::Key::Column2, Engine::Key::Column3,
+                                        Engine::Key::Column4};
 constexpr float FIELD_WIDTH = 4.0f * InGameUIController::tileWidth;
 
 } // namespace
@@ -268,7 +271,12 @@ void InGameUIController::ResetForNewGame() {
 void InGameUIController::OnProcessInputControl() {
     if (!canTouch) return;
     const auto touches = GetWorld().GetInput().Touches();
+    const Ui::UiInput* ui = Ui::UiInput::TryInstance();
     for (const Engine::Touch& touch : touches) {
+        // A finger on a button drawn over the field belongs to the button, not to a tile.
+        if (ui && (touch.phase == Engine::TouchPhase::Began ? ui->HitTest(touch.position) != nullptr
+                                                      : ui->IsFingerCaptured(touch.fingerId)))
+            continue;
         CoverSlot* slot = CoverFor(touch.fingerId);
         if (!slot) continue;
         slot->cover.position = touch.position;
