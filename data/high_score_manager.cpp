@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/message_bus.h"
+#include "data/own_song_id.h"
 #include "engine/log.h"
 
 namespace Kesto::Orvane {
@@ -44,6 +45,8 @@ void HighScoreManager::RefreshMetric()
     totalStar = 0;
     totalCrown = 0;
     for (const ScoreItemModel& item : *list) {
+        // The player's own songs keep their best results but unlock nothing.
+        if (IsOwnSongStoreID(item.itemName)) continue;
         totalStar += std::clamp(item.highestStar, 0, 3);
         totalCrown += item.highestCrown;
     }

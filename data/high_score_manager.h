@@ -23,7 +23,8 @@ public:
 
     // Called by the start-up sequence once the profile is loaded: subscribes once, then RefreshMetric.
     void Initialize();
-    // Recomputes the totals (stars clamped to 0..3 per song, crowns as stored); announces
+    // Recomputes the totals (stars clamped to 0..3 per song, crowns as stored; the player's own songs,
+    // data/own_song_id.h, are left out); announces
     // UserPlayRecordChanged when either total changed. Warns and stops without a profile.
     void RefreshMetric();
     void OnUserPlayRecordChanged(const Utils::Message& message);

@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "data/asset_downloader.h"
+#include "data/own_song_id.h"
+#include "engine/main_thread_queue.h"
+#include "engine/world.h"
+#include "song/save_binary_song_data_system.h"
 #include "engine/log.h"
 #include "song/midi_parser.h"
 
@@ -22,6 +26,10 @@ void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songDa
     auto levelData = std::make_shared<LevelDataModel>();
     levelData->songData = songData;
     m_levelData = levelData;
+    if (IsOwnSongStoreID(songData->storeID)) {
+        LoadOwnSong(levelData);
+        return;
+    }
 
     // The file is read once, before it is kept: a file that is not MIDI is refused and never stored.
     auto midi = std::make_shared<MidiData>();
@@ -60,6 +68,35 @@ void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songDa
     AssetDownloader::Instance().DownloadAndCacheAsset(songData->songURL, songData->version, std::move(progress),
                                                       std::move(fail), std::move(finished), true, TIMEOUT,
                                                       std::move(check));
+}
+
+void LevelLoader::LoadOwnSong(std::shared_ptr<LevelDataModel> levelData)
+{
+    Engine::World& world = Engine::World::Current();
+    const std::string storeID = levelData->songData->storeID;
+    std::optional<SongTileData> tiles = SaveBinarySongDataSystem::LoadTileData(world.DataFolder(), storeID);
+    std::weak_ptr<LevelLoader*> owner = self;
+    if (!tiles || !tiles->titledata || tiles->titledata->empty() || !tiles->songDataModel ||
+        tiles->songDataModel->version != levelData->songData->version) {
+        Engine::Log::Warning("Own song has no usable tile file: " + storeID);
+        world.MainThread().Post([owner, storeID] {
+            if (auto loader = owner.lock()) (*loader)->OnDownloadSongError.Emit("No tile file for " + storeID);
+        });
+        return;
+    }
+    levelData->BPM = tiles->BPM;
+    levelData->tickPerQuarterNote = tiles->tickPerQuarterNote;
+    levelData->denominator = tiles->denominator;
+    if (levelData->songData->tickPerTile <= 0) levelData->songData->tickPerTile = tiles->songDataModel->tickPerTile;
+    // The tiles are already prepared: the play screen's preparation finds them in the tile file.
+    levelData->noteData = std::make_shared<NoteList>();
+    levelData->playbackData = std::make_shared<NoteList>();
+    world.MainThread().Post([owner, levelData] {
+        if (auto loader = owner.lock()) {
+            (*loader)->OnDownloadSongProgress.Emit(1.0f);
+            (*loader)->OnSongParsed.Emit(true, levelData);
+        }
+    });
 }
 
 } // namespace Kesto::Orvane

@@ -1,6 +1,8 @@
 #pragma once
 // The song loader of the song import: downloads a song's MIDI file through AssetDownloader (cached by
-// the song's version), extracts its notes and announces the filled LevelDataModel. The play screen
+// the song's version), extracts its notes and announces the filled LevelDataModel. A song of the
+// player's own (data/own_song_id.h) is read from its tile file in the data folder instead: its tempo
+// is announced with empty note lists, since its tiles are prepared already. The play screen
 // owns one and subscribes to its events while it is shown; events of a loader that is gone are dropped.
 
 #include <cstdint>
@@ -41,6 +43,8 @@ public:
     std::shared_ptr<LevelDataModel> m_levelData;
 
 private:
+    void LoadOwnSong(std::shared_ptr<LevelDataModel> levelData);
+
     std::shared_ptr<LevelLoader*> self;  // callbacks hold it weakly
 };
 
