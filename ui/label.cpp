@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/accessibility.h"
 #include "ui/localization.h"
 #include "ui/reference_font.h"
 
@@ -76,26 +77,36 @@ void Label::OnDisable() { languageSubscription.Reset(); }
 
 Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
     const Engine::FontId usedFont = EffectiveFont();
+    const float textScale = Accessibility::TextScale();
     if (cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
+        cache.textScale == textScale &&
         cache.minFontSize == minFontSize && cache.size == size && cache.pivot == pivot && cache.align == align &&
         cache.verticalAlign == verticalAlign && cache.wrap == wrap && cache.shrinkToFit == shrinkToFit &&
         cache.text == text)
         return cache.layout;
-    cache = {graphics, text, usedFont, fontSize, minFontSize, size, pivot, align, verticalAlign, wrap, shrinkToFit, true,
-             MeasureLayout(graphics, usedFont)};
+    cache = {graphics, text, usedFont, fontSize, textScale, minFontSize, size, pivot, align, verticalAlign, wrap,
+             shrinkToFit, true, MeasureLayout(graphics, usedFont, textScale)};
     return cache.layout;
 }
 
-Label::Layout Label::MeasureLayout(Engine::IGraphics* graphics, Engine::FontId f) const {
+Label::Layout Label::MeasureLayout(Engine::IGraphics* graphics, Engine::FontId f, float textScale) const {
     Layout layout;
     const Engine::Rect rect = LocalRect();
-    layout.fontSize = fontSize;
+    const float scaledSize = fontSize * textScale;
+    layout.fontSize = scaledSize;
     if (graphics == nullptr || text.empty()) {
-        layout.textSize = {text.empty() ? 0.0f : rect.w, text.empty() ? 0.0f : fontSize};
+        layout.textSize = {text.empty() ? 0.0f : rect.w, text.empty() ? 0.0f : scaledSize};
         layout.box = rect;
         return layout;
     }
-    if (shrinkToFit) layout.fontSize = FitFontSize(*graphics, f, text, fontSize, minFontSize, size, wrap);
+    // The player's text size grows every label, but only as far as its box allows: a shrinking label
+    // may go down to its minimum, any other never below the size it was designed with, so a larger
+    // text size never pushes text out of a box it fitted.
+    if (shrinkToFit) {
+        layout.fontSize = FitFontSize(*graphics, f, text, scaledSize, minFontSize, size, wrap);
+    } else if (scaledSize > fontSize) {
+        layout.fontSize = FitFontSize(*graphics, f, text, scaledSize, fontSize, size, wrap);
+    }
     layout.textSize = graphics->MeasureText(f, layout.fontSize, text, wrap ? rect.w : 0.0f);
 
     const float alignFactor = align == Engine::TextAlign::Left ? 0.0f : align == Engine::TextAlign::Center ? 0.5f : 1.0f;

@@ -23,7 +23,7 @@ float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_
 class Label : public Widget {
 public:
     Engine::Color color = Engine::Color::White();
-    float fontSize = 40.0f;      // local units (reference-screen pixels at scale 1)
+    float fontSize = 40.0f;      // local units (reference-screen pixels at scale 1), at text size 100 %
     float minFontSize = 12.0f;   // lower bound of shrink-to-fit
     Engine::TextAlign align = Engine::TextAlign::Center;
     VerticalAlign verticalAlign = VerticalAlign::Middle;
@@ -45,8 +45,10 @@ public:
         Engine::Vec2 textSize;  // measured, local units
         Engine::Rect box;       // where the text goes, local space
     };
-    // Lays the text out as it will be drawn; without graphics (logic-only worlds) the text fills the
-    // widget at the set font size.
+    // Lays the text out as it will be drawn, at the player's text size (Accessibility::TextScale): the
+    // font grows by that factor as far as the box allows (with shrinkToFit down to minFontSize, else
+    // never below fontSize); a change of text size re-lays every label at its next draw. Without
+    // graphics (logic-only worlds) the text fills the widget at the scaled font size.
     Layout ComputeLayout(Engine::IGraphics* graphics) const;
 
     void OnEnable() override;
@@ -56,13 +58,13 @@ public:
 private:
     void Bind();
     void Retext();
-    Layout MeasureLayout(Engine::IGraphics* graphics, Engine::FontId usedFont) const;
+    Layout MeasureLayout(Engine::IGraphics* graphics, Engine::FontId usedFont, float textScale) const;
     // The last layout and what it was computed from; text is measured again only when one changes.
     struct LayoutCache {
         const Engine::IGraphics* graphics = nullptr;
         std::string text;
         Engine::FontId font = 0;
-        float fontSize = 0.0f, minFontSize = 0.0f;
+        float fontSize = 0.0f, textScale = 0.0f, minFontSize = 0.0f;
         Engine::Vec2 size, pivot;
         Engine::TextAlign align = Engine::TextAlign::Left;
         VerticalAlign verticalAlign = VerticalAlign::Top;

@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/stored_settings.h"
+#include "ui/accessibility.h"
 #include "tests/ui/ui_test_world.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -95,6 +96,58 @@ TEST_F(LabelTest, WrappedShrunkTextIsDrawnInScreenPixels) {
     EXPECT_EQ(text->fontSize, layout.fontSize * 2.0f);
     EXPECT_EQ(text->rect.w, 800.0f);
     EXPECT_EQ(text->rect.x, 540.0f - 400.0f);
+}
+
+TEST_F(LabelTest, TextSizeGrowsEachLabelAsFarAsItsBoxAllows) {
+    struct Case {
+        const char* what;
+        const char* text;
+        Engine::Vec2 box;
+        bool wrap, shrink;
+        float at100, at150;
+    };
+    // Fake metric at size 40: "ABCD" is 80 x 40.
+    const Case cases[] = {
+        {"room to spare", "ABCD", {400, 100}, false, false, 40, 60},
+        {"held by its height", "ABCD", {400, 45}, false, false, 40, 45},
+        {"held by its width", "ABCD", {100, 100}, false, false, 40, 50},
+        {"already too small: never below its size", "ABCDEFGH", {100, 40}, false, false, 40, 40},
+        {"shrinking label keeps what fits", "ABCDEFGH", {120, 100}, false, true, 30, 30},
+        {"wrapping label breaks the line to grow", "AB CD", {100, 200}, true, false, 40, 60},
+    };
+    for (const Case& c : cases) {
+        Ui::Label& label = MakeLabel(c.what);
+        label.size = c.box;
+        label.wrap = c.wrap;
+        label.shrinkToFit = c.shrink;
+        label.SetText(c.text);
+        Ui::Accessibility::SetTextScalePercent(100);
+        const auto normal = label.ComputeLayout(&graphics);
+        EXPECT_EQ(normal.fontSize, c.at100) << c.what;
+        Ui::Accessibility::SetTextScalePercent(150);
+        const auto large = label.ComputeLayout(&graphics);
+        EXPECT_EQ(large.fontSize, c.at150) << c.what;
+        if (normal.textSize.x <= c.box.x && normal.textSize.y <= c.box.y) {
+            EXPECT_LE(large.textSize.x, c.box.x) << c.what;
+            EXPECT_LE(large.textSize.y, c.box.y) << c.what;
+        }
+        label.GetNode().SetActive(false);
+    }
+}
+
+TEST_F(LabelTest, ChangingTheTextSizeRedrawsEveryLabelAtOnce) {
+    Ui::Label& a = MakeLabel("a");
+    a.SetText("First");
+    Ui::Label& b = MakeLabel("b");
+    b.SetText("Second");
+    b.GetNode().transform.position = {540, 400};
+    world.Step();
+    ASSERT_NE(TextCommand("First"), nullptr);
+    EXPECT_EQ(TextCommand("First")->fontSize, 40.0f);
+    Ui::Accessibility::SetTextScale(1.2f);
+    world.Step();
+    EXPECT_EQ(TextCommand("First")->fontSize, 48.0f);
+    EXPECT_EQ(TextCommand("Second")->fontSize, 48.0f);
 }
 
 const char* const TABLE =

@@ -1,0 +1,158 @@
+// The settings and song-list screens at the largest text size, drawn by the desktop renderer: every
+// label's laid-out text stays inside its box, and the text really is larger. ORVANE_TEXT_SCALE_FRAMES
+// =<folder> also writes each frame as a PNG.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/render_frame.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/game_config_model.h"
+#include "data/game_manager.h"
+#include "data/high_score_manager.h"
+#include "data/message_bus.h"
+#include "data/profile_helper.h"
+#include "engine/files.h"
+#include "engine/world.h"
+#include "flow/flow_scenes.h"
+#include "flow/orvane_scene_manager.h"
+#include "flow/scene_manager.h"
+#include "menus/menu_scenes.h"
+#include "menus/settings_scenes.h"
+#include "platform/sdl/sdl_platform.h"
+#include "services/analytics_helper.h"
+#include "ui/accessibility.h"
+#include "ui/label.h"
+#include "ui/localization.h"
+
+namespace {
+
+using Kesto::Orvane::Scenes;
+
+constexpr float SLACK = 1.0f;  // measurement rounding, local units
+
+std::string PathOf(const Engine::Node& node) {
+    std::string path = node.Name();
+    for (const Engine::Node* p = node.Parent(); p != nullptr && p->Parent() != nullptr; p = p->Parent())
+        path = p->Name() + "/" + path;
+    return path;
+}
+
+void CollectLabels(const Engine::Node& node, std::vector<const Ui::Label*>& out) {
+    if (!node.IsActiveSelf() || node.IsDestroyed()) return;
+    for (const auto& component : node.Components())
+        if (const auto* label = dynamic_cast<const Ui::Label*>(component.get()))
+            if (label->IsActiveAndEnabled() && !label->Text().empty()) out.push_back(label);
+    for (const auto& child : node.Children()) CollectLabels(*child, out);
+}
+
+class TextScaleRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        platform = Testing::MakeOffscreenPlatform(error);
+        ASSERT_NE(platform, nullptr) << error;
+        world = Testing::MakeDrawingWorld(*platform);
+        const char* source = std::getenv("ORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv");
+        ASSERT_TRUE(table.has_value());
+        Ui::Localization::Instance().LoadCsv(*table);
+        Kesto::Utils::MessageBus::Instance().Initialize();
+        auto& game = Kesto::Orvane::GameManager::Instance();
+        game.configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
+        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
+        Kesto::Orvane::HighScoreManager::Instance().Initialize();
+        auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
+        const char* names[] = {"Moonlight Waltz", "Spring Rondo", "A Rather Long Song Title for a Narrow Row",
+                               "Evening Bells", "Harbour Lights", "Paper Lanterns"};
+        for (int i = 0; i < 6; ++i) {
+            auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+            song->ID = i + 1;
+            song->storeID = "s" + std::to_string(i);
+            song->name = names[i];
+            song->author = "Orvane Ensemble and Friends";
+            song->starsToUnlock = i < 3 ? 0 : 6 * i;
+            song->pricePrimary = 20 + 10 * i;
+            song->type = static_cast<Kesto::Orvane::SongItemType>(i % 3);
+            store->listAllSongs.push_back(song);
+        }
+        game.storeData = store;
+        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
+        Kesto::Orvane::RegisterFlowScenes(*world);
+        Kesto::Orvane::RegisterMenuScenes(*world);
+        Kesto::Orvane::RegisterSettingsScenes(*world);
+        world->RegisterScene("SplashScreen", [](Engine::Node&) {});
+        Kesto::Orvane::SceneManager::Instance().Initialize();
+        world->Step();
+        Kesto::Orvane::SceneManager::Instance().LoadMenu();
+        for (int i = 0; i < 3; ++i) world->Step();
+    }
+    void TearDown() override {
+        world.reset();
+        platform.reset();
+    }
+
+    // Each visible label's laid-out font size, after one frame at `percent`; fails for every label
+    // whose text leaves its box.
+    std::map<const Ui::Label*, float> CheckLabels(int percent, const char* frameName) {
+        Ui::Accessibility::SetTextScalePercent(percent);
+        Testing::CaptureFrame(*platform, *world, frameName, "ORVANE_TEXT_SCALE_FRAMES");
+        std::vector<const Ui::Label*> labels;
+        CollectLabels(world->Root(), labels);
+        EXPECT_GT(labels.size(), 5u);
+        std::map<const Ui::Label*, float> sizes;
+        for (const Ui::Label* label : labels) {
+            const Ui::Label::Layout layout = label->ComputeLayout(world->Graphics());
+            sizes[label] = layout.fontSize;
+            EXPECT_LE(layout.textSize.x, label->size.x + SLACK)
+                << percent << "%: \"" << label->Text() << "\" wider than its box at " << PathOf(label->GetNode());
+            EXPECT_LE(layout.textSize.y, label->size.y + SLACK)
+                << percent << "%: \"" << label->Text() << "\" taller than its box at " << PathOf(label->GetNode());
+        }
+        return sizes;
+    }
+
+    void CheckScreen(Scenes scene, const char* name) {
+        Kesto::Orvane::SceneManager::Instance().OpenScene(scene);
+        for (int i = 0; i < 40; ++i) world->Step();
+        const auto normal = CheckLabels(100, (std::string(name) + "_100").c_str());
+        const auto large = CheckLabels(150, (std::string(name) + "_150").c_str());
+        int grown = 0;
+        for (const auto& [label, size] : large) {
+            const auto before = normal.find(label);
+            if (before == normal.end()) continue;
+            EXPECT_GE(size, before->second) << "\"" << label->Text() << "\" got smaller at " << PathOf(label->GetNode());
+            if (size >= before->second * 1.35f) {
+                ++grown;
+            } else {
+                // Not a fault of the label: its screen gave it no room. Listed so the layout can be widened.
+                std::printf("held by its box: %s %.0f -> %.0f in %.0f x %.0f \"%s\"\n", PathOf(label->GetNode()).c_str(),
+                            before->second, size, label->size.x, label->size.y, label->Text().c_str());
+            }
+        }
+        EXPECT_GT(grown, 3) << "labels with room to spare grow with the text size";
+    }
+
+    std::unique_ptr<Sdl::Platform> platform;
+    std::unique_ptr<Engine::World> world;
+};
+
+TEST_F(TextScaleRender, SettingsScreenKeepsEveryLabelInsideItsBox) { CheckScreen(Scenes::SettingUI, "settings"); }
+
+TEST_F(TextScaleRender, SongListKeepsEveryLabelInsideItsBox) { CheckScreen(Scenes::SongList, "song_list"); }
+
+TEST_F(TextScaleRender, LongerLanguagesStayInsideTheirBoxesToo) {
+    ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("German"));
+    CheckScreen(Scenes::SettingUI, "settings_german");
+}
+
+} // namespace
