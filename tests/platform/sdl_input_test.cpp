@@ -5,11 +5,15 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -184,6 +188,90 @@ TEST_F(SdlInputTest, ClosingTheWindowRequestsQuit) {
     platform->HandleEvent(quit, world);
     EXPECT_TRUE(world.QuitRequested());
     EXPECT_TRUE(quitting);
+}
+
+SDL_Event Button(Uint32 type, Uint8 button) {
+    SDL_Event e{};
+    e.type = type;
+    e.cbutton.button = button;
+    return e;
+}
+
+SDL_Event Stick(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
+TEST_F(SdlInputTest, ControllerButtonsPlayTheColumnsAndMoveThroughMenus) {
+    ASSERT_NE(platform, nullptr);
+    struct ButtonCase {
+        Uint8 button;
+        Engine::Key menu;
+        Engine::Key column;
+    };
+    const ButtonCase cases[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Engine::Key::Left, Engine::Key::Column1},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Engine::Key::Down, Engine::Key::Column2},
+        {SDL_CONTROLLER_BUTTON_X, Engine::Key::Unknown, Engine::Key::Column3},
+        {SDL_CONTROLLER_BUTTON_Y, Engine::Key::Unknown, Engine::Key::Column4},
+        {SDL_CONTROLLER_BUTTON_A, Engine::Key::Enter, Engine::Key::Unknown},
+        {SDL_CONTROLLER_BUTTON_B, Engine::Key::Back, Engine::Key::Unknown},
+        {SDL_CONTROLLER_BUTTON_START, Engine::Key::Escape, Engine::Key::Unknown},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, Engine::Key::Up, Engine::Key::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(c.button)));
+        Frame({Button(SDL_CONTROLLERBUTTONDOWN, c.button)});
+        const Engine::Input& input = world.GetInput();
+        for (const Engine::Key key : {c.menu, c.column})
+            if (key != Engine::Key::Unknown) {
+                EXPECT_TRUE(input.KeyDown(key));
+            }
+        for (int column = 0; column < Engine::COLUMN_COUNT; ++column)
+            if (Engine::ColumnKey(column) != c.column) {
+                EXPECT_FALSE(input.KeyHeld(Engine::ColumnKey(column)));
+            }
+        Frame({Button(SDL_CONTROLLERBUTTONUP, c.button)});
+        if (c.column != Engine::Key::Unknown) {
+            EXPECT_TRUE(input.KeyUp(c.column));
+        }
+    }
+}
+
+TEST_F(SdlInputTest, AStickOfAnUnknownControllerMovesNothing) {
+    ASSERT_NE(platform, nullptr);
+    Frame({Stick(SDL_CONTROLLER_AXIS_LEFTX, -30000)});
+    EXPECT_FALSE(world.GetInput().KeyHeld(Engine::Key::Left));
+}
+
+TEST(SdlInputBindings, ColumnKeysStoredInAnEarlierRunApplyFromTheFirstFrame) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-bindings-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    {
+        Engine::StoredSettings settings(folder);
+        Engine::StoreColumnScancodes(settings, {SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_L});
+    }
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    Engine::WorldOptions options;
+    options.dataFolder = folder;
+    Engine::World world(options);
+    platform->PumpEvents(world);
+    platform->HandleEvent(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON), world);
+    platform->HandleEvent(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_D), world);
+    world.Step();
+    const Engine::Input& input = world.GetInput();
+    EXPECT_TRUE(input.KeyDown(Engine::Key::Column3));
+    EXPECT_TRUE(input.KeyDown(Engine::Key::Column2));  // D moved from the first column to the second
+    EXPECT_FALSE(input.KeyHeld(Engine::Key::Column1));
+    EXPECT_TRUE(input.KeyDown(Engine::Key::D));        // and still reports itself
+    EXPECT_EQ(input.HeldScancodes().size(), 2u);
+    EXPECT_EQ(input.ScancodeName(SDL_SCANCODE_SEMICOLON), ";");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SdlInputLetterbox, PositionsInABarFallOutsideTheReferenceScreen) {
