@@ -1,0 +1,231 @@
+// The import popup, driven the way a player uses it: a path typed into its field or a URL on the
+// content server, the review of the file's parts, the preparation, and every input that must leave a
+// clear message and nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/asset_downloader.h"
+#include "engine/files.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "songimport/import_screen.h"
+#include "songimport/own_songs.h"
+#include "tests/download/download_fixture.h"
+#include "tests/songimport/midi_writer.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/screen_manager.h"
+
+namespace {
+
+using namespace Kesto::Orvane;
+using SongImportTest::MidiFile;
+using SongImportTest::MidiTrack;
+using State = SongImportController::State;
+
+std::string GameLayoutSong() {
+    MidiTrack sound;
+    sound.Tempo(0, 500000).TimeSignature(0, 4, 2).Run(0, 16, 480, 480, 48);
+    MidiTrack melody;
+    melody.Name("Tune").Run(0, 16, 480, 470, 72);
+    return MidiFile(1, {sound, melody});
+}
+
+// A single-track file: a melody on channel 1, a bass on channel 2, drums on channel 10.
+std::string BandSong() {
+    MidiTrack all;
+    all.Tempo(0, 500000).Program(0, 1, 32).Run(0, 24, 240, 220, 76, 0).Run(0, 12, 480, 480, 28, 1);
+    for (int i = 0; i < 24; ++i) all.Note(240u * std::uint32_t(i), 60, 38, 9);
+    return MidiFile(0, {all});
+}
+
+class ImportScreenTest : public DownloadTest::DownloadFixture {
+protected:
+    ImportScreenTest() {
+        diskFolder = folder.parent_path() / (folder.filename().string() + "-disk");
+        std::filesystem::create_directories(diskFolder);
+        Boot();
+    }
+    ~ImportScreenTest() override {
+        std::error_code ec;
+        std::filesystem::remove_all(diskFolder, ec);
+    }
+    void Boot() {
+        auto& screens = world->PersistentRoot().AddChild("ScreenManager").AddComponent<Ui::ScreenManager>();
+        screens.popupFadeSeconds = 0.0f;
+        RegisterSongImportScenes(*world);
+        world->Step();
+    }
+    SongImportController& Open() {
+        OpenSongImport();
+        for (int i = 0; i < 3; ++i) world->Step();
+        Engine::Node* root = world->SceneRoot(SongImportController::SCENE_NAME);
+        EXPECT_NE(root, nullptr);
+        return *root->GetComponentInChildren<SongImportController>();
+    }
+    std::string OnDisk(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path path = diskFolder / name;
+        EXPECT_TRUE(Engine::Files::WriteAtomic(path, bytes));
+        return path.string();
+    }
+    void Type(const std::string& text) {
+        world->GetInput().QueueText(text);
+        world->Step();
+        const double t = world->GetTime().RealtimeSinceStartup();
+        world->GetInput().QueueKey(Engine::Key::Enter, true, t);
+        world->Step();
+        world->GetInput().QueueKey(Engine::Key::Enter, false, t);
+        world->Step();
+    }
+    bool Finish(SongImportController& screen) {
+        return RunUntil([&] { return screen.CurrentState() != State::Preparing && screen.CurrentState() != State::Reading; });
+    }
+    // Files the import may have left in the data folder, the download cache's own database aside.
+    std::vector<std::string> SongFiles() const {
+        std::vector<std::string> names;
+        for (const std::string& name : DataFiles())
+            if (name != AssetDownloader::DATABASE_FILE && name != "settings.json") names.push_back(name);
+        return names;
+    }
+
+    std::filesystem::path diskFolder;
+};
+
+TEST_F(ImportScreenTest, AFileTypedIntoTheFieldBecomesAnOwnSongThatSurvivesARestart) {
+    SongImportController& screen = Open();
+    Type(OnDisk("evening.mid", GameLayoutSong()));
+    ASSERT_EQ(screen.CurrentState(), State::Reviewing) << screen.MessageKey();
+    EXPECT_TRUE(screen.Analysis().gameLayout);
+    EXPECT_EQ(screen.Choice().tickPerTile, 480);
+    EXPECT_EQ(screen.MessageKey(), "import_review_layout");
+    ASSERT_FALSE(screen.partButtons.empty());
+    const std::string firstRow = screen.partButtons[0]->GetNode().GetComponentInChildren<Ui::Label>()->Text();
+    EXPECT_NE(firstRow.find("Acoustic Grand Piano"), std::string::npos) << firstRow;
+    EXPECT_NE(firstRow.find("16"), std::string::npos) << firstRow;
+
+    screen.ConfirmImport();
+    ASSERT_TRUE(Finish(screen));
+    ASSERT_EQ(screen.CurrentState(), State::Done) << screen.MessageKey();
+    ASSERT_TRUE(screen.Imported());
+    const OwnSongEntry added = *screen.Imported();
+    EXPECT_EQ(added.name, "evening");  // the file's name: track 0 has none
+    EXPECT_EQ(added.tickPerTile, 480);
+
+    // The name can be changed right away in the same field.
+    screen.fieldText = "Evening song";
+    EXPECT_TRUE(screen.RenameImported());
+
+    Restart();
+    ASSERT_EQ(OwnSongs::Instance().List().size(), 1u);
+    EXPECT_EQ(OwnSongs::Instance().List()[0].name, "Evening song");
+    const std::optional<SongTileData> tiles = OwnSongs::Instance().LoadTiles(added.storeID);
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->titledata->size(), 16u);
+    EXPECT_FLOAT_EQ(tiles->BPM, 120.0f);
+}
+
+TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyAndTheTileLengthOfAFileWithSeveralParts) {
+    SongImportController& screen = Open();
+    screen.OpenSource(OnDisk("band.mid", BandSong()));
+    ASSERT_EQ(screen.CurrentState(), State::Reviewing);
+    const MidiAnalysis& analysis = screen.Analysis();
+    ASSERT_EQ(analysis.parts.size(), 3u);
+    EXPECT_EQ(screen.Choice().melody, 0);
+    EXPECT_EQ(screen.Choice().tickPerTile, 240);
+    EXPECT_FALSE(screen.SelectMelody(2));  // the drums
+    EXPECT_TRUE(screen.SelectMelody(1));
+    EXPECT_EQ(screen.Choice().tickPerTile, 480);
+    EXPECT_FALSE(screen.SetTickPerTile(0));
+
+    // Too long a tile for these notes: no tiles, and the player may try again.
+    ASSERT_TRUE(screen.SetTickPerTile(960));
+    screen.ConfirmImport();
+    ASSERT_TRUE(Finish(screen));
+    EXPECT_EQ(screen.CurrentState(), State::Reviewing);
+    EXPECT_EQ(screen.MessageKey(), "import_error_no_tiles");
+    EXPECT_TRUE(SongFiles().empty());
+
+    ASSERT_TRUE(screen.SetTickPerTile(480));
+    screen.ConfirmImport();
+    ASSERT_TRUE(Finish(screen));
+    ASSERT_EQ(screen.CurrentState(), State::Done);
+    const std::optional<SongTileData> tiles = OwnSongs::Instance().LoadTiles(screen.Imported()->storeID);
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->titledata->size(), 12u);
+    std::size_t sounded = 0;
+    for (const TileData& tile : *tiles->titledata)
+        for (const NoteData& note : tile.notes) {
+            EXPECT_NE(note.nodeID, 38);  // drums never sound as piano
+            ++sounded;
+        }
+    EXPECT_EQ(sounded, 24u + 12u);  // the melody's notes too: every pitched note sounds
+}
+
+TEST_F(ImportScreenTest, ASongOnTheContentServerIsDownloadedOnceAndServedFromTheCacheAfterwards) {
+    server.SetFile("tune.mid", GameLayoutSong());
+    const std::string url = server.Url("/files/tune.mid");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SongImportController& screen = Open();
+        screen.OpenSource(url);
+        ASSERT_TRUE(Finish(screen));
+        ASSERT_EQ(screen.CurrentState(), State::Reviewing) << screen.MessageKey();
+        screen.ConfirmImport();
+        ASSERT_TRUE(Finish(screen));
+        ASSERT_EQ(screen.CurrentState(), State::Done);
+        EXPECT_EQ(screen.Imported()->source, url);
+        EXPECT_EQ(screen.Imported()->name, "tune");  // the address's file name: track 0 has no name
+        screen.ClosePopup();
+        world->Step();
+        world->Step();
+    }
+    EXPECT_EQ(server.Hits("tune.mid"), 1);
+    EXPECT_EQ(OwnSongs::Instance().List().size(), 2u);
+}
+
+TEST_F(ImportScreenTest, BadInputShowsItsMessageAndKeepsNothing) {
+    server.SetFile("notes.txt", "these are not notes");
+    MidiTrack conductor;
+    conductor.Tempo(0, 500000);
+    const std::string good = GameLayoutSong();
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string message;
+        bool stall;
+    };
+    const Case cases[] = {
+        {"not a MIDI file", OnDisk("letter.mid", "Dear friend,\nhere is the song.\n"), "import_error_not_midi", false},
+        {"truncated", OnDisk("cut.mid", good.substr(0, good.size() / 2)), "import_error_damaged", false},
+        {"no notes", OnDisk("silent.mid", MidiFile(1, {conductor})), "import_error_no_notes", false},
+        {"no such file", (diskFolder / "missing.mid").string(), "import_error_read", false},
+        {"a folder", diskFolder.string(), "import_error_read", false},
+        {"download refused", server.Url("/files/absent.mid"), "import_error_download", false},
+        {"server down", "http://127.0.0.1:" + std::to_string(DownloadTest::ClosedPort()) + "/a.mid",
+         "import_error_download", false},
+        {"downloaded text", server.Url("/files/notes.txt"), "import_error_not_midi", false},
+        {"stalled download", server.Url("/stall"), "import_error_stalled", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongImportController& screen = Open();
+        screen.OpenSource(c.source);
+        if (c.stall) {
+            ASSERT_TRUE(RunUntil([&] { return server.stallRequests.load() > 0; }));
+            Advance(SongImportController::DOWNLOAD_TIMEOUT + 1.0);
+        }
+        ASSERT_TRUE(Finish(screen));
+        EXPECT_EQ(screen.CurrentState(), State::Failed);
+        EXPECT_EQ(screen.MessageKey(), c.message);
+        EXPECT_FALSE(screen.lbMessage->Text().empty());
+        EXPECT_TRUE(OwnSongs::Instance().List().empty());
+        EXPECT_TRUE(SongFiles().empty()) << SongFiles().front();
+        screen.ClosePopup();
+        world->Step();
+        world->Step();
+    }
+}
+
+} // namespace
