@@ -27,19 +27,34 @@ ThemeResourcePaths ThemeResourcesFor(int themeIndex) {
     for (std::size_t i = 0; i < layers.size(); ++i)
         paths.bgs[i] = folder + "/Bgs/ingame_bg" + std::to_string(layers[i]);
 
+    std::vector<const char*> pictures;
     switch (known ? themeIndex : 0) {
-        case 1: paths.decoration = ThemeDecoration::Cat; break;
-        case 2: paths.decoration = ThemeDecoration::Unicorn; break;
+        case 1:
+            paths.decoration = ThemeDecoration::Cat;
+            pictures = {"cat"};
+            break;
+        case 2:
+            paths.decoration = ThemeDecoration::Unicorn;
+            pictures = {"unicorn"};
+            break;
         case 3: paths.decoration = ThemeDecoration::None; break;
         case 4:
             paths.decoration = ThemeDecoration::Space;
             paths.playSpaceAnimation = true;
             paths.animationStart = 0.25f;
+            pictures = {"space_0", "space_1", "space_2", "space_3"};
             break;
         case 5:
-        case 6: paths.decoration = ThemeDecoration::Snow; break;
-        default: paths.decoration = ThemeDecoration::Notes; break;
+        case 6:
+            paths.decoration = ThemeDecoration::Snow;
+            pictures = {"snow", "snow_far"};
+            break;
+        default:
+            paths.decoration = ThemeDecoration::Notes;
+            pictures = {"notes"};
+            break;
     }
+    for (const char* picture : pictures) paths.decorationPictures.push_back(folder + "/Decor/" + picture);
     return paths;
 }
 
@@ -101,6 +116,17 @@ const ThemeSprites& ThemeManager::Load(int themeIndex) {
         const std::string name = paths.bgs[i].substr(paths.bgs[i].rfind('/'));
         sprites.bgs[i] = LoadSprite(paths.bgs[i], Folder(1) + "/Bgs" + name, usedFallback);
     }
+    // A decoration only adorns the field: one missing from both folders is a warning, the play goes on.
+    for (const std::string& path : paths.decorationPictures) {
+        const std::string fallbackPath = Folder(1) + path.substr(path.find("/Decor/"));
+        Engine::Resources& resources = GetWorld().GetResources();
+        if (!resources.FilePath(path) && !resources.FilePath(fallbackPath)) {
+            Engine::Log::Warning("Theme decoration missing: " + path);
+            sprites.decorationPictures.emplace_back();
+            continue;
+        }
+        sprites.decorationPictures.push_back(LoadSprite(path, fallbackPath, usedFallback));
+    }
     if (usedFallback)
         Engine::Log::Warning("Theme " + std::to_string(themeIndex) + " lacks sprites; using those of " + Folder(1));
     ++loads;
@@ -145,6 +171,22 @@ void ThemeManager::Apply(const ThemeSprites& s, const ThemeResourcePaths& paths)
     bg5 = s.bgs[4];
     bgMain = bg1;
     decoration = paths.decoration;
+    notes = cat = unicorn = snow = snowFar = Engine::TextureInfo{};
+    space.fill(Engine::TextureInfo{});
+    const auto picture = [&](std::size_t i) { return i < s.decorationPictures.size() ? s.decorationPictures[i] : Engine::TextureInfo{}; };
+    switch (decoration) {
+        case ThemeDecoration::Notes: notes = picture(0); break;
+        case ThemeDecoration::Cat: cat = picture(0); break;
+        case ThemeDecoration::Unicorn: unicorn = picture(0); break;
+        case ThemeDecoration::Space:
+            for (std::size_t i = 0; i < space.size(); ++i) space[i] = picture(i);
+            break;
+        case ThemeDecoration::Snow:
+            snow = picture(0);
+            snowFar = picture(1);
+            break;
+        case ThemeDecoration::None: break;
+    }
     spaceAnimationPlaying = paths.playSpaceAnimation;
     spaceAnimationTime = paths.animationStart;
     currentPaths = paths;

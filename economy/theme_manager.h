@@ -13,6 +13,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/graphics.h"
 #include "engine/node.h"
@@ -34,6 +35,9 @@ struct ThemeResourcePaths {
     std::array<std::string, 13> tiles;     // "Themes/ThemeN/<name>" for THEME_TILE_SPRITES
     std::array<std::string, 5> bgs;        // bg1 .. bg5: "Themes/ThemeN/Bgs/ingame_bgK"
     ThemeDecoration decoration = ThemeDecoration::Notes;
+    // The decoration's pictures, "Themes/ThemeN/Decor/<name>": notes, cat, unicorn, the space
+    // animation's four frames space_0 .. space_3, or snow and snow_far; none for ThemeDecoration::None.
+    std::vector<std::string> decorationPictures;
     bool playSpaceAnimation = false;       // theme 4: "SpaceAnimation" from normalised time 0.25
     float animationStart = 0.0f;
 };
@@ -45,6 +49,7 @@ struct ThemeSprites {
         longtile_click_body, longtile_click_head_clicked, longtile_click_head, longtile_click_head1,
         longtile_click_head2, longtile_head_43, longtile_head, tile, tile_start;
     std::array<Engine::TextureInfo, 5> bgs;  // bg1 .. bg5
+    std::vector<Engine::TextureInfo> decorationPictures;  // as ThemeResourcePaths::decorationPictures
     // By index into THEME_TILE_SPRITES.
     Engine::TextureInfo& Tile(std::size_t i);
 };
@@ -90,6 +95,9 @@ public:
     Engine::TextureInfo bgMain;                 // mirrors bg1
     Engine::TextureInfo bg1, bg2, bg3, bg4, bg5;
     ThemeDecoration decoration = ThemeDecoration::Notes;
+    // The current decoration's pictures; only the shown decoration's are set, the others are id 0.
+    Engine::TextureInfo notes, cat, unicorn, snow, snowFar;
+    std::array<Engine::TextureInfo, 4> space;   // the space animation's frames, in order
     bool spaceAnimationPlaying = false;
     float spaceAnimationTime = 0.0f;            // normalised start time of the space animation
     const ThemeResourcePaths& CurrentPaths() const { return currentPaths; }

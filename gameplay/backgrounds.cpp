@@ -1,14 +1,17 @@
 #include "gameplay/backgrounds.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "economy/theme_manager.h"
 #include "engine/draw_context.h"
 #include "engine/world.h"
-#include "gameplay/particles.h"
 
 namespace Kesto::Orvane {
 namespace {
+
+constexpr float SCREEN_W = 1080.0f;
+constexpr float SCREEN_H = 1920.0f;
 
 const Engine::TextureInfo& Picture(const ThemeManager& theme, int index) {
     switch (index) {
@@ -20,13 +23,16 @@ const Engine::TextureInfo& Picture(const ThemeManager& theme, int index) {
     }
 }
 
-} // namespace
-
-void PlayBackground::Awake() {
-    Engine::Node& node = GetNode().AddChild("Decoration");
-    decoration = &node.AddComponent<ParticleField>();
-    decoration->spawnPerSecond = 1.2f;
+// A picture tiled over the screen with squares of `tile` units, moved down by `fall` (wrapping) and
+// sideways by `sway`.
+void AddTiled(std::vector<PlayBackground::DecorationQuad>& quads, Engine::TextureId texture, float tile, float fall,
+              float sway, float alpha) {
+    const float offset = std::fmod(fall, tile);
+    for (float y = offset - tile; y < SCREEN_H; y += tile)
+        for (float x = sway - tile; x < SCREEN_W; x += tile) quads.push_back({texture, {x, y, tile, tile}, alpha});
 }
+
+} // namespace
 
 void PlayBackground::OnEnable() {
     // The pictures are read every frame; the announcement itself needs no work here.
@@ -44,33 +50,61 @@ void PlayBackground::SetBackground(int index) {
 
 void PlayBackground::Update(float deltaTime) {
     blend = std::min(1.0f, blend + deltaTime / CROSSFADE_SECONDS);
-    const ThemeDecoration wanted = ThemeManager::Instance().decoration;
-    if (static_cast<int>(wanted) != decorationShown) {
-        decorationShown = static_cast<int>(wanted);
-        decoration->Clear();
-        if (wanted == ThemeDecoration::Notes) {
-            decoration->kind = ParticleKind::Note;
-            decoration->spawnPerSecond = 1.2f;
-            decoration->SetEmitting(true, 14);
-        } else if (wanted == ThemeDecoration::Snow) {
-            decoration->kind = ParticleKind::Snow;
-            decoration->spawnPerSecond = 5.0f;
-            decoration->SetEmitting(true, 40);
-        } else if (wanted == ThemeDecoration::Space) {
-            decoration->kind = ParticleKind::Sparkle;
-            decoration->spawnPerSecond = 9.0f;
-            decoration->SetEmitting(true, 24);
-        } else {
-            decoration->SetEmitting(false);
-        }
+    const int wanted = static_cast<int>(ThemeManager::Instance().decoration);
+    if (wanted != decorationShown) {
+        decorationShown = wanted;
+        decorationTime = 0.0f;
+    } else {
+        decorationTime += deltaTime;
     }
+}
+
+ThemeDecoration PlayBackground::DecorationShown() const { return ThemeManager::Instance().decoration; }
+
+int PlayBackground::SpaceFrame() const {
+    const ThemeManager& theme = ThemeManager::Instance();
+    const float start = theme.spaceAnimationPlaying ? theme.spaceAnimationTime : 0.0f;
+    const float loop = start + (theme.spaceAnimationPlaying ? decorationTime / SPACE_LOOP_SECONDS : 0.0f);
+    const float phase = loop - std::floor(loop);
+    return std::clamp(static_cast<int>(phase * 4.0f), 0, 3);
+}
+
+std::vector<PlayBackground::DecorationQuad> PlayBackground::DecorationQuads() const {
+    const ThemeManager& theme = ThemeManager::Instance();
+    std::vector<DecorationQuad> quads;
+    const auto place = [&](const Engine::TextureInfo& picture, Engine::Rect rect, float alpha) {
+        if (picture.id != 0) quads.push_back({picture.id, rect, alpha});
+    };
+    switch (theme.decoration) {
+        case ThemeDecoration::Notes:
+            // Two groups of notes in the upper corners, clear of the score.
+            place(theme.notes, {20.0f, 300.0f, 420.0f, 420.0f}, 0.8f);
+            place(theme.notes, {660.0f, 620.0f, 400.0f, 400.0f}, 0.6f);
+            break;
+        case ThemeDecoration::Cat: place(theme.cat, {640.0f, 1420.0f, 440.0f, 440.0f}, 0.9f); break;
+        case ThemeDecoration::Unicorn: place(theme.unicorn, {0.0f, 1380.0f, 480.0f, 480.0f}, 0.9f); break;
+        case ThemeDecoration::Space: place(theme.space[static_cast<std::size_t>(SpaceFrame())], {240.0f, 360.0f, 600.0f, 600.0f}, 0.9f); break;
+        case ThemeDecoration::Snow: {
+            const float sway = 18.0f * std::sin(decorationTime * 0.7f);
+            if (theme.snowFar.id != 0)
+                AddTiled(quads, theme.snowFar.id, 360.0f, decorationTime * SNOW_FAR_SPEED, sway * 0.5f, 0.45f);
+            if (theme.snow.id != 0) AddTiled(quads, theme.snow.id, 540.0f, decorationTime * SNOW_SPEED, sway, 0.85f);
+            break;
+        }
+        case ThemeDecoration::None: break;
+    }
+    return quads;
 }
 
 void PlayBackground::Draw(Engine::DrawContext& context) {
     const ThemeManager& theme = ThemeManager::Instance();
     Engine::DrawList& list = context.List();
-    const Engine::Rect screen{0.0f, 0.0f, 1080.0f, 1920.0f};
+    const Engine::Rect screen{0.0f, 0.0f, SCREEN_W, SCREEN_H};
     const float alpha = context.Alpha();
+    const auto quad = [&](Engine::TextureId texture, const Engine::Rect& r, float a) {
+        const Engine::Vec2 corners[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+        list.AddQuad(texture, corners, {0, 0, 1, 1}, Engine::Color::White().WithAlpha(a));
+    };
     const auto full = [&](const Engine::TextureInfo& picture, float a) {
         if (a <= 0.0f) return;
         if (picture.id == 0) {
@@ -78,11 +112,11 @@ void PlayBackground::Draw(Engine::DrawContext& context) {
             list.AddRect(screen, Engine::Color::Rgba8(20, 14, 48).WithAlpha(a));
             return;
         }
-        const Engine::Vec2 corners[4] = {{0, 0}, {screen.w, 0}, {screen.w, screen.h}, {0, screen.h}};
-        list.AddQuad(picture.id, corners, {0, 0, 1, 1}, Engine::Color::White().WithAlpha(a));
+        quad(picture.id, screen, a);
     };
     if (blend < 1.0f) full(Picture(theme, previous), alpha);
     full(Picture(theme, current), alpha * (blend < 1.0f ? blend : 1.0f));
+    for (const DecorationQuad& decoration : DecorationQuads()) quad(decoration.texture, decoration.rect, decoration.alpha * alpha);
     // Lane separators, faint, fading towards the top.
     for (int lane = 1; lane < 4; ++lane) {
         const float x = screen.w * static_cast<float>(lane) / 4.0f;

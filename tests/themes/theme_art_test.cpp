@@ -30,6 +30,10 @@ TEST(PackagedThemes, EveryThemeLoadsAllItsSpritesFromItsOwnFolder) {
             EXPECT_TRUE(world.GetResources().Exists(path)) << path;
         }
         for (const std::string& path : paths.bgs) EXPECT_TRUE(world.GetResources().Exists(path)) << path;
+        for (const std::string& path : paths.decorationPictures) {
+            EXPECT_EQ(path.rfind(own + "Decor/", 0), 0u) << path;
+            EXPECT_TRUE(world.GetResources().Exists(path)) << path;
+        }
 
         Engine::LogCapture log;
         themes.GetResourceTheme(index);
@@ -48,6 +52,7 @@ TEST(PackagedThemes, DecorationPicturesArePackagedWithTheirThemes) {
         std::vector<const char*> pictures;
     };
     const Case cases[] = {
+        {1, {"notes"}},
         {2, {"cat"}},
         {3, {"unicorn"}},
         {5, {"space_0", "space_1", "space_2", "space_3"}},

@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
         {Hex(0x05161F), Hex(0x2B1055), Hex(0x1FA58F), Hex(0x7A3FC0), 14, 40, 0xB005},
     };
     for (int i = 0; i < 5; ++i) ok &= Save(Background(looks[i]), bgs, "ingame_bg" + std::to_string(i + 1));
+    ok &= DrawDefaultNotes(argv[1], PINK, CYAN, LILAC);
     for (int folder = 2; folder <= 9; ++folder) ok &= DrawTheme(folder, argv[1]);
     return ok ? 0 : 1;
 }

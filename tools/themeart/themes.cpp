@@ -435,6 +435,22 @@ bool Save(const Canvas& c, const std::filesystem::path& folder, const std::strin
 
 } // namespace
 
+bool DrawDefaultNotes(const std::filesystem::path& assets, Rgba accent, Rgba accent2, Rgba rim) {
+    Look look{};
+    look.accent = accent;
+    look.accent2 = accent2;
+    look.rim = rim;
+    look.radius = 30.0f;
+    const std::filesystem::path decor = assets / "Themes" / "Theme1" / "Decor";
+    std::error_code error;
+    std::filesystem::create_directories(decor, error);
+    if (error) {
+        std::cerr << "themeart: cannot make " << decor << ": " << error.message() << "\n";
+        return false;
+    }
+    return Save(Notes(look), decor, "notes");
+}
+
 bool DrawTheme(int folder, const std::filesystem::path& assets) {
     const Look look = LookOf(folder);
     const std::filesystem::path theme = assets / "Themes" / ("Theme" + std::to_string(folder));
