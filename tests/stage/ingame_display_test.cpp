@@ -143,21 +143,14 @@ TEST_F(DisplayTest, BackgroundCrossFadesAndShowsTheThemesDecoration) {
     PlayBackground& background = AddNode("Background").AddComponent<PlayBackground>();
     struct Case {
         int theme;
-        bool emitting;
-        ParticleKind kind;
+        ThemeDecoration decoration;
     };
-    const Case cases[] = {{0, true, ParticleKind::Note}, {3, false, ParticleKind::Note}, {4, true, ParticleKind::Sparkle},
-                          {6, true, ParticleKind::Snow}, {1, false, ParticleKind::Snow}};
+    const Case cases[] = {{0, ThemeDecoration::Notes}, {3, ThemeDecoration::None}, {4, ThemeDecoration::Space},
+                          {6, ThemeDecoration::Snow}, {1, ThemeDecoration::Cat}};
     for (const Case& c : cases) {
         ThemeManager::Instance().GetResourceTheme(c.theme);
         StepFrames(60);
-        EXPECT_EQ(background.decoration->IsEmitting(), c.emitting) << "theme " << c.theme;
-        if (c.emitting) {
-            EXPECT_EQ(background.decoration->kind, c.kind) << "theme " << c.theme;
-            EXPECT_GT(background.decoration->LiveCount(), 0) << "theme " << c.theme;
-        } else {
-            EXPECT_EQ(background.decoration->LiveCount(), 0) << "theme " << c.theme;
-        }
+        EXPECT_EQ(background.DecorationShown(), c.decoration) << "theme " << c.theme;
     }
     background.SetBackground(4);
     background.SetBackground(9);  // not a picture: ignored

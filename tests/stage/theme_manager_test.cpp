@@ -102,7 +102,7 @@ protected:
 TEST_F(ThemeManagerTest, SpritesLoadOncePerThemeAndBecomeCurrent) {
     ThemeManager& themes = ThemeManager::Instance();  // shown: loads theme 0
     const std::size_t firstLoad = graphics.files.size();
-    EXPECT_EQ(firstLoad, 18u);  // 13 tile sprites and 5 backgrounds
+    EXPECT_EQ(firstLoad, 19u);  // 13 tile sprites, 5 backgrounds and the notes decoration
     EXPECT_NE(themes.tile.id, 0u);
     EXPECT_EQ(themes.tile.width, 272);
     EXPECT_EQ(themes.tile.height, 480);
