@@ -6,6 +6,7 @@
 #include "data/game_manager.h"
 #include "data/profile_helper.h"
 #include "engine/log.h"
+#include "services/ad_helper.h"
 #include "services/analytics_helper.h"
 
 namespace Kesto::Orvane {
@@ -22,6 +23,12 @@ AchievementHelper::AchievementHelper() : world(&Engine::World::Current())
 AchievementHelper::~AchievementHelper()
 {
     world->Services().Unregister<IAchievementModule>(this);
+}
+
+void AchievementHelper::Awake()
+{
+    viewedAdsSubscription = Kesto::Utils::AdHelper::Instance().OnViewedAds.Subscribe(
+        [this] { LogAchievement(WATCH_VIDEO_PROPERTY, 1); });
 }
 
 void AchievementHelper::InitializeWithCSV(std::string_view propertyData, std::string_view achievementData)

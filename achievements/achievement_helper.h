@@ -4,6 +4,7 @@
 // and is the only way game code advances progress (LogAchievement). It is the world's achievement
 // module (data/achievement_module.h) for as long as it lives; reach it through Instance().
 //
+// A diamond video watched to the end (AdHelper::OnViewedAds) counts "watchVideoDiamond".
 // Unlocks set the session's needAttentionAchievement, are reported to analytics and mark the profile as
 // not yet saved; an unlocked daily quest (tag "daily") also counts "finishQuest", but only once some
 // property has been logged in this process, so unlocks replayed by a restore are not counted.
@@ -30,9 +31,12 @@ public:
 
     static constexpr const char* DAILY_TAG = "daily";
     static constexpr const char* FINISH_QUEST_PROPERTY = "finishQuest";
+    static constexpr const char* WATCH_VIDEO_PROPERTY = "watchVideoDiamond";
 
     AchievementHelper();
     ~AchievementHelper() override;
+    // Listens to the world's advert rules for watched diamond videos.
+    void Awake() override;
 
     // Reads the property table, then the achievement table, adding their models to the definitions
     // (an ID defined before keeps its first definition), and builds the engine from all definitions.
@@ -86,6 +90,7 @@ private:
     Engine::World* world;
     std::unique_ptr<Achievement::AchievementManager> manager;
     Engine::Subscription unlockedSubscription;
+    Engine::Subscription viewedAdsSubscription;
     std::vector<std::shared_ptr<Achievement::PropertyModel>> properties;
     std::vector<std::shared_ptr<Achievement::AchievementModel>> achievements;
     bool isCollect = false;

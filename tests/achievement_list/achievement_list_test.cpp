@@ -199,6 +199,54 @@ TEST_F(AchievementListTest, ScrollPositionsMapToDataAndOutOfRangeIsLogged) {
     EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "Could not get SongItemView component from game object Stray"));
 }
 
+// Rewards are table data: a row without any shows no reward detail (not the one a recycled row showed
+// before) and its claim pays nothing.
+TEST(AchievementListNoRewards, ARowWithoutRewardsShowsNoRewardDetailAndClaimsCleanly) {
+    Engine::World other;
+    Ui::Localization::Instance().LoadCsv("Key,English\n");
+    ProfileHelper::Instance().InitializeUserData();
+    AchievementHelper::Instance().InitializeWithCSV(
+        PROPERTIES, "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
+                    "paid,t_paid,d_paid,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",\"[[5,\"\"diamond\"\"]]\",x\n"
+                    "bare,t_bare,d_bare,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[],x\n"
+                    "bare_locked,t_bl,d_bl,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[],x\n");
+    AchievementHelper::Instance().LogAchievement("songFinish", 1);
+    Kesto::Orvane::RegisterAchievementListScene(other);
+    Ui::ScreenManager::Instance().ShowScreen(AchievementListSceneController::SCENE_NAME);
+    for (int i = 0; i < 5; ++i) other.Step(1.0f / 60.0f);
+    auto* screen = dynamic_cast<AchievementListSceneController*>(Ui::ScreenManager::Instance().TopController());
+    ASSERT_NE(screen, nullptr);
+    screen->tabButtons[1]->SetIsOn(true);
+    other.Step(1.0f / 60.0f);
+    AchievementListView& list = *screen->achievementListView[1];
+    ASSERT_EQ(AchievementListTest::Shown(list), (std::vector<std::string>{"paid", "bare", "bare_locked"}));
+    AchievementItemView* paid = AchievementListTest::Row(list, "paid");
+    AchievementItemView* bare = AchievementListTest::Row(list, "bare");
+    AchievementItemView* locked = AchievementListTest::Row(list, "bare_locked");
+    ASSERT_TRUE(paid && bare && locked);
+    EXPECT_TRUE(paid->rewardDetail->GetNode().IsActiveSelf());
+    EXPECT_FALSE(bare->rewardDetail->GetNode().IsActiveSelf());
+    EXPECT_FALSE(locked->rewardDetail->GetNode().IsActiveSelf());
+    EXPECT_TRUE(AchievementListTest::Visible(locked->imgOverlay));
+
+    // The rewarded row's view shows the bare achievement next (as scrolling recycles it): its reward
+    // detail goes.
+    paid->model = bare->model;
+    paid->RefreshItemView();
+    EXPECT_FALSE(paid->rewardDetail->GetNode().IsActiveSelf());
+    paid->model = AchievementHelper::Instance().GetListAchievements().front();
+    paid->RefreshItemView();
+
+    ProfileHelper& profile = ProfileHelper::Instance();
+    const int diamonds = profile.CurrentDiamond();
+    const int lives = profile.CurrentLife();
+    bare->btnClaim->onClick.Emit();
+    EXPECT_TRUE(bare->model->isClaimed);
+    EXPECT_TRUE(bare->claimed->IsActiveSelf());
+    EXPECT_EQ(profile.CurrentDiamond(), diamonds);
+    EXPECT_EQ(profile.CurrentLife(), lives);
+}
+
 TEST(AchievementListEmpty, AnEmptyListShowsNoRowsAndLogsNothing) {
     Engine::LogCapture capture;
     Engine::World other;

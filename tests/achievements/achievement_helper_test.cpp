@@ -12,6 +12,7 @@
 #include "data/profile_helper.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "services/ad_helper.h"
 #include "services/analytics_helper.h"
 #include "tests/support/world_fixture.h"
 
@@ -209,6 +210,28 @@ TEST_F(AchievementHelperTest, ClaimPaysOnceIntoTheProfile)
     EXPECT_FALSE(Find(helper, "songs_nine")->isClaimed);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Trying to claim an achievement that is not unlocked: songs_nine"));
     EXPECT_EQ(helper.DumpUnlockedAndClaimedAchievements(), "ID,isunlocked,isclaimed\nsongs_two,x,x\nodd_rewards,x,x");
+}
+
+TEST_F(AchievementHelperTest, AWatchedDiamondVideoCountsForTheVideoQuest)
+{
+    ProfileHelper& profile = Profile();
+    AchievementHelper& helper = AchievementHelper::Instance();
+    helper.InitializeWithCSV("ID,initValue,tag\nwatchVideoDiamond,0,daily\nfinishQuest,0\n",
+                             "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
+                             "daily_video_1,t,d,i,\"[[\"\"watchVideoDiamond\"\",\"\"=\"\",1]]\",\"[[3,\"\"diamond\"\"]]\",x,,daily\n");
+    Kesto::Utils::AdHelper& adverts = Kesto::Utils::AdHelper::Instance();
+    const int diamonds = profile.CurrentDiamond();
+
+    adverts.CompleteMethode(false);  // closed early: no reward, nothing counted
+    EXPECT_EQ(helper.Manager()->GetPropertyValue("watchVideoDiamond"), 0);
+    EXPECT_FALSE(Find(helper, "daily_video_1")->isUnlocked);
+
+    adverts.CompleteMethode(true);
+    EXPECT_EQ(profile.CurrentDiamond(), diamonds + adverts.diamondsReward);
+    EXPECT_EQ(helper.Manager()->GetPropertyValue("watchVideoDiamond"), 1);
+    EXPECT_TRUE(Find(helper, "daily_video_1")->isUnlocked);
+    adverts.CompleteMethode(true);
+    EXPECT_EQ(helper.Manager()->GetPropertyValue("watchVideoDiamond"), 2);
 }
 
 TEST_F(AchievementHelperTest, ListsSplitDailyQuestsFromTheRest)
