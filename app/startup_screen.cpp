@@ -12,6 +12,7 @@
 #include "engine/world.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/sprite.h"
 
 namespace Orvane {
@@ -28,6 +29,17 @@ constexpr Color BACKDROP_TOP = Color::Rgba8(11, 16, 38);
 constexpr Color BACKDROP_BOTTOM = Color::Rgba8(43, 16, 85);
 constexpr Color PINK = Color::Rgba8(255, 92, 141);
 constexpr Color GREEN = Color::Rgba8(52, 224, 161);
+
+// The text of `key` once the table has it, else the English `fallback`.
+std::string Local(const char* key, const char* fallback) {
+    const Ui::Localization* localization = Ui::Localization::TryInstance();
+    return localization && localization->Has(key) ? localization->Get(key) : std::string(fallback);
+}
+
+void SetLabelText(Engine::World& world, Engine::NodeId id, std::string text) {
+    if (Engine::Node* node = world.Find(id))
+        if (auto* label = node->GetComponent<Ui::Label>()) label->SetText(std::move(text));
+}
 constexpr float SHADE = 0.82f;  // the bottom of a shaded shape, relative to its top
 constexpr Color TAGLINE_COLOR = Color::Rgba8(185, 194, 255);
 constexpr Color READY_TAGLINE_COLOR = Color::Rgba8(150, 255, 214);
@@ -191,6 +203,8 @@ StartupScreen& StartupScreen::BuildSplash(Engine::Node& sceneRoot, const Startup
 
 void StartupScreen::BuildNodes(const StartupArt& art) {
     Engine::Node& root = GetNode();
+    // The table is read while the splash shows; the texts follow it and every change of language.
+    languageChanged = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { Retext(); });
     root.AddChild("Backdrop").AddComponent<Backdrop>().art = art;
 
     Engine::Node& logo = root.AddChild("Logo");
@@ -215,6 +229,7 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
                        TAGLINE_COLOR).GetNode().Id();
     if (splash) {
         AddLabel(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
+        Retext();
         return;
     }
 
@@ -247,9 +262,21 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
     button = buttonNode.Id();
     buttonLabel = AddLabel(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, art.titleFont, 76.0f, Color::White()).GetNode().Id();
 
-    hint = AddLabel(root, "Hint", {540.0f, 1500.0f}, "Tap Play or press Enter", art.bodyFont, 38.0f,
+    hint = AddLabel(root, "Hint", {540.0f, 1500.0f}, HINT_TEXT, art.bodyFont, 38.0f,
                     Color::White().WithAlpha(0.55f)).GetNode().Id();
     AddLabel(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
+    Retext();
+}
+
+void StartupScreen::Retext() {
+    Engine::World& world = GetWorld();
+    if (splash) {
+        SetLabelText(world, tagline, Local(LOADING_KEY, LOADING_TEXT));
+        return;
+    }
+    SetLabelText(world, buttonLabel, ready ? Local(READY_KEY, READY_TEXT) : Local(PLAY_KEY, PLAY_TEXT));
+    SetLabelText(world, tagline, ready ? Local(READY_TAGLINE_KEY, READY_TAGLINE) : Local(TAGLINE_KEY, TAGLINE));
+    SetLabelText(world, hint, Local(HINT_KEY, HINT_TEXT));
 }
 
 void StartupScreen::Start() {
@@ -317,8 +344,6 @@ void StartupScreen::Play() {
     ready = !ready;
     Engine::World& world = GetWorld();
     const Color face = ready ? GREEN : PINK;
-    if (Engine::Node* node = world.Find(buttonLabel))
-        if (auto* label = node->GetComponent<Ui::Label>()) label->SetText(ready ? READY_TEXT : PLAY_TEXT);
     if (Engine::Node* node = world.Find(button)) {
         if (auto* play = node->GetComponent<Ui::Button>()) {
             play->normalColor = face;
@@ -328,10 +353,8 @@ void StartupScreen::Play() {
         if (auto* light = node->GetComponent<ButtonLight>()) light->color = face;
     }
     if (Engine::Node* node = world.Find(tagline))
-        if (auto* label = node->GetComponent<Ui::Label>()) {
-            label->SetText(ready ? READY_TAGLINE : TAGLINE);
-            label->color = ready ? READY_TAGLINE_COLOR : TAGLINE_COLOR;
-        }
+        if (auto* label = node->GetComponent<Ui::Label>()) label->color = ready ? READY_TAGLINE_COLOR : TAGLINE_COLOR;
+    Retext();
     Engine::Log::Info(std::string("Start-up screen: Play pressed, ") + (ready ? "ready to play" : "back to waiting"));
     if (ready && onPlay) onPlay();
 }

@@ -88,6 +88,15 @@ public:
     static constexpr const char* READY_TEXT = "LET'S GO!";
     static constexpr const char* TAGLINE = "Tap the tiles. Feel the music.";
     static constexpr const char* READY_TAGLINE = "Get ready: the first song is on its way";
+    static constexpr const char* HINT_TEXT = "Tap Play or press Enter";
+    // The texts above are the English ones, shown until the localisation table is read; afterwards
+    // the screen shows the texts of these keys in the language in force and follows its changes.
+    static constexpr const char* LOADING_KEY = "common_loading";
+    static constexpr const char* PLAY_KEY = "splash_play";
+    static constexpr const char* READY_KEY = "splash_ready";
+    static constexpr const char* TAGLINE_KEY = "splash_tagline";
+    static constexpr const char* READY_TAGLINE_KEY = "splash_ready_tagline";
+    static constexpr const char* HINT_KEY = "splash_hint";
 
     // Builds the screen under `sceneRoot`.
     static StartupScreen& Build(Engine::Node& sceneRoot, const StartupArt& art);
@@ -118,11 +127,14 @@ public:
 private:
     void BuildNodes(const StartupArt& art);
     void AnimateBars();
+    // Puts the texts of the current state in the language in force.
+    void Retext();
     int presses = 0;
     bool ready = false;
     bool splash = false;
     Engine::NodeId title, tagline, button, buttonLabel, hint;
     Engine::Subscription playClicked;
+    Engine::Subscription languageChanged;
 };
 
 } // namespace Orvane

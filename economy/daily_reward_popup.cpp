@@ -22,22 +22,41 @@ namespace {
 
 constexpr Vec2 CARD_SIZE{980.0f, 1420.0f};
 constexpr Vec2 SLOT_SIZE{280.0f, 350.0f};
-constexpr const char* DAY_KEY = "pu_daily_day";
+constexpr const char* DAY_KEY = "daily_day";
+// The caption word of tables from before the numbered caption (a refreshed table may be older).
+constexpr const char* LEGACY_DAY_KEY = "pu_daily_day";
 
 void SetActive(Engine::World& world, Engine::NodeId id, bool active)
 {
     if (Engine::Node* node = world.Find(id)) node->SetActive(active);
 }
 
-std::string DayCaption(int day)
+} // namespace
+
+std::string DailyRewardItemView::DayCaption(int dayNumber)
 {
-    std::string caption = Ui::Localization::Instance().Get(DAY_KEY);
-    if (caption.empty() || caption == DAY_KEY) caption = "Day";
-    if (caption.back() != ' ') caption += ' ';
-    return caption + std::to_string(day);
+    const Ui::Localization& localization = Ui::Localization::Instance();
+    std::string caption = "Day {0}";
+    if (localization.Has(DAY_KEY)) {
+        caption = localization.Get(DAY_KEY);
+    } else if (localization.Has(LEGACY_DAY_KEY)) {
+        caption = localization.Get(LEGACY_DAY_KEY);
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        caption += " {0}";
+    }
+    if (const auto at = caption.find("{0}"); at != std::string::npos) caption.replace(at, 3, std::to_string(dayNumber));
+    return caption;
 }
 
-} // namespace
+void DailyRewardItemView::OnEnable()
+{
+    languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) {
+        if (lblDate && day > 0) lblDate->SetText(DayCaption(day));
+    });
+    if (lblDate && day > 0) lblDate->SetText(DayCaption(day));
+}
+
+void DailyRewardItemView::OnDisable() { languageSubscription.Reset(); }
 
 void DailyRewardItemView::InitUI(DailyRewardType slotState, const std::string& argument, int index)
 {
@@ -51,7 +70,8 @@ void DailyRewardItemView::InitUI(DailyRewardType slotState, const std::string& a
     }
     state = slotState;
     dayAndIndex = argument;
-    if (lblDate) lblDate->SetText(DayCaption(index + 1));
+    day = index + 1;
+    if (lblDate) lblDate->SetText(DayCaption(day));
     if (diamond && heart) {
         diamond->transform.position = diamondHome;
         heart->transform.position = heartHome;
@@ -125,8 +145,9 @@ void BuildDailyRewardPopUp(Engine::Node& sceneRoot)
 {
     DailyRewardPopUp& popup = sceneRoot.AddComponent<DailyRewardPopUp>();
     Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "DAILY REWARD");
-    AddLabel(card, "Hint", {0.0f, -CARD_SIZE.y * 0.5f + 135.0f}, {860.0f, 60.0f}, "Come back every day for a bigger gift",
-             38.0f, SOFT_TEXT);
+    if (Ui::Label* title = ChildLabel(card, "Title")) SetLocalText(*title, "daily_title", "DAILY REWARD");
+    SetLocalText(AddLabel(card, "Hint", {0.0f, -CARD_SIZE.y * 0.5f + 135.0f}, {860.0f, 60.0f}, "", 38.0f, SOFT_TEXT),
+                 "daily_hint", "Come back every day for a bigger gift");
 
     for (int i = 0; i < DailyReward::SLOT_COUNT; ++i) {
         // Three rows of three, two and the seventh day, wide, at the bottom.
@@ -164,6 +185,7 @@ void BuildDailyRewardPopUp(Engine::Node& sceneRoot)
         AddShape(done, "Check", Shape::Check, {0.0f, 122.0f}, {54.0f, 54.0f}, TEXT);
         item.completedClaim = done.Id();
         Ui::Button& claim = AddButton(slot, "Claim", {0.0f, 122.0f}, {220.0f, 80.0f}, "CLAIM", PINK);
+        if (Ui::Label* caption = ChildLabel(claim.GetNode(), "Caption")) SetLocalText(*caption, "daily_claim", "CLAIM");
         item.btnClaim = claim.GetNode().Id();
         popup.buttonSubscriptions.push_back(claim.onClick.Subscribe([&item] { item.Claim(); }));
         popup.listDailyItem.push_back(&item);

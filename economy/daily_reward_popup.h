@@ -37,6 +37,12 @@ public:
     DailyRewardPopUp* popup = nullptr;
 
     void InitUI(DailyRewardType state, const std::string& argument, int index);
+    // The caption of day `day` (1-based) in the language in force: the text of "daily_day" with the
+    // number in place of "{0}" ("Day {0}", "第{0}天"); a table that only has the older caption word
+    // "pu_daily_day" gives that word and the number.
+    static std::string DayCaption(int day);
+    void OnEnable() override;
+    void OnDisable() override;
     DailyRewardType State() const { return state; }
     // The claim button: pays the slot, stores the claim and closes the popup.
     void Claim();
@@ -45,6 +51,8 @@ private:
     DailyRewardType state = DailyRewardType::Unclaimable;
     Engine::Vec2 diamondHome, heartHome;
     bool homesKnown = false;
+    int day = 0;  // 1-based, once set up
+    Engine::Subscription languageSubscription;
 };
 
 class DailyRewardPopUp final : public Ui::SceneController {

@@ -119,6 +119,7 @@ void BuildLivesPopup(Engine::Node& sceneRoot)
 {
     LivesPopUpController& controller = sceneRoot.AddComponent<LivesPopUpController>();
     Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "LIVES");
+    if (Ui::Label* title = ChildLabel(card, "Title")) SetLocalText(*title, "lives_title", "LIVES");
 
     Engine::Node& bar = card.AddChild("LifeBar");
     bar.transform.position = {0.0f, -400.0f};
@@ -129,7 +130,8 @@ void BuildLivesPopup(Engine::Node& sceneRoot)
     AddShape(heart, "Heart", Shape::Heart, {}, {110.0f, 110.0f}, HEART);
     controller.lifeBarEffect = heart.Id();
     controller.lbCurrentLives = &AddLabel(bar, "CurrentLives", {60.0f, 0.0f}, {300.0f, 120.0f}, "0", 84.0f);
-    AddLabel(card, "Hint", {0.0f, -275.0f}, {800.0f, 60.0f}, "Exchange diamonds for lives", 40.0f, SOFT_TEXT);
+    SetLocalText(AddLabel(card, "Hint", {0.0f, -275.0f}, {800.0f, 60.0f}, "", 40.0f, SOFT_TEXT), "lives_hint",
+                 "Exchange diamonds for lives");
 
     for (int i = 0; i < 4; ++i) {
         Engine::Node& offer = card.AddChild("Offer" + std::to_string(i + 1));

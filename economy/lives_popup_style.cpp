@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane::EconomyUi {
@@ -153,6 +154,58 @@ Ui::Label& AddLabel(Engine::Node& parent, std::string name, Vec2 position, Vec2 
     label.color = color;
     label.SetText(std::move(text));
     return label;
+}
+
+namespace {
+
+// The text of `key`, else `fallback`; "{0}" becomes `argument`.
+std::string LocalizedText(const Ui::Localization& localization, const std::string& key, const std::string& fallback,
+                          const std::string& argument)
+{
+    std::string text = localization.Has(key) ? localization.Get(key) : fallback;
+    if (const auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, argument);
+    return text;
+}
+
+// Keeps a label's text in the language in force (see SetLocalText).
+class LocalText final : public Engine::Component {
+public:
+    std::string key, fallback, argument;
+    Ui::Label* label = nullptr;
+
+    void OnEnable() override {
+        languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { Apply(); });
+        Apply();
+    }
+    void OnDisable() override { languageSubscription.Reset(); }
+    void Apply() {
+        if (label) label->SetText(LocalizedText(Ui::Localization::Instance(), key, fallback, argument));
+    }
+
+private:
+    Engine::Subscription languageSubscription;
+};
+
+} // namespace
+
+void SetLocalText(Ui::Label& label, std::string key, std::string fallback, std::string argument)
+{
+    label.SetText(LocalizedText(Ui::Localization::Instance(), key, fallback, argument));
+    LocalText* local = label.GetNode().GetComponent<LocalText>();
+    if (!local) {
+        local = &label.GetNode().AddComponent<LocalText>();
+        local->label = &label;
+    }
+    local->key = std::move(key);
+    local->fallback = std::move(fallback);
+    local->argument = std::move(argument);
+    local->Apply();
+}
+
+Ui::Label* ChildLabel(Engine::Node& node, std::string_view name)
+{
+    Engine::Node* child = node.Find(name);
+    return child ? child->GetComponent<Ui::Label>() : nullptr;
 }
 
 Engine::Node& AddCard(Engine::Node& parent, Vec2 size, std::string_view title)

@@ -61,6 +61,13 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 posit
 // A round close button (an "x") for the card's top-right corner.
 Ui::Button& AddCloseButton(Engine::Node& card, Engine::Vec2 cardSize);
 
+// Shows the text of localisation `key` in `label`, with `argument` in place of "{0}", and again in each
+// new language; while the table lacks the key (or before it is read) the label shows `fallback`, with
+// the same placeholder. Replaces any text binding the label had.
+void SetLocalText(Ui::Label& label, std::string key, std::string fallback, std::string argument = {});
+// The label of a card's title or a button's caption (the child `name` of `node`), or null.
+Ui::Label* ChildLabel(Engine::Node& node, std::string_view name);
+
 // Opens `scene` as a popup through the game's scene navigation (which reports it to analytics),
 // registering the economy's scenes first when the world does not know them yet.
 void OpenPopup(std::string_view scene, Ui::SceneData data = {});

@@ -437,6 +437,7 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
 {
     WheelManager& manager = sceneRoot.AddComponent<WheelManager>();
     Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "LUCKY SPIN");
+    if (Ui::Label* title = ChildLabel(card, "Title")) SetLocalText(*title, "spin_title", "LUCKY SPIN");
 
     Engine::Node& spinPanel = card.AddChild("SpinPanel");
     manager.SpinPanel = spinPanel.Id();
@@ -489,20 +490,24 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
     manager.needle = needleNode.Id();
 
     Ui::Button& freeSpin = AddButton(spinPanel, "SpinFree", {0.0f, 520.0f}, {520.0f, 140.0f}, "SPIN FREE", PINK);
+    if (Ui::Label* caption = ChildLabel(freeSpin.GetNode(), "Caption")) SetLocalText(*caption, "spin_free", "SPIN FREE");
     manager.btnSpinFree = freeSpin.GetNode().Id();
     manager.buttonSubscriptions.push_back(freeSpin.onClick.Subscribe([&manager] { manager.OnClickFreeSpin(); }));
     Ui::Button& ads = AddButton(spinPanel, "SpinAds", {0.0f, 520.0f}, {560.0f, 140.0f}, "WATCH VIDEO TO SPIN", PINK);
+    if (Ui::Label* caption = ChildLabel(ads.GetNode(), "Caption")) SetLocalText(*caption, "spin_video", "WATCH VIDEO TO SPIN");
     manager.btnSpinAds = ads.GetNode().Id();
     manager.buttonSubscriptions.push_back(ads.onClick.Subscribe([&manager] { manager.OnClickAdsSpin(); }));
 
     Engine::Node& rewardPanel = card.AddChild("RewardPanel");
     manager.RewardPanel = rewardPanel.Id();
-    AddLabel(rewardPanel, "YouWon", {0.0f, -360.0f}, {800.0f, 90.0f}, "YOU WON", 72.0f, GOLD);
+    SetLocalText(AddLabel(rewardPanel, "YouWon", {0.0f, -360.0f}, {800.0f, 90.0f}, "", 72.0f, GOLD), "spin_you_won",
+                 "YOU WON");
     AddShape(rewardPanel, "Glow", Shape::Disc, {0.0f, -90.0f}, {380.0f, 380.0f}, Color{1.0f, 1.0f, 1.0f, 0.08f});
     manager.DiamondIcon = AddShape(rewardPanel, "DiamondIcon", Shape::Diamond, {0.0f, -90.0f}, {240.0f, 240.0f}, DIAMOND).GetNode().Id();
     manager.HeartIcon = AddShape(rewardPanel, "HeartIcon", Shape::Heart, {0.0f, -90.0f}, {240.0f, 240.0f}, HEART).GetNode().Id();
     manager.RewardNumber = &AddLabel(rewardPanel, "RewardNumber", {0.0f, 150.0f}, {500.0f, 120.0f}, "", 96.0f);
     Ui::Button& claim = AddButton(rewardPanel, "Claim", {0.0f, 400.0f}, {460.0f, 140.0f}, "CLAIM", GREEN);
+    if (Ui::Label* caption = ChildLabel(claim.GetNode(), "Caption")) SetLocalText(*caption, "spin_claim", "CLAIM");
     manager.buttonSubscriptions.push_back(claim.onClick.Subscribe([&manager] { manager.OnClaimClicked(); }));
     rewardPanel.SetActive(false);
 

@@ -10,6 +10,7 @@
 #include "engine/stored_settings.h"
 #include "tests/economy/economy_fixture.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -108,6 +109,39 @@ TEST_F(DailyRewardTest, SlotsBeforeTodayAreClaimedAndLaterOnesLocked)
 
     DailyRewardPopUp& allClaimed = Open("2026-03-04T09:00:00Z_7");
     EXPECT_EQ(States(allClaimed), std::vector<DailyRewardType>(7, Claimed));
+}
+
+TEST_F(DailyRewardTest, CaptionsFollowTheLanguageWithTheNumberWhereItBelongs)
+{
+    Ui::Localization& localization = Ui::Localization::Instance();
+    localization.LoadCsv("Key,English,Chinese,Japanese,Korean,Turkish\n"
+                         "daily_day,Day {0},\"第{0}天\",{0}日目,{0}일차,{0}. Gün\n"
+                         "daily_title,DAILY REWARD,每日奖励,,,\n"
+                         "daily_claim,CLAIM,领取,,,AL\n");
+    DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_1");
+    const DailyRewardItemView& third = *popup.listDailyItem[2];
+    EXPECT_EQ(third.lblDate->Text(), "Day 3");
+    const std::pair<const char*, const char*> languages[] = {
+        {"Chinese", "第3天"}, {"Japanese", "3日目"}, {"Korean", "3일차"}, {"Turkish", "3. Gün"}};
+    for (const auto& [language, caption] : languages) {
+        ASSERT_TRUE(localization.SetLanguage(language));
+        EXPECT_EQ(third.lblDate->Text(), caption) << language;  // the shown popup re-texts at once
+    }
+    // The title and the claim button follow too.
+    ASSERT_TRUE(localization.SetLanguage("Chinese"));
+    Engine::Node* card = popup.GetNode().Find("Card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Find("Title")->GetComponent<Ui::Label>()->Text(), "每日奖励");
+    EXPECT_EQ(world.Find(popup.listDailyItem[1]->btnClaim)->Find("Caption")->GetComponent<Ui::Label>()->Text(),
+              "领取");
+    popup.ClosePopUp();
+    StepFrames(30);
+
+    // A table from before the numbered caption: its word, then the number.
+    localization.LoadCsv("Key,English,French\npu_daily_day,Day ,Jour\n");
+    ASSERT_TRUE(localization.SetLanguage("French"));
+    DailyRewardPopUp& older = Open("2026-03-04T09:00:00Z_1");
+    EXPECT_EQ(older.listDailyItem[4]->lblDate->Text(), "Jour 5");
 }
 
 TEST_F(DailyRewardTest, RewardsAndIconPlacesPerSlot)
