@@ -232,6 +232,8 @@ void Input::PushKey(Key key, bool down, double timestamp, int scancode) {
 
 void Input::QueueText(std::string_view utf8) { pendingText.append(utf8); }
 
+void Input::QueueDroppedFile(std::string_view path) { pendingDrops.emplace_back(path); }
+
 std::string Input::ScancodeName(int scancode) const {
     if (scancodeNamer) {
         std::string name = scancodeNamer(scancode);
@@ -293,6 +295,8 @@ void Input::BeginFrame() {
 
     text.swap(pendingText);
     pendingText.clear();
+    droppedFiles.swap(pendingDrops);
+    pendingDrops.clear();
 }
 
 bool Input::IsFingerDown(int fingerId) const {

@@ -74,6 +74,8 @@ public:
     // A physical key (HID usage id 1..255): its game Key, its column when bound, and the held list.
     void QueueScancode(int scancode, bool down, double timestamp);
     void QueueText(std::string_view utf8);
+    // A file dropped on the window: its path (UTF-8).
+    void QueueDroppedFile(std::string_view path);
 
     // Column bindings; a key held while the bindings change still releases the column it pressed.
     void SetColumnScancodes(const ColumnScancodes& scancodes) { columnScancodes = scancodes; }
@@ -96,6 +98,8 @@ public:
     bool KeyHeld(Key key) const;     // down now
     double KeyTimestamp(Key key) const;  // time of the key's last event
     std::string_view TextEntered() const { return text; }  // typed this frame (UTF-8)
+    // Paths of the files dropped on the window this frame, in arrival order.
+    std::span<const std::string> DroppedFiles() const { return droppedFiles; }
     // Physical keys held now, in the order they went down.
     std::span<const int> HeldScancodes() const { return heldScancodes; }
     // The first physical key that went down this frame, or 0.
@@ -113,6 +117,8 @@ private:
     std::uint8_t keyState[static_cast<int>(Key::Count)] = {};  // bit0 held, bit1 down now, bit2 up now
     double keyTime[static_cast<int>(Key::Count)] = {};
     std::string text;
+    std::vector<std::string> pendingDrops;
+    std::vector<std::string> droppedFiles;
     ColumnScancodes columnScancodes = DEFAULT_COLUMN_SCANCODES;
     std::array<std::int8_t, MAX_SCANCODE + 1> pressedColumn;  // column each held physical key pressed, or -1
     std::vector<int> heldScancodes;

@@ -349,6 +349,12 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world, double 
     case SDL_TEXTINPUT:
         input.QueueText(event.text.text);
         break;
+    case SDL_DROPFILE:
+        if (event.drop.file) {
+            input.QueueDroppedFile(event.drop.file);
+            SDL_free(event.drop.file);
+        }
+        break;
     default: break;
     }
 }
