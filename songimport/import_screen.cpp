@@ -216,6 +216,10 @@ void SongImportController::OnHidden() {
 void SongImportController::Update(float /*deltaTime*/) {
     if (state == State::Reading || state == State::Preparing) return;
     Engine::Input& input = GetWorld().GetInput();
+    if (!input.DroppedFiles().empty() && state != State::Editing) {
+        OnFileDropped(input.DroppedFiles().back());
+        return;
+    }
     bool changed = false;
     if (!input.TextEntered().empty()) {
         fieldText += input.TextEntered();

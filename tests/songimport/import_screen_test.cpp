@@ -163,6 +163,16 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyAndTheTileLengthOfAFileWithSever
     EXPECT_EQ(sounded, 24u + 12u);  // the melody's notes too: every pitched note sounds
 }
 
+TEST_F(ImportScreenTest, AFileDroppedOnTheWindowIsRead) {
+    SongImportController& screen = Open();
+    world->GetInput().QueueDroppedFile(OnDisk("dropped.mid", BandSong()));
+    world->Step();
+    EXPECT_EQ(screen.CurrentState(), State::Reviewing) << screen.MessageKey();
+    EXPECT_EQ(screen.Analysis().parts.size(), 3u);
+    world->Step();
+    EXPECT_TRUE(world->GetInput().DroppedFiles().empty());  // a drop is seen in one frame only
+}
+
 TEST_F(ImportScreenTest, ASongOnTheContentServerIsDownloadedOnceAndServedFromTheCacheAfterwards) {
     server.SetFile("tune.mid", GameLayoutSong());
     const std::string url = server.Url("/files/tune.mid");
