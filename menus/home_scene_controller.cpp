@@ -9,6 +9,9 @@
 #include "engine/log.h"
 #include "flow/scene_manager.h"
 #include "menus/menu_art.h"
+#include "menus/menu_piano.h"
+#include "menus/song_catalogue.h"
+#include "menus/song_preview.h"
 #include "services/ad_helper.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
@@ -26,7 +29,8 @@ using Engine::Vec2;
 
 namespace {
 
-constexpr float LIST_TOP = 420.0f;     // below the top bar and the last-played card
+constexpr float PIANO_Y = 462.0f;      // the menu piano, below the last-played card
+constexpr float LIST_TOP = 516.0f;     // below the top bar, the last-played card and the piano
 constexpr float LIST_BOTTOM = 1750.0f; // above the bottom bar
 constexpr float HEADER_HEIGHT = 90.0f;
 
@@ -40,6 +44,7 @@ void LastPlayItem::SetModel(std::shared_ptr<SongDataModel> song) {
 
 void HomeSceneController::Build(Engine::Node& sceneRoot) {
     HomeSceneController& home = sceneRoot.AddComponent<HomeSceneController>();
+    home.preview = &sceneRoot.AddComponent<SongPreview>();
     Engine::Node& back = sceneRoot.AddChild("Backdrop");
     back.transform.position = {540.0f, 960.0f};
     back.AddComponent<GradientBackdrop>().size = {1080.0f, 1920.0f};
@@ -84,6 +89,8 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     home.subscriptions.push_back(home.btnSpin->onClick.Subscribe([] { WheelManager::OpenSpinPopUp(); }));
     home.subscriptions.push_back(home.btnReplay->onClick.Subscribe([&home] { home.ReplayLastSong(); }));
     home.subscriptions.push_back(home.btnVideo->onClick.Subscribe([&home] { home.ShowRewardVideo(); }));
+
+    home.piano = &MenuPiano::Build(body, {540.0f, PIANO_Y}, {988.0f, 64.0f});
 
     // The songs' column.
     Engine::Node& view = body.AddChild("Table");
@@ -138,6 +145,12 @@ void HomeSceneController::SpawnSongsItem() {
             subscriptions.push_back(row.OnSongSelected.Subscribe(
                 [this](std::shared_ptr<SongDataModel> chosen) { OnSongItemClicked(chosen); }));
             subscriptions.push_back(row.OnTryToBuySong.Subscribe([this](SongItemView& r) { OnTryToBuySong(r); }));
+            subscriptions.push_back(row.OnHoldStarted.Subscribe([this](SongItemView& r) {
+                if (preview && r.Model()) preview->Play(*r.Model());
+            }));
+            subscriptions.push_back(row.OnHoldEnded.Subscribe([this](SongItemView&) {
+                if (preview) preview->Stop();
+            }));
             songItems.push_back(&row);
             y += SongItemView::ROW_HEIGHT;
         }
@@ -164,7 +177,8 @@ void HomeSceneController::FindLastPlayed() {
         return;
     }
     if (!game.storeData) return;
-    const SongList& all = game.storeData->listAllSongs;
+    // The last-played lookup walks the Songs tab's list: the catalogue's songs that are neither Hot nor New.
+    const SongList all = NormalSongs(game.storeData->listAllSongs);
     if (all.empty()) {
         Engine::Log::Warning("Can't get song list from store data, can't display last play item");
         return;

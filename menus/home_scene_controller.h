@@ -1,6 +1,6 @@
 #pragma once
 // The home screen (HomeUI): the last-played song with its replay button, the free-diamonds video
-// button and the lucky spin above a scrolling column of the Hot songs followed by the New songs. Rows are built once per
+// button and the lucky spin, the menu piano, above a scrolling column of the Hot songs followed by the New songs. Rows are built once per
 // life of the screen; each visit refreshes them and allows one song start. Two seconds after the
 // rows are built the daily reward is checked (after the consent question when it was never answered).
 
@@ -19,6 +19,9 @@ class ScrollView;
 }
 
 namespace Kesto::Orvane {
+
+class MenuPiano;
+class SongPreview;
 
 // The last-played card: shows the song's name.
 struct LastPlayItem {
@@ -55,6 +58,8 @@ public:
     Ui::Button* btnVideo = nullptr;
     Ui::Button* btnSpin = nullptr;
     Ui::Label* lbVideoReward = nullptr;
+    SongPreview* preview = nullptr;  // holding a row plays its opening bars
+    MenuPiano* piano = nullptr;
     Engine::Node* body = nullptr;  // everything but the backdrop; slides in when shown
 
 private:

@@ -80,6 +80,11 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     SongItemView& view = row.AddComponent<SongItemView>();
     Ui::Sprite& card = Style::AddCard(row, "Card", {}, {ROW_WIDTH, ROW_HEIGHT - 16.0f}, ROW);
     card.raycastTarget = false;
+    Engine::Node& face = row.AddChild("Hold");
+    view.holdArea = &face.AddComponent<RowHoldArea>();
+    view.holdArea->view = &view;
+    view.holdArea->raycastTarget = true;
+    view.holdArea->size = {ROW_WIDTH, ROW_HEIGHT - 16.0f};
 
     view.lbIndex = &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 60.0f}, "", 40.0f, Style::SUBTEXT);
     view.lbIndex->shrinkToFit = true;
@@ -132,6 +137,33 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.buttonSubscriptions.push_back(view.btnTry->onClick.Subscribe([&view] { view.OnTrySongClicked(); }));
     view.buttonSubscriptions.push_back(view.btnFavorite->onClick.Subscribe([&view] { view.changeFavorite(); }));
     return view;
+}
+
+// ---- Holding ----
+
+void RowHoldArea::OnPointerDown(const Ui::PointerEvent&) {
+    pressed = true;
+    started = false;
+    held = 0.0f;
+}
+
+void RowHoldArea::OnPointerUp(const Ui::PointerEvent&) { Release(); }
+void RowHoldArea::OnPointerCancel(const Ui::PointerEvent&) { Release(); }
+void RowHoldArea::OnDisable() { Release(); }
+
+void RowHoldArea::Update(float deltaTime) {
+    if (!pressed || started) return;
+    held += deltaTime;
+    if (held < HOLD_SECONDS) return;
+    started = true;
+    if (view) view->OnHoldStarted.Emit(*view);
+}
+
+void RowHoldArea::Release() {
+    const bool wasStarted = started;
+    pressed = started = false;
+    held = 0.0f;
+    if (wasStarted && view) view->OnHoldEnded.Emit(*view);
 }
 
 // ---- Showing a song ----

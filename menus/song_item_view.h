@@ -16,6 +16,7 @@
 #include "engine/node.h"
 #include "engine/signal.h"
 #include "data/store_data_model.h"
+#include "ui/widget.h"
 #include "song/song_data_model.h"
 
 namespace Ui {
@@ -37,6 +38,30 @@ struct ResultMark {
     bool isOn = false;
 };
 
+class SongItemView;
+
+// The row's face behind its buttons: a finger held on it for HOLD_SECONDS announces the row's
+// OnHoldStarted; lifting it (or a scroll taking the touch) then announces OnHoldEnded.
+class RowHoldArea final : public Ui::Widget {
+public:
+    static constexpr float HOLD_SECONDS = 0.35f;
+
+    SongItemView* view = nullptr;
+    bool IsHolding() const { return started; }
+
+    void OnPointerDown(const Ui::PointerEvent& event) override;
+    void OnPointerUp(const Ui::PointerEvent& event) override;
+    void OnPointerCancel(const Ui::PointerEvent& event) override;
+    void Update(float deltaTime) override;
+    void OnDisable() override;
+
+private:
+    void Release();
+    bool pressed = false;
+    bool started = false;
+    float held = 0.0f;
+};
+
 class SongItemView final : public Engine::Component {
 public:
     static constexpr float ROW_HEIGHT = 200.0f;
@@ -49,6 +74,9 @@ public:
     Engine::Signal<std::shared_ptr<SongDataModel>> OnSongSelected;
     Engine::Signal<SongItemView&> OnTryToBuySong;
     Engine::Signal<SongItemView&> OnChangeFavorite;
+    // A finger held on the row's face, and lifted again (the song's preview).
+    Engine::Signal<SongItemView&> OnHoldStarted;
+    Engine::Signal<SongItemView&> OnHoldEnded;
 
     // Whether the row shows the favourite hearts (only the song-list screen does).
     bool showFavorite = false;
@@ -89,6 +117,7 @@ public:
     Ui::Button* btnBuy = nullptr;
     Ui::Button* btnTry = nullptr;
     Ui::Button* btnFavorite = nullptr;
+    RowHoldArea* holdArea = nullptr;
 
 private:
     void ShowLockedUI();

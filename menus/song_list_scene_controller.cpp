@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/game_manager.h"
+#include "data/high_score_manager.h"
 #include "data/profile_helper.h"
 #include "data/setting_keys.h"
 #include "economy/lives_manager.h"
@@ -13,6 +14,8 @@
 #include "engine/world.h"
 #include "flow/scene_manager.h"
 #include "menus/menu_art.h"
+#include "menus/search_field.h"
+#include "menus/song_preview.h"
 #include "services/adverts_panel_style.h"
 #include "services/consent.h"
 #include "ui/button.h"
@@ -29,15 +32,17 @@ using Engine::Vec2;
 namespace {
 
 constexpr float TABS_Y = 236.0f;
+constexpr float SEARCH_Y = 342.0f;
 constexpr float LIST_TOP = 300.0f;
+constexpr float SONGS_LIST_TOP = 392.0f;  // below the search field
 constexpr float LIST_BOTTOM = 1750.0f;
 
-Ui::ScrollView& AddTable(Engine::Node& parent, Engine::Node*& content) {
+Ui::ScrollView& AddTable(Engine::Node& parent, Engine::Node*& content, float top = LIST_TOP) {
     Engine::Node& view = parent.AddChild("Table");
-    view.transform.position = {0.0f, LIST_TOP};
+    view.transform.position = {0.0f, top};
     Ui::ScrollView& table = view.AddComponent<Ui::ScrollView>();
     table.pivot = {0.0f, 0.0f};
-    table.size = {1080.0f, LIST_BOTTOM - LIST_TOP};
+    table.size = {1080.0f, LIST_BOTTOM - top};
     content = &view.AddChild("Content");
     table.SetContent(*content);
     return table;
@@ -51,6 +56,40 @@ Ui::Button& AddTab(Engine::Node& parent, const char* name, const char* key, floa
     mark.GetNode().SetDrawOrder(-1);
     marker = &mark.GetNode();
     return button;
+}
+
+// The search field and the sort button above the Songs tab's list, and the note shown when a search
+// finds nothing.
+void BuildSearchBar(Engine::Node& tab, SongListView& view) {
+    Engine::Node& fieldNode = tab.AddChild("Search");
+    fieldNode.transform.position = {400.0f, SEARCH_Y};
+    Ui::Sprite& back = Style::AddCard(fieldNode, "Back", {}, {720.0f, 76.0f}, Style::CARD_EDGE);
+    back.raycastTarget = false;
+    SearchField& field = fieldNode.AddComponent<SearchField>();
+    field.size = {720.0f, 76.0f};
+    field.pressScale = 1.0f;
+    field.label = &Style::AddText(fieldNode, "Text", {-20.0f, 0.0f}, {640.0f, 60.0f}, "", 38.0f, Style::TEXT);
+    field.label->align = Engine::TextAlign::Left;
+    field.label->wrap = false;
+    field.hint = &Style::AddText(fieldNode, "Hint", {-20.0f, 0.0f}, {640.0f, 60.0f}, "", 38.0f, Style::SUBTEXT);
+    field.hint->align = Engine::TextAlign::Left;
+    field.hint->wrap = false;
+    field.hint->SetKey("songlist_search_hint");
+    field.btnClear = &Style::AddButton(fieldNode, "Clear", {320.0f, 0.0f}, {64.0f, 60.0f}, "x", Style::MUTED);
+    field.onChanged = [&view](const std::string& text) { view.SetQuery(text); };
+    view.searchField = &field;
+
+    view.btnSort = &Style::AddButton(tab, "Sort", {900.0f, SEARCH_Y}, {260.0f, 76.0f}, "", Style::MUTED);
+    view.lbSort = view.btnSort->GetNode().GetComponentInChildren<Ui::Label>();
+    view.lbSort->shrinkToFit = true;
+    view.lbSort->SetKey(SongSortKey(view.Sort()));
+    view.controlSubscriptions.push_back(
+        view.btnSort->onClick.Subscribe([&view] { view.SetSort(NextSongSort(view.Sort())); }));
+
+    Ui::Label& none = Style::AddText(tab, "NoMatch", {540.0f, 700.0f}, {900.0f, 160.0f}, "", 42.0f, Style::SUBTEXT);
+    none.SetKey("songlist_search_none");
+    none.GetNode().SetActive(false);
+    view.noMatch = &none.GetNode();
 }
 
 } // namespace
@@ -69,22 +108,55 @@ void SongListView::Initialize() {
             row->OnSongSelected.Subscribe([this](std::shared_ptr<SongDataModel> song) { OnSongItemClicked(song); }));
         subscriptions.push_back(row->OnTryToBuySong.Subscribe([this](SongItemView& r) { OnTryToBuySong(r); }));
         subscriptions.push_back(row->OnChangeFavorite.Subscribe([this](SongItemView& r) { OnChangFavorite(r); }));
+        subscriptions.push_back(row->OnHoldStarted.Subscribe([this](SongItemView& r) {
+            if (preview && r.Model()) preview->Play(*r.Model());
+        }));
+        subscriptions.push_back(row->OnHoldEnded.Subscribe([this](SongItemView&) {
+            if (preview) preview->Stop();
+        }));
     }
 }
 
 void SongListView::RefreshSongList(const StoreDataModel* storeData) {
     Initialize();
     if (storeData) {
-        if (storeData->listAllSongs.empty()) {
+        SongList songs = NormalSongs(storeData->listAllSongs);
+        if (songs.empty()) {
             if (GameManager::Instance().printDebug) Engine::Log::Info("Song list is empty, can't produce list song");
             return;
         }
-        data = storeData->listAllSongs;
+        catalogue = std::move(songs);
         lastViewStoreVersion = storeData->version;
     }
+    ApplyView();
+}
+
+bool SongListView::IsSearching() const { return query.find_first_not_of(' ') != std::string::npos; }
+
+void SongListView::SetQuery(std::string value) {
+    if (value == query) return;
+    query = std::move(value);
+    if (searchField && searchField->Text() != query) searchField->SetText(query);
+    if (table) table->SetScrollOffset({0.0f, 0.0f});
+    ApplyView();
+}
+
+void SongListView::SetSort(SongSort value) {
+    sort = value;
+    if (lbSort) lbSort->SetKey(SongSortKey(sort));
+    if (table) table->SetScrollOffset({0.0f, 0.0f});
+    ApplyView();
+}
+
+void SongListView::ApplyView() {
+    const HighScoreManager* scores = HighScoreManager::TryInstance();
+    data = SearchAndSort(catalogue, query, sort, [scores](const SongDataModel& song) {
+        return scores ? scores->GetHighScore(song.storeID, ScoreType::Score) : 0;
+    });
+    if (noMatch) noMatch->SetActive(data.empty() && IsSearching());
     if (!list) return;
     const int n = static_cast<int>(data.size());
-    const int positions = n + (advertSlots && n > 0 ? 2 : 0);
+    const int positions = n + (SlotsInUse() && n > 0 ? 2 : 0);
     list->SetRange(positions > 0 ? 1 - positions : 0, 0);
     list->Refresh();
 }
@@ -111,7 +183,7 @@ void SongListView::OnSongItemNeedInitialized(Engine::Node& row, int, int realInd
     SongItemView* view = row.GetComponent<SongItemView>();
     if (!view) return;
     const int r = std::abs(realIndex);
-    const int d = DataIndexFor(r, advertSlots, indexNativeOne, indexNativeTwo);
+    const int d = DataIndexFor(r, SlotsInUse(), indexNativeOne, indexNativeTwo);
     const int n = static_cast<int>(data.size());
     if (d < 0) {
         // An advert slot: the game has no native advert to put there, so the slot stays empty.
@@ -174,8 +246,8 @@ void SongFavoriteController::SpawnSongsItem() {
     const StoreDataModel& store = GameManager::Instance().StoreData();
     float y = SongItemView::ROW_HEIGHT * 0.5f;
     std::int32_t index = 0;
-    for (const auto& song : store.listAllSongs) {
-        if (!song || !favorites || std::find(favorites->begin(), favorites->end(), song->storeID) == favorites->end())
+    for (const auto& song : NormalSongs(store.listAllSongs)) {
+        if (!favorites || std::find(favorites->begin(), favorites->end(), song->storeID) == favorites->end())
             continue;
         SongItemView& row = SongItemView::Build(*container, "Favorite" + std::to_string(index + 1), {540.0f, y});
         row.showFavorite = true;
@@ -187,6 +259,12 @@ void SongFavoriteController::SpawnSongsItem() {
         }));
         subscriptions.push_back(row.OnTryToBuySong.Subscribe([this](SongItemView& r) {
             if (onTryToBuySong) onTryToBuySong(r);
+        }));
+        subscriptions.push_back(row.OnHoldStarted.Subscribe([this](SongItemView& r) {
+            if (preview && r.Model()) preview->Play(*r.Model());
+        }));
+        subscriptions.push_back(row.OnHoldEnded.Subscribe([this](SongItemView&) {
+            if (preview) preview->Stop();
         }));
         rows.push_back(&row);
         y += SongItemView::ROW_HEIGHT;
@@ -215,10 +293,15 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     screen.subscriptions.push_back(screen.btnSongTab->onClick.Subscribe([&screen] { screen.OnClickSongTab(); }));
     screen.subscriptions.push_back(screen.btnFavoriteTab->onClick.Subscribe([&screen] { screen.OnClickFavoriteTab(); }));
 
+    SongPreview& preview = sceneRoot.AddComponent<SongPreview>();
+
     Engine::Node& songs = body.AddChild("SongsTab");
     Engine::Node* songContent = nullptr;
-    AddTable(songs, songContent);
+    Ui::ScrollView& songTable = AddTable(songs, songContent, SONGS_LIST_TOP);
     SongListView& view = songs.AddComponent<SongListView>();
+    view.table = &songTable;
+    view.preview = &preview;
+    BuildSearchBar(songs, view);
     Ui::RecyclingList& list = songContent->AddComponent<Ui::RecyclingList>();
     list.itemSize = SongItemView::ROW_HEIGHT;
     list.rowX = 540.0f;
@@ -247,6 +330,7 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     favoriteTab.emptyObject = &empty.GetNode();
     favoriteTab.onSongSelected = [&view](const std::shared_ptr<SongDataModel>& song) { view.OnSongItemClicked(song); };
     favoriteTab.onTryToBuySong = [&view](SongItemView& row) { view.OnTryToBuySong(row); };
+    favoriteTab.preview = &preview;
     screen.favoriteTab = &favoriteTab;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The song-list screen (SongList) with two tabs: Songs, a recycled scrolling list of the whole
-// catalogue, and Favourites, the player's marked songs in catalogue order (rebuilt on every visit).
-// Rows here show the favourite hearts. Each visit allows one song start.
+// The song-list screen (SongList) with two tabs: Songs, a recycled scrolling list of the catalogue's
+// songs that are neither Hot nor New (those are the home screen's), with a search over titles and
+// authors and a choice of order; and Favourites, the player's marked songs in catalogue order (rebuilt
+// on every visit). Rows here show the favourite hearts; holding a row plays its song's opening bars.
+// Each visit allows one song start.
 
 #include <memory>
 #include <functional>
@@ -10,6 +12,7 @@
 #include "engine/routine.h"
 #include "engine/signal.h"
 #include "flow/main_screen_controller.h"
+#include "menus/song_catalogue.h"
 #include "menus/song_item_view.h"
 
 namespace Ui {
@@ -22,13 +25,22 @@ class ScrollView;
 namespace Kesto::Orvane {
 
 struct StoreDataModel;
+class SearchField;
+class SongPreview;
 
 // The Songs tab.
 class SongListView final : public Engine::Component {
 public:
     static constexpr int ROW_OBJECTS = 10;
 
+    // Takes the catalogue's songs from `storeData` (null: keeps the songs it has) and shows them.
     void RefreshSongList(const StoreDataModel* storeData);
+    // The search and the order: the list shows the songs matching `query` in the order `sort`, from the
+    // top. While a search is typed the list has no advert slots.
+    void SetQuery(std::string value);
+    void SetSort(SongSort value);
+    const std::string& Query() const { return query; }
+    SongSort Sort() const { return sort; }
     void RefreshListItemRecord();
     void OnSongItemClicked(const std::shared_ptr<SongDataModel>& song);
     void OnTryToBuySong(SongItemView& row);
@@ -42,17 +54,32 @@ public:
 
     SongStartLatch latch;
     Ui::RecyclingList* list = nullptr;
+    Ui::ScrollView* table = nullptr;
+    SearchField* searchField = nullptr;
+    Ui::Button* btnSort = nullptr;
+    Ui::Label* lbSort = nullptr;
+    Engine::Node* noMatch = nullptr;  // "no song matches" while a search finds nothing
+    SongPreview* preview = nullptr;
+    std::vector<Engine::Subscription> controlSubscriptions;  // the search bar's buttons
     std::vector<SongItemView*> rows;
     std::int32_t lastViewStoreVersion = 0;
     bool advertSlots = false;
     int indexNativeOne = -1;
     int indexNativeTwo = -1;
 
+    // The songs shown, in list order, and the catalogue songs they are taken from.
     const SongList& Data() const { return data; }
+    const SongList& Catalogue() const { return catalogue; }
+    bool SlotsInUse() const { return advertSlots && !IsSearching(); }
+    bool IsSearching() const;
 
 private:
     void Initialize();
+    void ApplyView();
+    SongList catalogue;
     SongList data;
+    std::string query;
+    SongSort sort = SongSort::Catalogue;
     std::vector<Engine::Subscription> subscriptions;
     bool initialized = false;
 };
@@ -75,6 +102,7 @@ public:
     // Set by the screen: what a favourite row's play and buy buttons do.
     std::function<void(const std::shared_ptr<SongDataModel>&)> onSongSelected;
     std::function<void(SongItemView&)> onTryToBuySong;
+    SongPreview* preview = nullptr;
 
 private:
     Engine::Routine C_Spawn();

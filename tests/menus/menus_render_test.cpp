@@ -58,14 +58,16 @@ protected:
         Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
         Kesto::Orvane::HighScoreManager::Instance().Initialize();
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
-        const char* names[] = {"Moonlight Waltz", "Spring Rondo", "Little Fugue", "Evening Bells", "Harbour Lights",
-                               "Paper Lanterns", "Winter Étude", "Copper Sky"};
-        for (int i = 0; i < 8; ++i) {
+        // Three Hot and two New songs for the home screen, six more for the Songs tab.
+        const char* names[] = {"Moonlight Waltz", "Spring Rondo",   "Little Fugue", "Evening Bells",
+                               "Harbour Lights",  "Paper Lanterns", "Winter Étude", "Copper Sky",
+                               "River Song",      "Autumn Canon",   "Night Train"};
+        for (int i = 0; i < 11; ++i) {
             auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
             song->storeID = "s" + std::to_string(i);
             song->name = names[i];
             song->author = "Orvane Ensemble";
-            song->starsToUnlock = i < 3 ? 0 : 6 * i;
+            song->starsToUnlock = i < 3 || i == 5 ? 0 : 6 * i;
             song->pricePrimary = 20 + 10 * i;
             song->type = i < 3 ? Kesto::Orvane::SongItemType::Hot
                                : (i < 5 ? Kesto::Orvane::SongItemType::New : Kesto::Orvane::SongItemType::Normal);
@@ -105,7 +107,7 @@ TEST_F(MenusRender, HomeScreenUnderTheBarsWithTheHomeTabMarked) {
     const Sdl::Image frame = Frame("home");
     EXPECT_TRUE(Near(At(frame, 35, 1838), Style::PINK)) << "home tab marker";
     EXPECT_FALSE(Near(At(frame, 305, 1838), Style::PINK)) << "songs tab unmarked";
-    EXPECT_TRUE(Near(At(frame, 540 + 380, 420 + 45 + 100), Style::PINK)) << "first row's play button";
+    EXPECT_TRUE(Near(At(frame, 540 + 380, 516 + 45 + 100), Style::PINK)) << "first row's play button";
 }
 
 TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
@@ -115,8 +117,9 @@ TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
     EXPECT_TRUE(Near(At(frame, 305, 1838), Style::PINK)) << "songs tab marker";
     EXPECT_TRUE(Near(At(frame, 100, 236), Style::PINK)) << "Songs tab chosen";
     EXPECT_TRUE(Near(At(frame, 980, 236), Style::MUTED)) << "Favourites tab not chosen";
-    // The fourth row (s3, 18 stars needed) is locked: the try button shows where play would be.
-    EXPECT_TRUE(Near(At(frame, 540 + 300 + 120 + 52, 300 + 700 + 28), Style::MUTED)) << "try button of a locked row";
+    // The Songs tab lists the songs that are neither Hot nor New: the fourth (s8, 48 stars needed) is
+    // locked, so its try button shows where play would be.
+    EXPECT_TRUE(Near(At(frame, 540 + 300 + 120 + 52, 392 + 700 + 28), Style::MUTED)) << "try button of a locked row";
 }
 
 TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {
