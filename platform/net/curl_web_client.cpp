@@ -31,7 +31,17 @@ struct Transfer {
     std::string body;
     bool tooLarge = false;
     float lastReported = -1.0f;
+    curl_off_t lastReportedBytes = 0;
 };
+
+// A download of unknown size reports bytes / (bytes + UNKNOWN_SIZE_HALF_BYTES): it keeps growing while
+// bytes arrive, so a stall time-out sees a live transfer, and reaches 1 only when the download ends.
+constexpr double UNKNOWN_SIZE_HALF_BYTES = 256.0 * 1024.0;
+constexpr float LAST_FRACTION_BEFORE_END = 0.999999f;
+// A report comes when the fraction grew by a thousandth or REPORT_BYTES more arrived: fine enough for
+// any progress bar and for slow large files, few enough to keep the main-thread queue short.
+constexpr float REPORT_STEP = 0.001f;
+constexpr curl_off_t REPORT_BYTES = 64 * 1024;
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -49,15 +59,19 @@ int OnTransferInfo(void* user, curl_off_t downloadTotal, curl_off_t downloadNow,
     if (transfer.abandon.load(std::memory_order_acquire) ||
         transfer.job.state->cancelled.load(std::memory_order_acquire))
         return 1;  // aborts the transfer
-    if (transfer.job.onProgress && downloadTotal > 0) {
-        const float fraction =
-            std::clamp(static_cast<float>(static_cast<double>(downloadNow) / static_cast<double>(downloadTotal)),
-                       0.0f, 1.0f);
-        // Whole percents only: a frame needs no more, and the queue stays short.
-        if (fraction >= transfer.lastReported + 0.01f || (fraction == 1.0f && transfer.lastReported < 1.0f)) {
-            transfer.lastReported = fraction;
-            transfer.report(fraction);
-        }
+    if (!transfer.job.onProgress || downloadNow <= 0) return 0;
+    const double now = static_cast<double>(downloadNow);
+    const float fraction =
+        downloadTotal > 0
+            ? std::clamp(static_cast<float>(now / static_cast<double>(downloadTotal)), 0.0f, 1.0f)
+            : std::min(static_cast<float>(now / (now + UNKNOWN_SIZE_HALF_BYTES)), LAST_FRACTION_BEFORE_END);
+    // Never backwards: a size learnt late can make the known-size fraction smaller for a while.
+    if (!(fraction > transfer.lastReported)) return 0;
+    if (fraction >= transfer.lastReported + REPORT_STEP || fraction == 1.0f ||
+        downloadNow - transfer.lastReportedBytes >= REPORT_BYTES) {
+        transfer.lastReported = fraction;
+        transfer.lastReportedBytes = downloadNow;
+        transfer.report(fraction);
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 //
 // Only http and https are fetched, also across redirects (at most 5); certificates are verified.
 // A response body larger than the size limit fails the request with "response too large".
+// Progress grows in steps of a thousandth (or every 64 KiB); a download of unknown size reports a fraction
+// that grows with the bytes received and stays below 1 until the download ends.
 // Errors: "unsupported address" (another scheme or no host), "timed out", "response too large", or the
 // transport's own description (connection refused, host not found, ...).
 

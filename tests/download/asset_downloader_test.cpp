@@ -193,20 +193,43 @@ TEST_F(AssetDownloaderTest, RequestThatReceivesNothingTimesOutAfterFifteenSecond
 
 TEST_F(AssetDownloaderTest, StallIsMeasuredFromTheLastProgressNotFromTheStart)
 {
-    std::shared_ptr<Outcome> outcome = StartCached(server.Url("/drip"), 1);
-    // Each piece comes 10 s of game time after the one before: 50 s in all without a stall.
-    for (int piece = 1; piece <= SongServer::DRIP_PIECES; ++piece) {
-        const float before = outcome->progress.empty() ? 0.0f : outcome->progress.back();
-        server.ReleasePieces(piece);
-        ASSERT_TRUE(RunUntil([&] { return outcome->Ended() || (!outcome->progress.empty() && outcome->progress.back() > before); }));
-        if (outcome->Ended()) break;
-        Advance(10.0);
-        ASSERT_FALSE(outcome->failure) << "piece " << piece;
+    // With a length and without one (a chunked reply): a download of unknown size shows progress too.
+    for (const char* path : {"/drip", "/drip-unsized"}) {
+        SCOPED_TRACE(path);
+        server.ReleasePieces(0);
+        std::shared_ptr<Outcome> outcome = StartCached(server.Url(path), 1);
+        // Each piece comes 10 s of game time after the one before: 50 s in all without a stall.
+        for (int piece = 1; piece <= SongServer::DRIP_PIECES; ++piece) {
+            const float before = outcome->progress.empty() ? 0.0f : outcome->progress.back();
+            server.ReleasePieces(piece);
+            ASSERT_TRUE(RunUntil([&] { return outcome->Ended() || (!outcome->progress.empty() && outcome->progress.back() > before); }));
+            if (outcome->Ended()) break;
+            EXPECT_LT(outcome->progress.back(), 1.0f);
+            Advance(10.0);
+            ASSERT_FALSE(outcome->failure) << "piece " << piece;
+        }
+        ASSERT_TRUE(RunUntil([&] { return outcome->Ended(); }));
+        ASSERT_TRUE(outcome->result) << outcome->failure.value_or("");
+        EXPECT_EQ(outcome->result->bytes, SongServer::DripBody());
+        EXPECT_TRUE(std::is_sorted(outcome->progress.begin(), outcome->progress.end()));
+        EXPECT_EQ(outcome->progress.back(), 1.0f);
     }
+}
+
+TEST_F(AssetDownloaderTest, ProgressComesInFractionsFinerThanAPercent)
+{
+    std::shared_ptr<Outcome> outcome = StartCached(server.Url("/drip-fine"), 1);
+    for (int piece = 1; piece <= 3; ++piece) {
+        server.ReleasePieces(piece);
+        const float expected = static_cast<float>(piece) / SongServer::FINE_PIECES;
+        ASSERT_TRUE(RunUntil([&] { return !outcome->progress.empty() && outcome->progress.back() >= expected; }))
+            << "piece " << piece;
+        EXPECT_FLOAT_EQ(outcome->progress.back(), expected);
+    }
+    server.ReleasePieces(SongServer::FINE_PIECES);
     ASSERT_TRUE(RunUntil([&] { return outcome->Ended(); }));
-    ASSERT_TRUE(outcome->result) << outcome->failure.value_or("");
-    EXPECT_EQ(outcome->result->bytes, SongServer::DripBody());
-    EXPECT_TRUE(std::is_sorted(outcome->progress.begin(), outcome->progress.end()));
+    ASSERT_TRUE(outcome->result);
+    EXPECT_EQ(outcome->progress.back(), 1.0f);
 }
 
 TEST_F(AssetDownloaderTest, TransferThatStopsHalfwayTimesOutFifteenSecondsAfterItsLastProgress)

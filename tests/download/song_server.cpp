@@ -103,6 +103,36 @@ SongServer::SongServer() : server(std::make_unique<httplib::Server>())
                                           return true;
                                       });
     });
+    server->Get("/drip-fine", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(FINE_PIECES * FINE_PIECE, "application/octet-stream",
+                                      [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          const int piece = static_cast<int>(offset / FINE_PIECE);
+                                          while (releasedPieces <= piece) {
+                                              if (stopping) return false;
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                          }
+                                          static const std::string body = DripBody();
+                                          sink.write(body.data() + offset, FINE_PIECE);
+                                          return true;
+                                      });
+    });
+    server->Get("/drip-unsized", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [this](std::size_t offset, httplib::DataSink& sink) {
+                                                  const int piece = static_cast<int>(offset / DRIP_PIECE);
+                                                  if (piece >= DRIP_PIECES) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  while (releasedPieces <= piece) {
+                                                      if (stopping) return false;
+                                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                  }
+                                                  static const std::string body = DripBody();
+                                                  sink.write(body.data() + offset, DRIP_PIECE);
+                                                  return true;
+                                              });
+    });
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) throw std::runtime_error("cannot bind the test server");
     thread = std::thread([this] { server->listen_after_bind(); });

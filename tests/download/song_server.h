@@ -4,6 +4,8 @@
 //   /stall         accepts the request and sends nothing until the server stops
 //   /drip          DRIP_PIECES pieces of DRIP_PIECE bytes with a length; piece n is sent once
 //                  ReleasePieces(n) allowed it
+//   /drip-fine     the same with FINE_PIECES pieces of FINE_PIECE bytes
+//   /drip-unsized  the /drip body without a length (chunked), released the same way
 
 #include <atomic>
 #include <map>
@@ -22,6 +24,8 @@ class SongServer {
 public:
     static constexpr int DRIP_PIECES = 5;
     static constexpr std::size_t DRIP_PIECE = 4096;
+    static constexpr int FINE_PIECES = 400;
+    static constexpr std::size_t FINE_PIECE = 10;
 
     SongServer();
     ~SongServer();
