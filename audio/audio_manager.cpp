@@ -59,6 +59,12 @@ void AudioManager::PlaySound(std::int32_t id, float volume) {
         NoteOutput::PlaySound(id, volume, Now());
 }
 
+double AudioManager::NoteTime() const {
+    const double now = Now();
+    if (!tapTime || !(*tapTime <= now) || now - *tapTime > MAX_TAP_AGE) return now;
+    return *tapTime;
+}
+
 void AudioManager::PlaySoundAt(std::int32_t id, float volume, double when) {
     NoteOutput::PlaySoundAt(id, volume, Now(), when + static_cast<double>(soundOffset));
 }

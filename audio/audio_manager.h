@@ -40,8 +40,10 @@ public:
     // The real time of the touch being handled (set by the run around the note field's input), or none.
     void SetTapTime(std::optional<double> realtime) { tapTime = realtime; }
     std::optional<double> TapTime() const { return tapTime; }
-    // The moment a note asked for now belongs to: the tap being handled, else the clock now.
-    double NoteTime() const { return tapTime ? *tapTime : Now(); }
+    // The moment a note asked for now belongs to: the tap being handled, else the clock now. A tap
+    // stamp from the future or older than MAX_TAP_AGE (a source without stamps) counts as now.
+    double NoteTime() const;
+    static constexpr double MAX_TAP_AGE = 0.5;
 
     // Seconds by which notes sound later (positive) or earlier than asked: the run's sound offset,
     // set by the play screen while a run is on it and 0 elsewhere.

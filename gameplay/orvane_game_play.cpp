@@ -6,6 +6,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "audio/audio_manager.h"
+#include "audio/play_offsets.h"
 #include "engine/callback.h"
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -45,6 +47,50 @@ void OrvaneGamePlay::OnEnable() { instance = this; }
 
 void OrvaneGamePlay::OnDisable() {
     if (instance == this) instance = nullptr;
+    UndoDrawShift();
+    // The offsets belong to the run: the menus' sounds are not moved.
+    if (auto* audio = Utils::AudioManager::TryInstance()) {
+        audio->soundOffset = 0.0f;
+        audio->SetTapTime(std::nullopt);
+    }
+}
+
+void OrvaneGamePlay::ApplyOffsets() {
+    const Utils::PlayOffsets offsets = Utils::PlayOffsets::Load(GetWorld().Settings());
+    soundOffsetSeconds = offsets.AudioSeconds();
+    visualOffsetSeconds = offsets.VisualSeconds();
+    Utils::AudioManager::Instance().soundOffset = soundOffsetSeconds;
+}
+
+std::optional<double> OrvaneGamePlay::LatestTapTime() const {
+    const Engine::Input& input = GetWorld().GetInput();
+    std::optional<double> latest;
+    const auto consider = [&latest](double t) {
+        if (!latest || t > *latest) latest = t;
+    };
+    for (const Engine::Touch& touch : input.Touches())
+        if (touch.phase == Engine::TouchPhase::Began) consider(touch.timestamp);
+    for (int column = 0; column < Engine::COLUMN_COUNT; ++column)
+        if (input.KeyDown(Engine::ColumnKey(column))) consider(input.KeyTimestamp(Engine::ColumnKey(column)));
+    return latest;
+}
+
+void OrvaneGamePlay::UndoDrawShift() {
+    if (drawShift == 0.0f || !isInit) return;
+    Engine::Camera& camera = Field().NoteCamera();
+    // Something else placed the camera since (the failure animation): nothing of the shift is left.
+    if (camera.position.y == shiftedCameraY) camera.position.y -= drawShift;
+    drawShift = 0.0f;
+}
+
+void OrvaneGamePlay::LateUpdate(float) {
+    UndoDrawShift();
+    if (!isInit || visualOffsetSeconds == 0.0f) return;
+    if (currentState != GameState::Playing && currentState != GameState::AutoPlay) return;
+    Engine::Camera& camera = Field().NoteCamera();
+    drawShift = -currentRunSpeed * visualOffsetSeconds;
+    camera.position.y += drawShift;
+    shiftedCameraY = camera.position.y;
 }
 
 void OrvaneGamePlay::SetLevelData(std::shared_ptr<LevelDataModel> dat) {
@@ -170,10 +216,16 @@ void OrvaneGamePlay::Update(float deltaTime) {
 }
 
 void OrvaneGamePlay::RunFrame(float deltaTime) {
+    UndoDrawShift();
     AdvanceSpeedRamp(deltaTime);
     if (!isInit) return;
     InGameUIController& noteField = Field();
+    // Notes played by this frame's touches belong to the moment of the touch, not of the frame. With
+    // several touches in a frame the latest stands for all: none sounds before its own touch.
+    Utils::AudioManager* audio = Utils::AudioManager::TryInstance();
+    if (audio) audio->SetTapTime(LatestTapTime());
     noteField.OnProcessInputControl();
+    if (audio) audio->SetTapTime(std::nullopt);
     if (GetWorld().GetInput().KeyDown(Engine::Key::Escape)) {
         if (currentState == GameState::Paused)
             ContinueGame(true);
@@ -267,6 +319,7 @@ void OrvaneGamePlay::ResetGame() {
         maxRunSpeed = baseRunSpeed;
     }
     currentState = GameState::Initialized;
+    ApplyOffsets();
 
     const std::int32_t rest = n % 3;
     dataCountUsedInSpeedCalculating = rest == 0 ? n : (rest == 1 ? n - 1 : n + 1);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,12 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause).
+    // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause). The
+    // notes the touches play are placed at the touch's own moment (AudioManager::SetTapTime).
     void Update(float deltaTime) override;
+    // Draws the scrolling field `visualOffsetSeconds` behind the song clock (ahead when negative); the
+    // touches are still judged against the field at the song clock.
+    void LateUpdate(float deltaTime) override;
 
     // ---- song set-up ----------------------------------------------------------------------------
 
@@ -142,6 +147,10 @@ public:
     InGameUIController* field = nullptr;
     // When set, each Update's duration (steady clock, microseconds) is recorded here.
     FrameTimes* frameTimes = nullptr;
+    // The player's offsets in force for this run (read from the stored settings by ResetGame): notes
+    // sound this much later, and the field is drawn this much later than the song clock.
+    float soundOffsetSeconds = 0.0f;
+    float visualOffsetSeconds = 0.0f;
 
     // ---- fields ---------------------------------------------------------------------------------
     GameState currentState = GameState::Invalid;
@@ -194,6 +203,13 @@ private:
     void C_SmoothIncreasingSpeed(float startSpeed, float target, float duration, float timeStep);
     void AdvanceSpeedRamp(float deltaTime);
     void RunFrame(float deltaTime);
+    void ApplyOffsets();
+    // The latest moment at which a finger went down or a column key was pressed this frame, if any.
+    std::optional<double> LatestTapTime() const;
+    // The note camera's drawing shift: applied after the frame's logic, taken back before the next.
+    void UndoDrawShift();
+    float drawShift = 0.0f;
+    float shiftedCameraY = 0.0f;
     SpeedRamp ramp;
     Engine::Routine LoadingRoutine();
     Engine::Routine RecordProgressRoutine(std::int32_t k);

@@ -93,7 +93,8 @@ void NativeAudioPlugin::Apply(const NoteEvent& event, int frame, SynthEngine* s,
 
 void NativeAudioPlugin::Enqueue(NoteEvent event, double secondsFromNow) {
     const double ahead = std::isfinite(secondsFromNow) ? std::clamp(secondsFromNow, -10.0, 10.0) : 0.0;
-    event.dueNs = NowNs() + static_cast<std::int64_t>(ahead * 1e9);
+    event.queuedNs = NowNs();
+    event.dueNs = event.queuedNs + static_cast<std::int64_t>(ahead * 1e9);
     event.sequence = nextSequence++;
     // A full ring means the audio thread has not run for a long while (a paused device): the note could
     // not sound in time anyway.

@@ -11,6 +11,7 @@ namespace Orvane::Audio {
 struct NoteEvent {
     enum Kind : std::uint8_t { NoteOn, NoteOff, Sample };
     std::int64_t dueNs = 0;     // when it is to sound (steady clock)
+    std::int64_t queuedNs = 0;  // when it was asked for
     std::uint32_t sequence = 0; // order of the calls, for events due at the same frame
     float volume = 0.0f;        // Sample
     std::int16_t key = 0;

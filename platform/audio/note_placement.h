@@ -18,8 +18,8 @@ namespace Orvane::Audio {
 class NotePlacement {
 public:
     static constexpr std::size_t ROOM = 1024;
-    // A note that could not sound for this long (the output was paused) is dropped, not played late
-    // in a burst; a release is always applied.
+    // A note that waited this long for the output (a paused device) is dropped, not played late in a
+    // burst; a release is always applied. A note due in the past but asked for just now sounds at once.
     static constexpr std::int64_t STALE_NS = 250'000'000;
 
     // Takes the events waiting in `ring`, then, in frame order, calls render(firstFrame, frameCount) for
@@ -35,7 +35,8 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const NoteEvent& event = waiting[i];
             const std::int64_t lateNs = bufferStartNs - (event.dueNs + latencyNs);
-            if (lateNs > STALE_NS && event.kind != NoteEvent::NoteOff) continue;
+            const bool stale = bufferStartNs - event.queuedNs > STALE_NS && lateNs > STALE_NS;
+            if (stale && event.kind != NoteEvent::NoteOff) continue;
             const double offset = std::floor(static_cast<double>(-lateNs) * rate / 1e9);
             if (offset >= frames) {
                 waiting[kept++] = event;

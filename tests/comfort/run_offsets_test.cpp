@@ -1,0 +1,78 @@
+// The player's offsets in a run: a tile's notes are placed at the moment of the touch that plays it plus
+// the sound offset (not at the frame that handles the touch), and the scrolling field is drawn the
+// visual offset behind the song clock while touches are judged at the clock.
+
+#include <gtest/gtest.h>
+
+#include "audio/audio_manager.h"
+#include "audio/play_offsets.h"
+#include "engine/stored_settings.h"
+#include "tests/gameplay/play_fixture.h"
+
+namespace Kesto::Orvane::Testing {
+namespace {
+
+class RunOffsetsTest : public PlayFixture, public ::testing::WithParamInterface<int> {
+protected:
+    RunOffsetsTest() { plugin.clock = [this] { return world->GetTime().RealtimeSinceStartup(); }; }
+    double Now() const { return world->GetTime().RealtimeSinceStartup(); }
+};
+
+TEST_P(RunOffsetsTest, ATilesNoteIsPlacedAtItsTouchPlusTheSoundOffset) {
+    const int offsetMs = GetParam();
+    world->Settings().SetInt(Utils::PlayOffsets::AUDIO_OFFSET_SETTING, offsetMs);
+    Load(Plain(20));
+    StartRun();
+    ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+    for (int n = 0; n < 3; ++n) {
+        NoteSimple* next = field->GetLastNoteCanTouch();
+        ASSERT_NE(next, nullptr);
+        const int pitch = next->data->notes.front().nodeID;
+        // The finger lands 4 ms after the last frame began; the game handles it at the next frame.
+        const double touchedAt = Now() + 0.004;
+        world->GetInput().QueueTouch(0, Engine::TouchPhase::Began, field->FieldToScreen(Middle(*next)), touchedAt);
+        plugin.calls.clear();
+        Step();
+        world->GetInput().QueueTouch(0, Engine::TouchPhase::Ended, field->FieldToScreen(Middle(*next)), Now());
+        Step();
+        const auto notes = plugin.Named("synth_noteOn");
+        ASSERT_EQ(notes.size(), 1u) << n;
+        EXPECT_EQ(notes[0].key, pitch);
+        EXPECT_NEAR(notes[0].due, touchedAt + offsetMs / 1000.0, 1e-6) << n;
+        EXPECT_NEAR(notes[0].at, touchedAt - 0.004 + 1.0 / 60.0, 1e-6) << n;  // asked for in the frame after
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundOffsets, RunOffsetsTest, ::testing::Values(0, 50, -30));
+
+class VisualOffsetTest : public PlayFixture {};
+
+TEST_F(VisualOffsetTest, TheFieldIsDrawnBehindTheSongClockWhileTouchesStayOnIt) {
+    world->Settings().SetInt(Utils::PlayOffsets::VISUAL_OFFSET_SETTING, 100);
+    Load(Plain(20));
+    EXPECT_FLOAT_EQ(gameplay->visualOffsetSeconds, 0.1f);
+    StartRun();
+    PlayAlong(20);
+    ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+    const float speed = gameplay->GetCurrentSpeed();
+    Engine::Camera& camera = field->NoteCamera();
+
+    const float drawn = camera.position.y;  // as the frame was drawn
+    gameplay->visualOffsetSeconds = 0.0f;
+    Step();
+    const float clock = camera.position.y;  // one frame further, without the offset
+    EXPECT_NEAR(clock - drawn, speed / 60.0f + speed * 0.1f, 1e-4f);
+    Step();
+    EXPECT_NEAR(camera.position.y - clock, speed / 60.0f, 1e-4f);  // no shift left behind
+}
+
+TEST_F(VisualOffsetTest, TheOffsetsLeaveWithTheRun) {
+    world->Settings().SetInt(Utils::PlayOffsets::AUDIO_OFFSET_SETTING, 80);
+    Load(Plain(20));
+    EXPECT_FLOAT_EQ(Utils::AudioManager::Instance().soundOffset, 0.08f);
+    gameplay->GetNode().SetActive(false);  // the play screen goes away
+    EXPECT_FLOAT_EQ(Utils::AudioManager::Instance().soundOffset, 0.0f);
+}
+
+} // namespace
+} // namespace Kesto::Orvane::Testing
