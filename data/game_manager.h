@@ -158,6 +158,9 @@ public:
     // Applies the link constants one second (game time) from now: the four switches, the advert
     // interval of the configuration and the check method.
     void UpdateConstants(const Constants& constants);
+    // True while the song-list screen is the current screen: set by whoever opens it, cleared when it
+    // is hidden. Song rows show their favourite hearts only then.
+    bool isSongList = false;
     bool moreGameAndroidActive = false;
     bool moreGameIOSActive = false;
     bool rateUsEnabled = false;
