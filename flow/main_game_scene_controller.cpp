@@ -2,20 +2,24 @@
 
 #include <algorithm>
 #include <any>
+#include <limits>
 
 #include "achievements/achievement_helper.h"
 #include "data/game_manager.h"
 #include "data/message_bus.h"
 #include "data/profile_helper.h"
 #include "economy/lives_manager.h"
+#include "economy/theme_carousel.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "flow/result_scene_records.h"
+#include "flow/run_outcome.h"
 #include "flow/scene_manager.h"
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
+#include "gameplay/note_effects.h"
 #include "gameplay/orvane_game_play.h"
 #include "services/ad_helper.h"
 #include "services/adverts.h"
@@ -56,6 +60,13 @@ void MainGameSceneController::OnShown() {
     subscriptions.push_back(levelLoader->OnDownloadSongProgress.Subscribe([this](float p) { OnSongDownloading(p); }));
     if (gamelogic) subscriptions.push_back(gamelogic->OnGameOver.Subscribe([this] { OnGameOver(); }));
     if (backButton) subscriptions.push_back(backButton->onClick.Subscribe([this] { OnHomeButtonClicked(); }));
+    if (themesButton) subscriptions.push_back(themesButton->onClick.Subscribe([this] { OpenThemes(); }));
+
+    practice = PracticeMode::Instance().TakeArmed();
+    if (practiceLabel) {
+        practiceLabel->GetNode().SetActive(practice.has_value());
+        if (practice) practiceLabel->SetText(PracticeLabelText(*practice));
+    }
 
     currentState = UIState::Initialized;
     RefreshDisplay();
@@ -73,7 +84,7 @@ void MainGameSceneController::OnSet(const Ui::SceneData& data) {
     else if (const auto* chars = std::any_cast<const char*>(&data)) command = *chars ? *chars : "";
     else return;
     if (command.find("replay") != std::string::npos) {
-        AchievementHelper::Instance().LogAchievement("numTimeReplay", 1);
+        if (!practice) AchievementHelper::Instance().LogAchievement("numTimeReplay", 1);
     } else if (command.find("continue") != std::string::npos) {
         AchievementHelper::Instance().LogAchievement("numTimeContinue", 1);
         if (gamelogic) gamelogic->ContinueGame(true);
@@ -141,14 +152,38 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
 
 void MainGameSceneController::StartNewGame() {
     if (currentState == UIState::TransitioningToGamePlay || !gamelogic) return;
-    Utils::LivesManager::Instance().ReduceLife();
     const auto song = SongOf(levelData);
-    Utils::AnalyticsHelper::Instance().LogLevelStarted(song ? song->name : std::string());
+    if (!practice) {
+        Utils::LivesManager::Instance().ReduceLife();
+        Utils::AnalyticsHelper::Instance().LogLevelStarted(song ? song->name : std::string());
+    }
     currentState = UIState::TransitioningToGamePlay;
-    gamelogic->PrepareNewGame();
+    ApplyPracticeSpeed();
     if (InGameUIController* field = NoteField()) field->gameStarted = true;
-    AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
+    if (!practice) AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
+    if (const PerfectSystem* judge = PerfectSystem::Instance()) judgedAtStart = CountsOf(*judge);
     StartRoutine(HideLoadingLater());
+}
+
+void MainGameSceneController::ApplyPracticeSpeed() {
+    // The replay path keeps the controller's song set-up, so the modifier is set afresh for every run.
+    const auto song = SongOf(gamelogic->currentLevelData);
+    const float songModifier = song ? song->speedModifier : gamelogic->speedModifier;
+    const float share = practice ? static_cast<float>(practice->speedPercent) / 100.0f : 1.0f;
+    gamelogic->speedModifier = songModifier * share;
+    const bool steady = practice && !practice->speedRamp;
+    // The lead-in from the continue speed up to the start speed is a rise too: a steady run starts at
+    // its speed at once.
+    const float leadIn = gamelogic->speedAfterContinue;
+    if (steady) gamelogic->speedAfterContinue = std::numeric_limits<float>::infinity();
+    gamelogic->PrepareNewGame();
+    gamelogic->speedAfterContinue = leadIn;
+    if (steady) {
+        // Every element of the table becomes the start multiplier and the endless increment 0: the
+        // stars are still awarded, the speed never changes.
+        const float start = gamelogic->SpeedTableValue(0);
+        gamelogic->speedTableNotes = std::make_shared<std::vector<float>>(std::vector<float>{start, start, start, start, start, 0.0f});
+    }
 }
 
 Engine::Routine MainGameSceneController::HideLoadingLater() {
@@ -237,7 +272,7 @@ void MainGameSceneController::OnGameOver() {
     const std::int32_t lives = ProfileHelper::Instance().CurrentLife();
     const std::int32_t diamonds = ProfileHelper::Instance().CurrentDiamond();
     const bool online = GameManager::Instance().isOnline();
-    if (!listening && allowed && lives >= 1 && (online || diamonds >= price)) {
+    if (!practice && !listening && allowed && lives >= 1 && (online || diamonds >= price)) {
         SceneManager::Instance().OpenPopup(Scenes::ContinuePopup, Ui::SceneData(this));
         return;
     }
@@ -250,6 +285,11 @@ void MainGameSceneController::ContinueGame(bool afterPause) {
 }
 
 void MainGameSceneController::EndGame() {
+    RunOutcome::Instance().judgements = RunJudgements();
+    if (practice) {
+        SceneManager::Instance().OpenScene(Scenes::ResultUI, Ui::SceneData(this));
+        return;
+    }
     Engine::StoredSettings& settings = GetWorld().Settings();
     if (settings.GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) >= 0) {
         SceneManager::Instance().OpenScene(Scenes::ResultUI, Ui::SceneData(this));
@@ -284,6 +324,20 @@ void MainGameSceneController::HideThemes() {
     if (bannerStart) bannerStart->Hide();
     if (bannerThemes) bannerThemes->Hide();
 }
+
+JudgementCounts MainGameSceneController::RunJudgements() const {
+    const PerfectSystem* judge = PerfectSystem::Instance();
+    return judge ? CountsOf(*judge).Since(judgedAtStart) : JudgementCounts{};
+}
+
+void MainGameSceneController::OpenThemes() {
+    if (IsThemeCarouselOpen()) return;
+    Engine::Node& carousel = OpenThemeCarousel(GetNode());
+    carousel.SetDrawOrder(THEME_CAROUSEL_ORDER);
+    themeCarousel = carousel.Id();
+}
+
+bool MainGameSceneController::IsThemeCarouselOpen() const { return GetWorld().Find(themeCarousel) != nullptr; }
 
 InGameUIController* MainGameSceneController::NoteField() const {
     return gamelogic ? &gamelogic->Field() : nullptr;

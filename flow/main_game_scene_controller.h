@@ -5,9 +5,14 @@
 // home. It also shows the song import's download and preparation progress on its loading panel.
 //
 // The run itself belongs to OrvaneGamePlay (gamelogic); this controller only sequences the screen.
+//
+// A practice run (practice.h) takes no life, offers no continue and keeps no result: its end always
+// opens the result screen, which stores nothing either. Its speed is the song's times speedPercent/100,
+// and without speedRamp the speed table is flattened so the run keeps its start speed.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "engine/node.h"
 #include "engine/routine.h"
 #include "engine/signal.h"
+#include "flow/practice.h"
+#include "gameplay/run_summary.h"
 #include "song/song_data_model.h"
 #include "ui/scene_controller.h"
 
@@ -48,6 +55,7 @@ public:
     static constexpr float MISSING_SONG_DELAY = 2.0f;
     static constexpr float TILES_READY_DELAY = 0.25f;
     static constexpr float HIDE_LOADING_DELAY = 1.0f;
+    static constexpr int THEME_CAROUSEL_ORDER = 30;  // above the displays and the loading panel
 
     MainGameSceneController();
     ~MainGameSceneController() override;
@@ -61,8 +69,13 @@ public:
     // Ends the run for good: the result screen, or the first-run ending while "WelcomePanel" is unset.
     void EndGame();
     void OnHomeButtonClicked();
+    // Show / hide the start banner and the theme banner.
     void ShowThemes();
     void HideThemes();
+    // The theme banner's tap: opens the theme carousel over the play screen (once; its close button
+    // removes it). While it previews a locked theme the start tile refuses to start.
+    void OpenThemes();
+    bool IsThemeCarouselOpen() const;
 
     void OnSongDownloading(float progress);
     void OnSongDownloadError(const std::string& message);
@@ -75,6 +88,8 @@ public:
     void RefreshDisplay();
     // The note field the run drives, or null.
     InGameUIController* NoteField() const;
+    // The judgements of the run since it was started on this screen.
+    JudgementCounts RunJudgements() const;
 
     UIState currentState = UIState::Initialized;
     std::unique_ptr<LevelLoader> levelLoader;
@@ -88,8 +103,13 @@ public:
     std::string command;
     Banner* bannerStart = nullptr;
     Banner* bannerThemes = nullptr;
+    Ui::Button* themesButton = nullptr;  // the theme banner's tap area
+    Engine::NodeId themeCarousel;
+    Ui::Label* practiceLabel = nullptr;  // "Practice" with the speed, shown during a practice run
+    std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run
 
 private:
+    void ApplyPracticeSpeed();
     Engine::Routine HideListLater();
     Engine::Routine C_StartRoutine();
     Engine::Routine HideLoadingLater();
@@ -100,6 +120,7 @@ private:
     std::shared_ptr<Utils::Message> gameDataChangedMessage;
     std::vector<Engine::Subscription> subscriptions;
     std::shared_ptr<SongTileData> tileSet;
+    JudgementCounts judgedAtStart;
 };
 
 } // namespace Kesto::Orvane

@@ -22,8 +22,8 @@ namespace Style = Utils::PanelStyle;
 
 namespace {
 
-constexpr const char* OPTION_TEXTS[] = {"Songs are too hard", "Not enough songs", "Adverts get in the way",
-                                        "Something else"};
+constexpr const char* OPTION_KEYS[] = {"rate_option_hard", "rate_option_songs", "rate_option_ads",
+                                       "rate_option_other"};
 
 // Percent-encodes everything but the unreserved characters, for a query value.
 std::string EncodeQueryValue(std::string_view value) {
@@ -101,7 +101,8 @@ void CommentField::OnDisable() {
 
 void CommentField::Show() {
     if (!label) return;
-    label->SetText(text.empty() && !editing ? placeholder : text + (editing ? "|" : ""));
+    label->SetText(text.empty() && !editing ? Ui::Localization::Instance().Get(placeholderKey)
+                                            : text + (editing ? "|" : ""));
     label->color = text.empty() && !editing ? Style::SUBTEXT : Style::TEXT;
 }
 
@@ -124,9 +125,8 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
     RatingPopUpController& popup = sceneRoot.AddComponent<RatingPopUpController>();
     Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {900.0f, 1240.0f});
     Engine::Node& c = card.GetNode();
-    Style::AddText(c, "Title", {0.0f, -520.0f}, {760.0f, 90.0f}, "Enjoying the music?", 64.0f);
-    Style::AddText(c, "Subtitle", {0.0f, -440.0f}, {760.0f, 70.0f}, "Tap a star to rate the game", 40.0f,
-                   Style::SUBTEXT);
+    Style::AddText(c, "Title", {0.0f, -520.0f}, {760.0f, 90.0f}, "", 64.0f).SetKey("rate_title");
+    Style::AddText(c, "Subtitle", {0.0f, -440.0f}, {760.0f, 70.0f}, "", 40.0f, Style::SUBTEXT).SetKey("rate_subtitle");
 
     Engine::Node& stars = c.AddChild("Stars");
     stars.transform.position = {0.0f, -300.0f};
@@ -147,14 +147,15 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
         popup.rateItem.push_back(&item);
     }
     popup.starLabel = &Style::AddText(c, "StarLabel", {0.0f, -180.0f}, {760.0f, 70.0f}, "", 44.0f, Style::GOLD);
-    popup.rateButton = &Style::AddButton(c, "Rate", {0.0f, -60.0f}, {420.0f, 120.0f}, "Rate");
+    popup.rateButton = &Style::AddButton(c, "Rate", {0.0f, -60.0f}, {420.0f, 120.0f}, "");
+    Style::SetCaptionKey(*popup.rateButton, "rate_button");
     popup.subscriptions.push_back(popup.rateButton->onClick.Subscribe([&popup] { popup.RatingClick(); }));
 
     Engine::Node& feedback = c.AddChild("Feedback");
     feedback.transform.position = {0.0f, 80.0f};
-    Style::AddText(feedback, "Question", {0.0f, 0.0f}, {760.0f, 60.0f}, "What could be better?", 40.0f, Style::SUBTEXT);
+    Style::AddText(feedback, "Question", {0.0f, 0.0f}, {760.0f, 60.0f}, "", 40.0f, Style::SUBTEXT).SetKey("rate_question");
     int row = 0;
-    for (const char* text : OPTION_TEXTS) {
+    for (const char* key : OPTION_KEYS) {
         Engine::Node& optionNode = feedback.AddChild("Option" + std::to_string(row + 1));
         optionNode.transform.position = {-330.0f, 90.0f + 80.0f * static_cast<float>(row)};
         Ui::Sprite& box = optionNode.AddComponent<Ui::Sprite>();
@@ -170,10 +171,11 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
         tick.SetActive(false);
         RatingOptionFeedbackItem& item = optionNode.AddComponent<RatingOptionFeedbackItem>();
         item.toggle = &toggle;
-        item.lbOption = &Style::AddText(optionNode, "Label", {370.0f, 0.0f}, {600.0f, 60.0f}, text, 38.0f);
+        item.lbOption = &Style::AddText(optionNode, "Label", {370.0f, 0.0f}, {600.0f, 60.0f}, "", 38.0f);
+        item.lbOption->SetKey(key);
         item.lbOption->align = Engine::TextAlign::Left;
         item.toggleSubscription = toggle.onValueChanged.Subscribe([&item](bool) { item.OnToggleValueChanged(); });
-        if (row == static_cast<int>(std::size(OPTION_TEXTS)) - 1) {
+        if (row == static_cast<int>(std::size(OPTION_KEYS)) - 1) {
             // The last option takes a comment in a field beside its text.
             Engine::Node& fieldNode = optionNode.AddChild("Comment");
             fieldNode.transform.position = {540.0f, 0.0f};
@@ -182,7 +184,8 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
             CommentField& field = fieldNode.AddComponent<CommentField>();
             field.size = {340.0f, 64.0f};
             field.pressScale = 1.0f;
-            field.label = &Style::AddText(fieldNode, "Text", {0.0f, 0.0f}, {310.0f, 50.0f}, field.placeholder, 30.0f,
+            field.label = &Style::AddText(fieldNode, "Text", {0.0f, 0.0f}, {310.0f, 50.0f},
+                                          Ui::Localization::Instance().Get(field.placeholderKey), 30.0f,
                                           Style::SUBTEXT);
             field.label->wrap = false;
             field.onChanged = [&item](const std::string& comment) { item.OnChangeInputText(comment); };
@@ -193,7 +196,8 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
         popup.listRatingOption.push_back(&item);
         ++row;
     }
-    Ui::Button& send = Style::AddButton(feedback, "Send", {0.0f, 445.0f}, {420.0f, 120.0f}, "Send");
+    Ui::Button& send = Style::AddButton(feedback, "Send", {0.0f, 445.0f}, {420.0f, 120.0f}, "");
+    Style::SetCaptionKey(send, "rate_send");
     popup.sendButton = &send;
     popup.btnSendRating = send.GetNode().Id();
     popup.subscriptions.push_back(send.onClick.Subscribe([&popup] { popup.SendFeedbackClick(); }));
@@ -201,7 +205,7 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
 
     Engine::Node& thanks = c.AddChild("Thanks");
     thanks.transform.position = {0.0f, 200.0f};
-    Style::AddText(thanks, "Text", {0.0f, 0.0f}, {760.0f, 140.0f}, "Thank you for your feedback!", 52.0f);
+    Style::AddText(thanks, "Text", {0.0f, 0.0f}, {760.0f, 140.0f}, "", 52.0f).SetKey("rate_thanks");
     popup.thanksPanel = thanks.Id();
 
     popup.closeButton = &Style::AddButton(c, "Close", {380.0f, -550.0f}, {90.0f, 90.0f}, "X", Style::MUTED);

@@ -53,7 +53,7 @@ public:
     static constexpr std::size_t MAX_LENGTH = 120;  // characters (UTF-8 code points)
 
     Ui::Label* label = nullptr;
-    std::string placeholder = "Tell us more";
+    std::string placeholderKey = "rate_comment_hint";  // localised hint shown while the field is empty
     std::function<void(const std::string&)> onChanged;
 
     const std::string& Text() const { return text; }

@@ -14,6 +14,8 @@
 #include "engine/world.h"
 #include "flow/result_scene_records.h"
 #include "flow/result_scene_style.h"
+#include "flow/practice.h"
+#include "flow/run_outcome.h"
 #include "flow/scene_manager.h"
 #include "flow/unlocked_songs_routine.h"
 #include "services/ad_helper.h"
@@ -32,12 +34,9 @@ std::shared_ptr<SongDataModel> CurrentSong() {
     return level ? level->songData : nullptr;
 }
 
-bool IsBought(const std::string& storeID) {
-    const std::vector<std::string>* bought = ProfileHelper::Instance().ListBoughtSongs();
-    if (!bought) return false;
-    for (const std::string& id : *bought)
-        if (id == storeID) return true;
-    return false;
+void ReplaceMarker(std::string& text, const char* marker, int value) {
+    const auto at = text.find(marker);
+    if (at != std::string::npos) text.replace(at, std::char_traits<char>::length(marker), std::to_string(value));
 }
 
 } // namespace
@@ -47,6 +46,9 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     ResultStyle::AddBackdrop(sceneRoot);
 
     screen.songName = &ResultStyle::AddText(sceneRoot, "SongName", {540.0f, 330.0f}, {960.0f, 120.0f}, "", 64.0f);
+    screen.lbPractice = &ResultStyle::AddText(sceneRoot, "Practice", {540.0f, 420.0f}, {900.0f, 60.0f}, "", 42.0f,
+                                              ResultStyle::GOLD);
+    screen.lbPractice->GetNode().SetActive(false);
     ResultStyle::AddText(sceneRoot, "ScoreTitle", {540.0f, 520.0f}, {700.0f, 80.0f}, "", 44.0f, ResultStyle::SUBTEXT)
         .SetKey("result_score");
     screen.lbScore = &ResultStyle::AddText(sceneRoot, "Score", {540.0f, 660.0f}, {900.0f, 220.0f}, "0", 180.0f);
@@ -65,6 +67,9 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
 
     screen.lbHighScore = &ResultStyle::AddText(sceneRoot, "HighScore", {540.0f, 1130.0f}, {900.0f, 90.0f}, "", 50.0f,
                                                ResultStyle::SUBTEXT);
+    screen.lbTiming = &ResultStyle::AddText(sceneRoot, "Timing", {540.0f, 1250.0f}, {960.0f, 70.0f}, "", 40.0f,
+                                            ResultStyle::SUBTEXT);
+    screen.lbTiming->GetNode().SetActive(false);
     Engine::Node& effect = ResultStyle::AddNewBestEffect(sceneRoot, {540.0f, 1130.0f});
     effect.SetActive(false);
     screen.imgNewBest = effect.Id();
@@ -101,13 +106,24 @@ ResultSceneController::ResultSceneController()
 ResultSceneController::~ResultSceneController() = default;
 
 void ResultSceneController::OnShown() {
+    const PracticeMode* practice = PracticeMode::TryInstance();
+    practiced = practice && practice->IsPracticing();
+    lbPractice->GetNode().SetActive(practiced);
+    if (practiced) lbPractice->SetText(PracticeLabelText(*practice->Current()));
     Engine::StoredSettings& settings = GetWorld().Settings();
-    settings.SetInt(OLD_SCORE_SETTING, ProfileHelper::Instance().TotalStars());
-    settings.Save();
+    if (!practiced) {
+        settings.SetInt(OLD_SCORE_SETTING, ProfileHelper::Instance().TotalStars());
+        settings.Save();
+    }
     isNavigatingAway = false;
     hasNewSongsUnlocked = false;
     buttonsShown = false;
     lbScore->SetText("0");
+    ShowTiming();
+    if (practiced) {
+        DisplayPracticeResult();
+        return;
+    }
     DisplaySongResult();
     AchievementHelper::Instance().LogAchievement("songFinish", 1);
     if (settings.GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) >= 0) {
@@ -122,31 +138,12 @@ void ResultSceneController::DisplaySongResult() {
     Engine::World& world = GetWorld();
     if (Engine::Node* effect = world.Find(imgNewBest)) effect->SetActive(false);
     const RunTotals totals = ReadRunTotals();
-    score = totals.score;
-    star = totals.star;
-    crown = totals.crown;
-    if (score <= 0) Utils::LivesManager::Instance().AddLife();
+    if (totals.score <= 0) Utils::LivesManager::Instance().AddLife();
 
     const auto song = CurrentSong();
     const std::string storeID = song ? song->storeID : std::string();
     songName->SetText(song ? song->name : std::string());
-
-    scoreTween.Kill();
-    Ui::Label* label = lbScore;
-    scoreTween = world.Tweens()
-                     .Value(GetNode(), 0.0f, static_cast<float>(score), SCORE_SECONDS,
-                            [label](float v) { label->SetText(std::to_string(std::lround(v))); })
-                     .SetEase(Engine::Ease::Linear)
-                     .SetDelay(SCORE_DELAY);
-
-    Engine::Node* stars = world.Find(starImages);
-    Engine::Node* crowns = world.Find(crownImages);
-    if (stars && crowns) {
-        const bool showCrowns = crown > 0;
-        crowns->SetActive(showCrowns);
-        stars->SetActive(!showCrowns);
-        LightSlots(showCrowns ? *crowns : *stars, showCrowns ? crown : star);
-    }
+    ShowCountUpAndRecords(totals);
 
     GameManager& manager = GameManager::Instance();
     manager.StoreLastPlayLevel();
@@ -169,6 +166,56 @@ void ResultSceneController::DisplaySongResult() {
     Utils::MessageBus::Annouce(gameDataChangedMessage);
     StartRoutine(C_Buttons(newBest ? BUTTONS_DELAY_AFTER_NEW_BEST : BUTTONS_DELAY));
     Utils::AdHelper::Instance().ShowFullScreenAd();
+}
+
+std::string ResultSceneController::TimingText(const JudgementShares& shares) {
+    std::string text = Ui::Localization::Instance().Get("result_timing");
+    ReplaceMarker(text, "{0}", shares.perfect);
+    ReplaceMarker(text, "{1}", shares.great);
+    ReplaceMarker(text, "{2}", shares.cool);
+    return text;
+}
+
+void ResultSceneController::ShowTiming() {
+    const RunOutcome* outcome = RunOutcome::TryInstance();
+    const bool judged = outcome && outcome->judgements.Total() > 0;
+    lbTiming->GetNode().SetActive(judged);
+    lbTiming->SetText(judged ? TimingText(SharesOf(outcome->judgements)) : std::string());
+}
+
+void ResultSceneController::ShowCountUpAndRecords(const RunTotals& totals) {
+    score = totals.score;
+    star = totals.star;
+    crown = totals.crown;
+    Engine::World& world = GetWorld();
+    scoreTween.Kill();
+    Ui::Label* label = lbScore;
+    scoreTween = world.Tweens()
+                     .Value(GetNode(), 0.0f, static_cast<float>(score), SCORE_SECONDS,
+                            [label](float v) { label->SetText(std::to_string(std::lround(v))); })
+                     .SetEase(Engine::Ease::Linear)
+                     .SetDelay(SCORE_DELAY);
+
+    Engine::Node* stars = world.Find(starImages);
+    Engine::Node* crowns = world.Find(crownImages);
+    if (stars && crowns) {
+        const bool showCrowns = crown > 0;
+        crowns->SetActive(showCrowns);
+        stars->SetActive(!showCrowns);
+        LightSlots(showCrowns ? *crowns : *stars, showCrowns ? crown : star);
+    }
+}
+
+void ResultSceneController::DisplayPracticeResult() {
+    if (Engine::Node* effect = GetWorld().Find(imgNewBest)) effect->SetActive(false);
+    newBest = false;
+    const auto song = CurrentSong();
+    songName->SetText(song ? song->name : std::string());
+    ShowCountUpAndRecords(ReadRunTotals());
+    const std::string storeID = song ? song->storeID : std::string();
+    lbHighScore->SetText(Ui::Localization::Instance().Get("result_highscore") + " " +
+                         std::to_string(HighScoreManager::Instance().GetHighScore(storeID, ScoreType::Score)));
+    StartRoutine(C_Buttons(BUTTONS_DELAY));
 }
 
 void ResultSceneController::LightSlots(Engine::Node& slots, std::int32_t lit) {
@@ -225,7 +272,8 @@ Engine::Routine ResultSceneController::C_Buttons(float delay) {
     co_await last;
 
     const auto song = CurrentSong();
-    const bool plain = !song || song->pricePrimary == 0 || IsBought(song->storeID);
+    ProfileHelper& profile = ProfileHelper::Instance();
+    const bool plain = practiced || !song || IsPlainReplay(*song, profile.TotalStars(), profile.ListBoughtSongs());
     RetryBtn->GetNode().SetActive(plain);
     RetryBtnVideo->GetNode().SetActive(!plain);
     const bool banner = Utils::Advertisements::Instance().IsBannerOnScreen();
@@ -250,11 +298,14 @@ void ResultSceneController::HideBannerIfShown() {
 void ResultSceneController::Replay() {
     Utils::AnalyticsHelper::Instance().LogClickItem("Try replay song in RESULT");
     Utils::LivesManager& lives = Utils::LivesManager::Instance();
-    if (!lives.CanPlaySong()) {
+    if (!practiced && !lives.CanPlaySong()) {
         lives.SuggestRechargeLives();
         return;
     }
     if (isNavigatingAway) return;
+    // A practice run's replay is the same practice: it needs no life either.
+    PracticeMode* practice = PracticeMode::TryInstance();
+    if (practiced && practice && practice->Current()) practice->Arm(*practice->Current());
     HideBannerIfShown();
     SlideButtons(BUTTON_Y_HIDDEN, SLIDE_OUT_SECONDS);
     isNavigatingAway = true;

@@ -10,9 +10,15 @@
 // unlocked-songs popup has closed.
 //
 // Button positions are measured upward from the button bar at the bottom of the screen.
+//
+// After a practice run (practice.h) the screen stores nothing, gives no life back (none was taken),
+// shows no advert, labels itself "Practice" with the speed, and its replay starts the same practice
+// again. Replays are plain for a free, bought or star-unlocked song; only a priced song still locked
+// needs a rewarded video. The timing line shows the shares of Perfect, Great and Cool judgements.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/message.h"
@@ -20,6 +26,8 @@
 #include "engine/routine.h"
 #include "engine/signal.h"
 #include "engine/tween.h"
+#include "flow/result_scene_records.h"
+#include "gameplay/run_summary.h"
 #include "ui/scene_controller.h"
 
 namespace Ui {
@@ -73,6 +81,8 @@ public:
     Ui::Label* songName = nullptr;
     Ui::Label* lbScore = nullptr;
     Ui::Label* lbHighScore = nullptr;
+    Ui::Label* lbPractice = nullptr;  // shown after a practice run
+    Ui::Label* lbTiming = nullptr;    // shares of the judgements; hidden when nothing was judged
     Engine::NodeId starImages;
     Engine::NodeId crownImages;
     Engine::NodeId imgNewBest;  // the new-best effect
@@ -90,9 +100,16 @@ public:
     bool isNavigatingAway = false;
     bool hasNewSongsUnlocked = false;
     bool buttonsShown = false;  // the button routine has slid the buttons in
+    bool practiced = false;     // the run shown was a practice run
+
+    // The timing line for `shares`: the localised "result_timing" with {0}, {1}, {2} replaced.
+    static std::string TimingText(const JudgementShares& shares);
 
 private:
     void DisplaySongResult();
+    void DisplayPracticeResult();
+    void ShowCountUpAndRecords(const RunTotals& totals);
+    void ShowTiming();
     Engine::Routine C_UnlockedSongs(float delay);
     Engine::Routine C_Buttons(float delay);
     Engine::Routine C_NewBestEffect();

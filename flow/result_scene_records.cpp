@@ -5,6 +5,7 @@
 #include "achievements/achievement_helper.h"
 #include "data/high_score_manager.h"
 #include "gameplay/game_state.h"
+#include "song/song_data_model.h"
 
 namespace Kesto::Orvane {
 
@@ -34,6 +35,15 @@ void LogTurnRecords(const RunTotals& totals) {
     AchievementHelper& achievements = AchievementHelper::Instance();
     if (totals.crown == 3) achievements.LogAchievement("turn6Stars", 1);
     if (totals.star == 3) achievements.LogAchievement("turn3Stars", 1);
+}
+
+bool IsSongPlayable(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs) {
+    if (song.starsToUnlock >= 0 && song.starsToUnlock <= totalStars) return true;
+    return boughtSongs && std::find(boughtSongs->begin(), boughtSongs->end(), song.storeID) != boughtSongs->end();
+}
+
+bool IsPlainReplay(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs) {
+    return song.pricePrimary == 0 || IsSongPlayable(song, totalStars, boughtSongs);
 }
 
 } // namespace Kesto::Orvane

@@ -4,7 +4,9 @@
 // (the score first; stars and crowns only along with a new best score).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kesto::Orvane {
 
@@ -24,5 +26,12 @@ bool StoreBestResults(std::string_view storeID, const RunTotals& totals);
 
 // Counts "turn6Stars" for three crowns and "turn3Stars" for three stars.
 void LogTurnRecords(const RunTotals& totals);
+
+struct SongDataModel;
+
+// A song the player may play: its starsToUnlock is at least 0 and at most `totalStars`, or it is bought.
+bool IsSongPlayable(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs);
+// A song replayed without a video: free, bought or unlocked by stars.
+bool IsPlainReplay(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs);
 
 } // namespace Kesto::Orvane

@@ -8,10 +8,13 @@
 #include "engine/world.h"
 #include "flow/continue_popup.h"
 #include "flow/main_game_scene_controller.h"
+#include "flow/practice.h"
 #include "flow/result_scene_controller.h"
 #include "flow/result_scene_style.h"
+#include "gameplay/ingame_display.h"
 #include "gameplay/play_scene.h"
 #include "services/analytics_helper.h"
+#include "ui/button.h"
 #include "ui/panel.h"
 
 namespace Kesto::Orvane {
@@ -23,7 +26,9 @@ RunLinks PlayFlowRunLinks() {
     links.highScore = [](std::string_view storeID) {
         return HighScoreManager::Instance().GetHighScore(storeID, ScoreType::Score);
     };
+    // A practice run keeps nothing: no lives or diamonds from bonus tiles, no achievement counters.
     links.addBonus = [](bool life) {
+        if (PracticeMode::Practicing()) return;
         if (life) {
             Utils::LivesManager::Instance().AddLife();
             return;
@@ -32,6 +37,7 @@ RunLinks PlayFlowRunLinks() {
         profile.SetCurrentDiamond(profile.CurrentDiamond() + 1);
     };
     links.logAchievement = [](std::string_view key, std::int32_t value) {
+        if (PracticeMode::Practicing()) return;
         AchievementHelper::Instance().LogAchievement(key, value);
     };
     links.logItem = [](std::string_view item) { Utils::AnalyticsHelper::Instance().LogClickItem(item); };
@@ -53,6 +59,14 @@ void BuildMainGame(Engine::Node& root) {
     if (screen.display) {
         controller.bannerStart = screen.display->bannerStart;
         controller.bannerThemes = screen.display->bannerThemes;
+        if (Banner* themes = screen.display->bannerThemes) {
+            // The banner is the button: it shows and hides with it.
+            Engine::Node& tap = themes->GetNode().AddChild("Tap");
+            Ui::Button& button = tap.AddComponent<Ui::Button>();
+            button.size = themes->size;
+            button.pressScale = 1.0f;
+            controller.themesButton = &button;
+        }
     }
 
     Engine::Node& panel = root.AddChild("LoadingPanel");
@@ -71,6 +85,13 @@ void BuildMainGame(Engine::Node& root) {
     controller.backButton = &ResultStyle::AddButton(panel, "Back", {170.0f, 140.0f}, {240.0f, 110.0f}, "loading_back",
                                                     ResultStyle::MUTED);
     controller.loadingPanel = panel.Id();
+
+    Engine::Node& practiceNode = root.AddChild("Practice");
+    practiceNode.renderLayer = 0;
+    practiceNode.SetDrawOrder(15);
+    controller.practiceLabel =
+        &ResultStyle::AddText(practiceNode, "PracticeLabel", {540.0f, 84.0f}, {760.0f, 70.0f}, "", 44.0f, ResultStyle::GOLD);
+    controller.practiceLabel->GetNode().SetActive(false);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "flow/message_box.h"
+#include "flow/practice.h"
 #include "services/analytics_helper.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
@@ -72,7 +73,8 @@ void SceneManager::OnProgressChangeScene(Scenes scene, Ui::SceneData data) {
     const std::string name(GetName(scene));
     Package().ShowScreen(name, std::move(data));
     Utils::AnalyticsHelper::Instance().LogOpenScene(name);
-    if (scene == Scenes::ResultUI) StartRoutine(C_CheckRating());
+    // A practice result is not a finished song: it does not bring the rating prompt nearer.
+    if (scene == Scenes::ResultUI && !PracticeMode::Practicing()) StartRoutine(C_CheckRating());
 }
 
 Engine::Routine SceneManager::C_CheckRating() {

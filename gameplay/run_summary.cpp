@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gameplay/game_state.h"
+#include "gameplay/note_effects.h"
 #include "gameplay/orvane_game_play.h"
 
 namespace Kesto::Orvane {
@@ -26,6 +27,46 @@ double FrameTimes::Percentile(double fraction) const {
         if (seen >= std::max<std::uint64_t>(needed, 1)) return std::min(static_cast<double>(i), max);
     }
     return static_cast<double>(MAX_MICROS);
+}
+
+JudgementCounts JudgementCounts::Since(const JudgementCounts& earlier) const {
+    JudgementCounts d;
+    d.perfect = std::max<std::int64_t>(perfect - earlier.perfect, 0);
+    d.great = std::max<std::int64_t>(great - earlier.great, 0);
+    d.cool = std::max<std::int64_t>(cool - earlier.cool, 0);
+    return d;
+}
+
+JudgementShares SharesOf(const JudgementCounts& counts) {
+    JudgementShares shares;
+    const std::int64_t total = counts.Total();
+    if (total <= 0) return shares;
+    const std::int64_t parts[3] = {counts.perfect, counts.great, counts.cool};
+    int* out[3] = {&shares.perfect, &shares.great, &shares.cool};
+    std::int64_t remainders[3];
+    int given = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t scaled = std::max<std::int64_t>(parts[i], 0) * 100;
+        *out[i] = static_cast<int>(scaled / total);
+        remainders[i] = scaled % total;
+        given += *out[i];
+    }
+    for (int left = 100 - given; left > 0; --left) {
+        int best = 0;
+        for (int i = 1; i < 3; ++i)
+            if (remainders[i] > remainders[best]) best = i;
+        *out[best] += 1;
+        remainders[best] = -1;
+    }
+    return shares;
+}
+
+JudgementCounts CountsOf(const PerfectSystem& judge) {
+    JudgementCounts counts;
+    counts.perfect = judge.shownCount[PerfectSystem::Effect_Perfect];
+    counts.great = judge.shownCount[PerfectSystem::Effect_Great];
+    counts.cool = judge.shownCount[PerfectSystem::Effect_Cool];
+    return counts;
 }
 
 Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& times) {

@@ -1,6 +1,7 @@
 #pragma once
 // Figures of a run for the command line and the benchmarks: the logic time of each frame (the run
-// controller's Update: touches, scrolling, misses, recycling and generation) and a JSON summary.
+// controller's Update: touches, scrolling, misses, recycling and generation) and a JSON summary; and
+// the timing of a run's correct touches (PerfectSystem's judgements) as counts and shares.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +11,30 @@
 namespace Kesto::Orvane {
 
 class OrvaneGamePlay;
+class PerfectSystem;
+
+// How many correct touches were judged Perfect, Great and Cool.
+struct JudgementCounts {
+    std::int64_t perfect = 0;
+    std::int64_t great = 0;
+    std::int64_t cool = 0;
+
+    std::int64_t Total() const { return perfect + great + cool; }
+    // The touches judged since `earlier` (each count at least 0).
+    JudgementCounts Since(const JudgementCounts& earlier) const;
+};
+
+// Whole percentages of the total that add up to exactly 100 (the largest remainders are rounded up,
+// ties in the order perfect, great, cool); all 0 without judgements.
+struct JudgementShares {
+    int perfect = 0;
+    int great = 0;
+    int cool = 0;
+};
+JudgementShares SharesOf(const JudgementCounts& counts);
+
+// Everything `judge` has shown since it was made.
+JudgementCounts CountsOf(const PerfectSystem& judge);
 
 // Frame times in whole microseconds, kept as a histogram: recording never allocates.
 class FrameTimes {

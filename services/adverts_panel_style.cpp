@@ -8,6 +8,7 @@
 #include "engine/graphics.h"
 #include "engine/service.h"
 #include "engine/world.h"
+#include "ui/localization.h"
 
 namespace Kesto::Utils::PanelStyle {
 namespace {
@@ -165,6 +166,17 @@ Ui::Sprite& AddStar(Engine::Node& parent, std::string name, Engine::Vec2 positio
     const Engine::TextureInfo& texture = PanelArt::Instance().Star();
     if (texture.id != 0) star.SetTexture(texture);
     return star;
+}
+
+void SetCaptionKey(Ui::Button& button, const char* key) {
+    if (Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>()) caption->SetKey(key);
+}
+
+std::string LocalizedWith(const char* key, const std::string& value) {
+    std::string text = Ui::Localization::Instance().Get(key);
+    const auto at = text.find("{0}");
+    if (at != std::string::npos) text.replace(at, 3, value);
+    return text;
 }
 
 Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,

@@ -34,5 +34,9 @@ Ui::Sprite& AddStar(Engine::Node& parent, std::string name, Engine::Vec2 positio
 // A rounded button with a centred caption (child "Label") on a face sprite of `face`.
 Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
                       std::string caption, Engine::Color face = PINK);
+// Binds the caption of a button made by AddButton to the localisation key `key`.
+void SetCaptionKey(Ui::Button& button, const char* key);
+// The localised text of `key` with {0} replaced by `value`.
+std::string LocalizedWith(const char* key, const std::string& value);
 
 } // namespace Kesto::Utils::PanelStyle

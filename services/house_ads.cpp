@@ -9,6 +9,7 @@
 #include "services/adverts_panel_style.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/panel.h"
 
 namespace Kesto::Utils {
@@ -96,12 +97,14 @@ void HouseAds::BuildBanner() {
     Ui::Sprite& strip = Style::AddCard(node, "Strip", {540.0f, y}, {1040.0f, 152.0f});
     Engine::Node& s = strip.GetNode();
     AddTiles(s, {-410.0f, 0.0f}, 190.0f, 120.0f);
-    Ui::Label& title = Style::AddText(s, "Title", {40.0f, -22.0f}, {640.0f, 56.0f}, "New songs every week", 40.0f);
+    Ui::Label& title = Style::AddText(s, "Title", {40.0f, -22.0f}, {640.0f, 56.0f}, "", 40.0f);
+    title.SetKey("house_banner_title");
     title.align = Engine::TextAlign::Left;
-    Ui::Label& line = Style::AddText(s, "Line", {40.0f, 30.0f}, {640.0f, 44.0f}, "Play them first in Orvane", 30.0f,
-                                     Style::SUBTEXT);
+    Ui::Label& line = Style::AddText(s, "Line", {40.0f, 30.0f}, {640.0f, 44.0f}, "", 30.0f, Style::SUBTEXT);
+    line.SetKey("house_banner_line");
     line.align = Engine::TextAlign::Left;
-    Ui::Button& play = Style::AddButton(s, "Play", {420.0f, 0.0f}, {170.0f, 90.0f}, "Play");
+    Ui::Button& play = Style::AddButton(s, "Play", {420.0f, 0.0f}, {170.0f, 90.0f}, "");
+    Style::SetCaptionKey(play, "common_play");
     bannerClickSubscription = play.onClick.Subscribe([this] { events.bannerClicked.Emit(); });
     bannerNode = node.Id();
 }
@@ -141,11 +144,11 @@ void HouseAds::BuildInterstitial() {
     Ui::Sprite& card = Style::AddCard(node, "Card", {540.0f, 960.0f}, {940.0f, 1500.0f});
     Engine::Node& c = card.GetNode();
     AddTiles(c, {0.0f, -280.0f}, 640.0f, 620.0f);
-    Style::AddText(c, "Title", {0.0f, 150.0f}, {820.0f, 110.0f}, "Discover new songs", 76.0f);
-    Style::AddText(c, "Line", {0.0f, 250.0f}, {820.0f, 120.0f},
-                   "Fresh piano hits arrive every week. Unlock them with your stars!", 42.0f, Style::SUBTEXT);
+    Style::AddText(c, "Title", {0.0f, 150.0f}, {820.0f, 110.0f}, "", 76.0f).SetKey("house_title");
+    Style::AddText(c, "Line", {0.0f, 250.0f}, {820.0f, 120.0f}, "", 42.0f, Style::SUBTEXT).SetKey("house_line");
     // Either button leaves the advert once it may be closed.
-    keepPlayingButton = &Style::AddButton(c, "Play", {0.0f, 520.0f}, {520.0f, 140.0f}, "Keep playing");
+    keepPlayingButton = &Style::AddButton(c, "Play", {0.0f, 520.0f}, {520.0f, 140.0f}, "");
+    Style::SetCaptionKey(*keepPlayingButton, "house_keep_playing");
     keepPlayingSubscription = keepPlayingButton->onClick.Subscribe([this] { ClosePanel(); });
     closeButton = &Style::AddButton(c, "Close", {390.0f, -670.0f}, {110.0f, 110.0f}, "", Style::MUTED);
     closeLabel = closeButton->GetNode().GetComponentInChildren<Ui::Label>();
@@ -180,10 +183,10 @@ void HouseAds::BuildVideo() {
     Style::AddDim(node, Engine::Color::Rgba8(4, 2, 12, 240));
     Ui::Sprite& card = Style::AddCard(node, "Card", {540.0f, 960.0f}, {940.0f, 1500.0f});
     Engine::Node& c = card.GetNode();
-    Style::AddText(c, "Title", {0.0f, -600.0f}, {760.0f, 90.0f}, "Watch to earn your reward", 56.0f);
+    Style::AddText(c, "Title", {0.0f, -600.0f}, {760.0f, 90.0f}, "", 56.0f).SetKey("house_video_title");
     AddTiles(c, {0.0f, -150.0f}, 700.0f, 700.0f);
     videoTiles = c.Find("Tiles")->Id();
-    Style::AddText(c, "Line", {0.0f, 290.0f}, {820.0f, 80.0f}, "Nine themes, hundreds of songs", 42.0f, Style::SUBTEXT);
+    Style::AddText(c, "Line", {0.0f, 290.0f}, {820.0f, 80.0f}, "", 42.0f, Style::SUBTEXT).SetKey("house_video_line");
     countdownLabel = &Style::AddText(c, "Countdown", {0.0f, 400.0f}, {820.0f, 90.0f}, "", 52.0f, Style::GOLD);
     Engine::Node& barNode = c.AddChild("Progress");
     barNode.transform.position = {0.0f, 490.0f};
@@ -192,7 +195,8 @@ void HouseAds::BuildVideo() {
     progress->background.color = Style::MUTED;
     progress->foreground.color = Style::PINK;
     progress->SetValue(0.0f);
-    closeButton = &Style::AddButton(c, "Close", {0.0f, 620.0f}, {420.0f, 120.0f}, "Close", Style::MUTED);
+    closeButton = &Style::AddButton(c, "Close", {0.0f, 620.0f}, {420.0f, 120.0f}, "", Style::MUTED);
+    Style::SetCaptionKey(*closeButton, "common_close");
     closeLabel = closeButton->GetNode().GetComponentInChildren<Ui::Label>();
     closeSubscription = closeButton->onClick.Subscribe([this] { ClosePanel(); });
     panel = node.Id();
@@ -246,8 +250,9 @@ void HouseAds::UpdatePanel() {
         if (keepPlayingButton) keepPlayingButton->SetInteractable(left <= 0.0f);
     } else if (showing == Showing::Video && countdownLabel) {
         const float left = VideoSecondsLeft();
-        countdownLabel->SetText(videoEnded ? "Reward earned!"
-                                           : "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s");
+        countdownLabel->SetText(videoEnded ? Ui::Localization::Instance().Get("house_reward_earned")
+                                           : Style::LocalizedWith("house_reward_in",
+                                                                  std::to_string(static_cast<int>(std::ceil(left)))));
         if (progress) progress->SetValue(videoSeconds > 0.0f ? 1.0f - left / videoSeconds : 1.0f);
         // The tiles bounce to the beat while the video plays.
         if (Engine::Node* tiles = GetWorld().Find(videoTiles); tiles && !videoEnded) {

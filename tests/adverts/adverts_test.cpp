@@ -20,6 +20,7 @@
 #include "services/house_ads.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/ui_input.h"
 
 namespace {
@@ -224,6 +225,8 @@ protected:
 };
 
 TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
+    Ui::Localization::Instance().LoadCsv("Key,English,French\nhouse_reward_in,Reward in {0} s,Récompense dans {0} s\n");
+    Ui::Localization::Instance().SetLanguage("French");
     const int start = Diamonds();
     ASSERT_TRUE(Ads().IsRewardVideoAvailable());
     Helper().ShowVideoReward();
@@ -232,7 +235,7 @@ TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
     Run(5.0);
     EXPECT_NEAR(house->VideoSecondsLeft(), house->videoSeconds - 5.1f, 0.05f);
     Engine::Node* countdown = world.Find(house->PanelNode())->Find("Card/Countdown");
-    EXPECT_EQ(countdown->GetComponent<Ui::Label>()->Text(), "Reward in 10 s");
+    EXPECT_EQ(countdown->GetComponent<Ui::Label>()->Text(), "Récompense dans 10 s");
     Tap(PanelClose());
     Run(0.1);
     EXPECT_FALSE(house->IsVideoOnScreen());

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/resources.h"
 #include "engine/world.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
@@ -22,6 +23,7 @@
 #include "services/house_ads.h"
 #include "services/analytics_helper.h"
 #include "ui/button.h"
+#include "ui/localization.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ protected:
             sprite.size = {1080, 1920};
             sprite.look.color = Color::Rgba8(30, 200, 60);
         });
+        // The packaged texts, as the game shows them.
+        const auto table = world->GetResources().LoadText("Localization");
+        ASSERT_TRUE(table.has_value());
+        Ui::Localization::Instance().LoadCsv(*table);
         Kesto::Orvane::SceneManager::Instance().Initialize();
         world->Step();
     }

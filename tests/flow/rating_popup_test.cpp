@@ -222,6 +222,38 @@ TEST_F(RatingPopup, EachShowingStartsFresh) {
     for (const auto* option : second.listRatingOption) EXPECT_FALSE(option->IsChecked());
 }
 
+TEST_F(RatingPopup, TextsComeFromTheTableAndFollowTheLanguage) {
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English,German\n"
+        "rate_title,Enjoying the music?,Gefällt dir die Musik?\n"
+        "rate_option_ads,Adverts get in the way,Die Werbung stört\n"
+        "rate_send,Send,Senden\n"
+        "rate_comment_hint,Tell us more,Erzähl uns mehr\n");
+    RatingPopUpController& popup = Open();
+    Engine::Node* card = world.SceneRoot("RatePopUp")->Find("Card");
+    ASSERT_NE(card, nullptr);
+    const Ui::Label* title = card->Find("Title")->GetComponent<Ui::Label>();
+    const Ui::Label* send = world.Find(popup.btnSendRating)->GetComponentInChildren<Ui::Label>();
+    EXPECT_EQ(title->Text(), "Enjoying the music?");
+    EXPECT_EQ(popup.listRatingOption[2]->lbOption->Text(), "Adverts get in the way");
+    EXPECT_EQ(send->Text(), "Send");
+
+    ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("German"));
+    EXPECT_EQ(title->Text(), "Gefällt dir die Musik?");
+    Tap(*popup.rateItem[1]->button);  // two stars: the options and the send button appear
+    StepSeconds(0.5);
+    ASSERT_TRUE(FeedbackShown(popup));
+    EXPECT_EQ(popup.listRatingOption[2]->lbOption->Text(), "Die Werbung stört");
+    popup.listRatingOption[2]->toggle->SetIsOn(true);  // a ticked option brings the send button
+    StepSeconds(0.5);
+    ASSERT_TRUE(Send(popup)->IsActiveInHierarchy());
+    EXPECT_EQ(send->Text(), "Senden");
+    Nav().CloseScene();
+    StepFrames(2);
+    RatingPopUpController& again = Open();
+    EXPECT_EQ(again.listRatingOption.back()->input->label->Text(), "Erzähl uns mehr");
+}
+
 TEST(LinkOpener, OnlyPlainHttpLinksAreOpenable) {
     struct Case {
         const char* url;

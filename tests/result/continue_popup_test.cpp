@@ -128,6 +128,27 @@ TEST_F(ContinueOffer, EachContinueCostsThePowerOfTheBasePriceAndIsPaidInDiamonds
     EXPECT_FALSE(popup->countdown->IsRunning());
 }
 
+TEST_F(ContinueOffer, ThreePaidContinuesCostTwoFourAndEightThenTheRunEnds) {
+    SetWallet(5, 14);
+    for (const int price : {2, 4, 8}) {
+        ContinuePopUpController* popup = EndRun();
+        ASSERT_NE(popup, nullptr) << price;
+        EXPECT_EQ(popup->lbPriceToContinue->Text(), "x " + std::to_string(price));
+        Tap(*popup->continueByDiamond);
+        StepFrames(2);
+        EXPECT_FALSE(PopupOpen());
+    }
+    EXPECT_EQ(Profile().CurrentDiamond(), 0);
+    EXPECT_EQ(game->gamelogic->numContinue, 3);
+
+    // The configured limit is reached: online and with lives, the next end offers nothing.
+    SetWallet(5, 100);
+    EXPECT_EQ(EndRun(), nullptr);
+    StepFrames(2);
+    EXPECT_EQ(Package().CurrentScreen(), "ResultUI");
+    EXPECT_EQ(Profile().CurrentDiamond(), 100);
+}
+
 TEST_F(ContinueOffer, CountdownRunningOutEndsTheGameLikeDeclining) {
     SetWallet(5, 10);
     ContinuePopUpController* popup = EndRun();
@@ -156,12 +177,17 @@ TEST_F(ContinueOffer, FirstRunContinuesFreeOnceThenItsEndGoesHome) {
     EXPECT_EQ(game->gamelogic->numContinue, 1);
     EXPECT_TRUE(Clicked("Continue Game Free"));
 
+    SetRun(250, 2);
     popup = EndRun();
     ASSERT_NE(popup, nullptr);
     Tap(*popup->finishButton);
     StepFrames(3);
     EXPECT_EQ(Package().CurrentScreen(), "HomeUI");
     EXPECT_EQ(WelcomePanel(), 1);
+    const std::string storeID = Manager().SessionData().currentLevel->songData->storeID;
+    EXPECT_EQ(Scores().GetHighScore(storeID, Kesto::Orvane::ScoreType::Score), 250);
+    EXPECT_EQ(Scores().GetHighScore(storeID, Kesto::Orvane::ScoreType::Star), 2);
+    EXPECT_EQ(Manager().GameData().lastPlaySongID, storeID);
 }
 
 TEST_F(ContinueOffer, OfflineAndNoVideoShowTheirNoticeForThreeSecondsAndTheOfferStays) {

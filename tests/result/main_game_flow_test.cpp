@@ -8,11 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "economy/theme_carousel.h"
+#include "economy/theme_item_view.h"
+#include "economy/theme_manager.h"
 #include "engine/log.h"
 #include "flow/main_game_scene_controller.h"
 #include "gameplay/in_game_ui_controller.h"
+#include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
 #include "tests/result/play_flow_world.h"
+#include "ui/button.h"
 #include "ui/label.h"
 #include "ui/panel.h"
 
@@ -237,6 +242,41 @@ TEST_F(PlayScreenFlow, SongImportShowsItsProgressAndErrorsAndStartsWhenThePrepar
     EXPECT_EQ(imported.currentState, State::TransitioningToGamePlay);
     EXPECT_FLOAT_EQ(imported.progressbar->Value(), 1.0f);
     EXPECT_EQ(Profile().CurrentLife(), lives - 1);
+}
+
+TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWaiting) {
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& game = OpenPlayScreen(1.2);
+    StepSeconds(1.1);  // the loading panel has gone
+    ASSERT_TRUE(game.bannerThemes->GetNode().IsActiveInHierarchy());
+    Tap(*game.themesButton);
+    StepFrames(40);  // the strip settles on the applied theme
+    ASSERT_TRUE(game.IsThemeCarouselOpen());
+    Engine::Node* carouselNode = world.Find(game.themeCarousel);
+    EXPECT_EQ(carouselNode->Parent(), world.SceneRoot("MainGame"));  // over the play screen
+    game.OpenThemes();  // a second tap opens no second carousel
+    StepFrames(1);
+    const auto& children = world.SceneRoot("MainGame")->Children();
+    EXPECT_EQ(std::count_if(children.begin(), children.end(), [](const auto& c) { return c->Name() == "ThemeCarousel"; }), 1);
+
+    // A theme that needs a video, only previewed: the start tile refuses.
+    ThemeCarousel& carousel = *carouselNode->GetComponent<ThemeCarousel>();
+    carousel.ItemForTheme(5)->SelectTheme();
+    StepFrames(40);
+    ThemeManager& themes = ThemeManager::Instance();
+    ASSERT_TRUE(themes.IsPreviewedThemeLocked());
+    game.NoteField()->StartTile()->Press(nullptr);
+    StepFrames(2);
+    EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Initialized);
+    EXPECT_TRUE(themes.IsThemeLockedLabelShown());
+
+    // A free theme centred: the same touch starts the run.
+    carousel.ItemForTheme(1)->SelectTheme();
+    StepFrames(40);
+    ASSERT_FALSE(themes.IsPreviewedThemeLocked());
+    game.NoteField()->StartTile()->Press(nullptr);
+    StepFrames(2);
+    EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Playing);
 }
 
 } // namespace

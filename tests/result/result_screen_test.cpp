@@ -158,20 +158,31 @@ TEST_F(ResultScreen, ButtonsSlideInAfterTwoSecondsOrThreeAfterANewBest) {
     EXPECT_TRUE(best.buttonsShown);
 }
 
-TEST_F(ResultScreen, APricedSongNotBoughtIsReplayedOnlyAfterAVideo) {
+TEST_F(ResultScreen, OnlyAPricedSongStillLockedNeedsAVideoForItsReplay) {
     struct Case {
+        const char* name;
         int price;
         bool bought;
+        int starsToUnlock;
         bool plainReplay;
     };
-    for (const Case c : {Case{0, false, true}, Case{50, true, true}, Case{50, false, false}}) {
+    const Case cases[] = {
+        {"free", 0, false, 99, true},
+        {"bought", 50, true, 99, true},
+        {"priced but unlocked by the stars", 50, false, 1, true},
+        {"priced and locked", 50, false, 99, false},
+        {"priced and only for sale", 50, false, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         song->pricePrimary = c.price;
+        song->starsToUnlock = c.starsToUnlock;
         Profile().ListBoughtSongs()->clear();
         if (c.bought) Profile().ListBoughtSongs()->push_back(song->storeID);
-        ResultSceneController& screen = Show(10, 1);
+        ResultSceneController& screen = Show(10, 1);  // its star is the one that unlocks at 1
         StepSeconds(3.5);
-        EXPECT_EQ(screen.RetryBtn->GetNode().IsActiveSelf(), c.plainReplay) << c.price << " " << c.bought;
-        EXPECT_EQ(screen.RetryBtnVideo->GetNode().IsActiveSelf(), !c.plainReplay) << c.price << " " << c.bought;
+        EXPECT_EQ(screen.RetryBtn->GetNode().IsActiveSelf(), c.plainReplay);
+        EXPECT_EQ(screen.RetryBtnVideo->GetNode().IsActiveSelf(), !c.plainReplay);
         Nav().OpenScene(Scenes::SongList);
         StepSeconds(0.5);
     }
@@ -250,6 +261,7 @@ TEST_F(ResultScreen, MenuGoesToTheSongList) {
 
 TEST_F(ResultScreen, ReplayByVideoNeedsTheNetworkAndAWatchedVideo) {
     song->pricePrimary = 50;
+    song->starsToUnlock = 99;
     ChooseSong(song);
     ResultSceneController& screen = Show(10, 1);
     StepSeconds(3.5);
