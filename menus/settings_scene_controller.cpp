@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "audio/audio_manager.h"
+#include "comfort/play_options.h"
 #include "data/game_manager.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
@@ -18,6 +19,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/accessibility.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -31,7 +33,7 @@ namespace {
 constexpr Vec2 CONTENT_PLACE{540.0f, 0.0f};
 constexpr float OFF_SCREEN_RIGHT = 1080.0f;
 constexpr Color ROW = Color::Rgba8(58, 26, 108);
-constexpr Vec2 ROW_SIZE{900.0f, 140.0f};
+constexpr Vec2 ROW_SIZE{900.0f, 108.0f};
 
 void Report(std::string_view item) {
     if (Utils::AnalyticsHelper* analytics = Utils::AnalyticsHelper::TryInstance()) analytics->LogClickItem(item);
@@ -42,25 +44,27 @@ Ui::Button& AddRow(Engine::Node& parent, const char* name, float y, const char* 
     Ui::Button& button = Style::AddButton(parent, name, {0.0f, y}, ROW_SIZE, "", ROW);
     Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>();
     caption->GetNode().transform.position = {60.0f, 0.0f};
-    caption->size = {640.0f, 100.0f};
+    // Clear of the switch pill at the row's right end.
+    caption->size = {490.0f, 90.0f};
+    caption->GetNode().transform.position = {-15.0f, 0.0f};
     caption->align = Engine::TextAlign::Left;
-    caption->fontSize = 52.0f;
+    caption->fontSize = 46.0f;
     caption->shrinkToFit = true;
     caption->SetKey(key);
     Engine::Node& iconNode = button.GetNode().AddChild("Icon");
     iconNode.transform.position = {-370.0f, 0.0f};
     MenuIcon& art = iconNode.AddComponent<MenuIcon>();
     art.kind = icon;
-    art.size = {72.0f, 72.0f};
+    art.size = {64.0f, 64.0f};
     art.color = Style::PINK;
     return button;
 }
 
 // A small pill at the right end of a row (the sound switch's two looks).
 Engine::Node& AddPill(Engine::Node& row, const char* name, const char* key, Color face) {
-    Ui::Sprite& pill = Style::AddCard(row, name, {330.0f, 0.0f}, {180.0f, 84.0f}, face);
+    Ui::Sprite& pill = Style::AddCard(row, name, {330.0f, 0.0f}, {180.0f, 76.0f}, face);
     pill.raycastTarget = false;
-    Ui::Label& text = Style::AddText(pill.GetNode(), "Text", {}, {160.0f, 70.0f}, "", 40.0f);
+    Ui::Label& text = Style::AddText(pill.GetNode(), "Text", {}, {160.0f, 64.0f}, "", 38.0f);
     text.shrinkToFit = true;
     text.SetKey(key);
     return pill.GetNode();
@@ -83,7 +87,7 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     screen.lbTitle = &Style::AddText(content, "Title", {0.0f, 260.0f}, {900.0f, 110.0f}, "", 78.0f);
     screen.lbTitle->SetKey("settings_title");
 
-    constexpr float TOP = 440.0f, STEP = 170.0f;
+    constexpr float TOP = 420.0f, STEP = 118.0f;
     screen.btnSound = &AddRow(content, "Sound", TOP, "settings_sound", MenuIconKind::Play);
     screen.soundFx[0] = &AddPill(screen.btnSound->GetNode(), "Off", "settings_off", Style::MUTED);
     screen.soundFx[1] = &AddPill(screen.btnSound->GetNode(), "On", "settings_on", Style::PINK);
@@ -94,8 +98,36 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     screen.btnRate = &AddRow(content, "Rate", TOP + STEP * 4, "settings_rate", MenuIconKind::Star);
     screen.btnPrivacy = &AddRow(content, "Privacy", TOP + STEP * 5, "settings_privacy", MenuIconKind::Lock);
     screen.btnInfo = &AddRow(content, "Info", TOP + STEP * 6, "settings_info", MenuIconKind::Diamond);
+    screen.btnPlayOptions = &AddRow(content, "PlayOptions", TOP + STEP * 7, "settings_play_options", MenuIconKind::Gear);
+    screen.btnHighContrast =
+        &AddRow(content, "HighContrast", TOP + STEP * 8, "settings_high_contrast", MenuIconKind::Star);
+    screen.highContrastLook[0] = &AddPill(screen.btnHighContrast->GetNode(), "Off", "settings_off", Style::MUTED);
+    screen.highContrastLook[1] = &AddPill(screen.btnHighContrast->GetNode(), "On", "settings_on", Style::PINK);
+    screen.btnReduceFlashing =
+        &AddRow(content, "ReduceFlashing", TOP + STEP * 9, "settings_reduce_flashing", MenuIconKind::Heart);
+    screen.reduceFlashingLook[0] = &AddPill(screen.btnReduceFlashing->GetNode(), "Off", "settings_off", Style::MUTED);
+    screen.reduceFlashingLook[1] = &AddPill(screen.btnReduceFlashing->GetNode(), "On", "settings_on", Style::PINK);
 
-    const std::array<std::pair<Ui::Button*, void (SettingSceneController::*)()>, 7> actions{{
+    // Text size: a row of its own with smaller and larger steps around the size in force.
+    Ui::Sprite& sizeRow = Style::AddCard(content, "TextSize", {0.0f, TOP + STEP * 10}, ROW_SIZE, ROW);
+    sizeRow.raycastTarget = false;
+    Ui::Label& sizeCaption =
+        Style::AddText(sizeRow.GetNode(), "Label", {-40.0f, 0.0f}, {440.0f, 90.0f}, "", 46.0f, Style::TEXT);
+    sizeCaption.align = Engine::TextAlign::Left;
+    sizeCaption.SetKey("settings_text_size");
+    Engine::Node& sizeIcon = sizeRow.GetNode().AddChild("Icon");
+    sizeIcon.transform.position = {-370.0f, 0.0f};
+    MenuIcon& sizeArt = sizeIcon.AddComponent<MenuIcon>();
+    sizeArt.kind = MenuIconKind::List;
+    sizeArt.size = {64.0f, 64.0f};
+    sizeArt.color = Style::PINK;
+    screen.btnTextSmaller = &Style::AddButton(sizeRow.GetNode(), "Smaller", {235.0f, 0.0f}, {84.0f, 76.0f}, "\u2212", Style::MUTED);
+    screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {320.0f, 0.0f}, {100.0f, 70.0f}, "", 38.0f);
+    screen.btnTextLarger = &Style::AddButton(sizeRow.GetNode(), "Larger", {405.0f, 0.0f}, {84.0f, 76.0f}, "+", Style::PINK);
+    screen.buttonSubscriptions[10] = screen.btnTextSmaller->onClick.Subscribe([&screen] { screen.StepTextSize(-1); });
+    screen.buttonSubscriptions[11] = screen.btnTextLarger->onClick.Subscribe([&screen] { screen.StepTextSize(1); });
+
+    const std::array<std::pair<Ui::Button*, void (SettingSceneController::*)()>, 10> actions{{
         {screen.btnSound, &SettingSceneController::OnSoundTogglePressed},
         {screen.btnLanguage, &SettingSceneController::OnChooseLanuageClicked},
         {screen.btnShare, &SettingSceneController::ShareGame},
@@ -103,6 +135,9 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
         {screen.btnRate, &SettingSceneController::onRateUSPressed},
         {screen.btnPrivacy, &SettingSceneController::onPrivacyPressed},
         {screen.btnInfo, &SettingSceneController::OnInforButtonClicked},
+        {screen.btnPlayOptions, &SettingSceneController::OnPlayOptionsClicked},
+        {screen.btnHighContrast, &SettingSceneController::OnHighContrastPressed},
+        {screen.btnReduceFlashing, &SettingSceneController::OnReduceFlashingPressed},
     }};
     for (std::size_t i = 0; i < actions.size(); ++i) {
         auto method = actions[i].second;
@@ -126,6 +161,7 @@ void SettingSceneController::OnShown() {
     // The switch shows the piano's state in force: it lasts for the process, while the screen is
     // built afresh each time it opens.
     if (const Utils::AudioManager* audio = Utils::AudioManager::TryInstance()) ShowSoundLook(audio->MuteSFX());
+    ShowAccessibility();
     if (SceneManager* navigation = SceneManager::TryInstance())
         sceneChangeSubscription = navigation->onSceneChange.Subscribe([this](Scenes scene) { OnSceneChange(scene); });
 }
@@ -185,6 +221,41 @@ void SettingSceneController::onPrivacyPressed() { SceneManager::Instance().OpenP
 void SettingSceneController::OnInforButtonClicked() {
     Engine::Log::Info("Showing test ads");
     if (Utils::AdHelper* ads = Utils::AdHelper::TryInstance()) ads->ShowFullScreenAd();
+}
+
+// ---- Play options and accessibility ----
+
+void SettingSceneController::OnPlayOptionsClicked() {
+    Report("PlayOptions");
+    OpenPlayOptions(GetWorld());
+}
+
+void SettingSceneController::OnHighContrastPressed() {
+    Ui::Accessibility::SetHighContrast(!Ui::Accessibility::HighContrast());
+    ShowAccessibility();
+}
+
+void SettingSceneController::OnReduceFlashingPressed() {
+    Ui::Accessibility::SetReduceFlashing(!Ui::Accessibility::ReduceFlashing());
+    ShowAccessibility();
+}
+
+void SettingSceneController::StepTextSize(int steps) {
+    Ui::Accessibility::SetTextScalePercent(Ui::Accessibility::TextScalePercent() + steps * TEXT_SIZE_STEP);
+    ShowAccessibility();
+}
+
+void SettingSceneController::ShowAccessibility() {
+    const auto showSwitch = [](std::array<Engine::Node*, 2>& look, bool on) {
+        if (look[0]) look[0]->SetActive(!on);
+        if (look[1]) look[1]->SetActive(on);
+    };
+    showSwitch(highContrastLook, Ui::Accessibility::HighContrast());
+    showSwitch(reduceFlashingLook, Ui::Accessibility::ReduceFlashing());
+    const int percent = Ui::Accessibility::TextScalePercent();
+    if (lbTextSize) lbTextSize->SetText(std::to_string(percent) + "%");
+    if (btnTextSmaller) btnTextSmaller->SetInteractable(percent > Ui::Accessibility::MIN_TEXT_SCALE_PERCENT);
+    if (btnTextLarger) btnTextLarger->SetInteractable(percent < Ui::Accessibility::MAX_TEXT_SCALE_PERCENT);
 }
 
 // ---- Sharing and links ----

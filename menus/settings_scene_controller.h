@@ -1,7 +1,9 @@
 #pragma once
 // The settings screen (scene SettingUI): the menu piano's sound switch, the language chooser, sharing
-// the game, the game's social page, rating the game, the privacy popup and the info button. The screen
-// slides in from the right when shown and out to the right when navigation starts a screen change.
+// the game, the game's social page, rating the game, the privacy popup and the info button, then the
+// play options popup and the accessibility choices (high-contrast play field, reduced flashing, text
+// size). The screen slides in from the right when shown and out to the right when navigation starts a
+// screen change.
 //
 // Links out of the game go through the world's link opener and only http and https links are handed
 // on. The deployment's social links are the stored settings "FacebookApp" (opened when the social app
@@ -32,6 +34,7 @@ public:
     static constexpr const char* TRIGGER_HIDE = "hidetoright";
     static constexpr float SLIDE_SECONDS = 0.3f;
     static constexpr float NOTICE_SECONDS = 3.0f;
+    static constexpr int TEXT_SIZE_STEP = 10;
     // The share notice's English texts (keys "share_copied" and "share_not_copied").
     static constexpr const char* SHARE_COPIED_TEXT = "Copied to the clipboard";
     static constexpr const char* SHARE_NOT_COPIED_TEXT = "Could not copy to the clipboard";
@@ -47,6 +50,11 @@ public:
     void onRateUSPressed();
     void onPrivacyPressed();
     void OnInforButtonClicked();
+    void OnPlayOptionsClicked();
+    void OnHighContrastPressed();
+    void OnReduceFlashingPressed();
+    // Text size in steps of TEXT_SIZE_STEP percent, within the accessibility range.
+    void StepTextSize(int steps);
 
     // A popup or the loading overlay in front eats the key (the overlay is hidden); otherwise the exit
     // confirmation opens.
@@ -75,18 +83,28 @@ public:
     Ui::Button* btnRate = nullptr;
     Ui::Button* btnPrivacy = nullptr;
     Ui::Button* btnInfo = nullptr;
+    Ui::Button* btnPlayOptions = nullptr;
+    Ui::Button* btnHighContrast = nullptr;
+    Ui::Button* btnReduceFlashing = nullptr;
+    Ui::Button* btnTextSmaller = nullptr;
+    Ui::Button* btnTextLarger = nullptr;
+    Ui::Label* lbTextSize = nullptr;
+    // [0] off look, [1] on look of the two accessibility switches.
+    std::array<Engine::Node*, 2> highContrastLook{};
+    std::array<Engine::Node*, 2> reduceFlashingLook{};
 
 private:
     void SetTrigger(const char* trigger);
     void ShowSoundLook(bool muted);
     void ShowNoNetwork();
     void ShowShareNotice(bool copied);
+    void ShowAccessibility();
 
     std::string lastTrigger;
     Engine::Tween slide;
     Engine::Tween noticeHide;
     Engine::Subscription sceneChangeSubscription;
-    std::array<Engine::Subscription, 7> buttonSubscriptions;
+    std::array<Engine::Subscription, 12> buttonSubscriptions;
 };
 
 } // namespace Kesto::Orvane

@@ -13,8 +13,10 @@
 #include "menus/settings_scene_controller.h"
 #include "menus/settings_scenes.h"
 #include "tests/settings/settings_test_world.h"
+#include "ui/accessibility.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -258,6 +260,44 @@ TEST_F(SettingsScreen, ScreenSlidesInWhenShownAndOutOnAnAnimatedChange) {
     StepFrames(2);
     EXPECT_EQ(Screen().LastTrigger(), SettingSceneController::TRIGGER_HIDE);
     EXPECT_GT(content->transform.position.x, 540.0f);
+}
+
+TEST_F(SettingsScreen, PlayOptionsAndAccessibilityRowsChangeTheStoredChoices) {
+    SettingSceneController& screen = Screen();
+    EXPECT_TRUE(screen.highContrastLook[0]->IsActiveSelf());
+    EXPECT_FALSE(screen.highContrastLook[1]->IsActiveSelf());
+    EXPECT_EQ(screen.lbTextSize->Text(), "100%");
+    EXPECT_FALSE(screen.btnTextSmaller->IsInteractable());
+
+    Tap(*screen.btnHighContrast);
+    EXPECT_TRUE(Ui::Accessibility::HighContrast());
+    EXPECT_EQ(world.Settings().GetInt(Ui::Accessibility::HIGH_CONTRAST_SETTING, 0), 1);
+    EXPECT_TRUE(screen.highContrastLook[1]->IsActiveSelf());
+    Tap(*screen.btnReduceFlashing);
+    Tap(*screen.btnReduceFlashing);
+    EXPECT_FALSE(Ui::Accessibility::ReduceFlashing());
+    EXPECT_EQ(world.Settings().GetInt(Ui::Accessibility::REDUCE_FLASHING_SETTING, -1), 0);
+
+    // Text size in steps of ten, held within 100..150 %.
+    for (int i = 0; i < 7; ++i) Tap(*screen.btnTextLarger);
+    EXPECT_EQ(Ui::Accessibility::TextScalePercent(), 150);
+    EXPECT_EQ(screen.lbTextSize->Text(), "150%");
+    EXPECT_FALSE(screen.btnTextLarger->IsInteractable());
+    Tap(*screen.btnTextSmaller);
+    EXPECT_EQ(world.Settings().GetInt(Ui::Accessibility::TEXT_SCALE_SETTING, 0), 140);
+
+    // Shown again, the screen shows the choices in force.
+    Nav().OpenScene(Scenes::HomeUI);
+    StepSeconds(0.5);
+    Nav().OpenScene(Scenes::SettingUI);
+    StepSeconds(0.5);
+    EXPECT_TRUE(Screen().highContrastLook[1]->IsActiveSelf());
+    EXPECT_EQ(Screen().lbTextSize->Text(), "140%");
+
+    Tap(*Screen().btnPlayOptions);
+    StepSeconds(0.3);
+    EXPECT_EQ(Ui::ScreenManager::Instance().PopupNames(), std::vector<std::string>{"PlayOptionsPopUp"});
+    EXPECT_TRUE(Reported("PlayOptions"));
 }
 
 } // namespace
