@@ -40,6 +40,9 @@ bool PracticeMode::Practicing() {
 }
 
 bool StartPracticeRun(const std::string& storeId, PracticeOptions options) {
+    // Navigation ignores opening the screen already shown; the options would then wait for a later,
+    // normal start.
+    if (SceneManager::Instance().CurrentScene == Scenes::MainGame) return false;
     GameManager& manager = GameManager::Instance();
     std::shared_ptr<SongDataModel> song;
     for (const auto& entry : manager.StoreData().listAllSongs)

@@ -30,7 +30,7 @@ std::string PracticeLabelText(const PracticeOptions& options);
 
 // Starts a practice run of the catalogue song `storeId`: makes it the current level and opens the play
 // screen, as choosing a song does, but needs no life. Answers false and starts nothing when the song is
-// not in the catalogue or is still locked (by stars, not bought).
+// not in the catalogue or is still locked (by stars, not bought), or while the play screen is shown.
 bool StartPracticeRun(const std::string& storeId, PracticeOptions options);
 
 // What the game knows of practice: the options armed for the next play screen, and those of the run

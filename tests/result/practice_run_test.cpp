@@ -168,9 +168,14 @@ TEST_F(PracticeRun, LockedOrUnknownSongsAreRefused) {
     EXPECT_EQ(world.SceneRoot("MainGame"), nullptr);
     EXPECT_FALSE(Kesto::Orvane::PracticeMode::Instance().TakeArmed().has_value());
 
-    // Bought, the same song may be practised.
+    // Bought, the same song may be practised; but not from the play screen itself, where the options
+    // would otherwise wait for the next normal start.
     Profile().ListBoughtSongs()->push_back("locked");
     EXPECT_TRUE(Kesto::Orvane::StartPracticeRun("locked", {}));
+    StepSeconds(0.5);
+    ASSERT_EQ(Package().CurrentScreen(), "MainGame");
+    EXPECT_FALSE(Kesto::Orvane::StartPracticeRun(song->storeID, {}));
+    EXPECT_FALSE(Kesto::Orvane::PracticeMode::Instance().TakeArmed().has_value());
 }
 
 TEST_F(PracticeRun, SpeedIsTheChosenShareAndRisesOnlyWithTheRamp) {
