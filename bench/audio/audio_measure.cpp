@@ -2,6 +2,7 @@
 //
 //   audio_measure latency [--buffer 256] [--trials 2000]   tap-to-sound, real synthesizer rendering offline
 //   audio_measure live [--buffer 256] [--trials 200]       tap-to-sound through the audio device
+//   audio_measure tap [--buffer 128] [--trials 60]         from the touch itself, notes at the frame vs placed
 //   audio_measure load --dynamic on|off                     SoundFont load time and resident memory
 //   audio_measure render [--notes 32] [--buffer 256]        share of one core the synthesizer needs
 //   audio_measure startup                                    how long the load call holds the frame
@@ -153,6 +154,77 @@ int Live(int argc, char** argv) {
     return 0;
 }
 
+// From the moment of the touch to its sound, through the audio device, for notes handed over the way a
+// 60 fps game does: the touch comes at a random moment of a frame, the next frame handles it. Three
+// ways are measured in turn on the same device: the note started when the frame asks for it (as the
+// game did before), placed at the touch's own moment, and placed at the touch plus 20 ms of sound
+// offset (more than a frame, so every touch lands at the same distance). The budget is one buffer of
+// spread (max - min): how steady the distance from touch to sound is.
+int Tap(int argc, char** argv) {
+    const int buffer = std::stoi(Option(argc, argv, "--buffer", "128"));
+    const int trials = std::stoi(Option(argc, argv, "--trials", "60"));
+    Orvane::Audio::DeviceOptions options;
+    options.bufferFrames = buffer;
+    Orvane::Audio::NativeAudioPlugin plugin(options);
+    if (!plugin.HasDevice()) return 1;
+    using Orvane::Audio::NativeAudioPlugin;
+    const double rate = plugin.android_nativeSampleRate();
+    const int frames = plugin.BufferFrames();
+    std::atomic<std::int64_t> armedAt{0}, heardAt{0}, lastLoud{0};
+    plugin.SetTimedOutputObserver([&](const float* stereo, int n, std::int64_t startNs) {
+        for (int f = 0; f < n; ++f) {
+            if (std::fabs(stereo[2 * f]) <= SILENCE && std::fabs(stereo[2 * f + 1]) <= SILENCE) continue;
+            const std::int64_t at = startNs + static_cast<std::int64_t>((f + frames) / rate * 1e9);  // plus the buffer played ahead
+            lastLoud = at;
+            if (armedAt.load() != 0 && heardAt.load() == 0) heardAt = at;
+            return;
+        }
+    });
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()), static_cast<std::int32_t>(SOUND_FONT.size()), true);
+    plugin.synth_start();
+    while (!plugin.synth_isLoaded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    constexpr double FRAME = 1.0 / 60.0;
+    const char* names[3] = {"sounded at the frame", "placed at the touch", "placed at the touch + 20 ms"};
+    std::vector<double> ms[3];
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> phase(0.0, FRAME);
+    std::uniform_int_distribution<int> keyOf(48, 84);
+    for (int t = 0; t < 3 * trials; ++t) {
+        const int way = t % 3;
+        // Quiet first, so the first loud sample is this note's.
+        while (NativeAudioPlugin::NowNs() - lastLoud.load() < 60'000'000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::int64_t touch = NativeAudioPlugin::NowNs();
+        const std::int64_t frameAt = touch + static_cast<std::int64_t>(phase(random) * 1e9);
+        while (NativeAudioPlugin::NowNs() < frameAt) {
+        }
+        heardAt = 0;
+        armedAt = touch;
+        const int key = keyOf(random);
+        const double sinceTouch = (NativeAudioPlugin::NowNs() - touch) / 1e9;
+        if (way == 0)
+            plugin.synth_noteOn(t % 8, key, 100);
+        else
+            plugin.synth_noteOnAt(t % 8, key, 100, -sinceTouch + (way == 2 ? 0.020 : 0.0));
+        while (heardAt.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ms[way].push_back((heardAt.load() - touch) / 1e6);
+        armedAt = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        plugin.synth_noteOff(t % 8, key);
+    }
+    const double budget = 1000.0 * frames / rate;
+    std::printf("device buffer %d frames at %.0f Hz (%.2f ms); touches at a random moment of a %.2f ms frame\n", frames,
+                rate, budget, 1000.0 * FRAME);
+    for (int way = 0; way < 3; ++way) {
+        const auto& v = ms[way];
+        const double spread = Percentile(v, 1.0) - Percentile(v, 0.0);
+        std::printf("%-30s over %zu touches (ms): min %.2f  median %.2f  p90 %.2f  p99 %.2f  max %.2f   spread %.2f = %.2f buffers\n",
+                    names[way], v.size(), Percentile(v, 0.0), Percentile(v, 0.5), Percentile(v, 0.9), Percentile(v, 0.99),
+                    Percentile(v, 1.0), spread, spread / budget);
+    }
+    return 0;
+}
+
 double ResidentMb() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -258,10 +330,11 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "latency") return Latency(argc, argv);
     if (what == "live") return Live(argc, argv);
+    if (what == "tap") return Tap(argc, argv);
     if (what == "load") return Load(argc, argv);
     if (what == "render") return Render(argc, argv);
     if (what == "startup") return Startup();
     if (what == "pool") return Pool(argc, argv);
-    std::fprintf(stderr, "usage: audio_measure latency|live|load|render|startup|pool [options]\n");
+    std::fprintf(stderr, "usage: audio_measure latency|live|tap|load|render|startup|pool [options]\n");
     return 2;
 }
