@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/world.h"
 #include "flow/scene_manager.h"
+#include "platform/net/desktop_file_chooser.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
 #include "song/tile_preparation.h"
@@ -109,19 +110,27 @@ void OpenOwnSongEditor(const std::string& storeID) {
 
 // ---- building ----
 
+SongImportController::SongImportController() = default;
+SongImportController::~SongImportController() = default;
+
 void SongImportController::Build(Engine::Node& sceneRoot) {
     SongImportController& popup = sceneRoot.AddComponent<SongImportController>();
     Style::AddDim(sceneRoot);
     Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {CARD_WIDTH, 1700.0f});
     Engine::Node& body = card.GetNode();
     Style::AddText(body, "Title", {0.0f, -770.0f}, {800.0f, 80.0f}, "", 56.0f).SetKey("import_title");
-    Ui::Label& hint = Style::AddText(body, "Hint", {0.0f, -690.0f}, {ROW_WIDTH, 70.0f}, "", 30.0f, Style::SUBTEXT);
+    Ui::Label& hint = Style::AddText(body, "Hint", {-120.0f, -690.0f}, {660.0f, 70.0f}, "", 30.0f, Style::SUBTEXT);
     hint.SetKey("import_hint");
     hint.wrap = true;
     hint.shrinkToFit = true;
 
     Ui::Button& close = Style::AddButton(body, "Close", {430.0f, -790.0f}, {80.0f, 80.0f}, "X", Style::MUTED);
     popup.subscriptions.push_back(close.onClick.Subscribe([&popup] { popup.ClosePopup(); }));
+
+    Ui::Button& browse = Style::AddButton(body, "Browse", {340.0f, -690.0f}, {240.0f, 70.0f}, "", Style::MUTED);
+    CaptionOf(browse).SetKey("import_browse");
+    popup.subscriptions.push_back(browse.onClick.Subscribe([&popup] { popup.BrowseFiles(); }));
+    popup.btBrowse = &browse;
 
     Ui::Sprite& field = Style::AddCard(body, "Field", {-90.0f, -590.0f}, {720.0f, 90.0f}, Style::CARD_EDGE);
     popup.lbField = &Style::AddText(field.GetNode(), "Text", {}, {690.0f, 80.0f}, "", 32.0f);
@@ -209,12 +218,19 @@ void SongImportController::OnSet(const Ui::SceneData& data) {
 
 void SongImportController::OnHidden() {
     alive.reset();
+    chooser.reset();
     if (preparation.IsValid()) StopRoutine(preparation);
     preparation = {};
 }
 
 void SongImportController::Update(float /*deltaTime*/) {
     if (state == State::Reading || state == State::Preparing) return;
+    if (IsBrowsing()) {
+        if (std::optional<std::string> chosen = chooser->Poll()) {
+            if (!chosen->empty()) OpenSource(std::move(*chosen));
+        }
+        return;
+    }
     Engine::Input& input = GetWorld().GetInput();
     if (!input.DroppedFiles().empty() && state != State::Editing) {
         OnFileDropped(input.DroppedFiles().back());
@@ -238,6 +254,15 @@ void SongImportController::Update(float /*deltaTime*/) {
 }
 
 // ---- reading ----
+
+void SongImportController::BrowseFiles() {
+    if (IsBrowsing() || state == State::Reading || state == State::Preparing || state == State::Editing) return;
+    if (!Net::DesktopFileChooser::Available()) return;
+    if (!chooser) chooser = std::make_unique<Net::DesktopFileChooser>();
+    chooser->Open(Text("import_title"), {"*.mid", "*.midi", "*.MID", "*.MIDI"});
+}
+
+bool SongImportController::IsBrowsing() const { return chooser && chooser->IsOpen(); }
 
 void SongImportController::OpenSource(std::string text) {
     if (state == State::Reading || state == State::Preparing) return;
@@ -441,10 +466,7 @@ bool SongImportController::DeleteImported() {
     return true;
 }
 
-void SongImportController::ClosePopup() {
-    if (state == State::Preparing) return;
-    Close();
-}
+void SongImportController::ClosePopup() { Close(); }
 
 // ---- display ----
 
@@ -519,6 +541,9 @@ void SongImportController::RefreshDisplay() {
     }
     if (btPlay) btPlay->GetNode().SetActive(finished);
     if (btDelete) btDelete->GetNode().SetActive(state == State::Editing);
+    if (btBrowse)
+        btBrowse->GetNode().SetActive((state == State::Choosing || state == State::Failed) &&
+                                      Net::DesktopFileChooser::Available());
 }
 
 } // namespace Kesto::Orvane

@@ -23,6 +23,10 @@ namespace Engine {
 class World;
 }
 
+namespace Net {
+class DesktopFileChooser;
+}
+
 namespace Ui {
 class Label;
 class Button;
@@ -57,6 +61,9 @@ public:
         Editing = 6,    // one own song: rename, delete, play
     };
 
+    SongImportController();
+    ~SongImportController() override;
+
     // Builds the popup under `sceneRoot` (the world's scene builder for SCENE_NAME).
     static void Build(Engine::Node& sceneRoot);
 
@@ -70,6 +77,7 @@ public:
     void OpenSource(std::string source);
     // Opens the desktop's file chooser when one is installed; its answer goes to OpenSource.
     void BrowseFiles();
+    bool IsBrowsing() const;
     // Reviewing: chooses the part whose notes become tiles (an index of Analysis().parts); drum parts
     // are refused.
     bool SelectMelody(std::size_t partIndex);
@@ -109,6 +117,7 @@ public:
     Ui::Button* btConfirm = nullptr;        // Import while reviewing, the name's save afterwards
     Ui::Button* btPlay = nullptr;
     Ui::Button* btDelete = nullptr;
+    Ui::Button* btBrowse = nullptr;           // shown where the desktop has a file chooser
 
 private:
     void StepTickPerTile(int direction);
@@ -129,6 +138,7 @@ private:
     Engine::RoutineHandle preparation;
     std::vector<std::size_t> rowParts;  // the part shown on each row
     std::vector<Engine::NodeId> tickRow;
+    std::unique_ptr<Net::DesktopFileChooser> chooser;
     std::vector<Engine::Subscription> subscriptions;
 };
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "data/asset_downloader.h"
 #include "engine/files.h"
@@ -171,6 +173,61 @@ TEST_F(ImportScreenTest, AFileDroppedOnTheWindowIsRead) {
     EXPECT_EQ(screen.Analysis().parts.size(), 3u);
     world->Step();
     EXPECT_TRUE(world->GetInput().DroppedFiles().empty());  // a drop is seen in one frame only
+}
+
+// A stand-in for the desktop's dialog program: records its arguments, then answers like the real one.
+class FakeChooser {
+public:
+    FakeChooser(const std::filesystem::path& folder, const std::string& answer, int exitCode)
+        : bin(folder / "bin"), arguments(folder / "arguments.txt"), oldPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        std::filesystem::create_directories(bin);
+        const std::filesystem::path program = bin / "zenity";
+        EXPECT_TRUE(Engine::Files::WriteAtomic(
+            program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + arguments.string() + "'; done\n"
+                     "printf '%s\\n' '" + answer + "'\nexit " + std::to_string(exitCode) + "\n"));
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    }
+    ~FakeChooser() { ::setenv("PATH", oldPath.c_str(), 1); }
+    std::vector<std::string> Arguments() const {
+        std::vector<std::string> lines;
+        std::istringstream in(Engine::Files::Read(arguments).value_or(""));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::filesystem::path bin;
+    std::filesystem::path arguments;
+    std::string oldPath;
+};
+
+TEST_F(ImportScreenTest, TheDesktopFileChooserHandsOverThePathItWasGivenWithoutAShell) {
+    // A name a shell would split and expand; the chooser passes it on untouched.
+    const std::string chosen = OnDisk("my song $(echo x) & more.mid", GameLayoutSong());
+    for (int exitCode : {1, 0}) {
+        SCOPED_TRACE(exitCode == 0 ? "chosen" : "cancelled");
+        FakeChooser program(diskFolder / ("chooser" + std::to_string(exitCode)), chosen, exitCode);
+        SongImportController& screen = Open();
+        ASSERT_TRUE(screen.btBrowse->GetNode().IsActiveSelf());
+        screen.BrowseFiles();
+        ASSERT_TRUE(RunUntil([&] { return !screen.IsBrowsing(); }));
+        world->Step();
+        if (exitCode != 0) {
+            EXPECT_EQ(screen.CurrentState(), State::Choosing);
+            screen.ClosePopup();
+            world->Step();
+            world->Step();
+            continue;
+        }
+        EXPECT_EQ(screen.CurrentState(), State::Reviewing) << screen.MessageKey();
+        EXPECT_EQ(screen.fieldText, chosen);
+        const std::vector<std::string> arguments = program.Arguments();
+        ASSERT_EQ(arguments.size(), 3u);
+        EXPECT_EQ(arguments[0], "--file-selection");
+        EXPECT_EQ(arguments[1], "--title=import_title");
+        EXPECT_EQ(arguments[2], "--file-filter=*.mid *.midi *.MID *.MIDI");
+    }
 }
 
 TEST_F(ImportScreenTest, ASongOnTheContentServerIsDownloadedOnceAndServedFromTheCacheAfterwards) {
