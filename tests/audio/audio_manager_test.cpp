@@ -16,6 +16,7 @@
 #include "engine/resources.h"
 #include "engine/world.h"
 #include "audio/capturing_audio_plugin.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
@@ -133,6 +134,25 @@ TEST_F(AudioWorld, TileNotesKeepTheirRhythmScaledBySpeed) {
         }
         StepFrames(120);
     }
+}
+
+TEST_F(AudioWorld, SteadyTilePlayAllocatesNothing) {
+    plugin.calls.reserve(4000);  // the recording itself must not count
+    const NoteList tile = {Note(2.0f, 60), Note(2.1f, 64), Note(2.3f, 67), Note(2.3f, 72)};
+    const auto playFor = [&](int tiles) {
+        for (int i = 0; i < tiles; ++i) {
+            Audio().SetTapTime(Now());
+            Player().PlayPianoNotes(tile, 1.25f, true, 0.0f);
+            Audio().SetTapTime(std::nullopt);
+            StepFrames(15);  // four tiles a second
+        }
+    };
+    playFor(40);  // every list has found its room
+    ::Testing::AllocCounter::Begin();
+    playFor(40);
+    const std::size_t allocations = ::Testing::AllocCounter::End();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(plugin.Named("synth_noteOn").size(), 80u * 4u);
 }
 
 TEST_F(AudioWorld, AbsentOrEmptyNoteListsSoundNothing) {
