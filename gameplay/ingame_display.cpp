@@ -13,6 +13,7 @@
 #include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/world.h"
+#include "ui/accessibility.h"
 #include "ui/layout_group.h"
 #include "ui/localization.h"
 
@@ -324,6 +325,10 @@ void ScoreDisplay::SetScore(int score) {
 void ScoreDisplay::Play() {
     Engine::Node& label = lbScoreDisplay->GetNode();
     pop.Kill();
+    if (Ui::Accessibility::ReduceFlashing()) {
+        label.transform.scale = {1.0f, 1.0f};  // calm: the number changes without a pop
+        return;
+    }
     label.transform.scale = {1.22f, 1.22f};
     pop = GetWorld().Tweens().Scale(label, {1.0f, 1.0f}, 0.18f).SetEase(Engine::Ease::OutQuad);
 }
@@ -388,8 +393,12 @@ void DiamondEffectController::PlayEffect(Engine::Vec2 /*diamondPos*/) {
     free->transform.position = restPoint;
     free->transform.scale = {1.0f, 1.0f};
     anmTop.Kill();
-    counter->transform.scale = {1.18f, 1.18f};
-    anmTop = world.Tweens().Scale(*counter, {1.0f, 1.0f}, 0.25f).SetEase(Engine::Ease::OutBack);
+    if (Ui::Accessibility::ReduceFlashing()) {
+        counter->transform.scale = {1.0f, 1.0f};
+    } else {
+        counter->transform.scale = {1.18f, 1.18f};
+        anmTop = world.Tweens().Scale(*counter, {1.0f, 1.0f}, 0.25f).SetEase(Engine::Ease::OutBack);
+    }
     // The counter in the images' parent space.
     const Engine::Node* parent = free->Parent();
     const Vec2 target = parent->WorldToLocal(counter->LocalToWorld({38.0f, 0.0f}));
@@ -530,9 +539,17 @@ void EndlessLabel::Play(float seconds) {
     sequence.Kill();
     node.SetActive(true);
     node.alpha = 0.0f;
-    node.transform.scale = {0.7f, 0.7f};
     Engine::TweenManager& tweens = GetWorld().Tweens();
     sequence = tweens.Sequence(node);
+    if (Ui::Accessibility::ReduceFlashing()) {
+        // Calm: a slow fade in and out at full size, no pop.
+        node.transform.scale = {1.0f, 1.0f};
+        sequence.Append(tweens.Fade(node, 1.0f, 0.5f))
+            .AppendInterval(std::max(seconds - 0.5f, 0.0f))
+            .Append(tweens.Fade(node, 0.0f, 0.6f));
+        return;
+    }
+    node.transform.scale = {0.7f, 0.7f};
     sequence.Append(tweens.Fade(node, 1.0f, 0.25f))
         .Join(tweens.Scale(node, {1.0f, 1.0f}, 0.35f).SetEase(Engine::Ease::OutBack))
         .AppendInterval(std::max(seconds - 0.25f, 0.0f))

@@ -95,7 +95,7 @@ class ScoreDisplay : public Ui::Widget {
 public:
     void Awake() override;
     void SetScore(int score);
-    // The pop animation (anmScoreDisplay): a short scale-up and settle.
+    // The pop animation (anmScoreDisplay): a short scale-up and settle; none while flashes are calmed.
     void Play();
     Ui::Label* lbScoreDisplay = nullptr;
 
@@ -116,7 +116,8 @@ public:
     void OnDisable() override;
     void Draw(Engine::DrawContext& context) override;
 
-    // The first image at rest flies to the counter (nothing when all are in flight); the counter pops,
+    // The first image at rest flies to the counter (nothing when all are in flight); the counter pops
+    // (not while flashes are calmed),
     // and counts one up when the image arrives. The images start from their rest point whatever
     // `diamondPos` is.
     void PlayEffect(Engine::Vec2 diamondPos);
@@ -180,7 +181,8 @@ private:
     Engine::Tween fade;
 };
 
-// "ENDLESS": flashes once when the song starts its endless repeat.
+// "ENDLESS": flashes once when the song starts its endless repeat (fades in and out slowly while
+// flashes are calmed).
 class EndlessLabel : public Ui::Widget {
 public:
     void Awake() override;

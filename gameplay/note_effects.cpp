@@ -4,6 +4,7 @@
 
 #include "engine/draw_context.h"
 #include "gameplay/note_simple.h"
+#include "ui/accessibility.h"
 
 namespace Kesto::Orvane {
 
@@ -109,7 +110,11 @@ void PerfectSystem::Update(float deltaTime) {
 void PerfectSystem::Draw(Engine::DrawContext& context) {
     if (current == None) return;
     static constexpr const char* TEXTS[3] = {"Cool", "Great", "Perfect"};
-    const float alpha = 1.0f - shownFor / SHOW_SECONDS;
+    // Each touch shows the word afresh at full strength, so quick touches make it flash; calmed, it
+    // stays at one steady strength while touches keep coming and fades only at the end.
+    const float alpha = Ui::Accessibility::ReduceFlashing()
+                            ? CALM_ALPHA * std::clamp((SHOW_SECONDS - shownFor) / CALM_FADE_SECONDS, 0.0f, 1.0f)
+                            : 1.0f - shownFor / SHOW_SECONDS;
     const Engine::Vec2 at{540.0f - GetNode().WorldPosition().x, wowTextY - GetNode().WorldPosition().y};
     context.Text(TEXTS[current], {600.0f, 140.0f}, 0, 96.0f, Engine::Color{1.0f, 0.92f, 0.45f, alpha},
                  Engine::TextAlign::Center, {0.5f, 0.5f}, at);

@@ -8,6 +8,7 @@
 #include "audio/midi_player.h"
 #include "economy/theme_manager.h"
 #include "engine/draw_context.h"
+#include "gameplay/field_contrast.h"
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/orvane_game_play.h"
 
@@ -79,14 +80,33 @@ void NoteSimple::Awake() {
     if (box) box->layer = TILE_LAYER;
 }
 
-void NoteSimple::Update(float deltaTime) { bodyFade.Advance(deltaTime); }
+void NoteSimple::Update(float deltaTime) {
+    bodyFade.Advance(deltaTime);
+    if (!visible) missMarked = true;
+}
+
+bool NoteSimple::ShownNow() const { return visible || Contrast::Calm(); }
+
+void NoteSimple::DrawMissMark(Engine::DrawContext& context) const {
+    if (!missMarked || !Contrast::Calm()) return;
+    Contrast::Frame(context, {0.0f, 0.0f}, {InGameUIController::tileWidth, static_cast<float>(height)}, Contrast::BOLD,
+                    Contrast::WRONG);
+}
 
 void NoteSimple::Draw(Engine::DrawContext& context) {
-    if (!visible) return;
-    const ThemeManager* theme = Theme();
-    const Engine::TextureInfo* image = theme && isNoteSimple ? &theme->tile : nullptr;
-    DrawImage(context, image, {InGameUIController::tileWidth, static_cast<float>(height)}, SHORT_TILE_COLOR,
-              bodyFade.value);
+    if (!ShownNow()) return;
+    const Engine::Vec2 size{InGameUIController::tileWidth, static_cast<float>(height)};
+    if (Contrast::On()) {
+        const Engine::Vec2 inner = size - Engine::Vec2{2.0f * Contrast::GAP, 2.0f * Contrast::GAP};
+        const Engine::Vec2 origin{Contrast::GAP, Contrast::GAP};
+        if (isFinish) Contrast::Frame(context, origin, inner, Contrast::THIN, Contrast::PLAYED);
+        else context.Sprite(0, inner, Contrast::TILE, {0.0f, 0.0f}, origin);
+    } else {
+        const ThemeManager* theme = Theme();
+        const Engine::TextureInfo* image = theme && isNoteSimple ? &theme->tile : nullptr;
+        DrawImage(context, image, size, SHORT_TILE_COLOR, bodyFade.value);
+    }
+    DrawMissMark(context);
 }
 
 void NoteSimple::PlaceOnField(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t index, std::int32_t column) {
@@ -119,6 +139,7 @@ void NoteSimple::Setup(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t i
     isFinish = false;
     bodyFade.Set(1.0f);
     visible = true;
+    missMarked = false;
 }
 
 void NoteSimple::Reset() {
@@ -129,6 +150,7 @@ void NoteSimple::Reset() {
     isFinish = false;
     isClickable = true;
     visible = true;
+    missMarked = false;
 }
 
 void NoteSimple::SetupInPool(Engine::Node& rootPool) {
@@ -180,13 +202,49 @@ float NoteSimple::FieldScale() const { return field ? field->scale : 1.0f; }
 // ---- NoteMulti ----------------------------------------------------------------------------------
 
 void NoteMulti::Update(float deltaTime) {
-    bodyFade.Advance(deltaTime);
+    NoteSimple::Update(deltaTime);
     labelFade.Advance(deltaTime);
     if (blinking) blinkTime += deltaTime;
 }
 
 void NoteMulti::Draw(Engine::DrawContext& context) {
-    if (!visible) return;
+    if (!ShownNow()) return;
+    const float w = InGameUIController::tileWidth;
+    const float h = static_cast<float>(height);
+    if (Contrast::On()) {
+        DrawContrast(context);
+    } else {
+        DrawThemed(context);
+    }
+    if (labelShown && data) {
+        context.Text(ScoreText(data->score), {w, 120.0f}, 0, 72.0f, Engine::Color::White().WithAlpha(labelFade.value),
+                     Engine::TextAlign::Center, {0.0f, 0.0f}, {0.0f, h});
+    }
+    DrawMissMark(context);
+}
+
+void NoteMulti::DrawContrast(Engine::DrawContext& context) const {
+    const Engine::Vec2 origin{Contrast::GAP, Contrast::GAP};
+    const Engine::Vec2 inner{InGameUIController::tileWidth - 2.0f * Contrast::GAP, static_cast<float>(height) - 2.0f * Contrast::GAP};
+    if (isFinish && !objActive) {
+        Contrast::Frame(context, origin, inner, Contrast::THIN, Contrast::PLAYED);
+        return;
+    }
+    // Stripes inside the frame, so their cut ends stay under it.
+    const Engine::Vec2 edge{Contrast::BOLD, Contrast::BOLD};
+    Contrast::Hatch(context, origin + edge, inner - edge * 2.0f, Contrast::STRIPE_SPACING, Contrast::STRIPE_WIDTH,
+                    Contrast::TILE);
+    context.Sprite(0, {inner.x, std::min(inner.y, 160.0f)}, Contrast::TILE, {0.0f, 0.0f}, origin);
+    if (objActive) {
+        const float held = std::clamp(HeldHeight() - Contrast::GAP, 0.0f, inner.y);
+        context.Sprite(0, {inner.x, held}, Contrast::HELD, {0.0f, 0.0f}, origin);
+        // The hold's leading edge: a dark bar across the tile.
+        context.Sprite(0, {inner.x, 20.0f}, Contrast::DARK, {0.0f, 0.0f}, {origin.x, origin.y + std::max(0.0f, held - 20.0f)});
+    }
+    Contrast::Frame(context, origin, inner, Contrast::BOLD, Contrast::TILE);
+}
+
+void NoteMulti::DrawThemed(Engine::DrawContext& context) const {
     const ThemeManager* theme = Theme();
     const float w = InGameUIController::tileWidth;
     const float h = static_cast<float>(height);
@@ -199,12 +257,9 @@ void NoteMulti::Draw(Engine::DrawContext& context) {
         DrawImage(context, theme ? &theme->longtile_click_body : nullptr, {w, held}, HELD_COLOR, 0.9f);
         const Engine::TextureInfo* marker = nullptr;
         if (theme) marker = headCompleted ? &theme->longtile_click_head_clicked : &theme->longtile_click_head;
-        const float pulse = blinking ? 0.75f + 0.25f * std::cos(blinkTime * 12.0f) : 1.0f;
+        // The held marker pulses while held; calmed, it stays steady.
+        const float pulse = blinking && !Contrast::Calm() ? 0.75f + 0.25f * std::cos(blinkTime * 12.0f) : 1.0f;
         DrawImage(context, marker, {w, 48.0f}, HEAD_COLOR, pulse, {0.0f, std::max(0.0f, heldMarkerY)});
-    }
-    if (labelShown && data) {
-        context.Text(ScoreText(data->score), {w, 120.0f}, 0, 72.0f, Engine::Color::White().WithAlpha(labelFade.value),
-                     Engine::TextAlign::Center, {0.0f, 0.0f}, {0.0f, h});
     }
 }
 
@@ -319,7 +374,14 @@ const std::string& NoteMulti::ScoreText(std::int32_t score) {
 // ---- NoteBonus ----------------------------------------------------------------------------------
 
 void NoteBonus::Draw(Engine::DrawContext& context) {
-    if (!visible) return;
+    if (!ShownNow()) return;
+    const Engine::Vec2 centre{InGameUIController::tileWidth * 0.5f, InGameUIController::rowHeight * 0.5f};
+    if (Contrast::On()) {
+        Contrast::Diamond(context, centre, 112.0f, isFinish ? Contrast::PLAYED : Contrast::BONUS);
+        Contrast::Diamond(context, centre, isFinish ? 96.0f : 40.0f, isFinish ? Contrast::BACKDROP : Contrast::DARK);
+        DrawMissMark(context);
+        return;
+    }
     const float size = 180.0f;
     context.Sprite(0, {size, size}, BONUS_COLOR.WithAlpha(bodyFade.value), {0.5f, 0.5f},
                    {InGameUIController::tileWidth * 0.5f, InGameUIController::rowHeight * 0.5f});
@@ -355,7 +417,17 @@ void NoteDie::Setup(float markerHeight) {
 }
 
 void NoteDie::Draw(Engine::DrawContext& context) {
-    context.Sprite(0, {InGameUIController::tileWidth, verticalScale * 4.8f}, DIE_COLOR.WithAlpha(0.85f), {0.0f, 0.0f});
+    const Engine::Vec2 size{InGameUIController::tileWidth, verticalScale * 4.8f};
+    if (!Contrast::On()) {
+        context.Sprite(0, size, DIE_COLOR.WithAlpha(0.85f), {0.0f, 0.0f});
+        return;
+    }
+    const Engine::Vec2 origin{Contrast::GAP, Contrast::GAP};
+    const Engine::Vec2 inner = size - Engine::Vec2{2.0f * Contrast::GAP, 2.0f * Contrast::GAP};
+    context.Sprite(0, inner, Contrast::WRONG, {0.0f, 0.0f}, origin);
+    const Engine::Vec2 edge{Contrast::BOLD, Contrast::BOLD};
+    Contrast::Cross(context, origin + edge, inner - edge * 2.0f, Contrast::CROSS_WIDTH, Contrast::MARK);
+    Contrast::Frame(context, origin, inner, Contrast::BOLD, Contrast::MARK);
 }
 
 } // namespace Kesto::Orvane

@@ -83,8 +83,11 @@ public:
     bool isLongNote = false;
     bool isBonus = false;
     bool isNoteSimple = true;
-    // Shown or hidden (the failure blink); a hidden tile still takes part in play.
+    // Shown or hidden (the failure blink); a hidden tile still takes part in play. While flashes are
+    // calmed the blink does not hide the tile: once it has begun, the tile is drawn with a steady red
+    // frame instead (missMarked, until the tile is set up again).
     bool visible = true;
+    bool missMarked = false;
 
     TileData* data = nullptr;
     std::int32_t indexColumn = 0;
@@ -99,6 +102,10 @@ public:
     Fade bodyFade;
 
 protected:
+    // Whether Draw shows the tile now (see visible).
+    bool ShownNow() const;
+    // The steady frame of a tile the failure blink would flash, while flashes are calmed.
+    void DrawMissMark(Engine::DrawContext& context) const;
     void PlaceOnField(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t index, std::int32_t column);
     // Plays the tile's notes at the run's speed ratio.
     void SoundNotes() const;
@@ -156,6 +163,8 @@ public:
 
 private:
     void SetupActiveHeight();
+    void DrawThemed(Engine::DrawContext& context) const;
+    void DrawContrast(Engine::DrawContext& context) const;
 };
 
 class NoteBonus final : public NoteSimple {

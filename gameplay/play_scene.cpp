@@ -9,6 +9,7 @@
 #include "engine/routine.h"
 #include "engine/touch_area.h"
 #include "gameplay/backgrounds.h"
+#include "gameplay/field_contrast.h"
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
@@ -149,6 +150,10 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     Engine::Node& fieldNode = root.AddChild("NoteField");
     InGameUIController& field = fieldNode.AddComponent<InGameUIController>();
     world.Camera(InGameUIController::NOTE_LAYER).depth = -1;
+    // The high-contrast field: plain and dark below the tiles, over the theme's background.
+    Engine::Node& contrastNode = fieldNode.AddChild("ContrastBackdrop");
+    contrastNode.SetDrawOrder(-1);
+    contrastNode.AddComponent<FieldContrastBackdrop>().field = &field;
     Engine::Node& startNode = root.AddChild(NoteStart::NODE_NAME);
     Engine::TouchArea& startArea = startNode.AddComponent<Engine::TouchArea>();
     startArea.size = {InGameUIController::tileWidth, InGameUIController::rowHeight};

@@ -5,6 +5,7 @@
 
 #include "economy/theme_manager.h"
 #include "engine/draw_context.h"
+#include "gameplay/field_contrast.h"
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
@@ -65,12 +66,20 @@ void NoteStart::Draw(Engine::DrawContext& context) {
     const Engine::TextureInfo& sprite = ThemeManager::Instance().noteStart;
     const PlayScreenArt& art = PlayScreenArt::Instance();
     const Engine::Vec2 centre{size.x * 0.5f, size.y * 0.5f};
-    // A slow breathing glow invites the first touch.
-    const float breath = loading ? 0.0f : 0.5f + 0.5f * std::sin(clock * 3.2f);
-    context.Sprite(art.softDot.id, {size.x * 1.5f, size.y * 1.2f}, PlayScreenArt::PINK.WithAlpha(0.18f + 0.17f * breath),
-                   {0.5f, 0.5f}, centre);
-    if (sprite.id != 0) context.Sprite(sprite.id, size, Engine::Color::White().WithAlpha(alpha), {0.0f, 0.0f});
-    else context.Sprite(0, size - Engine::Vec2{10.0f, 10.0f}, PlayScreenArt::PINK.WithAlpha(alpha), {0.5f, 0.5f}, centre);
+    if (Contrast::On()) {
+        // A plain tile with a bold frame: no glow around it on the dark field.
+        const Engine::Vec2 origin{Contrast::GAP, Contrast::GAP};
+        const Engine::Vec2 inner = size - Engine::Vec2{2.0f * Contrast::GAP, 2.0f * Contrast::GAP};
+        context.Sprite(0, inner, PlayScreenArt::PINK.WithAlpha(alpha), {0.0f, 0.0f}, origin);
+        Contrast::Frame(context, origin, inner, Contrast::BOLD, Contrast::MARK.WithAlpha(alpha));
+    } else {
+        // A slow breathing glow invites the first touch; calmed, it glows steadily.
+        const float breath = loading ? 0.0f : Contrast::Calm() ? 0.5f : 0.5f + 0.5f * std::sin(clock * 3.2f);
+        context.Sprite(art.softDot.id, {size.x * 1.5f, size.y * 1.2f},
+                       PlayScreenArt::PINK.WithAlpha(0.18f + 0.17f * breath), {0.5f, 0.5f}, centre);
+        if (sprite.id != 0) context.Sprite(sprite.id, size, Engine::Color::White().WithAlpha(alpha), {0.0f, 0.0f});
+        else context.Sprite(0, size - Engine::Vec2{10.0f, 10.0f}, PlayScreenArt::PINK.WithAlpha(alpha), {0.5f, 0.5f}, centre);
+    }
 
     if (loading) {
         // Eight dots turning, the leading one brightest.
