@@ -158,14 +158,14 @@ void MainGameSceneController::StartNewGame() {
         Utils::AnalyticsHelper::Instance().LogLevelStarted(song ? song->name : std::string());
     }
     currentState = UIState::TransitioningToGamePlay;
-    ApplyPracticeSpeed();
+    PrepareRun();
     if (InGameUIController* field = NoteField()) field->gameStarted = true;
     if (!practice) AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
     if (const PerfectSystem* judge = PerfectSystem::Instance()) judgedAtStart = CountsOf(*judge);
     StartRoutine(HideLoadingLater());
 }
 
-void MainGameSceneController::ApplyPracticeSpeed() {
+void MainGameSceneController::PrepareRun() {
     // The replay path keeps the controller's song set-up, so the modifier is set afresh for every run.
     const auto song = SongOf(gamelogic->currentLevelData);
     const float songModifier = song ? song->speedModifier : gamelogic->speedModifier;
@@ -182,7 +182,8 @@ void MainGameSceneController::ApplyPracticeSpeed() {
         // Every element of the table becomes the start multiplier and the endless increment 0: the
         // stars are still awarded, the speed never changes.
         const float start = gamelogic->SpeedTableValue(0);
-        gamelogic->speedTableNotes = std::make_shared<std::vector<float>>(std::vector<float>{start, start, start, start, start, 0.0f});
+        gamelogic->speedTableNotes =
+            std::make_shared<std::vector<float>>(std::vector<float>{start, start, start, start, start, 0.0f});
     }
 }
 

@@ -109,7 +109,8 @@ public:
     std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run
 
 private:
-    void ApplyPracticeSpeed();
+    // PrepareNewGame at the run's speed: the song's, or its practice share with or without the rises.
+    void PrepareRun();
     Engine::Routine HideListLater();
     Engine::Routine C_StartRoutine();
     Engine::Routine HideLoadingLater();

@@ -153,7 +153,8 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
 
     Engine::Node& feedback = c.AddChild("Feedback");
     feedback.transform.position = {0.0f, 80.0f};
-    Style::AddText(feedback, "Question", {0.0f, 0.0f}, {760.0f, 60.0f}, "", 40.0f, Style::SUBTEXT).SetKey("rate_question");
+    Style::AddText(feedback, "Question", {0.0f, 0.0f}, {760.0f, 60.0f}, "", 40.0f, Style::SUBTEXT)
+        .SetKey("rate_question");
     int row = 0;
     for (const char* key : OPTION_KEYS) {
         Engine::Node& optionNode = feedback.AddChild("Option" + std::to_string(row + 1));

@@ -89,8 +89,8 @@ void BuildMainGame(Engine::Node& root) {
     Engine::Node& practiceNode = root.AddChild("Practice");
     practiceNode.renderLayer = 0;
     practiceNode.SetDrawOrder(15);
-    controller.practiceLabel =
-        &ResultStyle::AddText(practiceNode, "PracticeLabel", {540.0f, 84.0f}, {760.0f, 70.0f}, "", 44.0f, ResultStyle::GOLD);
+    controller.practiceLabel = &ResultStyle::AddText(practiceNode, "PracticeLabel", {540.0f, 84.0f}, {760.0f, 70.0f},
+                                                     "", 44.0f, ResultStyle::GOLD);
     controller.practiceLabel->GetNode().SetActive(false);
 }
 

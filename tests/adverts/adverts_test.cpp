@@ -225,7 +225,8 @@ protected:
 };
 
 TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
-    Ui::Localization::Instance().LoadCsv("Key,English,French\nhouse_reward_in,Reward in {0} s,Récompense dans {0} s\n");
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English,French\nhouse_reward_in,Reward in {0} s,Récompense dans {0} s\n");
     Ui::Localization::Instance().SetLanguage("French");
     const int start = Diamonds();
     ASSERT_TRUE(Ads().IsRewardVideoAvailable());

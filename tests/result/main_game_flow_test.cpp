@@ -257,7 +257,9 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
     game.OpenThemes();  // a second tap opens no second carousel
     StepFrames(1);
     const auto& children = world.SceneRoot("MainGame")->Children();
-    EXPECT_EQ(std::count_if(children.begin(), children.end(), [](const auto& c) { return c->Name() == "ThemeCarousel"; }), 1);
+    const auto carousels =
+        std::count_if(children.begin(), children.end(), [](const auto& c) { return c->Name() == "ThemeCarousel"; });
+    EXPECT_EQ(carousels, 1);
 
     // A theme that needs a video, only previewed: the start tile refuses.
     ThemeCarousel& carousel = *carouselNode->GetComponent<ThemeCarousel>();
