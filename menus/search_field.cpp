@@ -24,7 +24,9 @@ void SearchField::Start() {
     Show();
 }
 
-void SearchField::Clicked() {
+void SearchField::Clicked() { Edit(); }
+
+void SearchField::Edit() {
     editing = true;
     Show();
 }

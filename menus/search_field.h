@@ -29,6 +29,8 @@ public:
     bool IsEditing() const { return editing; }
     // Replaces the text (announced when it changed) and ends the editing.
     void SetText(std::string value);
+    // Gives the field the keyboard, as a tap on it does.
+    void Edit();
 
     void Start() override;
     void Update(float deltaTime) override;

@@ -14,10 +14,14 @@
 #include "engine/world.h"
 #include "flow/scene_manager.h"
 #include "menus/menu_art.h"
+#include "menus/own_songs_view.h"
 #include "menus/search_field.h"
 #include "menus/song_preview.h"
 #include "services/adverts_panel_style.h"
 #include "services/consent.h"
+#include "songimport/own_songs.h"
+#include "song/save_binary_song_data_system.h"
+#include "engine/resources.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/recycling_list.h"
@@ -48,10 +52,14 @@ Ui::ScrollView& AddTable(Engine::Node& parent, Engine::Node*& content, float top
     return table;
 }
 
+constexpr float TAB_WIDTH = 326.0f;
+
 Ui::Button& AddTab(Engine::Node& parent, const char* name, const char* key, float x, Engine::Node*& marker) {
-    Ui::Button& button = Style::AddButton(parent, name, {x, TABS_Y}, {480.0f, 92.0f}, "", Style::MUTED);
-    button.GetNode().GetComponentInChildren<Ui::Label>()->SetKey(key);
-    Ui::Sprite& mark = Style::AddCard(button.GetNode(), "Marker", {}, {480.0f, 92.0f}, Style::PINK);
+    Ui::Button& button = Style::AddButton(parent, name, {x, TABS_Y}, {TAB_WIDTH, 92.0f}, "", Style::MUTED);
+    Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>();
+    caption->shrinkToFit = true;
+    caption->SetKey(key);
+    Ui::Sprite& mark = Style::AddCard(button.GetNode(), "Marker", {}, {TAB_WIDTH, 92.0f}, Style::PINK);
     mark.raycastTarget = false;
     mark.GetNode().SetDrawOrder(-1);
     marker = &mark.GetNode();
@@ -287,13 +295,23 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& body = sceneRoot.AddChild("Body");
     screen.body = &body;
 
-    screen.btnSongTab = &AddTab(body, "SongsTabButton", "songlist_tab_songs", 290.0f, screen.songTabMarker);
+    screen.btnSongTab = &AddTab(body, "SongsTabButton", "songlist_tab_songs", 203.0f, screen.songTabMarker);
     screen.btnFavoriteTab =
-        &AddTab(body, "FavoritesTabButton", "songlist_tab_favorites", 790.0f, screen.favoriteTabMarker);
+        &AddTab(body, "FavoritesTabButton", "songlist_tab_favorites", 540.0f, screen.favoriteTabMarker);
+    screen.btnOwnTab = &AddTab(body, "OwnTabButton", "songlist_tab_own", 877.0f, screen.ownTabMarker);
     screen.subscriptions.push_back(screen.btnSongTab->onClick.Subscribe([&screen] { screen.OnClickSongTab(); }));
     screen.subscriptions.push_back(screen.btnFavoriteTab->onClick.Subscribe([&screen] { screen.OnClickFavoriteTab(); }));
+    screen.subscriptions.push_back(screen.btnOwnTab->onClick.Subscribe([&screen] { screen.OnClickOwnTab(); }));
 
     SongPreview& preview = sceneRoot.AddComponent<SongPreview>();
+    // An own song's tiles are its tile file; every other song's the packaged tile set.
+    preview.loadTiles = [](const SongDataModel& song) -> std::optional<SongTileData> {
+        OwnSongs& own = OwnSongs::Instance();
+        if (own.Find(song.storeID)) return own.LoadTiles(song.storeID);
+        const Engine::Resources& resources = Engine::World::Current().GetResources();
+        return SaveBinarySongDataSystem::LoadTileDataFromResource(
+            song.storeID, [&resources](const std::string& path) { return resources.LoadText(path); });
+    };
 
     Engine::Node& songs = body.AddChild("SongsTab");
     Engine::Node* songContent = nullptr;
@@ -332,6 +350,13 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     favoriteTab.onTryToBuySong = [&view](SongItemView& row) { view.OnTryToBuySong(row); };
     favoriteTab.preview = &preview;
     screen.favoriteTab = &favoriteTab;
+
+    Engine::Node& own = body.AddChild("OwnTab");
+    OwnSongsView& ownTab = OwnSongsView::Build(own, SONGS_LIST_TOP + 72.0f, LIST_BOTTOM);
+    own.SetActive(false);
+    ownTab.onSongSelected = [&view](const std::shared_ptr<SongDataModel>& song) { view.OnSongItemClicked(song); };
+    ownTab.preview = &preview;
+    screen.ownTab = &ownTab;
 }
 
 void SongListSceneController::OnShown() {
@@ -344,20 +369,26 @@ void SongListSceneController::OnShown() {
         songTab->ReadAdvertSlots();
         songTab->RefreshSongList(game.storeData.get());
     }
-    ShowTab(true);
+    ShowTab(Tab::Songs);
     Utils::ConsentCheck::Instance().StartFromSongList();
 }
 
 void SongListSceneController::OnHidden() {}
 
-void SongListSceneController::OnClickSongTab() { ShowTab(true); }
-void SongListSceneController::OnClickFavoriteTab() { ShowTab(false); }
+void SongListSceneController::OnClickSongTab() { ShowTab(Tab::Songs); }
+void SongListSceneController::OnClickFavoriteTab() { ShowTab(Tab::Favorites); }
+void SongListSceneController::OnClickOwnTab() { ShowTab(Tab::Own); }
 
-void SongListSceneController::ShowTab(bool songs) {
+void SongListSceneController::ShowTab(Tab tab) {
+    const bool songs = tab == Tab::Songs;
+    const bool favorites = tab == Tab::Favorites;
+    const bool own = tab == Tab::Own;
     if (songTab) songTab->GetNode().SetActive(songs);
-    if (favoriteTab) favoriteTab->GetNode().SetActive(!songs);
+    if (favoriteTab) favoriteTab->GetNode().SetActive(favorites);
+    if (ownTab) ownTab->GetNode().SetActive(own);
     if (songTabMarker) songTabMarker->SetActive(songs);
-    if (favoriteTabMarker) favoriteTabMarker->SetActive(!songs);
+    if (favoriteTabMarker) favoriteTabMarker->SetActive(favorites);
+    if (ownTabMarker) ownTabMarker->SetActive(own);
     if (songs && songTab) songTab->RefreshListItemRecord();
 }
 

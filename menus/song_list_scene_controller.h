@@ -1,8 +1,9 @@
 #pragma once
-// The song-list screen (SongList) with two tabs: Songs, a recycled scrolling list of the catalogue's
+// The song-list screen (SongList) with three tabs: Songs, a recycled scrolling list of the catalogue's
 // songs that are neither Hot nor New (those are the home screen's), with a search over titles and
 // authors and a choice of order; and Favourites, the player's marked songs in catalogue order (rebuilt
-// on every visit). Rows here show the favourite hearts; holding a row plays its song's opening bars.
+// on every visit); and My songs, the player's imported songs with the import entry. Rows here show the
+// favourite hearts; holding a row plays its song's opening bars.
 // Each visit allows one song start.
 
 #include <memory>
@@ -25,6 +26,7 @@ class ScrollView;
 namespace Kesto::Orvane {
 
 struct StoreDataModel;
+class OwnSongsView;
 class SearchField;
 class SongPreview;
 
@@ -119,17 +121,22 @@ public:
     void OnHidden() override;
     void OnClickSongTab();
     void OnClickFavoriteTab();
+    void OnClickOwnTab();
 
     SongListView* songTab = nullptr;
     SongFavoriteController* favoriteTab = nullptr;
+    OwnSongsView* ownTab = nullptr;
     Ui::Button* btnSongTab = nullptr;
     Ui::Button* btnFavoriteTab = nullptr;
+    Ui::Button* btnOwnTab = nullptr;
     Engine::Node* songTabMarker = nullptr;
     Engine::Node* favoriteTabMarker = nullptr;
+    Engine::Node* ownTabMarker = nullptr;
     Engine::Node* body = nullptr;  // everything but the backdrop; slides in when shown
 
 private:
-    void ShowTab(bool songs);
+    enum class Tab { Songs, Favorites, Own };
+    void ShowTab(Tab tab);
     std::vector<Engine::Subscription> subscriptions;
 };
 

@@ -14,6 +14,7 @@
 #include "data/profile_helper.h"
 #include "menus/home_scene_controller.h"
 #include "menus/main_menu_controller.h"
+#include "menus/own_songs_view.h"
 #include "menus/menu_piano.h"
 #include "menus/search_field.h"
 #include "menus/song_catalogue.h"
@@ -21,6 +22,9 @@
 #include "menus/song_preview.h"
 #include "services/adverts.h"
 #include "services/house_ads.h"
+#include "engine/resources.h"
+#include "song/save_binary_song_data_system.h"
+#include "songimport/own_songs.h"
 #include "tests/settings/settings_test_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -376,6 +380,73 @@ TEST_F(SongListFeatures, ReplayWaitsForALifeLikeEveryOtherStart) {
     home.ReplayLastSong();
     home.ReplayLastSong();
     EXPECT_EQ(CurrentSong(), "n0");
+    StepSeconds(0.5);
+    EXPECT_EQ(Ui::ScreenManager::Instance().CurrentScreen(), "MainGame");
+}
+
+TEST_F(SongListFeatures, MySongsListsImportedSongsAndRenamesAndDeletesThem) {
+    SetCatalogue({Song("open", "Open Song", "A", 0)});
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(5);
+    SongListSceneController& screen = OpenSongList();
+    Tap(*screen.btnOwnTab);
+    Kesto::Orvane::OwnSongsView& own = *screen.ownTab;
+    EXPECT_TRUE(screen.ownTabMarker->IsActiveSelf());
+    EXPECT_FALSE(screen.songTab->GetNode().IsActiveSelf());
+    EXPECT_TRUE(own.IsEmptyShown());
+    EXPECT_EQ(own.lbNote->Text(), Ui::Localization::Instance().Get("songlist_own_note"));
+
+    // Songs added while the tab is open appear at once, in the order added.
+    Engine::Resources& resources = world.GetResources();
+    auto tiles = Kesto::Orvane::SaveBinarySongDataSystem::LoadTileDataFromResource(
+        "twinkle", [&resources](const std::string& path) { return resources.LoadText(path); });
+    ASSERT_TRUE(tiles);
+    Kesto::Orvane::OwnSongs& songs = Kesto::Orvane::OwnSongs::Instance();
+    const auto first = songs.Add(*tiles, "Garden Tune", "Me", "/music/garden.mid");
+    const auto second = songs.Add(*tiles, "Night Tune", "Me", "/music/night.mid");
+    ASSERT_TRUE(first && second);
+    StepFrames(2);
+    ASSERT_EQ(own.Rows().size(), 2u);
+    EXPECT_EQ(own.Rows()[0]->lbSongTitle->Text(), "Garden Tune");
+    EXPECT_EQ(own.Rows()[1]->lbIndex->Text(), "2");
+    EXPECT_FALSE(own.IsEmptyShown());
+    EXPECT_FALSE(own.Rows()[0]->IsLocked());
+
+    // Renaming: a blank name is refused and the field stays; a name is kept.
+    Tap(*own.renameButtons[0]);
+    ASSERT_TRUE(own.renamePanel->IsActiveSelf());
+    EXPECT_EQ(own.nameField->Text(), "Garden Tune");
+    EXPECT_TRUE(own.nameField->IsEditing());
+    own.nameField->SetText("   ");
+    Tap(*own.btnSaveName);
+    EXPECT_TRUE(own.renamePanel->IsActiveSelf());
+    EXPECT_EQ(songs.Find(first->storeID)->name, "Garden Tune");
+    own.nameField->SetText("Rose Garden");
+    Tap(*own.btnSaveName);
+    StepFrames(2);
+    EXPECT_FALSE(own.renamePanel->IsActiveSelf());
+    EXPECT_EQ(songs.Find(first->storeID)->name, "Rose Garden");
+    EXPECT_EQ(own.Rows()[0]->lbSongTitle->Text(), "Rose Garden");
+
+    // Deleting asks first; no keeps the song.
+    Tap(*own.deleteButtons[1]);
+    ASSERT_TRUE(own.deletePanel->IsActiveSelf());
+    EXPECT_EQ(own.lbDeleteName->Text(), "Night Tune");
+    Tap(*own.btnDeleteNo);
+    EXPECT_NE(songs.Find(second->storeID), nullptr);
+    Tap(*own.deleteButtons[1]);
+    Tap(*own.btnDeleteYes);
+    StepFrames(2);
+    EXPECT_EQ(songs.Find(second->storeID), nullptr);
+    ASSERT_EQ(own.Rows().size(), 1u);
+
+    // Import opens the import popup; play starts the own song as any song.
+    Tap(*own.btnImport);
+    StepSeconds(0.3);
+    EXPECT_EQ(Ui::ScreenManager::Instance().PopupNames(), std::vector<std::string>{"SongImport"});
+    Nav().CloseScene();
+    StepSeconds(0.3);
+    Tap(*own.Rows()[0]->btnPlay);
+    EXPECT_EQ(CurrentSong(), first->storeID);
     StepSeconds(0.5);
     EXPECT_EQ(Ui::ScreenManager::Instance().CurrentScreen(), "MainGame");
 }
