@@ -112,6 +112,11 @@ std::optional<fs::path> Resources::FilePath(std::string_view path) const { retur
 fs::path FindAssetsRoot(std::string_view argv0) {
     std::vector<fs::path> executables;
     std::error_code ec;
+    // A packaging that unpacks the resources elsewhere (the Android app's files folder) names them.
+    if (const char* named = std::getenv("ORVANE_ASSETS_DIR"); named && named[0] == '/') {
+        if (fs::is_directory(named, ec)) return fs::path(named);
+        Log::Warning(std::string("Resources: ORVANE_ASSETS_DIR names no folder: ") + named);
+    }
     if (argv0.find('/') != std::string_view::npos) {
         fs::path fromArgument = fs::weakly_canonical(fs::absolute(fs::path(argv0), ec), ec);
         if (!ec) executables.push_back(fromArgument);

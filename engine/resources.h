@@ -50,10 +50,10 @@ private:
     mutable std::set<std::string, std::less<>> reported;  // paths whose ambiguity or fault was logged
 };
 
-// The assets folder of this installation: <prefix>/share/orvane/assets beside <prefix>/bin holding the
-// executable (found from argv0, then from the running executable), else the source tree's assets/
-// ($ORVANE_SOURCE_DIR/assets, then the folder this engine was built from). When none exists: one error
-// line and the source tree's path.
+// The assets folder of this installation: $ORVANE_ASSETS_DIR when it names a folder by an absolute path,
+// else <prefix>/share/orvane/assets beside <prefix>/bin holding the executable (found from argv0, then
+// from the running executable), else the source tree's assets/ ($ORVANE_SOURCE_DIR/assets, then the
+// folder this engine was built from). When none exists: one error line and the source tree's path.
 std::filesystem::path FindAssetsRoot(std::string_view argv0);
 
 } // namespace Engine
