@@ -202,11 +202,12 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
 
     std::array<std::vector<ProgramChange>, 16> programs;
     std::size_t skipped = 0;
+    // Open note-ons per channel and note number, most recent last; reused across tracks.
+    std::vector<std::vector<Open>> open(16 * 128);
     for (std::size_t t = 0; t < reader.TrackCount(); ++t) {
         std::string trackName;
-        std::map<std::int32_t, MidiPart> byChannel;
-        // Open note-ons per channel and note number, most recent last.
-        std::map<std::int32_t, std::vector<Open>> open;
+        std::array<MidiPart, 16> byChannel;
+        for (auto& stack : open) stack.clear();
         const bool ok = reader.ReadTrack(t, [&](const MidiEvent& event) {
             const std::int32_t channel = event.status & 0x0F;
             switch (event.kind) {
@@ -226,19 +227,19 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
                     programs[static_cast<std::size_t>(channel)].push_back({event.tick, event.data1 & 0x7F});
                 break;
             case MidiEventKind::NoteOn:
-                open[channel * 128 + event.data1].push_back({event.tick, event.data2});
+                open[static_cast<std::size_t>(channel * 128 + event.data1)].push_back({event.tick, event.data2});
                 break;
             case MidiEventKind::NoteOff: {
-                auto it = open.find(channel * 128 + event.data1);
-                if (it == open.end() || it->second.empty()) break;
-                const Open on = it->second.back();
-                it->second.pop_back();
+                std::vector<Open>& stack = open[static_cast<std::size_t>(channel * 128 + event.data1)];
+                if (stack.empty()) break;
+                const Open on = stack.back();
+                stack.pop_back();
                 const std::uint64_t length = event.tick - on.tick;
                 if (event.tick > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
                     ++skipped;
                     break;
                 }
-                MidiPart& part = byChannel[channel];
+                MidiPart& part = byChannel[static_cast<std::size_t>(channel)];
                 NoteData& note = part.notes.emplace_back();
                 note.nodeID = event.data1;
                 note.tickAppear = static_cast<std::int32_t>(on.tick);
@@ -253,12 +254,15 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
         }, error);
         if (!ok) return refuse(ImportProblem::Damaged, error);
         if (t == 0) analysis.title = trackName;
-        if (byChannel.empty()) ++analysis.emptyTracks;
-        for (auto& [channel, part] : byChannel) {
+        bool anyNotes = false;
+        for (std::size_t channel = 0; channel < byChannel.size(); ++channel) {
+            MidiPart& part = byChannel[channel];
+            if (part.notes.empty()) continue;
+            anyNotes = true;
             part.track = static_cast<std::int32_t>(t);
-            part.channel = channel;
+            part.channel = static_cast<std::int32_t>(channel);
+            part.drums = part.channel == DRUM_CHANNEL;
             part.name = trackName;
-            part.drums = channel == DRUM_CHANNEL;
             std::stable_sort(part.notes.begin(), part.notes.end(),
                              [](const NoteData& a, const NoteData& b) { return a.tickAppear < b.tickAppear; });
             part.lowest = 127;
@@ -272,6 +276,7 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
             part.meanPitch = static_cast<float>(sum / static_cast<double>(part.notes.size()));
             analysis.parts.push_back(std::move(part));
         }
+        if (!anyNotes) ++analysis.emptyTracks;
     }
     if (skipped > 0) Engine::Log::Warning("Song import: skipped " + std::to_string(skipped) + " notes past the tick range");
     for (auto& changes : programs)
