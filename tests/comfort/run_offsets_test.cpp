@@ -8,6 +8,8 @@
 #include "audio/play_offsets.h"
 #include "engine/stored_settings.h"
 #include "tests/gameplay/play_fixture.h"
+#include "ui/button.h"
+#include "ui/ui_input.h"
 
 namespace Kesto::Orvane::Testing {
 namespace {
@@ -72,6 +74,42 @@ TEST_F(VisualOffsetTest, TheOffsetsLeaveWithTheRun) {
     EXPECT_FLOAT_EQ(Utils::AudioManager::Instance().soundOffset, 0.08f);
     gameplay->GetNode().SetActive(false);  // the play screen goes away
     EXPECT_FLOAT_EQ(Utils::AudioManager::Instance().soundOffset, 0.0f);
+}
+
+class ButtonOverFieldTest : public PlayFixture {
+protected:
+    double Now() const { return world->GetTime().RealtimeSinceStartup(); }
+};
+
+TEST_F(ButtonOverFieldTest, ATouchOnAButtonOverTheFieldIsTheButtonsAlone) {
+    Load(Plain(20));
+    StartRun();
+    ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+    NoteSimple* next = field->GetLastNoteCanTouch();
+    ASSERT_NE(next, nullptr);
+    const Engine::Vec2 screen = field->FieldToScreen(Middle(*next));
+    Ui::UiInput::Instance();
+    Engine::Node& node = world->Root().AddChild("PauseButton");
+    node.renderLayer = 0;
+    node.transform.position = screen;
+    Ui::Button& button = node.AddComponent<Ui::Button>();
+    button.size = {200.0f, 200.0f};
+    int clicks = 0;
+    auto subscription = button.onClick.Subscribe([&clicks] { ++clicks; });
+    Step();
+
+    world->GetInput().QueueTouch(0, Engine::TouchPhase::Began, screen, Now());
+    Step();
+    world->GetInput().QueueTouch(0, Engine::TouchPhase::Ended, screen, Now());
+    Step();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(next->GetFinish());
+    EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+
+    // Beside the button the same tile still plays.
+    node.SetActive(false);
+    TapField(Middle(*next));
+    EXPECT_TRUE(next->GetFinish());
 }
 
 } // namespace
