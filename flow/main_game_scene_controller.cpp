@@ -10,6 +10,7 @@
 #include "data/profile_helper.h"
 #include "economy/lives_manager.h"
 #include "economy/theme_carousel.h"
+#include "economy/theme_manager.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/stored_settings.h"
@@ -339,6 +340,18 @@ void MainGameSceneController::OpenThemes() {
 }
 
 bool MainGameSceneController::IsThemeCarouselOpen() const { return GetWorld().Find(themeCarousel) != nullptr; }
+
+void MainGameSceneController::Update(float /*deltaTime*/) {
+    const bool open = IsThemeCarouselOpen();
+    if (carouselWasOpen && !open) {
+        ThemeManager& themes = ThemeManager::Instance();
+        if (!themes.isThemeUnlock) {
+            themes.ChangeTheme(themes.idTheme);
+            themes.isThemeUnlock = true;
+        }
+    }
+    carouselWasOpen = open;
+}
 
 InGameUIController* MainGameSceneController::NoteField() const {
     return gamelogic ? &gamelogic->Field() : nullptr;

@@ -76,6 +76,9 @@ public:
     // removes it). While it previews a locked theme the start tile refuses to start.
     void OpenThemes();
     bool IsThemeCarouselOpen() const;
+    // Watches the theme carousel: closed on a locked theme it only previewed, the play field goes back
+    // to the theme the player applied (a closed carousel no longer holds the start tile back).
+    void Update(float deltaTime) override;
 
     void OnSongDownloading(float progress);
     void OnSongDownloadError(const std::string& message);
@@ -122,6 +125,7 @@ private:
     std::vector<Engine::Subscription> subscriptions;
     std::shared_ptr<SongTileData> tileSet;
     JudgementCounts judgedAtStart;
+    bool carouselWasOpen = false;
 };
 
 } // namespace Kesto::Orvane

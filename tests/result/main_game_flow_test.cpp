@@ -262,20 +262,37 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
     EXPECT_EQ(carousels, 1);
 
     // A theme that needs a video, only previewed: the start tile refuses.
+    ThemeManager& themes = ThemeManager::Instance();
+    int shown = -1;  // the theme the play field last switched to
+    const Engine::Subscription watch = themes.OnThemeChange.Subscribe([&shown](int index) { shown = index; });
     ThemeCarousel& carousel = *carouselNode->GetComponent<ThemeCarousel>();
     carousel.ItemForTheme(5)->SelectTheme();
     StepFrames(40);
-    ThemeManager& themes = ThemeManager::Instance();
+    EXPECT_EQ(shown, 5);
     ASSERT_TRUE(themes.IsPreviewedThemeLocked());
     game.NoteField()->StartTile()->Press(nullptr);
     StepFrames(2);
     EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Initialized);
     EXPECT_TRUE(themes.IsThemeLockedLabelShown());
 
-    // A free theme centred: the same touch starts the run.
-    carousel.ItemForTheme(1)->SelectTheme();
+    // Closed on the locked preview, the carousel no longer holds the start back: the field returns to
+    // the applied theme, so the locked one is not played for free.
+    const int applied = themes.idTheme;
+    ASSERT_NE(applied, 5);
+    carouselNode->Destroy();
+    StepFrames(2);
+    EXPECT_FALSE(game.IsThemeCarouselOpen());
+    EXPECT_EQ(shown, applied);
+    EXPECT_TRUE(themes.isThemeUnlock);
+
+    // Opened again with a free theme centred: the same touch starts the run.
+    Tap(*game.themesButton);
+    StepFrames(40);
+    ThemeCarousel& again = *world.Find(game.themeCarousel)->GetComponent<ThemeCarousel>();
+    again.ItemForTheme(1)->SelectTheme();
     StepFrames(40);
     ASSERT_FALSE(themes.IsPreviewedThemeLocked());
+    EXPECT_EQ(themes.idTheme, 1);
     game.NoteField()->StartTile()->Press(nullptr);
     StepFrames(2);
     EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Playing);
