@@ -5,6 +5,7 @@
 #include "engine/draw_context.h"
 #include "gameplay/note_simple.h"
 #include "ui/accessibility.h"
+#include "ui/label.h"
 
 namespace Kesto::Orvane {
 
@@ -116,8 +117,10 @@ void PerfectSystem::Draw(Engine::DrawContext& context) {
                             ? CALM_ALPHA * std::clamp((SHOW_SECONDS - shownFor) / CALM_FADE_SECONDS, 0.0f, 1.0f)
                             : 1.0f - shownFor / SHOW_SECONDS;
     const Engine::Vec2 at{540.0f - GetNode().WorldPosition().x, wowTextY - GetNode().WorldPosition().y};
-    context.Text(TEXTS[current], {600.0f, 140.0f}, 0, 96.0f, Engine::Color{1.0f, 0.92f, 0.45f, alpha},
-                 Engine::TextAlign::Center, {0.5f, 0.5f}, at);
+    const Engine::Vec2 box{600.0f, 140.0f};
+    const float fontSize = Ui::ScaledFontSize(context.Graphics(), 0, TEXTS[current], 96.0f, box);
+    context.Text(TEXTS[current], box, 0, fontSize, Engine::Color{1.0f, 0.92f, 0.45f, alpha}, Engine::TextAlign::Center,
+                 {0.5f, 0.5f}, at);
 }
 
 void PerfectSystem::ClearEffect() {

@@ -11,6 +11,7 @@
 #include "gameplay/field_contrast.h"
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/orvane_game_play.h"
+#include "ui/label.h"
 
 namespace Kesto::Orvane {
 
@@ -217,7 +218,9 @@ void NoteMulti::Draw(Engine::DrawContext& context) {
         DrawThemed(context);
     }
     if (labelShown && data) {
-        context.Text(ScoreText(data->score), {w, 120.0f}, 0, 72.0f, Engine::Color::White().WithAlpha(labelFade.value),
+        const std::string& label = ScoreText(data->score);
+        const float fontSize = Ui::ScaledFontSize(context.Graphics(), 0, label, 72.0f, {w, 120.0f});
+        context.Text(label, {w, 120.0f}, 0, fontSize, Engine::Color::White().WithAlpha(labelFade.value),
                      Engine::TextAlign::Center, {0.0f, 0.0f}, {0.0f, h});
     }
     DrawMissMark(context);

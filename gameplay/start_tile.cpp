@@ -9,6 +9,7 @@
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
+#include "ui/label.h"
 #include "ui/localization.h"
 
 namespace Kesto::Orvane {
@@ -93,7 +94,9 @@ void NoteStart::Draw(Engine::DrawContext& context) {
         }
         return;
     }
-    context.Text(text, {size.x, 90.0f}, art.titleFont, 64.0f, Engine::Color::White().WithAlpha(alpha), Engine::TextAlign::Center,
+    const Engine::Vec2 textBox{size.x - 2.0f * Contrast::BOLD, 90.0f};
+    const float fontSize = Ui::ScaledFontSize(context.Graphics(), art.titleFont, text, 64.0f, textBox);
+    context.Text(text, textBox, art.titleFont, fontSize, Engine::Color::White().WithAlpha(alpha), Engine::TextAlign::Center,
                  {0.5f, 0.5f}, {centre.x, centre.y + 20.0f});
 }
 

@@ -36,6 +36,14 @@ float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_
     return static_cast<float>(lo);
 }
 
+float ScaledFontSize(Engine::IGraphics* graphics, Engine::FontId font, std::string_view text, float fontSize,
+                     Engine::Vec2 box, bool wrap) {
+    const float scaled = fontSize * Accessibility::TextScale();
+    if (scaled <= fontSize) return fontSize;
+    if (graphics == nullptr) return scaled;
+    return FitFontSize(*graphics, font, text, scaled, fontSize, box, wrap);
+}
+
 void Label::SetText(std::string value) {
     key.clear();
     languageSubscription.Reset();

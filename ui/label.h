@@ -20,6 +20,12 @@ enum class VerticalAlign : std::uint8_t { Top, Middle, Bottom };
 float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize,
                   float minSize, Engine::Vec2 box, bool wrap);
 
+// The size at which text drawn outside a label (field texts drawn straight into the draw list) shows
+// at the player's text size: `fontSize` grown by Accessibility::TextScale as far as `box` allows, never
+// below `fontSize`; without graphics simply the grown size.
+float ScaledFontSize(Engine::IGraphics* graphics, Engine::FontId font, std::string_view text, float fontSize,
+                     Engine::Vec2 box, bool wrap = false);
+
 class Label : public Widget {
 public:
     Engine::Color color = Engine::Color::White();

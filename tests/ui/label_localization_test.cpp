@@ -133,6 +133,10 @@ TEST_F(LabelTest, TextSizeGrowsEachLabelAsFarAsItsBoxAllows) {
         }
         label.GetNode().SetActive(false);
     }
+    // Text drawn outside labels follows the same rule.
+    EXPECT_EQ(Ui::ScaledFontSize(&graphics, 0, "ABCD", 40.0f, {400, 100}), 60.0f);
+    EXPECT_EQ(Ui::ScaledFontSize(&graphics, 0, "ABCD", 40.0f, {100, 100}), 50.0f);
+    EXPECT_EQ(Ui::ScaledFontSize(nullptr, 0, "ABCD", 40.0f, {10, 10}), 60.0f);
 }
 
 TEST_F(LabelTest, ChangingTheTextSizeRedrawsEveryLabelAtOnce) {
