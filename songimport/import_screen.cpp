@@ -21,6 +21,7 @@
 #include "ui/localization.h"
 #include "ui/panel.h"
 #include "ui/screen_manager.h"
+#include "ui/sprite.h"
 
 namespace Kesto::Orvane {
 
@@ -85,6 +86,13 @@ void PopBackUtf8(std::string& text) {
 }
 
 Ui::Label& CaptionOf(Ui::Button& button) { return *button.GetNode().GetComponentInChildren<Ui::Label>(); }
+
+// A house-style button's face colour (its resting and pressed tints follow it).
+void SetFace(Ui::Button& button, Engine::Color face) {
+    button.normalColor = face;
+    button.pressedColor = {face.r * 0.8f, face.g * 0.8f, face.b * 0.8f, face.a};
+    if (Ui::Sprite* sprite = button.GetNode().GetComponent<Ui::Sprite>()) sprite->look.color = face;
+}
 
 } // namespace
 
@@ -527,6 +535,7 @@ void SongImportController::RefreshDisplay() {
                    " - " + NoteName(part.lowest) + ".." + NoteName(part.highest);
         if (analysis.gameLayout && part.track == 0) caption += " (" + soundWord + ")";
         button.GetNode().SetActive(true);
+        SetFace(button, melody ? Style::PINK : Style::MUTED);
         button.SetInteractable(!part.drums && !analysis.gameLayout);
         CaptionOf(button).SetText(std::move(caption));
     }
@@ -537,6 +546,7 @@ void SongImportController::RefreshDisplay() {
         lbTickPerTile->SetText(Replace(Text("import_tile_length"), "{0}", std::to_string(choice.tickPerTile)));
     if (btConfirm) {
         btConfirm->GetNode().SetActive(reviewing || finished);
+        btConfirm->GetNode().transform.position.x = finished ? -230.0f : 0.0f;
         CaptionOf(*btConfirm).SetKey(finished ? "import_rename" : "import_confirm");
     }
     if (btPlay) btPlay->GetNode().SetActive(finished);
