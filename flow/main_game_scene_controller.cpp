@@ -7,6 +7,7 @@
 #include "achievements/achievement_helper.h"
 #include "data/game_manager.h"
 #include "data/message_bus.h"
+#include "data/own_song_id.h"
 #include "data/profile_helper.h"
 #include "economy/lives_manager.h"
 #include "economy/theme_carousel.h"
@@ -118,6 +119,11 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
     co_await first;
 
     const auto song = SongOf(levelData);
+    if (song && IsOwnSongStoreID(song->storeID)) {
+        // The player's own songs are not packaged: the song loader reads their tile file.
+        levelLoader->DownLoadAndCacheSongData(song);
+        co_return;
+    }
     Engine::Resources& resources = GetWorld().GetResources();
     std::optional<SongTileData> tiles;
     if (song)
