@@ -10,6 +10,7 @@
 #include "flow/scene_manager.h"
 #include "menus/menu_art.h"
 #include "menus/menu_piano.h"
+#include "menus/practice_chooser.h"
 #include "menus/song_catalogue.h"
 #include "menus/song_preview.h"
 #include "services/ad_helper.h"
@@ -101,6 +102,9 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& content = view.AddChild("Content");
     home.table->SetContent(content);
     home.container = &content;
+
+    home.practice = &PracticeChooser::Build(sceneRoot);
+    home.practice->takeStart = [&home] { return home.latch.Take(); };
 }
 
 void HomeSceneController::Start() {
@@ -140,6 +144,7 @@ void HomeSceneController::SpawnSongsItem() {
         y += HEADER_HEIGHT * 0.5f + SongItemView::ROW_HEIGHT * 0.5f;
         for (const auto& song : songs) {
             SongItemView& row = SongItemView::Build(*container, "Song" + std::to_string(index + 1), {540.0f, y});
+            row.showPractice = practice != nullptr;
             row.SetIndex(++index);
             row.SetModel(song);
             subscriptions.push_back(row.OnSongSelected.Subscribe(
@@ -150,6 +155,9 @@ void HomeSceneController::SpawnSongsItem() {
             }));
             subscriptions.push_back(row.OnHoldEnded.Subscribe([this](SongItemView&) {
                 if (preview) preview->Stop();
+            }));
+            subscriptions.push_back(row.OnPracticeRequested.Subscribe([this](SongItemView& r) {
+                if (practice) practice->Open(r.Model());
             }));
             songItems.push_back(&row);
             y += SongItemView::ROW_HEIGHT;
@@ -167,6 +175,10 @@ void HomeSceneController::OnShown() {
     SlideIn(body, -1.0f);
     FindLastPlayed();
     ResetSongListHome();
+}
+
+void HomeSceneController::OnHidden() {
+    if (practice) practice->Close();
 }
 
 void HomeSceneController::FindLastPlayed() {

@@ -21,6 +21,7 @@ class ScrollView;
 namespace Kesto::Orvane {
 
 class MenuPiano;
+class PracticeChooser;
 class SongPreview;
 
 // The last-played card: shows the song's name.
@@ -38,6 +39,7 @@ public:
 
     void Start() override;
     void OnShown() override;
+    void OnHidden() override;
     void OnDestroy() override;
 
     void SpawnSongsItem();
@@ -60,6 +62,7 @@ public:
     Ui::Label* lbVideoReward = nullptr;
     SongPreview* preview = nullptr;  // holding a row plays its opening bars
     MenuPiano* piano = nullptr;
+    PracticeChooser* practice = nullptr;
     Engine::Node* body = nullptr;  // everything but the backdrop; slides in when shown
 
 private:

@@ -88,8 +88,8 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
 
     view.lbIndex = &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 60.0f}, "", 40.0f, Style::SUBTEXT);
     view.lbIndex->shrinkToFit = true;
-    view.lbSongTitle = &LeftText(row, "Title", {-130.0f, -30.0f}, {540.0f, 56.0f}, 44.0f, Style::TEXT);
-    view.lbAuthor = &LeftText(row, "Author", {-130.0f, 18.0f}, {540.0f, 40.0f}, 30.0f, Style::SUBTEXT);
+    view.lbSongTitle = &LeftText(row, "Title", {-150.0f, -30.0f}, {500.0f, 56.0f}, 44.0f, Style::TEXT);
+    view.lbAuthor = &LeftText(row, "Author", {-150.0f, 18.0f}, {500.0f, 40.0f}, 30.0f, Style::SUBTEXT);
     view.bannerHot = &Banner(row, "BannerHot", "song_banner_hot", Style::PINK);
     view.bannerNew = &Banner(row, "BannerNew", "song_banner_new", NEW_GREEN);
 
@@ -118,6 +118,11 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.unlockedGroup = &unlocked;
     view.btnPlay = &Style::AddButton(unlocked, "Play", {}, {190.0f, 112.0f}, "", Style::PINK);
     view.btnPlay->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("common_play");
+    view.btnPractice = &Style::AddButton(unlocked, "Practice", {-185.0f, 0.0f}, {150.0f, 76.0f}, "", Style::MUTED);
+    Ui::Label* practice = view.btnPractice->GetNode().GetComponentInChildren<Ui::Label>();
+    practice->shrinkToFit = true;
+    practice->SetKey("song_practice");
+    view.btnPractice->GetNode().SetActive(false);
 
     Engine::Node& locked = row.AddChild("Locked");
     locked.transform.position = {300.0f, 0.0f};
@@ -136,6 +141,8 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.buttonSubscriptions.push_back(view.btnBuy->onClick.Subscribe([&view] { view.OnSongBuyItemClicked(); }));
     view.buttonSubscriptions.push_back(view.btnTry->onClick.Subscribe([&view] { view.OnTrySongClicked(); }));
     view.buttonSubscriptions.push_back(view.btnFavorite->onClick.Subscribe([&view] { view.changeFavorite(); }));
+    view.buttonSubscriptions.push_back(
+        view.btnPractice->onClick.Subscribe([&view] { view.OnPracticeRequested.Emit(view); }));
     return view;
 }
 
@@ -222,6 +229,7 @@ void SongItemView::ShowLockedUI() {
 void SongItemView::ShowUnlockedUI() {
     if (lockedGroup) lockedGroup->SetActive(false);
     if (unlockedGroup) unlockedGroup->SetActive(true);
+    if (btnPractice) btnPractice->GetNode().SetActive(showPractice);
 }
 
 void SongItemView::ShowSongResult() {

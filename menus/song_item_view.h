@@ -77,9 +77,13 @@ public:
     // A finger held on the row's face, and lifted again (the song's preview).
     Engine::Signal<SongItemView&> OnHoldStarted;
     Engine::Signal<SongItemView&> OnHoldEnded;
+    // The practice button of an open song.
+    Engine::Signal<SongItemView&> OnPracticeRequested;
 
     // Whether the row shows the favourite hearts (only the song-list screen does).
     bool showFavorite = false;
+    // Whether an open song's row offers practice (the screens that own a practice chooser).
+    bool showPractice = false;
 
     void SetModel(std::shared_ptr<SongDataModel> song);
     const std::shared_ptr<SongDataModel>& Model() const { return model; }
@@ -117,6 +121,7 @@ public:
     Ui::Button* btnBuy = nullptr;
     Ui::Button* btnTry = nullptr;
     Ui::Button* btnFavorite = nullptr;
+    Ui::Button* btnPractice = nullptr;
     RowHoldArea* holdArea = nullptr;
 
 private:

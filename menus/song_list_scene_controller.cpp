@@ -15,6 +15,7 @@
 #include "flow/scene_manager.h"
 #include "menus/menu_art.h"
 #include "menus/own_songs_view.h"
+#include "menus/practice_chooser.h"
 #include "menus/search_field.h"
 #include "menus/song_preview.h"
 #include "services/adverts_panel_style.h"
@@ -121,6 +122,9 @@ void SongListView::Initialize() {
         }));
         subscriptions.push_back(row->OnHoldEnded.Subscribe([this](SongItemView&) {
             if (preview) preview->Stop();
+        }));
+        subscriptions.push_back(row->OnPracticeRequested.Subscribe([this](SongItemView& r) {
+            if (practice) practice->Open(r.Model());
         }));
     }
 }
@@ -259,6 +263,7 @@ void SongFavoriteController::SpawnSongsItem() {
             continue;
         SongItemView& row = SongItemView::Build(*container, "Favorite" + std::to_string(index + 1), {540.0f, y});
         row.showFavorite = true;
+        row.showPractice = practice != nullptr;
         row.SetIndex(++index);
         row.SetModel(song);
         subscriptions.push_back(row.OnChangeFavorite.Subscribe([this](SongItemView& r) { OnChangFavorite(r); }));
@@ -273,6 +278,9 @@ void SongFavoriteController::SpawnSongsItem() {
         }));
         subscriptions.push_back(row.OnHoldEnded.Subscribe([this](SongItemView&) {
             if (preview) preview->Stop();
+        }));
+        subscriptions.push_back(row.OnPracticeRequested.Subscribe([this](SongItemView& r) {
+            if (practice) practice->Open(r.Model());
         }));
         rows.push_back(&row);
         y += SongItemView::ROW_HEIGHT;
@@ -327,6 +335,7 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     for (int i = 0; i < SongListView::ROW_OBJECTS; ++i) {
         SongItemView& row = SongItemView::Build(*songContent, "Row" + std::to_string(i), {540.0f, 0.0f});
         row.showFavorite = true;
+        row.showPractice = true;
         // Rows start hidden; the list shows the ones it places.
         row.GetNode().SetActive(false);
         view.rows.push_back(&row);
@@ -357,6 +366,12 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     ownTab.onSongSelected = [&view](const std::shared_ptr<SongDataModel>& song) { view.OnSongItemClicked(song); };
     ownTab.preview = &preview;
     screen.ownTab = &ownTab;
+
+    PracticeChooser& practice = PracticeChooser::Build(sceneRoot);
+    practice.takeStart = [&view] { return view.latch.Take(); };
+    view.practice = &practice;
+    favoriteTab.practice = &practice;
+    screen.practice = &practice;
 }
 
 void SongListSceneController::OnShown() {
@@ -373,7 +388,9 @@ void SongListSceneController::OnShown() {
     Utils::ConsentCheck::Instance().StartFromSongList();
 }
 
-void SongListSceneController::OnHidden() {}
+void SongListSceneController::OnHidden() {
+    if (practice) practice->Close();
+}
 
 void SongListSceneController::OnClickSongTab() { ShowTab(Tab::Songs); }
 void SongListSceneController::OnClickFavoriteTab() { ShowTab(Tab::Favorites); }

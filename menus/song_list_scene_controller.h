@@ -27,6 +27,7 @@ namespace Kesto::Orvane {
 
 struct StoreDataModel;
 class OwnSongsView;
+class PracticeChooser;
 class SearchField;
 class SongPreview;
 
@@ -62,6 +63,7 @@ public:
     Ui::Label* lbSort = nullptr;
     Engine::Node* noMatch = nullptr;  // "no song matches" while a search finds nothing
     SongPreview* preview = nullptr;
+    PracticeChooser* practice = nullptr;
     std::vector<Engine::Subscription> controlSubscriptions;  // the search bar's buttons
     std::vector<SongItemView*> rows;
     std::int32_t lastViewStoreVersion = 0;
@@ -105,6 +107,7 @@ public:
     std::function<void(const std::shared_ptr<SongDataModel>&)> onSongSelected;
     std::function<void(SongItemView&)> onTryToBuySong;
     SongPreview* preview = nullptr;
+    PracticeChooser* practice = nullptr;
 
 private:
     Engine::Routine C_Spawn();
@@ -126,6 +129,7 @@ public:
     SongListView* songTab = nullptr;
     SongFavoriteController* favoriteTab = nullptr;
     OwnSongsView* ownTab = nullptr;
+    PracticeChooser* practice = nullptr;
     Ui::Button* btnSongTab = nullptr;
     Ui::Button* btnFavoriteTab = nullptr;
     Ui::Button* btnOwnTab = nullptr;

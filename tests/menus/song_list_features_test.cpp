@@ -15,6 +15,8 @@
 #include "menus/home_scene_controller.h"
 #include "menus/main_menu_controller.h"
 #include "menus/own_songs_view.h"
+#include "menus/practice_chooser.h"
+#include "flow/practice.h"
 #include "menus/menu_piano.h"
 #include "menus/search_field.h"
 #include "menus/song_catalogue.h"
@@ -449,6 +451,53 @@ TEST_F(SongListFeatures, MySongsListsImportedSongsAndRenamesAndDeletesThem) {
     EXPECT_EQ(CurrentSong(), first->storeID);
     StepSeconds(0.5);
     EXPECT_EQ(Ui::ScreenManager::Instance().CurrentScreen(), "MainGame");
+}
+
+TEST_F(SongListFeatures, PracticeChooserStartsAPracticeRunAtTheChosenSpeedWithoutALife) {
+    SetCatalogue({Song("open", "Open Song", "A", 0), Song("locked", "Locked Song", "B", 40)});
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(0);
+    SongListSceneController& screen = OpenSongList();
+    SongListView& view = *screen.songTab;
+    SongItemView* open = RowOf(view, "open");
+    SongItemView* locked = RowOf(view, "locked");
+    ASSERT_TRUE(open && locked);
+    EXPECT_TRUE(open->btnPractice->GetNode().IsActiveInHierarchy());
+    EXPECT_FALSE(locked->btnPractice->GetNode().IsActiveInHierarchy()) << "a locked song has no practice";
+
+    Kesto::Orvane::PracticeChooser& chooser = *screen.practice;
+    Tap(*open->btnPractice);
+    ASSERT_TRUE(chooser.IsOpen());
+    EXPECT_EQ(chooser.lbSong->Text(), "Open Song");
+    EXPECT_EQ(chooser.lbSpeed->Text(), "100%");
+    EXPECT_FALSE(chooser.btnFaster->IsInteractable());
+    for (int i = 0; i < 7; ++i) Tap(*chooser.btnSlower);
+    EXPECT_EQ(chooser.lbSpeed->Text(), "50%") << "never below half speed";
+    Tap(*chooser.btnFaster);
+    Tap(*chooser.btnRamp);
+    EXPECT_TRUE(chooser.rampLook[0]->IsActiveSelf());
+    EXPECT_FALSE(chooser.Options().speedRamp);
+
+    // Cancel keeps everything; a new opening starts from the defaults.
+    Tap(*chooser.btnCancel);
+    EXPECT_FALSE(chooser.IsOpen());
+    EXPECT_EQ(CurrentSong(), "");
+    Tap(*open->btnPractice);
+    EXPECT_EQ(chooser.Options().speedPercent, 100);
+    Tap(*chooser.btnSlower);
+    Tap(*chooser.btnRamp);
+    Tap(*chooser.btnStart);
+    EXPECT_FALSE(chooser.IsOpen());
+    EXPECT_EQ(CurrentSong(), "open") << "practice needs no life";
+    const auto level = GameManager::Instance().SessionData().currentLevel;
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(3);
+    open->OnSongItemClicked();
+    EXPECT_EQ(GameManager::Instance().SessionData().currentLevel, level) << "the visit's one start is taken";
+    StepSeconds(0.5);
+    EXPECT_EQ(Ui::ScreenManager::Instance().CurrentScreen(), "MainGame");
+    const auto armed = Kesto::Orvane::PracticeMode::Instance().TakeArmed();
+    ASSERT_TRUE(armed.has_value());
+    EXPECT_EQ(armed->speedPercent, 90);
+    EXPECT_FALSE(armed->speedRamp);
 }
 
 } // namespace
