@@ -1,8 +1,11 @@
 // The menus drawn by the desktop renderer (SDL's offscreen driver, software) and read back: the top
-// and bottom bars over the screens, the marked tab, rows with their buttons. ORVANE_MENU_FRAMES=<folder>
-// also writes each frame as a PNG.
+// and bottom bars over the screens, the marked tab, rows with their buttons, and every screen's texts in
+// a Latin, a right-to-left and a CJK language with a font that has all their letters (so no letter is
+// drawn as a missing-glyph box). ORVANE_MENU_FRAMES=<folder> also writes each frame as a PNG.
 
 #include <gtest/gtest.h>
+
+#include <SDL_ttf.h>
 
 #include "tests/support/render_frame.h"
 
@@ -11,6 +14,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/game_config_model.h"
 #include "data/game_manager.h"
@@ -18,16 +24,20 @@
 #include "data/message_bus.h"
 #include "data/profile_helper.h"
 #include "engine/files.h"
+#include "engine/resources.h"
 #include "engine/world.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
 #include "flow/scene_manager.h"
 #include "menus/main_menu_controller.h"
 #include "menus/menu_scenes.h"
+#include "menus/settings_scenes.h"
 #include "platform/sdl/sdl_platform.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -80,6 +90,7 @@ protected:
         Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
         Kesto::Orvane::RegisterFlowScenes(*world);
         Kesto::Orvane::RegisterMenuScenes(*world);
+        Kesto::Orvane::RegisterSettingsScenes(*world);
         world->RegisterScene("SplashScreen", [](Engine::Node&) {});
         Kesto::Orvane::SceneManager::Instance().Initialize();
         world->Step();
@@ -87,6 +98,7 @@ protected:
         Steps(3);
     }
     void TearDown() override {
+        for (auto& [font, face] : fonts) TTF_CloseFont(font);
         world.reset();
         platform.reset();
     }
@@ -97,8 +109,89 @@ protected:
     Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_MENU_FRAMES"); }
     static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
 
+    // The fonts the renderer may draw a text in for `language`: the language's packaged font, the
+    // drawing world's default and the system's faces for other scripts.
+    void OpenFontsFor(const std::string& language) {
+        for (auto& [font, face] : fonts) TTF_CloseFont(font);
+        fonts.clear();
+        std::vector<std::pair<std::filesystem::path, int>> files;
+        const std::string resource(Kesto::Orvane::GameManager::FontResourceFor(language));
+        int face = language == "Japanese" ? 0 : language == "Korean" ? 1 : language == "Chinese" ? 2 : 0;
+        if (const auto file = world->GetResources().FilePath(resource)) {
+            if (file->extension() != ".ttc") face = 0;
+            files.emplace_back(*file, face);
+        }
+        for (const char* name : {"NotoSans-Bold.ttf", "NotoSans-Regular.ttf", "NotoSansArabic-Regular.ttf",
+                                 "NotoSansHebrew-Regular.ttf", "NotoSansThai-Regular.ttf",
+                                 "NotoSansDevanagari-Regular.ttf"})
+            files.emplace_back(Sdl::Graphics::FindSystemFont(name), 0);
+        files.emplace_back(Sdl::Graphics::FindSystemFont("NotoSansCJK-Regular.ttc"), 2);
+        for (const auto& [file, index] : files) {
+            if (file.empty()) continue;
+            if (TTF_Font* font = TTF_OpenFontIndex(file.string().c_str(), 32, index)) fonts.emplace_back(font, index);
+        }
+        ASSERT_FALSE(fonts.empty());
+    }
+    // True when one of the fonts has every letter of `text`.
+    bool Drawable(std::string_view text) const {
+        std::vector<char32_t> letters;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t cp = length == 1 ? c : c & (0xFF >> (length + 1));
+            for (int k = 1; k < length && i + k < text.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += length;
+            if (cp >= 0x20 && cp != 0x200D && cp != 0xFE0F) letters.push_back(cp);
+        }
+        for (const auto& [font, face] : fonts) {
+            bool all = true;
+            for (char32_t cp : letters) all = all && TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp));
+            if (all) return true;
+        }
+        return false;
+    }
+    // Every label shown under the scenes: a bound label shows its table's text, and every text has a
+    // font with all its letters. Answers the number of texts checked.
+    int CheckTexts(const std::vector<const char*>& scenes) {
+        int checked = 0;
+        std::vector<const Engine::Node*> stack;
+        for (const char* scene : scenes) {
+            const Engine::Node* root = world->SceneRoot(scene);
+            EXPECT_NE(root, nullptr) << scene;
+            if (root) stack.push_back(root);
+        }
+        while (!stack.empty()) {
+            const Engine::Node* node = stack.back();
+            stack.pop_back();
+            if (!node->IsActiveInHierarchy()) continue;
+            for (const auto& child : node->Children()) stack.push_back(child.get());
+            const Ui::Label* label = node->GetComponent<Ui::Label>();
+            if (!label) continue;
+            if (!label->Key().empty()) {
+                EXPECT_NE(label->Text(), label->Key()) << "no text for " << label->Key();
+                EXPECT_FALSE(label->Text().empty()) << label->Key();
+            }
+            if (label->Text().empty()) continue;
+            EXPECT_TRUE(Drawable(label->Text())) << "'" << label->Text() << "' under " << node->Name();
+            ++checked;
+        }
+        return checked;
+    }
+    // Pixels of `frame` inside a reference-screen rectangle that are nearly white (drawn text).
+    static int WhitePixels(const Sdl::Image& frame, float x, float y, float w, float h) {
+        int count = 0;
+        for (float py = y; py < y + h; py += 2.0f)
+            for (float px = x; px < x + w; px += 2.0f) {
+                const Color c = Testing::AtReference(frame, px, py);
+                count += c.r > 0.9f && c.g > 0.9f && c.b > 0.9f;
+            }
+        return count;
+    }
+
     std::unique_ptr<Sdl::Platform> platform;
     std::unique_ptr<Engine::World> world;
+    std::vector<std::pair<TTF_Font*, int>> fonts;
 };
 
 TEST_F(MenusRender, HomeScreenUnderTheBarsWithTheHomeTabMarked) {
@@ -128,6 +221,39 @@ TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {
     Kesto::Orvane::MainMenuController::Instance()->ShowPanelErrorNet();
     const Sdl::Image frame = Frame("no_network");
     EXPECT_TRUE(Near(At(frame, 300, 1600), Style::CARD_EDGE)) << "notice card";
+}
+
+TEST_F(MenusRender, EveryScreenDrawsItsTextsInALatinARightToLeftAndACjkLanguage) {
+    Kesto::Orvane::SceneManager& navigation = Kesto::Orvane::SceneManager::Instance();
+    for (const std::string language : {"English", "Arabic", "Japanese"}) {
+        SCOPED_TRACE(language);
+        Ui::Localization::Instance().SetLanguage(language);
+        Kesto::Orvane::GameManager::Instance().SetupGameFont(language);
+        OpenFontsFor(language);
+
+        navigation.OpenScene(Scenes::HomeUI);
+        Steps(40);
+        Frame(("home_" + language).c_str());
+        EXPECT_GT(CheckTexts({"HomeUI", "MainMenu"}), 15);
+
+        navigation.OpenScene(Scenes::SongList);
+        Steps(40);
+        Frame(("song_list_" + language).c_str());
+        EXPECT_GT(CheckTexts({"SongList", "MainMenu"}), 15);
+
+        navigation.OpenScene(Scenes::SettingUI);
+        Steps(40);
+        const Sdl::Image settings = Frame(("settings_" + language).c_str());
+        EXPECT_GT(CheckTexts({"SettingUI", "MainMenu"}), 15);
+        EXPECT_GT(WhitePixels(settings, 240.0f, 210.0f, 600.0f, 100.0f), 100) << "the title is drawn";
+
+        navigation.OpenPopup(Scenes::ChooseLanguagePopUp);
+        Steps(20);
+        Frame(("language_" + language).c_str());
+        EXPECT_GE(CheckTexts({"ChooseLanguagePopUp"}), 14);
+        navigation.CloseScene();
+        Steps(20);
+    }
 }
 
 } // namespace
