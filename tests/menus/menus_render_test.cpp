@@ -31,6 +31,9 @@
 #include "flow/scene_manager.h"
 #include "menus/main_menu_controller.h"
 #include "menus/menu_scenes.h"
+#include "menus/own_songs_view.h"
+#include "menus/practice_chooser.h"
+#include "menus/song_list_scene_controller.h"
 #include "menus/settings_scenes.h"
 #include "platform/sdl/sdl_platform.h"
 #include "services/adverts_panel_style.h"
@@ -254,6 +257,28 @@ TEST_F(MenusRender, EveryScreenDrawsItsTextsInALatinARightToLeftAndACjkLanguage)
         navigation.CloseScene();
         Steps(20);
     }
+}
+
+TEST_F(MenusRender, MySongsTabAndThePracticeChooser) {
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::SongList);
+    Steps(40);
+    auto* screen = world->SceneRoot("SongList")->GetComponent<Kesto::Orvane::SongListSceneController>();
+    ASSERT_NE(screen, nullptr);
+    screen->OnClickOwnTab();
+    Steps(5);
+    const Sdl::Image own = Frame("my_songs");
+    EXPECT_TRUE(Near(At(own, 740, 210), Style::PINK)) << "My songs tab chosen";
+    EXPECT_TRUE(Near(At(own, 60, 210), Style::MUTED)) << "Songs tab not chosen";
+    EXPECT_TRUE(Near(At(own, 100, 342), Style::PINK)) << "import button";
+    EXPECT_TRUE(screen->ownTab->IsEmptyShown());
+
+    screen->OnClickSongTab();
+    Steps(5);
+    screen->practice->Open(Kesto::Orvane::GameManager::Instance().storeData->listAllSongs[5]);
+    Steps(5);
+    const Sdl::Image practice = Frame("practice");
+    EXPECT_TRUE(Near(At(practice, 540 + 220, 960 + 220), Style::PINK)) << "start button";
+    EXPECT_TRUE(Near(At(practice, 540 + 330 + 40, 960 + 60), Style::PINK)) << "speed rises: on";
 }
 
 } // namespace
