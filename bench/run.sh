@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs every benchmark of a build pinned to two cores and keeps each one's output in OUT:
+#   bench/run.sh <build dir> <out dir> [cpus=0,1]
+# Google Benchmark programs write JSON (<name>.json); the measuring programs write text (<name>.txt).
+# docs/performance.md turns these into ratios against each budget.
+set -eu
+build=$1; out=$2; cpus=${3:-0,1}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$out"
+pin() { taskset -c "$cpus" "$@"; }
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+uptime > "$out/load.txt"
+
+for program in engine/engine_bench data/message_bus_bench gameplay/gameplay_bench song/orvane_song_bench \
+               platform/platform_startup_frame_bench stage/stage_play_frame_bench audio/audio_bench; do
+    name=$(basename "$program")
+    pin "$build/bench/$program" --benchmark_format=json --benchmark_out="$out/$name.json" \
+        --benchmark_repetitions=3 --benchmark_report_aggregates_only=true > /dev/null
+done
+
+# MIDI note extraction: the game's songs and the content server's, and synthetic songs up to 200,000 notes.
+"$build/bench/song/midi_parse_bench" --write-samples "$out"
+pin "$build/bench/song/midi_parse_bench" 50 "$repo"/content/server/Tavik/Lyrastep/Songs/*.mid \
+    "$repo/assets/songs/menu_piano.mid" "$out"/synthetic_*.mid > "$out/midi_parse_bench.txt"
+
+# The note audio's own measurements.
+pin "$build/bench/audio/audio_measure" latency --buffer 256 --trials 2000 > "$out/audio_latency.txt"
+pin "$build/bench/audio/audio_measure" render --notes 32 --buffer 256 > "$out/audio_render.txt"
+pin "$build/bench/audio/audio_measure" load --dynamic on > "$out/audio_load.txt"
+pin "$build/bench/audio/audio_measure" startup > "$out/audio_startup.txt"
+uptime >> "$out/load.txt"
