@@ -499,6 +499,12 @@ void Banner::Awake() {
     label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, {760.0f, 90.0f}, 50.0f, Art().titleFont, Color::White());
 }
 
+void Banner::Resize(Vec2 bannerSize) {
+    size = bannerSize;
+    // The text keeps inside the pill: 30 from its ends, an eighth of its height from top and bottom.
+    label->size = {std::max(bannerSize.x - 60.0f, 0.0f), bannerSize.y * 0.75f};
+}
+
 void Banner::SetText(std::string text) { label->SetText(std::move(text)); }
 void Banner::SetText(const char* key, std::string fallback) { SetLocalizedText(*label, key, std::move(fallback)); }
 

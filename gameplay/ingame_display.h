@@ -168,6 +168,8 @@ private:
 class Banner : public Ui::Widget {
 public:
     void Awake() override;
+    // The pill's size, with the text's box inside it.
+    void Resize(Engine::Vec2 bannerSize);
     void SetText(std::string text);
     // A localised text (see SetLocalizedText).
     void SetText(const char* key, std::string fallback);

@@ -24,6 +24,8 @@
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
 #include "flow/scene_manager.h"
+#include "gameplay/ingame_display.h"
+#include "gameplay/play_scene.h"
 #include "menus/menu_scenes.h"
 #include "menus/settings_scenes.h"
 #include "platform/sdl/sdl_platform.h"
@@ -149,6 +151,25 @@ protected:
 TEST_F(TextScaleRender, SettingsScreenKeepsEveryLabelInsideItsBox) { CheckScreen(Scenes::SettingUI, "settings"); }
 
 TEST_F(TextScaleRender, SongListKeepsEveryLabelInsideItsBox) { CheckScreen(Scenes::SongList, "song_list"); }
+
+TEST_F(TextScaleRender, PlayScreenDisplaysKeepEveryLabelInsideItsBox) {
+    Kesto::Orvane::PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    Kesto::Orvane::RegisterPlayScene(*world, options);
+    world->LoadScene(Kesto::Orvane::PLAY_SCENE, true);
+    for (int i = 0; i < 70; ++i) world->Step();
+    CheckLabels(100, "play_screen_100");
+    CheckLabels(150, "play_screen_150");
+    // A banner's text stays on its pill, so a text grown to its box never runs off the pill.
+    for (const char* name : {"BannerThemes", "BannerStart", "ThemeLocked"}) {
+        const Engine::Node* node = world->SceneRoot(Kesto::Orvane::PLAY_SCENE)->Find(std::string("Hud/") + name);
+        ASSERT_NE(node, nullptr) << name;
+        const auto* banner = node->GetComponent<Kesto::Orvane::Banner>();
+        ASSERT_NE(banner, nullptr) << name;
+        EXPECT_LE(banner->label->size.x, banner->size.x) << name;
+        EXPECT_LE(banner->label->size.y, banner->size.y) << name;
+    }
+}
 
 TEST_F(TextScaleRender, LongerLanguagesStayInsideTheirBoxesToo) {
     ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("German"));
