@@ -1,6 +1,7 @@
 #include "songimport/import_screen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -69,6 +70,21 @@ std::string NameFromSource(const std::string& source) {
     if (dot != std::string::npos && dot > 0) last = last.substr(0, dot);
     std::replace(last.begin(), last.end(), '_', ' ');
     return last;
+}
+
+// The path of a file:// address, its %XX escapes decoded (desktops write spaces as %20).
+std::string DecodeFileAddress(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
 }
 
 // "C4" for note 60.
@@ -256,8 +272,8 @@ void SongImportController::Update(float /*deltaTime*/) {
     if (changed && lbField) lbField->SetText(fieldText + "|");
     if (input.KeyDown(Engine::Key::Enter)) {
         if (state == State::Done || state == State::Editing) RenameImported();
-        else if (state == State::Reviewing) ConfirmImport();
-        else OpenSource(fieldText);
+        else if (state == State::Reviewing && fieldText == source) ConfirmImport();
+        else OpenSource(fieldText);  // a new path typed over the one under review reads that file
     }
 }
 
@@ -275,7 +291,7 @@ bool SongImportController::IsBrowsing() const { return chooser && chooser->IsOpe
 void SongImportController::OpenSource(std::string text) {
     if (state == State::Reading || state == State::Preparing) return;
     std::string where = Trimmed(text);
-    if (where.starts_with("file://")) where = where.substr(7);
+    if (where.starts_with("file://")) where = DecodeFileAddress(where.substr(7));
     if (where.empty()) return;
     fieldText = where;
     source = where;

@@ -167,10 +167,15 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyAndTheTileLengthOfAFileWithSever
 
 TEST_F(ImportScreenTest, AFileDroppedOnTheWindowIsRead) {
     SongImportController& screen = Open();
-    world->GetInput().QueueDroppedFile(OnDisk("dropped.mid", BandSong()));
+    world->GetInput().QueueDroppedFile(OnDisk("dropped song.mid", BandSong()));
     world->Step();
     EXPECT_EQ(screen.CurrentState(), State::Reviewing) << screen.MessageKey();
     EXPECT_EQ(screen.Analysis().parts.size(), 3u);
+    // A desktop's file address, escapes and all, read over the file under review.
+    screen.fieldText.clear();
+    Type("file://" + (diskFolder / "").string() + "dropped%20song.mid");
+    EXPECT_EQ(screen.CurrentState(), State::Reviewing) << screen.MessageKey();
+    EXPECT_EQ(screen.fieldText, (diskFolder / "dropped song.mid").string());
     world->Step();
     EXPECT_TRUE(world->GetInput().DroppedFiles().empty());  // a drop is seen in one frame only
 }
