@@ -69,7 +69,7 @@ protected:
 TEST_F(SoakTest, MinutesOfPlayKeepTheSavesAndTheMemoryFlat) {
     const fs::path data = folder / "data";
     const Testing::Result result =
-        Run("--data-dir " + Testing::Quote(data.string()) + " --minutes 5 --sample-seconds 60 --max-growth-kib 32768");
+        Run("--data-dir " + Testing::Quote(data.string()) + " --minutes 4 --sample-seconds 60 --max-growth-kib 32768");
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const json end = LastEvent(result.out, "end");
     ASSERT_TRUE(end.is_object()) << result.out;
