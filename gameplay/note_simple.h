@@ -7,7 +7,8 @@
 // note field (InGameUIController) creates, positions, pools, presses and recycles tiles; tiles report
 // to the run controller (OrvaneGamePlay). Positions are field units under the field's line root: a
 // tile's node position is its bottom-left corner. Tiles draw themselves with the current theme's images,
-// or solid colours where a theme image is missing.
+// or solid colours where a theme image is missing; while the player's high-contrast switch is on, with
+// the shapes and patterns of gameplay/field_contrast.h instead.
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 // The start tile: the pink tile in the bottom row that begins a run. The note field places it in a
 // random column and hands it the touches that land on it; it draws the theme's start sprite with its
-// text and, during the first second after a run is prepared, a spinner while it refuses touches.
+// text (a plain framed tile in the high-contrast look; its breathing glow holds still while flashes are
+// calmed) and, during the first second after a run is prepared, a spinner while it refuses touches.
 //
 // Pressing it while a locked video theme is being previewed only shows the theme-locked label for one
 // second: the run does not start and the tile stays clickable.
