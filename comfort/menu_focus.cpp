@@ -122,6 +122,11 @@ void MenuFocus::Hide() {
     focused = {};
 }
 
+void MenuFocus::SetHeld(bool value) {
+    if (value && !held) Hide();
+    held = value;
+}
+
 void MenuFocus::Update(float) {
     Engine::World& world = GetWorld();
     Engine::Input& input = world.GetInput();
@@ -132,7 +137,7 @@ void MenuFocus::Update(float) {
     for (const Engine::Touch& touch : input.Touches())
         if (touch.phase == Engine::TouchPhase::Began && touch.fingerId != FINGER_ID) Hide();
     if (highlight.IsValid() && !Focused()) Hide();  // its button went away or was switched off
-    if (RunInPlay()) return;
+    if (held || RunInPlay()) return;
     struct Arrow {
         Engine::Key key;
         Engine::Vec2 direction;

@@ -35,6 +35,10 @@ public:
     bool Press();
     // The buttons focus can go to now.
     std::vector<Ui::Button*> Candidates() const;
+    // While held, the arrows and Enter are left to the screen that asked (a key being bound, taps being
+    // counted) and the highlight is hidden.
+    void SetHeld(bool value);
+    bool IsHeld() const { return held; }
 
 private:
     void Show(Ui::Button* button);
@@ -44,6 +48,7 @@ private:
     Engine::NodeId focused;
     Engine::NodeId highlight;
     bool releasePending = false;
+    bool held = false;
     Engine::Vec2 pressedAt;
 };
 

@@ -6,6 +6,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/play_offsets.h"
+#include "comfort/menu_focus.h"
 #include "engine/log.h"
 #include "engine/world.h"
 #include "services/adverts_panel_style.h"
@@ -146,7 +147,20 @@ void PlayOptionsPopUp::OnShown() {
     RefreshController();
 }
 
-void PlayOptionsPopUp::OnHidden() { rebinding = -1; }
+void PlayOptionsPopUp::OnHidden() {
+    rebinding = -1;
+    if (auto* focus = MenuFocus::TryInstance()) focus->SetHeld(false);
+}
+
+void PlayOptionsPopUp::HoldFocus() {
+    // Keys being bound, held together or tapped along are not the menus' to move through.
+    if (auto* focus = MenuFocus::TryInstance()) focus->SetHeld(IsShown() && WantsRawKeys());
+}
+
+bool PlayOptionsPopUp::WantsRawKeys() const {
+    if (rebinding >= 0 || page == Page::KeyTest) return true;
+    return page == Page::Calibration && tapErrors.size() < TAPS_WANTED && clicksSounded < CLICK_COUNT;
+}
 
 void PlayOptionsPopUp::ShowPage(Page newPage) {
     page = newPage;
@@ -157,6 +171,7 @@ void PlayOptionsPopUp::ShowPage(Page newPage) {
         RefreshOffsets();
         RefreshBindings();
     }
+    HoldFocus();
 }
 
 void PlayOptionsPopUp::OnKeyBack() {
@@ -171,6 +186,7 @@ void PlayOptionsPopUp::OnKeyBack() {
 }
 
 void PlayOptionsPopUp::Update(float) {
+    HoldFocus();
     switch (page) {
     case Page::Main:
         if (rebinding >= 0) UpdateRebinding();
@@ -209,6 +225,7 @@ void PlayOptionsPopUp::StartRebinding(int column) {
     if (column < 0 || column >= Engine::COLUMN_COUNT) return;
     rebinding = column;
     RefreshBindings();
+    HoldFocus();
 }
 
 void PlayOptionsPopUp::BindColumn(int column, int scancode) {
@@ -291,6 +308,7 @@ void PlayOptionsPopUp::RestartCalibration() {
     // A long tile let go early in the last run leaves the sound cancelled until the next tile.
     Kesto::Utils::AudioManager::Instance().cancelSound = false;
     RefreshCalibration();
+    HoldFocus();
 }
 
 bool PlayOptionsPopUp::TappedThisFrame(double& when) const {

@@ -75,6 +75,8 @@ public:
 
     void ShowPage(Page page);
     Page CurrentPage() const { return page; }
+    // A key being bound, the key test, or taps being counted: the menu focus leaves the keys alone.
+    bool WantsRawKeys() const;
 
     void OnShown() override;
     void OnHidden() override;
@@ -96,6 +98,7 @@ public:
 
 private:
     void Subscribe(Ui::Button& button, std::function<void()> action);
+    void HoldFocus();
     void RefreshOffsets();
     void RefreshBindings();
     void RefreshController();

@@ -87,4 +87,19 @@ TEST_F(MenuFocusTest, AnOpenPopupKeepsTheFocusAmongItsButtons) {
     }
 }
 
+TEST_F(MenuFocusTest, KeysBeingBoundAreNotTheMenusToMoveThrough) {
+    Kesto::Orvane::OpenPlayOptions(world);
+    StepFrames(3);
+    auto* popup = world.SceneRoot(Kesto::Orvane::PlayOptionsPopUp::SCENE_NAME)->GetComponent<Kesto::Orvane::PlayOptionsPopUp>();
+    Key(Engine::Key::Down);
+    ASSERT_NE(Focused(), nullptr);
+    popup->StartRebinding(0);
+    Key(Engine::Key::Down);  // bound to the first column, not a move
+    EXPECT_EQ(world.GetInput().ColumnBindings()[0], Engine::ScancodeOfKey(Engine::Key::Down));
+    StepFrames();
+    EXPECT_FALSE(MenuFocus::Instance().IsHeld());
+    Key(Engine::Key::Down);
+    EXPECT_NE(Focused(), nullptr);  // the arrows move the focus again
+}
+
 } // namespace
