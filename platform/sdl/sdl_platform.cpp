@@ -158,8 +158,9 @@ double Platform::StampOf(std::uint64_t counter, Engine::World& world) const {
 
 void Platform::PumpEvents(Engine::World& world) {
     Engine::Input& input = world.GetInput();
-    if (!bindingsLoaded) {
-        bindingsLoaded = true;
+    if (bindingsWorld != &world) {
+        // The column keys the player chose in an earlier run, from the first frame of this one.
+        bindingsWorld = &world;
         input.SetColumnScancodes(Engine::LoadColumnScancodes(world.Settings()));
         input.SetScancodeNamer([](int scancode) {
             const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));

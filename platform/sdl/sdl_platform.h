@@ -140,7 +140,7 @@ private:
     };
     std::unordered_map<std::int32_t, Controller> controllers;  // by joystick instance id
     std::vector<std::string> controllerNames;
-    bool bindingsLoaded = false;
+    const Engine::World* bindingsWorld = nullptr;  // the world the stored column keys were handed to
     bool controllersStarted = false;
     // Events taken from SDL while the frame waited, with their performance-counter stamps.
     struct Waiting;
