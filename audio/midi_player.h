@@ -26,7 +26,8 @@ public:
     // Sounds a played tile's notes: with `respectTimeStampDifferent` they keep their distance to the
     // first note, shifted by `delay` and divided by `timeRatio` (the run's speed ratio), counted from the
     // tap being handled (AudioManager::NoteTime); notes due within 0.02 s sound at once, the others wait
-    // in game time (stopping while the game is paused) and are dropped if cancelSound is set by then.
+    // in game time (stopping while the game is paused) and are dropped if cancelSound is set before
+    // they are handed over, LOOKAHEAD_SECONDS ahead of their time.
     // An absent or empty list sounds nothing; steady play allocates nothing.
     void PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent, float delay);
     void PlayPianoNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent, float delay) {
@@ -53,7 +54,7 @@ public:
 
 private:
     struct WaitingNote {
-        double gameDue;  // game time at which it is handed over (minus LOOKAHEAD_SECONDS)
+        double gameDue;  // game time at which it is handed over, LOOKAHEAD_SECONDS before its own
         double realDue;  // real time at which it sounds
         std::int32_t id;
         float volume;
