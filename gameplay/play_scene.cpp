@@ -16,6 +16,7 @@
 #include "gameplay/packaged_song.h"
 #include "gameplay/particles.h"
 #include "gameplay/start_tile.h"
+#include "ui/accessibility.h"
 #include "ui/ui_input.h"
 
 namespace Kesto::Orvane {
@@ -123,6 +124,7 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     PlayScreenArt::Instance();
     ThemeManager& themes = ThemeManager::Instance();
     Ui::UiInput::Instance();  // the stop button takes its touches even where no screen manager runs
+    Ui::Accessibility::Instance();  // the field asks for the player's switches on every frame
 
     // The background camera: the UI camera's view, drawn before everything else.
     Engine::Camera& backgroundCamera = world.Camera(BACKGROUND_LAYER);
