@@ -12,6 +12,7 @@
 #include "engine/touch_area.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/note_effects.h"
+#include "gameplay/note_simple.h"
 #include "gameplay/start_tile.h"
 #include "tests/support/world_fixture.h"
 #include "ui/accessibility.h"
@@ -107,6 +108,26 @@ TEST_P(CalmEffectsTest, StartTileGlowHoldsStill) {
     ASSERT_LE(lowest, highest) << "the glow is drawn";
     if (Calm()) EXPECT_EQ(highest, lowest);
     else EXPECT_GT(highest - lowest, 0.1f) << "it breathes";
+}
+
+TEST_P(CalmEffectsTest, HeldLongTileMarkerHoldsStill) {
+    NoteMulti& tile = AddNode("Long").AddComponent<NoteMulti>();
+    tile.height = 960;
+    tile.OnShowUIWhenPress({136.0f, 200.0f});
+    tile.blinking = true;
+    float lowest = 1.0f, highest = 0.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        StepFrames(1);
+        // The held marker is the pale blue quad at the top of the held part.
+        for (const Engine::Vertex& v : world.GetDrawList().Vertices()) {
+            if (std::fabs(v.color.r - 0.85f) > 0.01f || std::fabs(v.color.g - 0.95f) > 0.01f) continue;
+            lowest = std::min(lowest, v.color.a);
+            highest = std::max(highest, v.color.a);
+        }
+    }
+    ASSERT_LE(lowest, highest) << "the marker is drawn";
+    if (Calm()) EXPECT_EQ(highest, lowest);
+    else EXPECT_GT(highest - lowest, 0.3f) << "it pulses";
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, CalmEffectsTest, ::testing::Values(false, true),
