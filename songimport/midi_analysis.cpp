@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -289,6 +290,9 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
 
     analysis.steadyMpqn = SteadyTempo(analysis.tempoMap, analysis.lastTick);
     analysis.BPM = MidiParser::BeatsPerMinute(analysis.steadyMpqn, analysis.denominator);
+    // A time signature of 1/2^30 or a tempo below one beat a minute cannot scroll.
+    if (!std::isfinite(analysis.BPM) || analysis.BPM < 1.0f)
+        return refuse(ImportProblem::Damaged, "tempo or time signature out of range");
 
     auto trackHas = [&analysis](std::int32_t track, bool drums) {
         return std::any_of(analysis.parts.begin(), analysis.parts.end(),

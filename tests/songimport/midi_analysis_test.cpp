@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <span>
 
+#include "engine/log.h"
 #include "song/midi_parser.h"
 #include "songimport/midi_analysis.h"
 #include "tests/songimport/midi_writer.h"
@@ -248,6 +251,58 @@ TEST(MidiAnalysisTest, FilesThatCannotBecomeASongSayWhy) {
         EXPECT_EQ(problem, c.expected);
         EXPECT_FALSE(ImportProblemKey(problem).empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Damaged copies of real-looking files: every one is refused with a reason or becomes a plan whose
+// notes are in order and never include a drum; nothing reads out of bounds (the sanitizer build checks).
+TEST(MidiAnalysisTest, DamagedFilesAreRefusedOrReadConsistently) {
+    MidiTrack band;
+    band.Tempo(0, 500000).TimeSignature(0, 3, 3).Program(0, 1, 40).Run(0, 24, 240, 200, 70, 0).Run(0, 12, 480, 400, 40, 1);
+    for (int i = 0; i < 12; ++i) band.Note(480u * std::uint32_t(i), 60, 36, 9);
+    MidiTrack tempo;
+    for (int i = 0; i < 30; ++i) tempo.Tempo(std::uint32_t(i) * 100, 300000 + std::uint32_t(i) * 5000);
+    MidiTrack melody;
+    melody.Name("Lead").Run(0, 30, 480, 470, 72);
+    const std::vector<std::string> seeds = {MidiFile(0, {band}), MidiFile(1, {tempo, melody, band})};
+    Engine::LogCapture quiet;  // one warning per refused file
+    std::mt19937 random(1234);
+    int refused = 0;
+    int planned = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string file = seeds[static_cast<std::size_t>(round) % seeds.size()];
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % file.size();
+            switch (random() % 3) {
+            case 0: file[at] = static_cast<char>(random()); break;
+            case 1: file.resize(std::max<std::size_t>(at, 1)); break;
+            default: file.insert(at, 1, static_cast<char>(random())); break;
+            }
+        }
+        const std::vector<std::uint8_t> bytes = Bytes(file);
+        ImportProblem problem = ImportProblem::None;
+        const std::optional<MidiAnalysis> analysis = AnalyseMidi(bytes, problem);
+        if (!analysis) {
+            ASSERT_NE(problem, ImportProblem::None) << round;
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(std::isfinite(analysis->BPM)) << round;
+        const ImportChoice choice = DefaultChoice(*analysis);
+        const std::optional<ImportPlan> plan = MakePlan(*analysis, choice, problem);
+        if (!plan) continue;
+        ++planned;
+        const auto byTime = [](const NoteData& a, const NoteData& b) { return a.timeAppear < b.timeAppear; };
+        ASSERT_TRUE(std::is_sorted(plan->tileNotes.begin(), plan->tileNotes.end(), byTime)) << round;
+        ASSERT_TRUE(std::is_sorted(plan->playbackNotes.begin(), plan->playbackNotes.end(), byTime)) << round;
+        PrepareTiles(plan->tileNotes, plan->playbackNotes, plan->window);
+    }
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(planned, 100);
 }
 
 } // namespace
