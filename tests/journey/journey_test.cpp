@@ -27,17 +27,21 @@
 #include "engine/log.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
+#include "gameplay/game_state.h"
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/note_simple.h"
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/start_tile.h"
 #include "menus/home_scene_controller.h"
 #include "menus/song_item_view.h"
+#include "menus/unlocked_songs_popup.h"
 #include "platform/headless/runner.h"
 #include "ui/button.h"
+#include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
 #include "ui/widget.h"
+#include "ui/ui_input.h"
 #include "services/house_ads.h"
 #include "achievements/achievement_list.h"
 #include "economy/theme_item_view.h"
@@ -137,8 +141,29 @@ protected:
         input.QueueTouch(0, Engine::TouchPhase::Ended, at, World().GetTime().RealtimeSinceStartup());
         Runner().Step();
     }
+    // An interstitial advert in front (the result screen shows them now and then): the player waits
+    // until it may be closed and closes it.
+    void CloseInterstitial() {
+        Engine::Node* panel = World().FindByName("HouseInterstitial");
+        if (!panel || !panel->IsActiveInHierarchy()) return;
+        auto* ads = World().Root().GetComponentInChildren<Kesto::Utils::HouseAds>();
+        Seconds(ads ? ads->interstitialCloseDelay + 0.2 : 3.5);
+        EXPECT_TRUE(TapIn(*panel, "Close")) << "the advert cannot be closed";
+        Seconds(0.3);
+    }
+    // The rating prompt comes up after some runs: the player says "not now".
+    void CloseRatingPrompt() {
+        if (!PopupOpen("RatePopUp")) return;
+        Seconds(0.5);
+        Engine::Node* root = World().SceneRoot("RatePopUp");
+        EXPECT_TRUE(root && TapIn(*root, "Close")) << "the rating prompt cannot be closed";
+        Seconds(0.5);
+    }
     // Taps the shown button called `name`; false when none is shown.
     bool Tap(std::string_view name, std::string_view scene = {}) {
+        Until([&] { return !IsShown("LoadingPanel"); }, 8.0);  // a song still loading covers the screen
+        CloseInterstitial();
+        CloseRatingPrompt();
         Engine::Node* node = Shown(name, scene);
         const Ui::Widget* widget = node ? node->GetComponent<Ui::Button>() : nullptr;
         if (!widget && node) widget = node->GetComponentInChildren<Ui::Button>();
@@ -176,7 +201,7 @@ protected:
             Seconds(0.2);
             return playing();
         }, 6.0))
-            << "the start tile did not start the run";
+            << "the start tile did not start the run" << (IsShown("ThemeCarousel") ? " (themes open)" : "") << " lives " << Lives();
     }
     // Plays every tile as it comes near the bottom until `done` holds or `seconds` pass.
     bool PlayAlong(const std::function<bool()>& done, double seconds) {
@@ -220,10 +245,33 @@ protected:
         ASSERT_TRUE(TapIn(*panel, "Close")) << "the video cannot be closed";
         Seconds(0.5);
     }
+    // What a tap on the shown `name` would reach instead, for failure messages.
+    std::string Blocker(std::string_view name) {
+        Engine::Node* node = Shown(name);
+        const Ui::Widget* widget = node ? node->GetComponent<Ui::Widget>() : nullptr;
+        if (!widget) return std::string(name) + " not shown";
+        const Engine::Rect r = widget->WorldRect();
+        const Ui::Widget* hit = Ui::UiInput::Instance().HitTest({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+        std::string popups;
+        for (const std::string& popup : Ui::ScreenManager::Instance().PopupNames()) popups += popup + " ";
+        return "a tap reaches " + (hit ? hit->GetNode().Name() + (hit->GetNode().Parent() ? " in " + hit->GetNode().Parent()->Name() : "") : std::string("nothing")) +
+               "; popups: " + popups;
+    }
+    // The result screen's retry, tapped until the play screen comes (an advert may come up first).
+    void Retry() {
+        ASSERT_TRUE(Until([&] {
+            if (Screen() == "MainGame") return true;
+            Tap("RetryBtn");
+            Seconds(0.5);
+            return Screen() == "MainGame";
+        }, 12.0)) << "the retry did not open the play screen; on " << Screen() << " " << Blocker("RetryBtn");
+    }
     // A run that ends at once, declined, up to the result screen.
     void LoseARun() {
         StartRun();
         if (::testing::Test::HasFatalFailure()) return;
+        // One tile played, then a wrong touch: a run that scored costs its life.
+        ASSERT_TRUE(PlayAlong([] { return Kesto::Orvane::Counter::GetQuantity(Kesto::Orvane::Counter::KeyScore) >= 1; }, 5.0));
         MissOnPurpose();
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(Until([&] { return IsShown("FinishGame") || IsShown("RetryBtn"); }, 8.0)) << "on " << Screen();
@@ -350,6 +398,129 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     ASSERT_TRUE(TapWhenShown("Claim", 12.0, Kesto::Orvane::WheelManager::SCENE_NAME)) << "the wheel never stopped";
     ASSERT_TRUE(Until([&] { return !PopupOpen(Kesto::Orvane::WheelManager::SCENE_NAME); }, 2.0));
     EXPECT_GT(Diamonds() + Lives(), wealth) << "the slice paid nothing";
+
+    // A free song played well: its stars lift the player's total past the next song's threshold, and
+    // the result screen announces the newly unlocked song.
+    // Greensleeves opens at two stars of the player's total.
+    ASSERT_LT(Profile().TotalStars(), 2);
+    Kesto::Orvane::SongItemView* free = HomeRow([&](const Kesto::Orvane::SongItemView& row) {
+        return !row.IsLocked() && row.Model()->pricePrimary == 0 && row.Model()->storeID != bought;
+    });
+    ASSERT_NE(free, nullptr) << "no free song on the home screen";
+    TapWidget(*free->btnPlay);
+    StartRun();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PlayAlong([] { return Kesto::Orvane::OrvaneGamePlay::Instance()->currentNumStar >= 3; }, 90.0))
+        << "three stars never came";
+    MissOnPurpose();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TapWhenShown("FinishGame", 8.0)) << "no continue offer; on " << Screen();
+    ASSERT_TRUE(Until([&] { return PopupOpen(Kesto::Orvane::UnlockSongPopupController::SCENE_NAME); }, 12.0))
+        << "no song was announced; on " << Screen();
+    Seconds(1.0);  // the popup comes in
+    auto* announced = In<Kesto::Orvane::UnlockSongPopupController>(Kesto::Orvane::UnlockSongPopupController::SCENE_NAME);
+    ASSERT_NE(announced, nullptr);
+    std::vector<std::string> announcedIds;
+    for (const auto* row : announced->listSongItems)
+        if (row->Model() && row->GetNode().IsActiveInHierarchy()) announcedIds.push_back(row->Model()->storeID);
+    EXPECT_NE(std::find(announcedIds.begin(), announcedIds.end(), "greensleeves"), announcedIds.end());
+    ASSERT_TRUE(Tap("Close", Kesto::Orvane::UnlockSongPopupController::SCENE_NAME));
+    ASSERT_TRUE(Until([&] { return IsShown("RetryBtn"); }, 4.0)) << "the result screen is gone; on " << Screen() ;
+
+    // Again: on the play screen a video theme is unlocked by a video for ten minutes and applied.
+    Retry();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Until([&] { return Screen() == "MainGame" && IsShown("BannerThemes", "MainGame"); }, 6.0)) << "no theme banner; on " << Screen();
+    Seconds(0.5);
+    ASSERT_TRUE(Tap("BannerThemes", "MainGame"));  // the "new looks" banner opens the carousel
+    ThemeItemView* videoTheme = nullptr;
+    ASSERT_TRUE(Until([&] {
+        videoTheme = Find<ThemeItemView>(World().Root(), [](const ThemeItemView& item) { return item.adsBlock; });
+        return videoTheme != nullptr;
+    }, 3.0)) << "no theme needs a video";
+    const int themeIndex = videoTheme->themeIndex;
+    Engine::Node* adsButton = World().Find(videoTheme->btnAds);
+    ASSERT_TRUE(adsButton && adsButton->IsActiveInHierarchy());
+    // Its video button centres it first; the video starts once it is in the middle.
+    for (int i = 0; i < 3 && !World().FindByName("HouseVideo"); ++i) {
+        TapWidget(*adsButton->GetComponent<Ui::Button>());
+        Seconds(1.0);
+    }
+    const std::int64_t unlockedAt = session->clock.UnixSeconds();
+    WatchVideoToTheEnd();
+    if (HasFatalFailure()) return;
+    ThemeManager& themes = ThemeManager::Instance();
+    EXPECT_EQ(themes.idTheme, themeIndex);
+    EXPECT_NEAR(static_cast<double>(Profile().TimeToLockTheme()), static_cast<double>(unlockedAt + 600), 30.0);
+    const std::int64_t themeLock = Profile().TimeToLockTheme();
+    Engine::Node* carousel = World().FindByName("ThemeCarousel");
+    ASSERT_NE(carousel, nullptr);
+    ASSERT_TRUE(TapIn(*carousel, "Close"));
+    ASSERT_FALSE(IsShown("ThemeCarousel")) << "the carousel stays open";
+
+    // Lives spent run after run down to none; the last retry offers more lives instead of a run.
+    int runs = 0;
+    while (Lives() > 0 && runs < 30) {
+        if (Screen() != "MainGame") {
+            Retry();
+            if (HasFatalFailure()) return;
+        }
+        LoseARun();
+        if (HasFatalFailure()) return;
+        ++runs;
+    }
+    EXPECT_EQ(Lives(), 0);
+    ASSERT_TRUE(Tap("RetryBtn"));
+    ASSERT_TRUE(Until([&] { return PopupOpen(Kesto::Utils::LivesManager::LIVES_POPUP_SCENE); }, 3.0))
+        << "no lives, yet no offer of lives; on " << Screen();
+    ASSERT_TRUE(Tap("Close", Kesto::Utils::LivesManager::LIVES_POPUP_SCENE));
+
+    // Ten minutes away from the game bring two lives back.
+    World().SetApplicationPaused(true);
+    session->clock.Advance(600.0);
+    World().SetApplicationPaused(false);
+    Seconds(0.5);
+    EXPECT_EQ(Lives(), 2);
+
+    // Out to the song list, then the settings: the player reads the game in French from now on.
+    ASSERT_TRUE(TapWhenShown("HomeBtn", 3.0)) << "on " << Screen();
+    ASSERT_TRUE(Until([&] { return Screen() == "SongList"; }, 4.0)) << Screen();
+    ASSERT_TRUE(Tap("Settings"));
+    ASSERT_TRUE(TapWhenShown("Language", 3.0, "SettingUI"));
+    ASSERT_TRUE(TapWhenShown("French", 3.0, "ChooseLanguagePopUp"));
+    Seconds(0.5);
+    EXPECT_EQ(Ui::Localization::Instance().Language(), "French");
+
+    // What the player has now, and a restart on the same device.
+    const int livesKept = Lives();
+    const int diamondsKept = Diamonds();
+    session->game.RequestQuit();
+    Runner().Step();
+    const std::int64_t closedAt = session->clock.UnixSeconds();
+    session.reset();
+
+    Start(closedAt + 30);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Until([&] { return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME; }, 3.0))
+        << "a returning player starts at home, not on " << Screen();
+    EXPECT_EQ(Ui::Localization::Instance().Language(), "French");
+    Engine::Node* homeTab = Shown("Home");
+    ASSERT_NE(homeTab, nullptr);
+    ASSERT_NE(homeTab->GetComponentInChildren<Ui::Label>(), nullptr);
+    EXPECT_EQ(homeTab->GetComponentInChildren<Ui::Label>()->Text(), "Accueil") << "the menus speak French";
+    EXPECT_EQ(Diamonds(), diamondsKept);
+    EXPECT_EQ(Lives(), livesKept);
+    const std::vector<std::string> ownedAfter = *Profile().ListBoughtSongs();
+    EXPECT_NE(std::find(ownedAfter.begin(), ownedAfter.end(), bought), ownedAfter.end());
+    EXPECT_EQ(Profile().TimeToLockTheme(), themeLock);
+    EXPECT_EQ(World().Settings().GetString(Kesto::Orvane::DailyReward::SETTING), dailyClaim);
+    bool claimedKept = false;
+    for (const auto& model : Kesto::Orvane::AchievementHelper::Instance().GetListAchievements())
+        if (model->ID == "daily_video_1") claimedKept = model->isClaimed;
+    EXPECT_TRUE(claimedKept);
+    EXPECT_GE(Profile().TotalStars(), 3) << "the stars stay earned, and the songs they unlocked stay open";
+    Seconds(3.0);
+    EXPECT_FALSE(PopupOpen(Kesto::Orvane::DailyReward::POPUP_SCENE)) << "the same day offers no second reward";
 }
 
 } // namespace
