@@ -165,6 +165,46 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyAndTheTileLengthOfAFileWithSever
     EXPECT_EQ(sounded, 24u + 12u);  // the melody's notes too: every pitched note sounds
 }
 
+TEST_F(ImportScreenTest, AnOwnSongOpenedForEditingIsRenamedAndDeleted) {
+    SongImportController& importer = Open();
+    importer.OpenSource(OnDisk("keep.mid", GameLayoutSong()));
+    importer.ConfirmImport();
+    ASSERT_TRUE(Finish(importer));
+    ASSERT_EQ(importer.CurrentState(), State::Done);
+    const std::string storeID = importer.Imported()->storeID;
+    importer.ClosePopup();
+    world->Step();
+    world->Step();
+
+    OpenOwnSongEditor(storeID);
+    for (int i = 0; i < 3; ++i) world->Step();
+    SongImportController& editor =
+        *world->SceneRoot(SongImportController::SCENE_NAME)->GetComponentInChildren<SongImportController>();
+    ASSERT_EQ(editor.CurrentState(), State::Editing);
+    EXPECT_EQ(editor.fieldText, "keep");
+    EXPECT_TRUE(editor.btDelete->GetNode().IsActiveSelf());
+    world->GetInput().QueueDroppedFile(OnDisk("other.mid", BandSong()));  // ignored while editing
+    world->Step();
+    EXPECT_EQ(editor.CurrentState(), State::Editing);
+    const double t = world->GetTime().RealtimeSinceStartup();
+    for (int i = 0; i < 4; ++i) {
+        world->GetInput().QueueKey(Engine::Key::Backspace, true, t);
+        world->Step();
+        world->GetInput().QueueKey(Engine::Key::Backspace, false, t);
+        world->Step();
+    }
+    Type("Kept tune");
+    EXPECT_EQ(OwnSongs::Instance().Find(storeID)->name, "Kept tune");
+    EXPECT_EQ(editor.MessageKey(), "import_renamed");
+
+    EXPECT_TRUE(editor.DeleteImported());
+    world->Step();
+    world->Step();
+    EXPECT_EQ(world->SceneRoot(SongImportController::SCENE_NAME), nullptr);
+    EXPECT_TRUE(OwnSongs::Instance().List().empty());
+    EXPECT_TRUE(SongFiles() == std::vector<std::string>{OwnSongs::FILE_NAME});
+}
+
 TEST_F(ImportScreenTest, AFileDroppedOnTheWindowIsRead) {
     SongImportController& screen = Open();
     world->GetInput().QueueDroppedFile(OnDisk("dropped song.mid", BandSong()));
