@@ -233,16 +233,16 @@ void HomeSceneController::ReplayLastSong() {
         return;
     }
     SessionDataModel& play = GameManager::Instance().SessionData();
+    if (!play.lastLevel && !lastPlayItem.model) return;
+    // The visit's one start is taken before the level is set, so a tap while the play scene loads
+    // cannot change the song it is loading.
+    if (!latch.Take()) return;
     if (play.lastLevel) {
         play.currentLevel = play.lastLevel;
         Utils::AnalyticsHelper::Instance().LogClickItem("Replay last song");
-    } else if (lastPlayItem.model) {
-        SongActions::ChooseSong(lastPlayItem.model);
     } else {
-        return;
+        SongActions::ChooseSong(lastPlayItem.model);
     }
-    // A second tap while the play scene loads starts nothing more.
-    if (!latch.Take()) return;
     SceneManager::Instance().OpenScene(Scenes::MainGame);
 }
 

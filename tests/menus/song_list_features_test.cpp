@@ -386,6 +386,18 @@ TEST_F(SongListFeatures, ReplayWaitsForALifeLikeEveryOtherStart) {
     EXPECT_EQ(Ui::ScreenManager::Instance().CurrentScreen(), "MainGame");
 }
 
+TEST_F(SongListFeatures, AReplayTapWhileAChosenSongLoadsLeavesThatSong) {
+    SetCatalogue({Song("n0", "First", "A", 0), Song("h0", "Hot", "B", 0, SongItemType::Hot)});
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(5);
+    Nav().OpenScene(Scenes::HomeUI);
+    StepSeconds(0.5);
+    Kesto::Orvane::HomeSceneController& home = *Find<Kesto::Orvane::HomeSceneController>("HomeUI");
+    ASSERT_EQ(home.SongItems().size(), 1u);
+    home.SongItems()[0]->OnSongItemClicked();
+    home.ReplayLastSong();
+    EXPECT_EQ(CurrentSong(), "h0");
+}
+
 TEST_F(SongListFeatures, MySongsListsImportedSongsAndRenamesAndDeletesThem) {
     SetCatalogue({Song("open", "Open Song", "A", 0)});
     Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(5);
@@ -440,6 +452,15 @@ TEST_F(SongListFeatures, MySongsListsImportedSongsAndRenamesAndDeletesThem) {
     StepFrames(2);
     EXPECT_EQ(songs.Find(second->storeID), nullptr);
     ASSERT_EQ(own.Rows().size(), 1u);
+
+    // Holding an own song's row previews it from its tile file.
+    const Engine::Vec2 face = FaceOf(*own.Rows()[0]);
+    Press(face);
+    StepSeconds(0.5);
+    EXPECT_EQ(own.preview->PlayingSong(), first->storeID);
+    EXPECT_FALSE(NotesOn().empty());
+    Lift(face);
+    EXPECT_FALSE(own.preview->IsPlaying());
 
     // Import opens the import popup; play starts the own song as any song.
     Tap(*own.btnImport);
