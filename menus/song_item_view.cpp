@@ -294,9 +294,11 @@ void SongItemView::OnTrySongClicked() {
         if (menu) menu->ShowPanelNoVideo(this);
         return;
     }
-    // The row may be gone (its screen closed) by the time the video ends.
+    // The row may be gone (its screen closed) by the time the video ends, or stand for another song of
+    // a recycled list: the song tried is the one the video was asked for.
     const Engine::NodeId self = GetNode().Id();
-    adverts.ShowRewardedVideo([self](bool completed) {
+    const std::shared_ptr<SongDataModel> tried = model;
+    adverts.ShowRewardedVideo([self, tried](bool completed) {
         Engine::World* world = Engine::World::TryCurrent();
         Engine::Node* node = world ? world->Find(self) : nullptr;
         SongItemView* row = node ? node->GetComponent<SongItemView>() : nullptr;
@@ -304,7 +306,7 @@ void SongItemView::OnTrySongClicked() {
             Engine::Log::Info("Video closed");
             return;
         }
-        if (row) row->OnSongItemClicked();
+        if (row) row->OnSongSelected.Emit(tried);
     });
 }
 

@@ -256,6 +256,9 @@ TEST_F(SongListFeatures, TryingALockedSongPlaysItOnceAfterAVideoWatchedToTheEnd)
     StepSeconds(0.5);
     Tap(*row->btnTry);
     StepFrames(2);
+    // Meanwhile the recycled row comes to stand for the other song: the song tried still starts.
+    view.OnSongItemNeedInitialized(row->GetNode(), 0, 0);
+    ASSERT_EQ(row->Model()->storeID, "open");
     House().ClosePanel();
     StepFrames(2);
     EXPECT_EQ(CurrentSong(), "locked");
