@@ -6,6 +6,8 @@
 #include "achievements/achievement_helper.h"
 #include "achievements/achievement_list.h"
 #include "audio/capturing_audio_plugin.h"
+#include "comfort/menu_focus.h"
+#include "comfort/play_options.h"
 #include "data/game_manager.h"
 #include "data/game_services.h"
 #include "data/high_score_manager.h"
@@ -83,6 +85,9 @@ Game::Game(GameOptions options)
     Kesto::Orvane::RegisterAchievementListScene(w);
     Kesto::Orvane::EconomyUi::RegisterScenes();
     Kesto::Utils::LocalNotification::Instance();
+    // Play options, and the menus by keyboard and controller.
+    Kesto::Orvane::RegisterPlayOptionsScenes(w);
+    Kesto::Orvane::MenuFocus::Instance();
 
     Kesto::Utils::ConsentCheck::Instance().openTermsPopup = [] {
         Kesto::Orvane::SceneManager::Instance().OpenPopup(ProjectConstants::Scenes::TermsPopUp);
