@@ -8,6 +8,7 @@
 
 #include "data/asset_downloader.h"
 #include "data/game_manager.h"
+#include "economy/lives_manager.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -460,6 +461,11 @@ void SongImportController::PlayImported() {
     if ((state != State::Done && state != State::Editing) || !imported) return;
     const OwnSongEntry* entry = OwnSongs::Instance().Find(imported->storeID);
     if (!entry) return;
+    // A run costs a life, as for any song: without one the lives popup comes instead.
+    if (!Utils::LivesManager::Instance().CanPlaySong()) {
+        SceneManager::Instance().OpenPopup(Scenes::LivesPopup);
+        return;
+    }
     auto level = std::make_shared<LevelDataModel>();
     level->songData = OwnSongs::SongData(*entry);
     GameManager::Instance().SessionData().currentLevel = std::move(level);

@@ -5,6 +5,7 @@
 
 #include "flow/main_game_scene_controller.h"
 #include "gameplay/orvane_game_play.h"
+#include "songimport/import_screen.h"
 #include "songimport/midi_analysis.h"
 #include "songimport/own_songs.h"
 #include "tests/result/play_flow_world.h"
@@ -20,24 +21,60 @@ using State = MainGameSceneController::UIState;
 
 class OwnSongFlowTest : public PlayFlow::PlayFlowWorld {};
 
-TEST_F(OwnSongFlowTest, AnOwnSongStartsOnThePlayScreenAndKeepsItsBestResultsWithoutUnlockingSongs) {
-    FinishFirstRun();
-    SetWallet(5, 0);
+// A song added by the import, as the popup adds it.
+OwnSongEntry AddOwnSong(int notes) {
     MidiTrack sound;
-    sound.Tempo(0, 500000).Run(0, 30, 480, 480, 48);
+    sound.Tempo(0, 500000).Run(0, notes, 480, 480, 48);
     MidiTrack melody;
-    melody.Run(0, 30, 480, 470, 72);
+    melody.Run(0, notes, 480, 470, 72);
     const std::vector<std::uint8_t> bytes = Bytes(MidiFile(1, {sound, melody}));
     ImportProblem problem;
     const std::optional<MidiAnalysis> analysis = AnalyseMidi(bytes, problem);
-    ASSERT_TRUE(analysis);
+    EXPECT_TRUE(analysis);
     const std::optional<ImportPlan> plan = MakePlan(*analysis, DefaultChoice(*analysis), problem);
-    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan);
     SongTileData set = TileSetOf(*plan, PrepareTiles(plan->tileNotes, plan->playbackNotes, plan->window));
     set.songDataModel = std::make_shared<SongDataModel>();
     set.songDataModel->tickPerTile = plan->tickPerTile;
     const std::optional<OwnSongEntry> own = OwnSongs::Instance().Add(set, "Mine", "", "mine.mid");
-    ASSERT_TRUE(own);
+    EXPECT_TRUE(own);
+    return *own;
+}
+
+TEST_F(OwnSongFlowTest, PlayingFromTheImportPopupNeedsALifeLikeAnySong) {
+    FinishFirstRun();
+    RegisterSongImportScenes(world);
+    const OwnSongEntry own = AddOwnSong(12);
+    for (int lives : {0, 3}) {
+        SCOPED_TRACE(lives);
+        SetWallet(lives, 0);
+        OpenOwnSongEditor(own.storeID);
+        StepFrames(3);
+        SongImportController* popup = ControllerIn<SongImportController>(SongImportController::SCENE_NAME);
+        ASSERT_NE(popup, nullptr);
+        popup->PlayImported();
+        StepSeconds(1.5);
+        if (lives == 0) {
+            EXPECT_NE(world.SceneRoot("LivesPopup"), nullptr);
+            EXPECT_NE(Package().CurrentScreen(), "MainGame");
+            Nav().CloseScene();
+            Nav().CloseScene();
+            StepFrames(3);
+        } else {
+            EXPECT_EQ(Package().CurrentScreen(), "MainGame");
+            EXPECT_EQ(world.SceneRoot(SongImportController::SCENE_NAME), nullptr);
+            MainGameSceneController* game = ControllerIn<MainGameSceneController>("MainGame");
+            ASSERT_NE(game, nullptr);
+            EXPECT_EQ(game->currentState, State::TransitioningToGamePlay);
+            EXPECT_EQ(Profile().CurrentLife(), lives - 1);
+        }
+    }
+}
+
+TEST_F(OwnSongFlowTest, AnOwnSongStartsOnThePlayScreenAndKeepsItsBestResultsWithoutUnlockingSongs) {
+    FinishFirstRun();
+    SetWallet(5, 0);
+    const std::optional<OwnSongEntry> own = AddOwnSong(30);
     const std::int32_t starsBefore = Scores().TotalStars();
 
     ChooseSong(OwnSongs::SongData(*own));
