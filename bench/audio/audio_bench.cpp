@@ -8,6 +8,7 @@
 
 #include "audio/note_output.h"
 #include "audio/note_schedule.h"
+#include "platform/audio/note_placement.h"
 #include "platform/audio/synth_engine.h"
 
 namespace {
@@ -47,6 +48,34 @@ void PlayAndReleaseTileNotes(benchmark::State& state) {
     }
 }
 BENCHMARK(PlayAndReleaseTileNotes);
+
+// The audio thread's share of placing notes: a 128-frame buffer with `range(0)` notes arriving for it
+// and as many still waiting for later buffers, rendered in pieces around them (the rendering itself left out).
+void PlaceNotesInABuffer(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    Orvane::Audio::NoteEventRing<1024> ring;
+    Orvane::Audio::NotePlacement placement;
+    constexpr std::int64_t PERIOD = 2'666'667;
+    std::int64_t bufferStart = 1'000'000'000;
+    std::uint32_t sequence = 0;
+    int pieces = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < notes; ++n) {
+            Orvane::Audio::NoteEvent event;
+            event.key = static_cast<std::int16_t>(60 + n);
+            event.queuedNs = bufferStart;
+            // Half land in this buffer, half a buffer later.
+            event.dueNs = bufferStart - PERIOD + (n % 2 == 0 ? PERIOD * n / (2 * notes) : PERIOD);
+            event.sequence = sequence++;
+            ring.Push(event);
+        }
+        placement.Run(ring, bufferStart, 128, 48000.0, PERIOD, [&](int, int) { ++pieces; }, [](const auto&, int) {});
+        bufferStart += PERIOD;
+    }
+    benchmark::DoNotOptimize(pieces);
+    state.counters["waiting"] = static_cast<double>(placement.Waiting());
+}
+BENCHMARK(PlaceNotesInABuffer)->Arg(2)->Arg(16);
 
 } // namespace
 
