@@ -259,8 +259,11 @@ void SongItemView::HideAllMarks() {
 
 void SongItemView::CheckFavoriteSong() {
     if (!favoriteImagesContainer) return;
-    favoriteImagesContainer->SetActive(showFavorite);
-    if (!showFavorite || !model) return;
+    // The Favourites tab lists only songs that are neither Hot nor New, so only those offer the hearts
+    // (a Hot or New song reaches the song list only through a search).
+    const bool offered = showFavorite && model && model->type != SongItemType::Hot && model->type != SongItemType::New;
+    favoriteImagesContainer->SetActive(offered);
+    if (!offered) return;
     const bool favorite = Contains(ProfileHelper::Instance().ListFavoriteSongs(), model->storeID);
     if (favoriteImages[1]) favoriteImages[1]->SetActive(favorite);
     if (favoriteImages[0]) favoriteImages[0]->SetActive(!favorite);

@@ -138,6 +138,7 @@ void SongListView::RefreshSongList(const StoreDataModel* storeData) {
             return;
         }
         catalogue = std::move(songs);
+        everySong = storeData->listAllSongs;
         lastViewStoreVersion = storeData->version;
     }
     ApplyView();
@@ -162,7 +163,7 @@ void SongListView::SetSort(SongSort value) {
 
 void SongListView::ApplyView() {
     const HighScoreManager* scores = HighScoreManager::TryInstance();
-    data = SearchAndSort(catalogue, query, sort, [scores](const SongDataModel& song) {
+    data = SearchAndSort(IsSearching() ? everySong : catalogue, query, sort, [scores](const SongDataModel& song) {
         return scores ? scores->GetHighScore(song.storeID, ScoreType::Score) : 0;
     });
     if (noMatch) noMatch->SetActive(data.empty() && IsSearching());

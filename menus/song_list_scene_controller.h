@@ -39,7 +39,8 @@ public:
     // Takes the catalogue's songs from `storeData` (null: keeps the songs it has) and shows them.
     void RefreshSongList(const StoreDataModel* storeData);
     // The search and the order: the list shows the songs matching `query` in the order `sort`, from the
-    // top. While a search is typed the list has no advert slots.
+    // top. A search looks through the whole catalogue, the home screen's Hot and New songs included, so
+    // every song of the game can be found; while one is typed the list has no advert slots.
     void SetQuery(std::string value);
     void SetSort(SongSort value);
     const std::string& Query() const { return query; }
@@ -71,7 +72,7 @@ public:
     int indexNativeOne = -1;
     int indexNativeTwo = -1;
 
-    // The songs shown, in list order, and the catalogue songs they are taken from.
+    // The songs shown, in list order, and the songs of the tab without a search.
     const SongList& Data() const { return data; }
     const SongList& Catalogue() const { return catalogue; }
     bool SlotsInUse() const { return advertSlots && !IsSearching(); }
@@ -80,7 +81,8 @@ public:
 private:
     void Initialize();
     void ApplyView();
-    SongList catalogue;
+    SongList catalogue;  // neither Hot nor New
+    SongList everySong;  // the whole catalogue, for searches
     SongList data;
     std::string query;
     SongSort sort = SongSort::Catalogue;

@@ -201,6 +201,18 @@ TEST_F(SongListFeatures, SongsTabListsTheNormalSongsAndSearchesAndSortsThem) {
     EXPECT_EQ(view.Data().back()->storeID, "s7") << "a diamonds-only song comes last";
     EXPECT_EQ(view.Data().front()->storeID, "s0");
 
+    // A search finds the home screen's Hot and New songs too, without hearts (the Favourites tab keeps
+    // only the other songs).
+    view.SetSort(SongSort::Catalogue);
+    view.SetQuery("moon");
+    EXPECT_EQ(Ids(view.Data()), (std::vector<std::string>{"s0", "s6", "s12", "s18", "s24", "hot", "new"}));
+    view.SetQuery("moon hot");
+    ASSERT_EQ(Ids(view.Data()), std::vector<std::string>{"hot"});
+    SongItemView* hot = RowOf(view, "hot");
+    ASSERT_NE(hot, nullptr);
+    EXPECT_TRUE(hot->bannerHot->IsActiveSelf());
+    EXPECT_FALSE(hot->favoriteImagesContainer->IsActiveSelf());
+
     // A search that finds nothing says so.
     view.SetQuery("zzz");
     EXPECT_TRUE(view.Data().empty());
