@@ -247,6 +247,48 @@ TEST_F(SdlInputTest, AStickOfAnUnknownControllerMovesNothing) {
     EXPECT_FALSE(world.GetInput().KeyHeld(Engine::Key::Left));
 }
 
+// A controller SDL sees plugged in (a virtual one): it is named, its stick moves the menu focus keys
+// with a dead zone, its buttons play, and unplugging it is noticed.
+TEST_F(SdlInputTest, APluggedInControllerIsNamedAndItsStickAndButtonsArrive) {
+    ASSERT_NE(platform, nullptr);
+    // The offscreen window never has the keyboard focus, without which SDL holds controller input back.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    platform->PumpEvents(world);  // brings up SDL's controller support
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    const auto pump = [&] {
+        platform->PumpEvents(world);
+        world.Step();
+    };
+    pump();
+    EXPECT_EQ(world.GetInput().ControllerNames().size(), 1u);
+
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -6000);  // inside the dead zone
+    pump();
+    EXPECT_FALSE(world.GetInput().KeyHeld(Engine::Key::Left));
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    pump();
+    EXPECT_TRUE(world.GetInput().KeyDown(Engine::Key::Left));
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    pump();
+    EXPECT_TRUE(world.GetInput().KeyUp(Engine::Key::Left));
+
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_Y, 1);
+    pump();
+    EXPECT_TRUE(world.GetInput().KeyDown(Engine::Key::Column4));
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_Y, 0);
+    pump();
+    EXPECT_TRUE(world.GetInput().KeyUp(Engine::Key::Column4));
+
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    pump();
+    EXPECT_TRUE(world.GetInput().ControllerNames().empty());
+}
+
 TEST(SdlInputBindings, ColumnKeysStoredInAnEarlierRunApplyFromTheFirstFrame) {
     const auto folder = std::filesystem::temp_directory_path() / ("orvane-bindings-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
