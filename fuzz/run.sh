@@ -7,7 +7,7 @@ set -eu
 build=$1; out=$2; seconds=${3:-600}; jobs=${4:-3}
 shift 2; [ $# -gt 0 ] && shift; [ $# -gt 0 ] && shift
 repo=$(cd "$(dirname "$0")/.." && pwd)
-targets=${*:-"fuzz_midi_parser fuzz_tile_set_reader fuzz_data_csv fuzz_localization_csv fuzz_data_links fuzz_data_profile fuzz_data_records fuzz_json_record fuzz_consent_answer fuzz_achievement_tables"}
+targets=${*:-"fuzz_midi_parser fuzz_tile_set_reader fuzz_data_csv fuzz_localization_csv fuzz_data_links fuzz_data_profile fuzz_data_records fuzz_json_record fuzz_consent_answer fuzz_achievement_tables fuzz_midi_analysis"}
 
 seeds() {
     case $1 in
@@ -21,6 +21,7 @@ seeds() {
         fuzz_json_record) echo "$repo/fuzz/engine/corpus $repo/assets/config.json $repo/assets/version.json" ;;
         fuzz_consent_answer) echo "$repo/fuzz/consent/corpus" ;;
         fuzz_achievement_tables) echo "$repo/fuzz/achievements/corpus" ;;
+        fuzz_midi_analysis) echo "$repo/fuzz/songimport/corpus $repo/assets/songs/menu_piano.mid" ;;
     esac
 }
 dictionary() {
