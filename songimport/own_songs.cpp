@@ -32,22 +32,38 @@ void OwnSongs::Load() {
     loaded = true;
     const std::filesystem::path path = ListPath();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    std::string error;
-    std::optional<OwnSongsData> read;
-    if (std::optional<std::string> text = Engine::Files::Read(path)) read = Engine::Json::ReadRecord<OwnSongsData>(*text, &error);
-    else error = "cannot read the file";
-    if (!read) {
-        Engine::Log::Error("Own songs list unreadable, set aside: " + error);
-        Engine::Files::SetAside(path);
-        return;
+    if (std::filesystem::exists(path, ec)) {
+        std::string error;
+        std::optional<OwnSongsData> read;
+        if (std::optional<std::string> text = Engine::Files::Read(path))
+            read = Engine::Json::ReadRecord<OwnSongsData>(*text, &error);
+        else
+            error = "cannot read the file";
+        if (read) {
+            // Entries that name no own-song tile file are dropped, so the list never points outside the data folder.
+            std::erase_if(read->songs, [](const OwnSongEntry& entry) {
+                return !IsOwnSongStoreID(entry.storeID) || entry.fileName != entry.storeID + ".bytes";
+            });
+            data = std::move(*read);
+        } else {
+            Engine::Log::Error("Own songs list unreadable, set aside: " + error);
+            Engine::Files::SetAside(path);
+        }
     }
-    // Entries that name no own-song tile file are dropped, so the list can never point outside the data folder.
-    std::erase_if(read->songs, [](const OwnSongEntry& entry) {
-        return !IsOwnSongStoreID(entry.storeID) || entry.fileName != entry.storeID + ".bytes";
-    });
-    for (const OwnSongEntry& entry : read->songs) read->nextID = std::max(read->nextID, entry.ID + 1);
-    data = std::move(*read);
+    // New IDs pass every own song the game has ever seen, listed or not (a list set aside, a tile file or a
+    // best result left behind), so no new song inherits an old one's file or results.
+    auto passID = [this](std::string_view storeID) {
+        if (!IsOwnSongStoreID(storeID)) return;
+        const std::string digits(storeID.substr(OWN_SONG_STORE_PREFIX.size()));
+        if (digits.size() > 9) return;
+        data.nextID = std::max(data.nextID, std::stoi(digits) + 1);
+    };
+    for (const OwnSongEntry& entry : data.songs) passID(entry.storeID);
+    for (const auto& file : std::filesystem::directory_iterator(GetWorld().DataFolder(), ec))
+        if (file.path().extension() == ".bytes") passID(file.path().stem().string());
+    if (HighScoreManager* scores = HighScoreManager::TryInstance())
+        if (const std::vector<ScoreItemModel>* list = scores->GetCurrentHighScoreList())
+            for (const ScoreItemModel& item : *list) passID(item.itemName);
 }
 
 bool OwnSongs::Save() {

@@ -132,6 +132,13 @@ TEST_F(OwnSongsTest, ABadListIsSetAsideAndEntriesThatNameOtherFilesAreDropped) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Own songs list unreadable"));
     ASSERT_TRUE(Songs().Add(SmallTileSet(), "After", "", "a.mid"));
 
+    // The list was lost, but the tile file of the song added after it is still there: its ID is not reused.
+    Restart();
+    Engine::Files::SetAside(folder / OwnSongs::FILE_NAME);
+    const std::optional<OwnSongEntry> fresh = Songs().Add(SmallTileSet(), "Fresh", "", "f.mid");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->ID, OWN_SONG_FIRST_ID + 1);
+
     Restart();
     OwnSongsData forged;
     forged.songs.push_back({.ID = 5, .storeID = "../settings", .name = "Bad", .fileName = "../settings.bytes"});
