@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "engine/draw_context.h"
+#include "gameplay/ingame_display.h"
 #include "gameplay/note_simple.h"
 #include "ui/accessibility.h"
+#include "ui/localization.h"
 #include "ui/label.h"
 
 namespace Kesto::Orvane {
@@ -100,6 +102,14 @@ void PerfectSystem::Start() {
     // The reference screen is 1080 x 1920; the line sits 1500 above its bottom.
     wowTextY = 1920.0f - (1080.0f / 1080.0f) * 1920.0f * yParticleEffect / 1920.0f;
     ClearEffect();
+    LoadTexts();
+    languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { LoadTexts(); });
+}
+
+void PerfectSystem::LoadTexts() {
+    texts[Effect_Cool] = LocalizedText("judge_cool", "Cool");
+    texts[Effect_Great] = LocalizedText("judge_great", "Great");
+    texts[Effect_Perfect] = LocalizedText("judge_perfect", "Perfect");
 }
 
 void PerfectSystem::Update(float deltaTime) {
@@ -110,7 +120,6 @@ void PerfectSystem::Update(float deltaTime) {
 
 void PerfectSystem::Draw(Engine::DrawContext& context) {
     if (current == None) return;
-    static constexpr const char* TEXTS[3] = {"Cool", "Great", "Perfect"};
     // Each touch shows the word afresh at full strength, so quick touches make it flash; calmed, it
     // stays at one steady strength while touches keep coming and fades only at the end.
     const float alpha = Ui::Accessibility::ReduceFlashing()
@@ -118,8 +127,8 @@ void PerfectSystem::Draw(Engine::DrawContext& context) {
                             : 1.0f - shownFor / SHOW_SECONDS;
     const Engine::Vec2 at{540.0f - GetNode().WorldPosition().x, wowTextY - GetNode().WorldPosition().y};
     const Engine::Vec2 box{600.0f, 140.0f};
-    const float fontSize = Ui::ScaledFontSize(context.Graphics(), 0, TEXTS[current], 96.0f, box);
-    context.Text(TEXTS[current], box, 0, fontSize, Engine::Color{1.0f, 0.92f, 0.45f, alpha}, Engine::TextAlign::Center,
+    const float fontSize = Ui::ScaledFontSize(context.Graphics(), 0, texts[current], 96.0f, box);
+    context.Text(texts[current], box, 0, fontSize, Engine::Color{1.0f, 0.92f, 0.45f, alpha}, Engine::TextAlign::Center,
                  {0.5f, 0.5f}, at);
 }
 

@@ -4,11 +4,13 @@
 // which rates each correct touch by the finger's height above the judgement line.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/camera.h"
 #include "engine/node.h"
+#include "engine/signal.h"
 #include "gameplay/game_state.h"
 
 namespace Kesto::Orvane {
@@ -87,7 +89,11 @@ public:
     std::int32_t shownCount[3] = {0, 0, 0};
 
 private:
+    void LoadTexts();
+
     static PerfectSystem* instance;
+    std::string texts[3];  // the judgement words in the player's language, kept off the frame path
+    Engine::Subscription languageSubscription;
 };
 
 } // namespace Kesto::Orvane
