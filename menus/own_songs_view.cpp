@@ -1,5 +1,6 @@
 #include "menus/own_songs_view.h"
 
+#include "data/high_score_manager.h"
 #include "engine/log.h"
 #include "engine/world.h"
 #include "menus/search_field.h"
@@ -9,6 +10,7 @@
 #include "songimport/own_songs.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/scroll_view.h"
 #include "ui/sprite.h"
 
@@ -120,6 +122,7 @@ void OwnSongsView::ClearRows() {
     rows.clear();
     renameButtons.clear();
     deleteButtons.clear();
+    bestLabels.clear();
     rowSubscriptions.clear();
     // By id: when the whole screen goes away the container may already be gone.
     Engine::Node* content = container ? GetWorld().Find(containerId) : nullptr;
@@ -137,10 +140,18 @@ void OwnSongsView::SpawnSongsItem() {
         row.SetIndex(++index);
         row.SetModel(song);
         const std::string id = song->storeID;
-        Ui::Button& rename = KeyButton(row.GetNode(), "Rename", {-60.0f, 62.0f}, {160.0f, 50.0f}, "own_song_rename",
+        Ui::Button& rename = KeyButton(row.GetNode(), "Rename", {-100.0f, 62.0f}, {160.0f, 50.0f}, "own_song_rename",
                                        Style::MUTED);
-        Ui::Button& remove = KeyButton(row.GetNode(), "Delete", {120.0f, 62.0f}, {160.0f, 50.0f}, "own_song_delete",
+        Ui::Button& remove = KeyButton(row.GetNode(), "Delete", {70.0f, 62.0f}, {160.0f, 50.0f}, "own_song_delete",
                                        Style::MUTED);
+        const HighScoreManager* scores = HighScoreManager::TryInstance();
+        const std::int32_t best = scores ? scores->GetHighScore(id, ScoreType::Score) : 0;
+        Ui::Label& bestText = Style::AddText(row.GetNode(), "Best", {260.0f, 70.0f}, {200.0f, 30.0f},
+                                             Ui::Localization::Instance().Get("result_highscore") + " " +
+                                                 std::to_string(best),
+                                             24.0f, Style::SUBTEXT);
+        bestText.wrap = false;
+        bestLabels.push_back(&bestText);
         rowSubscriptions.push_back(rename.onClick.Subscribe([this, id] { OpenRename(id); }));
         rowSubscriptions.push_back(remove.onClick.Subscribe([this, id] { OpenDelete(id); }));
         rowSubscriptions.push_back(row.OnSongSelected.Subscribe([this](std::shared_ptr<SongDataModel> s) {

@@ -1,7 +1,7 @@
 #pragma once
 // The song list's "My songs" tab: the entry to import a song, a line saying that imported songs do not
 // count towards the stars that unlock catalogue songs, and one row per own song (songimport/own_songs.h)
-// with its best stars or crowns, its play button and its rename and delete buttons. Renaming opens a
+// with its best score, stars or crowns, its play button and its rename and delete buttons. Renaming opens a
 // name field with save and cancel; deleting asks first. The rows are rebuilt each time the tab is shown
 // and whenever the own songs change (an import finishing while the tab is open).
 
@@ -67,6 +67,7 @@ public:
     // Per row, in row order: its rename and delete buttons.
     std::vector<Ui::Button*> renameButtons;
     std::vector<Ui::Button*> deleteButtons;
+    std::vector<Ui::Label*> bestLabels;  // "Best score: N"
 
 private:
     void ClearRows();

@@ -34,6 +34,8 @@
 #include "menus/own_songs_view.h"
 #include "menus/practice_chooser.h"
 #include "menus/song_list_scene_controller.h"
+#include "song/save_binary_song_data_system.h"
+#include "songimport/own_songs.h"
 #include "menus/settings_scenes.h"
 #include "platform/sdl/sdl_platform.h"
 #include "services/adverts_panel_style.h"
@@ -271,6 +273,17 @@ TEST_F(MenusRender, MySongsTabAndThePracticeChooser) {
     EXPECT_TRUE(Near(At(own, 60, 210), Style::MUTED)) << "Songs tab not chosen";
     EXPECT_TRUE(Near(At(own, 100, 342), Style::PINK)) << "import button";
     EXPECT_TRUE(screen->ownTab->IsEmptyShown());
+
+    Engine::Resources& resources = world->GetResources();
+    const auto tiles = Kesto::Orvane::SaveBinarySongDataSystem::LoadTileDataFromResource(
+        "twinkle", [&resources](const std::string& path) { return resources.LoadText(path); });
+    ASSERT_TRUE(tiles);
+    ASSERT_TRUE(Kesto::Orvane::OwnSongs::Instance().Add(*tiles, "Garden Tune", "Orvane Ensemble", "garden.mid"));
+    Steps(3);
+    const Sdl::Image listed = Frame("my_songs_listed");
+    EXPECT_FALSE(screen->ownTab->IsEmptyShown());
+    EXPECT_TRUE(Near(At(listed, 540 + 380 - 80, 464 + 100), Style::PINK)) << "the own song's play button";
+    EXPECT_TRUE(Near(At(listed, 540 - 100 - 62, 464 + 100 + 62), Style::MUTED)) << "rename button";
 
     screen->OnClickSongTab();
     Steps(5);

@@ -433,12 +433,22 @@ TEST_F(SongListFeatures, MySongsListsImportedSongsAndRenamesAndDeletesThem) {
     const auto first = songs.Add(*tiles, "Garden Tune", "Me", "/music/garden.mid");
     const auto second = songs.Add(*tiles, "Night Tune", "Me", "/music/night.mid");
     ASSERT_TRUE(first && second);
+    Kesto::Orvane::UserDataModel records;
+    records.life = 5;
+    records.listHighscore = {{1234, 2, 0, first->storeID}};
+    Kesto::Orvane::ProfileHelper::Instance().SetRawUserData(records);
+    Kesto::Orvane::HighScoreManager::Instance().RefreshMetric();
+    songs.Rename(second->storeID, "Night Tune");  // a change rebuilds the rows with the results
     StepFrames(2);
     ASSERT_EQ(own.Rows().size(), 2u);
     EXPECT_EQ(own.Rows()[0]->lbSongTitle->Text(), "Garden Tune");
     EXPECT_EQ(own.Rows()[1]->lbIndex->Text(), "2");
     EXPECT_FALSE(own.IsEmptyShown());
     EXPECT_FALSE(own.Rows()[0]->IsLocked());
+    EXPECT_EQ(own.bestLabels[0]->Text(), Ui::Localization::Instance().Get("result_highscore") + " 1234");
+    EXPECT_TRUE(own.Rows()[0]->starImages[1].isOn);
+    EXPECT_FALSE(own.Rows()[0]->starImages[2].isOn);
+    EXPECT_EQ(own.bestLabels[1]->Text(), Ui::Localization::Instance().Get("result_highscore") + " 0");
 
     // Renaming: a blank name is refused and the field stays; a name is kept.
     Tap(*own.renameButtons[0]);
