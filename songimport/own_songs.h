@@ -50,7 +50,8 @@ ORVANE_JSON_RECORD(OwnSongsData, nextID, songs)
 class OwnSongs final : public Engine::Service<OwnSongs> {
 public:
     static constexpr const char* FILE_NAME = "own_songs.json";
-    // Tempo limit and speed factor of an own song's record, as catalogue songs of its kind have.
+    // Top tempo and speed factor of an own song's record, as the catalogue's songs have: the run speeds up
+    // to at most the tile rate this tempo gives, whatever the song's own tempo.
     static constexpr float MAX_BPM = 228.0f;
     static constexpr float SPEED_MODIFIER = 1.0f;
 

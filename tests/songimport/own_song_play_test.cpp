@@ -18,11 +18,12 @@ using SongImportTest::Bytes;
 using SongImportTest::MidiFile;
 using SongImportTest::MidiTrack;
 
-class OwnSongPlayTest : public PlayFixture {};
+// At a common tempo and at one far beyond any catalogue song's top tempo.
+class OwnSongPlayTest : public PlayFixture, public ::testing::WithParamInterface<std::uint32_t> {};
 
-TEST_F(OwnSongPlayTest, AnImportedSongPlaysToItsEndAndEarnsStars) {
+TEST_P(OwnSongPlayTest, AnImportedSongPlaysToItsEndAndEarnsStars) {
     MidiTrack sound;
-    sound.Tempo(0, 500000).Run(0, 24, 480, 480, 48);
+    sound.Tempo(0, GetParam()).Run(0, 24, 480, 480, 48);
     MidiTrack melody;
     melody.Run(0, 24, 480, 470, 72);
     const std::vector<std::uint8_t> bytes = Bytes(MidiFile(1, {sound, melody}));
@@ -54,6 +55,8 @@ TEST_F(OwnSongPlayTest, AnImportedSongPlaysToItsEndAndEarnsStars) {
     gameplay->PrepareNewGame();
     StartRun();
     ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+    EXPECT_GE(gameplay->GetCurrentSpeed(), 1.5f);  // a playable scroll whatever the song's tempo
+    EXPECT_LE(gameplay->GetCurrentSpeed(), 6.0f);
     // The third star comes once the whole song has been played (after a speed ramp at most).
     ASSERT_TRUE(PlayAlong(90 * 60, [&] { return Counter::GetQuantity(Counter::KeyStar) >= 3; }));
     EXPECT_GE(gameplay->numTileConsumed, gameplay->GetTotalTitles());
@@ -62,6 +65,11 @@ TEST_F(OwnSongPlayTest, AnImportedSongPlaysToItsEndAndEarnsStars) {
     EXPECT_GE(Counter::GetQuantity(Counter::KeyScore), 24);
     EXPECT_FALSE(SoundedKeys().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Tempos, OwnSongPlayTest, ::testing::Values(500000u, 150000u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& tempo) {
+                             return std::to_string(60000000u / tempo.param) + "bpm";
+                         });
 
 } // namespace
 } // namespace Kesto::Orvane::Testing
