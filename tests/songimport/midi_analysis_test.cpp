@@ -227,6 +227,8 @@ TEST(MidiAnalysisTest, FilesThatCannotBecomeASongSayWhy) {
     tempoOnly.Tempo(0, 500000).Name("Conductor");
     MidiTrack drums;
     drums.Run(0, 16, 240, 120, 36, 9);
+    MidiTrack oddSignature;
+    oddSignature.TimeSignature(0, 4, 200).Run(0, 8, 480, 480, 60);
     std::string huge = good;
     huge.resize(MAX_MIDI_FILE_BYTES + 1, '\0');
     struct Case {
@@ -241,6 +243,7 @@ TEST(MidiAnalysisTest, FilesThatCannotBecomeASongSayWhy) {
         {"track cut short", good.substr(0, good.size() - 20), ImportProblem::Damaged},
         {"no notes", MidiFile(1, {tempoOnly}), ImportProblem::NoNotes},
         {"drums only", MidiFile(0, {drums}), ImportProblem::NoNotes},
+        {"time signature of 1/2^200", MidiFile(0, {oddSignature}), ImportProblem::Damaged},
         {"too large", huge, ImportProblem::TooLarge},
     };
     for (const Case& c : cases) {
