@@ -8,7 +8,7 @@
 // Textures are loaded through the world's graphics (none in logic-only worlds: ids stay 0, the paths are
 // still resolved) and each theme's set is loaded once per manager. A sprite missing from a theme's
 // folder falls back to the same name of "Themes/Theme1" (one warning per theme load); missing there too
-// it stays id 0 with one error line.
+// it stays id 0 with one error line. A decoration picture missing from both is a warning: it is not drawn.
 
 #include <array>
 #include <map>
