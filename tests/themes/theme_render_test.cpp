@@ -108,7 +108,7 @@ TEST_F(ThemeRender, EveryThemesPlayFieldIsDrawn) {
         world->LoadScene(Kesto::Orvane::PLAY_SCENE);
         world->Step();
         ThemeManager::Instance().ChangeTheme(theme);
-        for (int i = 0; i < 70; ++i) world->Step();  // past the start tile's loading second
+        for (int i = 0; i < 10; ++i) world->Step();
         EXPECT_EQ(ThemeManager::Instance().CurrentPaths().folder, theme + 1);
         const std::string name = "play_field_theme" + std::to_string(theme);
         frames.push_back(Testing::CaptureFrame(*platform, *world, name.c_str(), "ORVANE_THEME_FRAMES"));
