@@ -181,6 +181,14 @@ void HomeSceneController::OnHidden() {
     if (practice) practice->Close();
 }
 
+void HomeSceneController::OnKeyBack() {
+    if (practice && practice->IsOpen()) {
+        practice->Close();
+        return;
+    }
+    MainScreenController::OnKeyBack();
+}
+
 void HomeSceneController::FindLastPlayed() {
     GameManager& game = GameManager::Instance();
     const SessionDataModel& play = game.SessionData();

@@ -40,6 +40,8 @@ public:
     void Start() override;
     void OnShown() override;
     void OnHidden() override;
+    // The practice chooser in front closes; otherwise the exit confirmation opens.
+    void OnKeyBack() override;
     void OnDestroy() override;
 
     void SpawnSongsItem();

@@ -212,6 +212,10 @@ void OwnSongsView::ConfirmDelete() {
     if (!OwnSongs::Instance().Remove(id)) Engine::Log::Warning("Own song could not be deleted: " + id);
 }
 
+bool OwnSongsView::IsDialogOpen() const {
+    return (renamePanel && renamePanel->IsActiveSelf()) || (deletePanel && deletePanel->IsActiveSelf());
+}
+
 void OwnSongsView::CloseDialogs() {
     edited.clear();
     if (renamePanel) renamePanel->SetActive(false);

@@ -41,6 +41,7 @@ public:
     void OpenDelete(const std::string& storeID);
     void ConfirmDelete();
     void CloseDialogs();
+    bool IsDialogOpen() const;
 
     const std::vector<SongItemView*>& Rows() const { return rows; }
     bool IsEmptyShown() const;

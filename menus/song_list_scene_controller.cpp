@@ -393,6 +393,18 @@ void SongListSceneController::OnHidden() {
     if (practice) practice->Close();
 }
 
+void SongListSceneController::OnKeyBack() {
+    if (practice && practice->IsOpen()) {
+        practice->Close();
+        return;
+    }
+    if (ownTab && ownTab->IsDialogOpen()) {
+        ownTab->CloseDialogs();
+        return;
+    }
+    MainScreenController::OnKeyBack();
+}
+
 void SongListSceneController::OnClickSongTab() { ShowTab(Tab::Songs); }
 void SongListSceneController::OnClickFavoriteTab() { ShowTab(Tab::Favorites); }
 void SongListSceneController::OnClickOwnTab() { ShowTab(Tab::Own); }

@@ -124,6 +124,9 @@ public:
 
     void OnShown() override;
     void OnHidden() override;
+    // A panel in front (the practice chooser, a rename or delete question) closes; otherwise the exit
+    // confirmation opens.
+    void OnKeyBack() override;
     void OnClickSongTab();
     void OnClickFavoriteTab();
     void OnClickOwnTab();

@@ -473,6 +473,12 @@ TEST_F(SongListFeatures, MySongsListsImportedSongsAndRenamesAndDeletesThem) {
     Tap(*own.btnDeleteNo);
     EXPECT_NE(songs.Find(second->storeID), nullptr);
     Tap(*own.deleteButtons[1]);
+    screen.OnKeyBack();
+    StepSeconds(0.3);
+    EXPECT_FALSE(own.deletePanel->IsActiveSelf()) << "the back key answers no";
+    EXPECT_TRUE(Ui::ScreenManager::Instance().PopupNames().empty());
+    EXPECT_NE(songs.Find(second->storeID), nullptr);
+    Tap(*own.deleteButtons[1]);
     Tap(*own.btnDeleteYes);
     StepFrames(2);
     EXPECT_EQ(songs.Find(second->storeID), nullptr);
@@ -523,7 +529,12 @@ TEST_F(SongListFeatures, PracticeChooserStartsAPracticeRunAtTheChosenSpeedWithou
     EXPECT_TRUE(chooser.rampLook[0]->IsActiveSelf());
     EXPECT_FALSE(chooser.Options().speedRamp);
 
-    // Cancel keeps everything; a new opening starts from the defaults.
+    // The back key closes the chooser and asks nothing; cancel does the same.
+    screen.OnKeyBack();
+    StepSeconds(0.3);
+    EXPECT_FALSE(chooser.IsOpen());
+    EXPECT_TRUE(Ui::ScreenManager::Instance().PopupNames().empty());
+    Tap(*open->btnPractice);
     Tap(*chooser.btnCancel);
     EXPECT_FALSE(chooser.IsOpen());
     EXPECT_EQ(CurrentSong(), "");
