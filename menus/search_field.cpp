@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/world.h"
 #include "ui/label.h"
@@ -42,6 +43,14 @@ void SearchField::SetText(std::string value) {
 void SearchField::Update(float) {
     if (!editing) return;
     const Engine::Input& input = GetWorld().GetInput();
+    // A finger put down anywhere else ends the editing (the keyboard goes with it).
+    const Engine::Camera& camera = GetWorld().Camera(0);
+    for (const Engine::Touch& touch : input.Touches()) {
+        if (touch.phase != Engine::TouchPhase::Began || HitTest(camera.ScreenToWorld(touch.position))) continue;
+        editing = false;
+        Show();
+        return;
+    }
     std::string edited = text;
     if (input.KeyDown(Engine::Key::Backspace) && !edited.empty()) {
         // Drops the last character with its continuation bytes.

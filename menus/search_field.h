@@ -1,6 +1,6 @@
 #pragma once
 // A one-line search field: a tap gives it the keyboard (the desktop's typed text), typed text and
-// Backspace edit it, Enter ends the editing; the clear button empties it. While it is empty and not
+// Backspace edit it, Enter or a touch elsewhere ends the editing; the clear button empties it. While it is empty and not
 // being edited it shows its hint, a label bound to a localisation key. Every change is announced.
 
 #include <cstddef>

@@ -167,6 +167,7 @@ TEST_F(SongListFeatures, SongsTabListsTheNormalSongsAndSearchesAndSortsThem) {
     world.GetInput().QueueText("art 2");
     StepFrames(1);
     EXPECT_EQ(view.Query(), "MOZart 2");
+    EXPECT_EQ(view.searchField->label->Text(), "MOZart 2|");
     EXPECT_EQ(Ids(view.Data()), (std::vector<std::string>{"s2", "s20", "s23", "s26", "s29"}));
     EXPECT_EQ(view.list->MinIndex(), -4);
     EXPECT_EQ(RowOf(view, "s2")->lbIndex->Text(), "1");
@@ -186,6 +187,17 @@ TEST_F(SongListFeatures, SongsTabListsTheNormalSongsAndSearchesAndSortsThem) {
         EXPECT_EQ(Ids(view.Data()), c.ids) << static_cast<int>(c.sort);
         EXPECT_EQ(view.lbSort->Text(), Ui::Localization::Instance().Get(Kesto::Orvane::SongSortKey(c.sort)));
     }
+
+    // A touch elsewhere ends the typing.
+    Tap(*view.btnSort);
+    Tap(*view.btnSort);
+    Tap(*view.btnSort);
+    Tap(*view.btnSort);
+    EXPECT_FALSE(view.searchField->IsEditing());
+    world.GetInput().QueueText("zzz");
+    StepFrames(1);
+    EXPECT_EQ(view.Query(), "MOZart 2");
+    EXPECT_EQ(view.searchField->label->Text(), "MOZart 2");
 
     // The sort button steps through the orders; the whole catalogue sorts with the search cleared.
     Tap(*view.searchField->btnClear);
