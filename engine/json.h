@@ -173,8 +173,13 @@ bool ReadField(const Value& j, T& out, ReadContext& ctx) {
     } else if constexpr (std::is_floating_point_v<T>) {
         double d = 0;
         if (!ReadFloating(j, d, ctx)) return false;
-        if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
-            return ctx.Fail("number out of range");
+        // A number rounds to the largest value until halfway to the next step; the writer's shortest
+        // form of the largest float lies just above it and must read back.
+        static const double limit = static_cast<double>(std::numeric_limits<T>::max()) +
+                                    (static_cast<double>(std::numeric_limits<T>::max()) -
+                                     static_cast<double>(std::nextafter(std::numeric_limits<T>::max(), T{0}))) /
+                                        2;
+        if (!(std::fabs(d) < limit)) return ctx.Fail("number out of range");
         out = static_cast<T>(d);
         return true;
     } else if constexpr (std::is_same_v<T, std::string>) {

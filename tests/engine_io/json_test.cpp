@@ -155,6 +155,18 @@ TEST(Json, MissingAndNullFieldsKeepDefaultsAndUnknownKeysAreIgnored) {
     EXPECT_EQ(ReadRecord<Note>("{\"duration\":2}")->duration, 2.0f);  // an integer for a float
 }
 
+TEST(Json, FloatsAtTheEdgesOfTheirRangeReadBackAsWritten) {
+    for (float edge : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                       std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min()}) {
+        JsonTest::Note note;
+        note.duration = edge;
+        const auto back = ReadRecord<JsonTest::Note>(WriteRecord(note));
+        ASSERT_TRUE(back) << WriteRecord(note);
+        EXPECT_EQ(back->duration, edge);
+    }
+    EXPECT_FALSE(ReadRecord<JsonTest::Note>("{\"duration\":3.40282357e38}"));  // past the rounding point
+}
+
 TEST(Json, AValueOfTheWrongTypeFailsTheReadAndSaysWhere) {
     struct Case {
         const char* text;
