@@ -224,6 +224,8 @@ void SongItemView::ShowLockedUI() {
                                       : std::to_string(missing) + " " + Ui::Localization::Instance().Get("lbBuySongStar"));
     }
     if (priceRuby) priceRuby->SetText("x " + std::to_string(model->pricePrimary));
+    // A song without a price opens by stars alone: a buy button for nothing would skip its lock.
+    if (btnBuy) btnBuy->GetNode().SetActive(model->pricePrimary > 0);
 }
 
 void SongItemView::ShowUnlockedUI() {
@@ -322,7 +324,7 @@ bool BuySong(SongItemView& row) {
     if (!song) return false;
     ProfileHelper& profile = ProfileHelper::Instance();
     std::vector<std::string>* bought = profile.ListBoughtSongs();
-    if (!bought || profile.CurrentDiamond() < song->pricePrimary) return false;
+    if (!bought || song->pricePrimary <= 0 || profile.CurrentDiamond() < song->pricePrimary) return false;
     bought->push_back(song->storeID);
     profile.SetCurrentDiamond(profile.CurrentDiamond() - song->pricePrimary);
     Utils::AnalyticsHelper::Instance().LogBuyInGameItem("Song" + song->storeID, 1, song->pricePrimary);

@@ -135,6 +135,24 @@ TEST_F(SongRowTest, BuyingTakesThePriceOnlyWhenItIsThere) {
     }
 }
 
+TEST_F(SongRowTest, ASongWithoutAPriceOpensByStarsAloneAndIsNeverSoldForNothing) {
+    for (const int price : {0, -5}) {
+        SetRecords({}, 10);
+        SongItemView& row = Row(Song("stars_only", 15, price));
+        ASSERT_TRUE(row.IsLocked());
+        EXPECT_FALSE(row.btnBuy->GetNode().IsActiveSelf()) << price;
+        EXPECT_TRUE(row.btnTry->GetNode().IsActiveSelf()) << price;
+        EXPECT_FALSE(SongActions::BuySong(row)) << price;
+        EXPECT_EQ(Profile().CurrentDiamond(), 10) << price;
+        EXPECT_TRUE(Profile().ListBoughtSongs()->empty()) << price;
+        EXPECT_TRUE(row.IsLocked()) << price;
+        row.SetModel(Song("paid", 15, 40));
+        EXPECT_TRUE(row.btnBuy->GetNode().IsActiveSelf()) << price;
+        row.GetNode().Destroy();
+        StepFrames(1);
+    }
+}
+
 TEST_F(SongRowTest, TheBuyButtonRaisesThePurchaseForItsOwner) {
     SetRecords({}, 100);
     SongItemView& row = Row(Song("paid", -1, 40));
