@@ -563,6 +563,28 @@ void EndlessLabel::Play(float seconds) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+ListenButton::ListenButton() { size = {380.0f, 116.0f}; }
+
+void ListenButton::Awake() {
+    Ui::Button::Awake();
+    // The text sits right of the note icon, inside the pill.
+    label = &AddLabel(GetNode(), "Text", {34.0f, 0.0f}, {size.x - 150.0f, size.y * 0.6f}, 50.0f, Art().titleFont,
+                      Color::White());
+    SetLocalizedText(*label, "ingame_listen", "Listen");
+}
+
+void ListenButton::Draw(Engine::DrawContext& context) {
+    const PlayScreenArt& art = Art();
+    const Color face = IsPressed() ? Color{0.38f, 0.25f, 0.72f, 1.0f} : Color{0.46f, 0.31f, 0.86f, 1.0f};
+    DrawPill(context, art.pill, size + Vec2{20.0f, 20.0f}, face.WithAlpha(0.2f));
+    DrawPill(context, art.pill, size, face);
+    DrawPill(context, art.pill, {size.x - 40.0f, size.y * 0.4f}, Color{1, 1, 1, 0.12f}, {0.0f, -size.y * 0.2f});
+    const float noteHeight = size.y * 0.56f;
+    context.Sprite(art.musicNote.id, {noteHeight * 0.75f, noteHeight}, Color::White(), {0.5f, 0.5f},
+                   {-size.x * 0.5f + size.y * 0.62f, 0.0f});
+}
+
+// ---------------------------------------------------------------------------------------------------
 StopAutoPlayButton::StopAutoPlayButton() { size = {150.0f, 150.0f}; }
 
 void StopAutoPlayButton::Draw(Engine::DrawContext& context) {

@@ -1,11 +1,11 @@
 #pragma once
 // The play screen's displays on the UI layer: star and crown records, the song information card, the
 // score with its pop, the diamond fly-out and counter, the continue countdown ring, the banners, the
-// endless-phase label and the listening mode's stop button. The run controller and the play scene
+// endless-phase label, the listening mode's start and stop buttons. The run controller and the play scene
 // drive them; each builds its own child nodes when added (Awake) and draws with PlayScreenArt.
 //
 // Sections: PlayScreenArt · RecordMark · RecordView · InfoTile · ScoreDisplay · DiamondEffectController ·
-// CountdownView · Banner · EndlessLabel · StopAutoPlayButton.
+// CountdownView · Banner · EndlessLabel · ListenButton · StopAutoPlayButton.
 
 #include <functional>
 #include <string>
@@ -194,6 +194,15 @@ public:
 
 private:
     Engine::Tween sequence;
+};
+
+// The listening mode's start button, shown before the run: a lilac pill with a music note and "Listen".
+class ListenButton : public Ui::Button {
+public:
+    ListenButton();
+    void Awake() override;
+    void Draw(Engine::DrawContext& context) override;
+    Ui::Label* label = nullptr;
 };
 
 // The listening mode's stop button: a pink round button with a stop mark.

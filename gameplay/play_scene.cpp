@@ -89,6 +89,7 @@ void PlayDisplay::ShowBanners(bool shown) {
         if (shown) banner->Show();
         else banner->Hide();
     }
+    btnListen->GetNode().SetActive(shown);
     Engine::Node& card = infoTile->GetNode();
     if (shown) {
         card.SetActive(true);
@@ -195,6 +196,8 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     display.recordviewCrowns->Build(3, true);
     display.endlessLabel = &AddWidget<EndlessLabel>(hud, "EndlessLabel", {540.0f, 800.0f});
     display.diamonds = &AddWidget<DiamondEffectController>(hud, "DiamondEffect", {540.0f, 960.0f});
+    display.btnListen = &AddWidget<ListenButton>(hud, "BtnListen", {540.0f, 360.0f});
+    display.btnListen->GetNode().SetActive(false);
     display.btnStopAutoPlay = &AddWidget<StopAutoPlayButton>(hud, "BtnStopAutoPlay", {110.0f, 130.0f});
     display.btnStopAutoPlay->GetNode().SetActive(false);
     Banner& locked = AddWidget<Banner>(hud, "ThemeLocked", {540.0f, 1000.0f});
@@ -206,6 +209,11 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     gameplay.display = &display;
     OrvaneGamePlay* gameplayPtr = &gameplay;
     screen.stopSubscription = display.btnStopAutoPlay->onClick.Subscribe([gameplayPtr] { gameplayPtr->StopAutoPlay(); });
+
+    InGameUIController* fieldPtr = &field;
+    screen.listenSubscription = display.btnListen->onClick.Subscribe([gameplayPtr, fieldPtr] {
+        if (gameplayPtr->CurrentGameStage() == GameState::Initialized) fieldPtr->PlayAutoGame();
+    });
 
     screen.gameplay = &gameplay;
     screen.field = &field;

@@ -10,7 +10,7 @@
 //
 // Cameras: the background draws on BACKGROUND_LAYER (a copy of the UI camera drawn first), the note
 // field on its own layer above it, and the displays on the UI layer (0) on top, where UI input reaches
-// the stop button. A song that is not packaged logs one error and leaves the screen with its start tile
+// the listening mode's buttons: "Listen" under the song card before the run, the stop button during it. A song that is not packaged logs one error and leaves the screen with its start tile
 // and an empty field.
 //
 // Sections: PlaySceneOptions · PlayDisplay · PlayScreen · RegisterPlayScene.
@@ -40,6 +40,7 @@ class ScoreDisplay;
 class DiamondEffectController;
 class Banner;
 class EndlessLabel;
+class ListenButton;
 class StopAutoPlayButton;
 
 inline constexpr const char* PLAY_SCENE = "MainGame";
@@ -71,6 +72,7 @@ public:
     void SetBubbles(bool on, int limit) override;
     void SetSnow(bool on) override;
     void SetSongInfo(const std::string& title, std::int32_t highScore) override;
+    // The banners, the song card and the listening button: shown before the run, hidden once it starts.
     void ShowBanners(bool shown) override;
     void ShowStopAutoPlay(bool shown) override;
     void ShowEndlessLabel(float seconds) override;
@@ -86,6 +88,7 @@ public:
     Banner* bannerStart = nullptr;
     Banner* bannerThemes = nullptr;
     EndlessLabel* endlessLabel = nullptr;
+    ListenButton* btnListen = nullptr;
     StopAutoPlayButton* btnStopAutoPlay = nullptr;
     DiamondEffectController* diamonds = nullptr;
 
@@ -106,7 +109,8 @@ public:
     InGameUIController* field = nullptr;
     NoteStart* startTile = nullptr;
     PlayDisplay* display = nullptr;
-    Engine::Subscription stopSubscription;  // the stop button stops the listening mode
+    Engine::Subscription stopSubscription;    // the stop button stops the listening mode
+    Engine::Subscription listenSubscription;  // the listening button starts it
 };
 
 // Builds the play screen under `root` (a scene root) for `options`.

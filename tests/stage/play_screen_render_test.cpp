@@ -16,6 +16,7 @@
 #include "engine/resources.h"
 #include "engine/world.h"
 #include "gameplay/in_game_ui_controller.h"
+#include "gameplay/ingame_display.h"
 #include "gameplay/play_scene.h"
 #include "gameplay/start_tile.h"
 #include "platform/sdl/sdl_platform.h"
@@ -104,6 +105,18 @@ TEST(PlayScreenRender, StartTileFirstTileAndHudLandOnTheirPixels) {
             white += c.r > 0.9f && c.g > 0.9f && c.b > 0.9f;
         }
     EXPECT_GT(white, 300);
+
+    // The listening button under the song card: its lilac face right of the text, white text inside.
+    const ListenButton& listen = *world.SceneRoot(PLAY_SCENE)->Find("Hud")->Find("BtnListen")->GetComponent<ListenButton>();
+    const Engine::Vec2 centre = listen.GetNode().WorldPosition();
+    EXPECT_TRUE(Near(frame->At(static_cast<int>(centre.x) + 160, static_cast<int>(centre.y) + 10), Color{0.46f, 0.31f, 0.86f, 1.0f}));
+    int text = 0;
+    for (int y = static_cast<int>(centre.y) - 30; y < static_cast<int>(centre.y) + 30; ++y)
+        for (int x = static_cast<int>(centre.x) - 80; x < static_cast<int>(centre.x) + 140; ++x) {
+            const Color c = frame->At(x, y);
+            text += c.r > 0.9f && c.g > 0.9f && c.b > 0.9f;
+        }
+    EXPECT_GT(text, 200) << "the word is drawn on the button";
 }
 
 TEST(PlayScreenRender, ListeningModeTilesLandInTheirColumnsAsTheFieldScrolls) {

@@ -19,6 +19,7 @@
 #include "platform/headless/headless_graphics.h"
 #include "engine/resources.h"
 #include "ui/localization.h"
+#include "ui/ui_input.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ TEST_F(PlayScreenTest, ListeningModePlaysByItselfWithItsLook) {
     Steps(120);
     EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::AutoPlay);
     EXPECT_TRUE(screen.display->btnStopAutoPlay->GetNode().IsActiveSelf());
+    EXPECT_FALSE(screen.display->btnListen->GetNode().IsActiveSelf());
     EXPECT_TRUE(screen.display->particleBubble->IsEmitting());
     EXPECT_EQ(screen.display->background->CurrentBackground(), 4);
     EXPECT_GT(screen.field->CameraOffset().y, 1.0f) << "the listening mode scrolls the song by itself";
@@ -140,6 +142,42 @@ TEST_F(PlayScreenTest, ListeningModePlaysByItselfWithItsLook) {
     EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::GameOver);
     Steps(180);
     EXPECT_EQ(ended, 1) << "and only once";
+}
+
+TEST_F(PlayScreenTest, ListenButtonStartsTheListeningModeAndLeavesWithTheCard) {
+    PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    PlayScreen& screen = Open(options);
+    ListenButton& listen = *screen.display->btnListen;
+    ASSERT_TRUE(listen.GetNode().IsActiveInHierarchy());
+    EXPECT_TRUE(graphics.LastFrameShowsText("Listen"));
+    EXPECT_EQ(Ui::UiInput::Instance().HitTest(listen.GetNode().WorldPosition()), &listen)
+        << "nothing covers the button";
+
+    Tap(listen.GetNode().WorldPosition());
+    EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::AutoPlay);
+    EXPECT_TRUE(screen.gameplay->isListenThisSong);
+    EXPECT_FALSE(listen.GetNode().IsActiveSelf()) << "gone once the run starts";
+    EXPECT_FALSE(screen.startTile->GetNode().IsActiveSelf());
+    EXPECT_TRUE(screen.display->btnStopAutoPlay->GetNode().IsActiveSelf());
+
+    // The field presses its tiles by itself: tiles are played without a touch and none is missed.
+    const std::int32_t consumedBefore = screen.gameplay->numTileConsumed;
+    Steps(240);
+    EXPECT_EQ(screen.gameplay->CurrentGameStage(), GameState::AutoPlay);
+    EXPECT_GE(screen.gameplay->numTileConsumed, consumedBefore + 4) << "four seconds of the song played";
+    EXPECT_EQ(screen.display->score->lbScoreDisplay->Text(), "0");
+}
+
+TEST_F(PlayScreenTest, ListenButtonIsGoneOnceTheStartTileIsTouched) {
+    PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    PlayScreen& played = Open(options);
+    Steps(60);
+    Tap(played.field->FieldToScreen({272.0f * (static_cast<float>(played.field->startColumn) + 0.5f), 240.0f}));
+    ASSERT_EQ(played.gameplay->CurrentGameStage(), GameState::Playing);
+    EXPECT_FALSE(played.display->btnListen->GetNode().IsActiveSelf());
+    EXPECT_FALSE(played.gameplay->isListenThisSong);
 }
 
 TEST_F(PlayScreenTest, TextsFollowTheLanguage) {
