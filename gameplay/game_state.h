@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,18 +43,21 @@ private:
 };
 
 // One finger on the field: phases began 0, moved 1, stationary 2, ended 3, cancelled 4; position in
-// reference-screen pixels.
+// reference-screen pixels; the real time (IClock::Realtime) of the finger's or key's event the field
+// routed last, none for a record that stands for no event (the listening mode's presses).
 struct TouchCover {
     enum Phase : std::int32_t { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
     std::int32_t phase = Began;
     Engine::Vec2 position{0.0f, 0.0f};
     std::int32_t fingerId = 0;
+    std::optional<double> timestamp;
 
     TouchCover() = default;
     explicit TouchCover(std::int32_t id) : fingerId(id) {}
     void Reset() {
         phase = Began;
         position = {0.0f, 0.0f};
+        timestamp.reset();
     }
 };
 

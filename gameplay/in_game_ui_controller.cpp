@@ -281,6 +281,7 @@ void InGameUIController::OnProcessInputControl() {
         if (!slot) continue;
         slot->cover.position = touch.position;
         slot->cover.phase = PhaseOf(touch.phase);
+        slot->cover.timestamp = touch.timestamp;
         ProcessControlTouch(slot->cover);
     }
     ProcessKeys();
@@ -289,13 +290,26 @@ void InGameUIController::OnProcessInputControl() {
 
 void InGameUIController::ProcessKeys() {
     const Engine::Input& input = GetWorld().GetInput();
-    for (int column = 0; column < 4; ++column) {
+    // Keys are handled in the order they were pressed, as fingers are: two tiles played by two keys
+    // within one frame are pressed in their order of play, whatever their columns.
+    std::array<int, 4> order{0, 1, 2, 3};
+    const auto stamp = [&input](int column) {
+        const double t = input.KeyTimestamp(COLUMN_KEYS[column]);
+        return std::isfinite(t) ? t : 0.0;
+    };
+    std::sort(order.begin(), order.end(), [&stamp](int a, int b) {
+        const double ta = stamp(a);
+        const double tb = stamp(b);
+        return ta != tb ? ta < tb : a < b;
+    });
+    for (const int column : order) {
         const Engine::Key key = COLUMN_KEYS[column];
         const bool down = input.KeyDown(key);
         const bool up = input.KeyUp(key);
         if (!down && !up && !keyHeld[column]) continue;
         CoverSlot* slot = CoverFor(KEY_FINGER_BASE + column);
         if (!slot) continue;
+        slot->cover.timestamp = input.KeyTimestamp(key);
         if (down) {
             keyPosition[column] = KeyTouchPosition(column);
             keyHeld[column] = true;
@@ -359,8 +373,11 @@ void InGameUIController::ProcessUpdate(float speed) {
             StartRoutine(MissedTileRoutine(note));
             return;
         }
+        // The listening mode presses by itself: its notes belong to now, not to finger 0's last touch.
         const CoverSlot* finger0 = SlotOf(0);
-        note->Press(finger0 ? &finger0->cover : nullptr);
+        TouchCover untimed = finger0 ? finger0->cover : TouchCover{};
+        untimed.timestamp.reset();
+        note->Press(finger0 ? &untimed : nullptr);
         if (note->isLongNote) static_cast<NoteMulti*>(note)->OnShowUIWhenPress({0.0f, 0.0f});
     }
 

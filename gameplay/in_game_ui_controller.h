@@ -71,7 +71,8 @@ public:
     NoteBonus& CreateBonusTile(BonusType type);
 
     // ---- per frame ------------------------------------------------------------------------------
-    // Every frame, in every state: this frame's fingers and column keys.
+    // Every frame, in every state: this frame's fingers in their order of arrival, then the column keys
+    // in the order they were pressed; each record carries its event's time (TouchCover::timestamp).
     void OnProcessInputControl();
     // In Playing and AutoPlay: scroll by `speed` (rows per second), miss check, recycling.
     void ProcessUpdate(float speed);

@@ -165,7 +165,7 @@ void NoteSimple::Press(const TouchCover* touch) {
     Utils::AudioManager::Instance().cancelSound = false;
     isFinish = true;
     isClickable = false;
-    SoundNotes();
+    SoundNotes(touch);
     if (OrvaneGamePlay* run = OrvaneGamePlay::Instance()) {
         run->IncreaseAndShowScore(1);
         run->TileFinished();
@@ -183,9 +183,15 @@ float NoteSimple::GetTopHeightForPass() const {
     return Bottom() + GetDistanceAcceptPass();
 }
 
-void NoteSimple::SoundNotes() const {
+void NoteSimple::SoundNotes(const TouchCover* touch) const {
     if (!data) return;
+    Utils::AudioManager& audio = Utils::AudioManager::Instance();
+    // Several touches handled in one frame each place their tile's notes at their own moment; whatever
+    // sounds after this tile goes back to the frame's tap time.
+    const std::optional<double> frameTap = audio.TapTime();
+    if (touch && touch->timestamp) audio.SetTapTime(touch->timestamp);
     Utils::MidiPlayer::Instance().PlayPianoNotes(&data->notes, SpeedRatio(), true, data->soundDelay);
+    audio.SetTapTime(frameTap);
 }
 
 void NoteSimple::LogAchievement(const char* key) const {
@@ -302,7 +308,7 @@ void NoteMulti::Press(const TouchCover* touch) {
     isClickable = false;
     isMoveComplete = false;
     if (touch && field) field->CacheTouchForNote(*touch, *this);
-    SoundNotes();
+    SoundNotes(touch);
     OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
     if (run) {
         run->IncreaseAndShowScore(1);

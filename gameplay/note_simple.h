@@ -108,8 +108,9 @@ protected:
     // The steady frame of a tile the failure blink would flash, while flashes are calmed.
     void DrawMissMark(Engine::DrawContext& context) const;
     void PlaceOnField(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t index, std::int32_t column);
-    // Plays the tile's notes at the run's speed ratio.
-    void SoundNotes() const;
+    // Plays the tile's notes at the run's speed ratio, from the moment of `touch` when it carries one,
+    // else from the frame's tap time (AudioManager::NoteTime).
+    void SoundNotes(const TouchCover* touch) const;
     void LogAchievement(const char* key) const;
     float SpeedRatio() const;
     // The field's screen-ratio factor (1 on the 9:16 reference screen).

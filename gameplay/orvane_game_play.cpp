@@ -220,8 +220,9 @@ void OrvaneGamePlay::RunFrame(float deltaTime) {
     AdvanceSpeedRamp(deltaTime);
     if (!isInit) return;
     InGameUIController& noteField = Field();
-    // Notes played by this frame's touches belong to the moment of the touch, not of the frame. With
-    // several touches in a frame the latest stands for all: none sounds before its own touch.
+    // Notes played by this frame's touches belong to the moment of the touch, not of the frame: a tile
+    // places its notes at its own touch (NoteSimple::SoundNotes); other sounds of the frame's touches
+    // take the latest, so none sounds before the touch that caused it.
     Utils::AudioManager* audio = Utils::AudioManager::TryInstance();
     if (audio) audio->SetTapTime(LatestTapTime());
     noteField.OnProcessInputControl();

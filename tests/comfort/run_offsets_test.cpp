@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "audio/audio_manager.h"
 #include "audio/play_offsets.h"
 #include "engine/stored_settings.h"
@@ -46,6 +49,85 @@ TEST_P(RunOffsetsTest, ATilesNoteIsPlacedAtItsTouchPlusTheSoundOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundOffsets, RunOffsetsTest, ::testing::Values(0, 50, -30));
+
+// Two tiles played within one frame, by two fingers or by two column keys: each tile's notes are placed
+// at its own touch, not at the frame's latest.
+enum class PlayedBy { Fingers, Keys };
+
+class ClockedPlayTest : public PlayFixture {
+protected:
+    ClockedPlayTest() { plugin.clock = [this] { return world->GetTime().RealtimeSinceStartup(); }; }
+    double Now() const { return world->GetTime().RealtimeSinceStartup(); }
+};
+
+class TouchMomentTest : public ClockedPlayTest, public ::testing::WithParamInterface<PlayedBy> {
+protected:
+
+    void Press(const NoteSimple& tile, int finger, bool down, double at) {
+        Engine::Input& input = world->GetInput();
+        if (GetParam() == PlayedBy::Keys)
+            input.QueueKey(Engine::ColumnKey(tile.indexColumn), down, at);
+        else
+            input.QueueTouch(finger, down ? Engine::TouchPhase::Began : Engine::TouchPhase::Ended,
+                             field->FieldToScreen(Middle(tile)), at);
+    }
+};
+
+TEST_P(TouchMomentTest, TwoTilesPlayedInOneFrameSoundAtTheirOwnTouches) {
+    Load(Plain(20));
+    StartRun();
+    ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
+    bool leftward = false;  // a pair whose second tile lies in a lower column than the first
+    for (int pair = 0; pair < 6; ++pair) {
+        const std::vector<NoteSimple*>& active = field->ActiveNotes();
+        const auto first = std::find(active.begin(), active.end(), field->GetLastNoteCanTouch());
+        ASSERT_TRUE(first != active.end() && first + 1 != active.end()) << pair;
+        NoteSimple& a = **first;
+        NoteSimple& b = **(first + 1);
+        // Both on screen, the first still to play.
+        ASSERT_TRUE(StepUntil([&] { return field->FieldToScreen(Middle(b)).y > 240.0f; }, 2.0)) << pair;
+        ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing) << pair;
+        leftward = leftward || b.indexColumn < a.indexColumn;
+        const int pitchA = a.data->notes.front().nodeID;
+        const int pitchB = b.data->notes.front().nodeID;
+        const double touchA = Now() + 0.003;
+        const double touchB = touchA + 0.008;
+        Press(a, 0, true, touchA);
+        Press(b, 1, true, touchB);
+        plugin.calls.clear();
+        Step();
+        Press(a, 0, false, Now());
+        Press(b, 1, false, Now());
+        Step();
+        const auto notes = plugin.Named("synth_noteOn");
+        ASSERT_EQ(notes.size(), 2u) << pair;
+        EXPECT_EQ(notes[0].key, pitchA) << pair;
+        EXPECT_NEAR(notes[0].due, touchA, 1e-6) << pair;
+        EXPECT_EQ(notes[1].key, pitchB) << pair;
+        EXPECT_NEAR(notes[1].due, touchB, 1e-6) << pair;
+        ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing) << pair;
+    }
+    EXPECT_TRUE(leftward);  // the keys' order of handling is put to the test, not only their columns
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, TouchMomentTest, ::testing::Values(PlayedBy::Fingers, PlayedBy::Keys),
+                         [](const ::testing::TestParamInfo<PlayedBy>& param) { return param.param == PlayedBy::Keys ? "Keys" : "Fingers"; });
+
+// The listening mode plays by itself: a finger held on the field lends its old stamp to none of its notes.
+TEST_F(ClockedPlayTest, ListeningModeNotesSoundNowWhileAFingerIsHeld) {
+    Load(Plain(20));
+    field->PlayAutoGame();
+    ASSERT_EQ(gameplay->CurrentGameStage(), GameState::AutoPlay);
+    const double heldSince = Now() + 0.004;
+    // A finger held beside the tiles (no tile under it), out of the way of play.
+    world->GetInput().QueueTouch(0, Engine::TouchPhase::Began, {540.0f, -400.0f}, heldSince);
+    plugin.calls.clear();
+    ASSERT_TRUE(StepUntil([&] { return !plugin.Named("synth_noteOn").empty(); }, 1.0));
+    const auto notes = plugin.Named("synth_noteOn");
+    ASSERT_LT(notes[0].at - heldSince, Utils::AudioManager::MAX_TAP_AGE);  // the stamp would still count
+    EXPECT_NEAR(notes[0].due, notes[0].at, 1e-9);
+    EXPECT_EQ(gameplay->CurrentGameStage(), GameState::AutoPlay);
+}
 
 class VisualOffsetTest : public PlayFixture {};
 
