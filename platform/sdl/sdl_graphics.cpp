@@ -83,12 +83,125 @@ Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
     return {};
 }
 
+namespace {
+
+enum class Direction : std::uint8_t { Left, Right, Neutral };
+
+Direction DirectionOf(char32_t cp) {
+    if (cp >= '0' && cp <= '9') return Direction::Left;
+    if ((cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9)) return Direction::Left;  // Arabic digits
+    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ? Direction::Left : Direction::Neutral;
+    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
+        return Direction::Right;
+    if (cp <= 0xBF || cp == 0xD7 || cp == 0xF7 || cp == 0xFFFD) return Direction::Neutral;
+    if ((cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F)) return Direction::Neutral;
+    return Direction::Left;
+}
+
+} // namespace
+
+std::vector<Graphics::TextRun> Graphics::VisualRuns(std::string_view line) {
+    struct Char {
+        std::size_t begin;
+        Direction direction;
+    };
+    std::vector<Char> chars;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t begin = i;
+        chars.push_back({begin, DirectionOf(NextCodePoint(line, i))});
+    }
+    // A neutral takes the left-to-right side only between two left-to-right characters.
+    Direction before = Direction::Right;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        if (chars[k].direction != Direction::Neutral) {
+            before = chars[k].direction;
+            continue;
+        }
+        Direction after = Direction::Right;
+        for (std::size_t j = k + 1; j < chars.size(); ++j)
+            if (chars[j].direction != Direction::Neutral) {
+                after = chars[j].direction;
+                break;
+            }
+        chars[k].direction = before == Direction::Left && after == Direction::Left ? Direction::Left : Direction::Right;
+    }
+    std::vector<TextRun> runs;
+    for (std::size_t k = 0; k < chars.size();) {
+        std::size_t end = k + 1;
+        while (end < chars.size() && chars[end].direction == chars[k].direction) ++end;
+        const std::size_t to = end < chars.size() ? chars[end].begin : line.size();
+        runs.push_back({line.substr(chars[k].begin, to - chars[k].begin), chars[k].direction == Direction::Right});
+        k = end;
+    }
+    // The first run of a right-to-left line is its rightmost.
+    std::reverse(runs.begin(), runs.end());
+    return runs;
+}
+
 void Graphics::Shape(Font* font, const Shaping& shaping) {
     auto [it, inserted] = fontShaping.try_emplace(font, shaping);
     if (!inserted && it->second == shaping) return;
     it->second = shaping;
     TTF_SetFontScriptName(font, shaping.script);
     TTF_SetFontDirection(font, shaping.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+}
+
+SDL_Surface* Graphics::RenderLine(Font* font, const std::string& line, const Shaping& shaping) {
+    constexpr SDL_Color WHITE{255, 255, 255, 255};
+    Shape(font, shaping);
+    if (!shaping.rightToLeft) return TTF_RenderUTF8_Blended(font, line.c_str(), WHITE);
+    const std::vector<TextRun> runs = VisualRuns(line);
+    if (runs.size() == 1 && runs.front().rightToLeft) return TTF_RenderUTF8_Blended(font, line.c_str(), WHITE);
+
+    std::vector<SDL_Surface*> parts;
+    int width = 0, height = 0;
+    std::string text;
+    for (const TextRun& run : runs) {
+        text.assign(run.text);
+        Shape(font, run.rightToLeft ? shaping : Shaping{ShapingOf(run.text).script, false});
+        SDL_Surface* part = TTF_RenderUTF8_Blended(font, text.c_str(), WHITE);
+        if (part) {
+            width += part->w;
+            height = std::max(height, part->h);
+        }
+        parts.push_back(part);
+    }
+    Shape(font, shaping);
+    SDL_Surface* joined = width > 0 && height > 0
+                              ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                              : nullptr;
+    if (joined) {
+        SDL_FillRect(joined, nullptr, 0);
+        int x = 0;
+        for (SDL_Surface* part : parts) {
+            if (!part) continue;
+            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
+            SDL_Rect at{x, 0, part->w, part->h};
+            SDL_BlitSurface(part, nullptr, joined, &at);
+            x += part->w;
+        }
+    }
+    for (SDL_Surface* part : parts) SDL_FreeSurface(part);
+    return joined;
+}
+
+int Graphics::LineWidth(Font* font, const std::string& line, const Shaping& shaping) {
+    Shape(font, shaping);
+    int total = 0;
+    if (!shaping.rightToLeft) {
+        TTF_SizeUTF8(font, line.c_str(), &total, nullptr);
+        return total;
+    }
+    std::string text;
+    for (const TextRun& run : VisualRuns(line)) {
+        text.assign(run.text);
+        Shape(font, run.rightToLeft ? shaping : Shaping{ShapingOf(run.text).script, false});
+        int w = 0;
+        TTF_SizeUTF8(font, text.c_str(), &w, nullptr);
+        total += w;
+    }
+    Shape(font, shaping);
+    return total;
 }
 
 Engine::Color Image::At(int x, int y) const {
@@ -288,15 +401,12 @@ Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
     Font* layoutFont = FontAt(ResolveFont(font, utf8), layoutSize);
     if (!layoutFont) return {0.0f, 0.0f};
-    Shape(layoutFont, ShapingOf(utf8));
+    const Shaping shaping = ShapingOf(utf8);
+    Shape(layoutFont, shaping);
     const float scale = size / static_cast<float>(layoutSize);
     const std::vector<std::string> lines = Lines(layoutFont, scale, utf8, wrapWidth);
     int widest = 0;
-    for (const auto& line : lines) {
-        int w = 0;
-        TTF_SizeUTF8(layoutFont, line.c_str(), &w, nullptr);
-        widest = std::max(widest, w);
-    }
+    for (const auto& line : lines) widest = std::max(widest, LineWidth(layoutFont, line, shaping));
     const int height = TTF_FontHeight(layoutFont) + static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(layoutFont);
     const Engine::Vec2 measured{static_cast<float>(widest) * scale, static_cast<float>(height) * scale};
     if (measureCache.size() >= MAX_CACHED_MEASURES) measureCache.clear();
@@ -329,7 +439,7 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
         std::vector<SDL_Surface*> rendered;
         int width = 0;
         for (const auto& line : lines) {
-            SDL_Surface* surface = line.empty() ? nullptr : TTF_RenderUTF8_Blended(renderFont, line.c_str(), {255, 255, 255, 255});
+            SDL_Surface* surface = line.empty() ? nullptr : RenderLine(renderFont, line, shaping);
             if (surface) width = std::max(width, surface->w);
             rendered.push_back(surface);
         }

@@ -23,6 +23,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
 struct _TTF_Font;
+struct SDL_Surface;
 
 namespace Sdl {
 
@@ -76,6 +77,17 @@ public:
     };
     static Shaping ShapingOf(std::string_view utf8);
 
+    // A line of a right-to-left string cut into runs, in drawing order from left to right: letters of a
+    // right-to-left script run right to left, while numbers and left-to-right letters keep their own
+    // order ("36" stays "36" in an Arabic sentence). Spaces and signs between two left-to-right
+    // characters go with them; every other one runs right to left.
+    struct TextRun {
+        std::string_view text;
+        bool rightToLeft = false;
+        bool operator==(const TextRun&) const = default;
+    };
+    static std::vector<TextRun> VisualRuns(std::string_view line);
+
     // The system's Noto Sans (regular or bold), or an empty path when it is not installed.
     static std::filesystem::path SystemFont(bool bold = false);
     // A font file of the system's Noto collection by name, or an empty path.
@@ -101,6 +113,9 @@ private:
     Font* FontAt(Engine::FontId id, int pixelSize);
     bool Covers(Engine::FontId font, std::string_view utf8);
     void Shape(Font* font, const Shaping& shaping);
+    // One line rendered white, or its width, shaped as `shaping` (its runs apart when right to left).
+    SDL_Surface* RenderLine(Font* font, const std::string& line, const Shaping& shaping);
+    int LineWidth(Font* font, const std::string& line, const Shaping& shaping);
     FontFace* Face(Engine::FontId id);
     const TextEntry& Text(Engine::FontId font, float size, int pixelSize, float wrapWidth, Engine::TextAlign align,
                           std::string_view utf8);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -226,6 +228,65 @@ TEST(SdlRender, EachStringIsShapedInTheScriptOfItsLetters) {
         for (int x = letter.left; x <= letter.right; ++x)
             if (std::abs(hebrewFrame.At(x, 50 + y).r - hebrewFrame.At(x, 250 + y).r) > 0.1f) ++differing;
     EXPECT_LT(differing, letter.count / 20);
+}
+
+TEST(SdlRender, NumbersAndLatinKeepTheirOrderInsideRightToLeftText) {
+    using Run = Sdl::Graphics::TextRun;
+    const std::string word = "\xD9\x86\xD8\xAC\xD9\x85\xD8\xA9";  // an Arabic word
+    const std::string other = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+    struct Case {
+        std::string line;
+        std::vector<Run> runs;  // left to right
+    };
+    const Case cases[] = {
+        {word, {{word, true}}},
+        {"36 " + word, {{" " + word, true}, {"36", false}}},
+        {word + " 36.", {{".", true}, {"36", false}, {word + " ", true}}},
+        {word + " 1,250 " + other, {{" " + other, true}, {"1,250", false}, {word + " ", true}}},
+        {word + " Orvane 2 " + other, {{" " + other, true}, {"Orvane 2", false}, {word + " ", true}}},
+        {"\xD9\xA3\xD9\xA6 " + word, {{" " + word, true}, {"\xD9\xA3\xD9\xA6", false}}},  // Arabic-Indic digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<Run> runs = Sdl::Graphics::VisualRuns(c.line);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].text, c.runs[i].text) << i;
+            EXPECT_EQ(runs[i].rightToLeft, c.runs[i].rightToLeft) << i;
+        }
+    }
+
+    // Drawn: right-aligned, the number ends the sentence at its right edge, as "36" alone draws there,
+    // not as "63".
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    const auto file = Sdl::Graphics::SystemFont().parent_path() / "NotoSansArabic-Regular.ttf";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    const Engine::FontId arabic = graphics.LoadFont(file);
+    ASSERT_NE(arabic, 0u);
+    const std::string mixed = "36 " + word;
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    list.AddText(mixed, {0, 100, 1080, 300}, arabic, 120, Color::White(), Engine::TextAlign::Right);
+    list.AddText("36", {0, 500, 1080, 300}, arabic, 120, Color::White(), Engine::TextAlign::Right);
+    list.AddText("63", {0, 900, 1080, 300}, arabic, 120, Color::White(), Engine::TextAlign::Right);
+    const Sdl::Image frame = Draw(*platform, list);
+    const Ink digits = InkIn(frame, 0, 250, 540, 400);
+    ASSERT_GT(digits.count, 100);
+    EXPECT_GT(InkIn(frame, 0, 50, 540, 200).count, digits.count * 2) << "the word is drawn too";
+    const auto differing = [&](int otherTop) {
+        int count = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = digits.left; x <= digits.right; ++x)
+                if (std::abs(frame.At(x, 50 + y).r - frame.At(x, otherTop + y).r) > 0.1f) ++count;
+        return count;
+    };
+    EXPECT_LT(differing(250), digits.count / 20);
+    EXPECT_GT(differing(450), digits.count / 4) << "the reversed number looks different";
+    EXPECT_NEAR(graphics.MeasureText(arabic, 120, mixed).x / 2.0f,
+                static_cast<float>(InkIn(frame, 0, 50, 540, 200).right - InkIn(frame, 0, 50, 540, 200).left + 1),
+                graphics.MeasureText(arabic, 120, mixed).x / 2.0f * 0.15f);
 }
 
 TEST(SdlRender, TextTheFontCannotShowIsDrawnInAFontThatCan) {
