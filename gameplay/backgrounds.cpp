@@ -69,9 +69,10 @@ int PlayBackground::SpaceFrame() const {
     return std::clamp(static_cast<int>(phase * 4.0f), 0, 3);
 }
 
-std::vector<PlayBackground::DecorationQuad> PlayBackground::DecorationQuads() const {
+const std::vector<PlayBackground::DecorationQuad>& PlayBackground::DecorationQuads() const {
     const ThemeManager& theme = ThemeManager::Instance();
-    std::vector<DecorationQuad> quads;
+    std::vector<DecorationQuad>& quads = decorationQuads;
+    quads.clear();
     const auto place = [&](const Engine::TextureInfo& picture, Engine::Rect rect, float alpha) {
         if (picture.id != 0) quads.push_back({picture.id, rect, alpha});
     };

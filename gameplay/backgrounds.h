@@ -41,8 +41,8 @@ public:
         float alpha = 1.0f;
     };
     // The current theme's decoration as it is drawn now; empty for a theme without one or while its
-    // pictures are missing.
-    std::vector<DecorationQuad> DecorationQuads() const;
+    // pictures are missing. Valid until the next call; the storage is reused from frame to frame.
+    const std::vector<DecorationQuad>& DecorationQuads() const;
     ThemeDecoration DecorationShown() const;
     // The space animation's frame now (0 .. 3).
     int SpaceFrame() const;
@@ -54,6 +54,7 @@ private:
     float blend = 1.0f;  // 0: previous fully shown .. 1: current fully shown
     int decorationShown = -1;
     float decorationTime = 0.0f;  // seconds since the decoration was shown
+    mutable std::vector<DecorationQuad> decorationQuads;
 };
 
 } // namespace Kesto::Orvane
