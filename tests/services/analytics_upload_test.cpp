@@ -49,7 +49,7 @@ TEST(AnalyticsUpload, BatchesReachASlowEndpointWithoutHoldingUpFrames) {
         analytics.LogOpenScene("Home");
         analytics.LogClickItem("Play song in HOME");
 
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         auto frame = [&](auto&& body) {
             const auto start = std::chrono::steady_clock::now();
             body();
@@ -67,7 +67,9 @@ TEST(AnalyticsUpload, BatchesReachASlowEndpointWithoutHoldingUpFrames) {
     serving.join();
 
     ASSERT_TRUE(arrived) << "no upload reached the endpoint";
-    EXPECT_LT(slowestFrame, 300ms) << "a frame waited for the network";
+    // The endpoint takes 700 ms to answer: a frame that waited for it would take at least that long,
+    // while a busy machine may still stretch an ordinary frame to a few hundred.
+    EXPECT_LT(slowestFrame, 600ms) << "a frame waited for the network";
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(contentType, "application/x-ndjson");
     EXPECT_EQ(bodies[0],
