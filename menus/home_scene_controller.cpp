@@ -56,11 +56,16 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& card = Style::AddCard(body, "LastPlayed", {540.0f, 290.0f}, {1000.0f, 200.0f}, Style::CARD);
     card.raycastTarget = false;
     Engine::Node& cardNode = card.GetNode();
-    Ui::Label& caption = Style::AddText(cardNode, "Caption", {-220.0f, -50.0f}, {480.0f, 40.0f}, "", 30.0f, Style::SUBTEXT);
+    // The caption grows upward from the line it sits on and the title downward, so larger text sizes
+    // keep them apart; at the normal size both sit where they always did.
+    Ui::Label& caption = Style::AddText(cardNode, "Caption", {-220.0f, -62.0f}, {480.0f, 64.0f}, "", 29.0f, Style::SUBTEXT);
     caption.align = Engine::TextAlign::Left;
+    caption.verticalAlign = Ui::VerticalAlign::Bottom;
     caption.SetKey("home_last_played");
-    home.lastPlayItem.lbSongTitle = &Style::AddText(cardNode, "Title", {-220.0f, 6.0f}, {480.0f, 60.0f}, "", 46.0f);
+    home.lastPlayItem.lbSongTitle = &Style::AddText(cardNode, "Title", {-210.0f, 22.0f}, {500.0f, 92.0f}, "", 44.0f);
     home.lastPlayItem.lbSongTitle->align = Engine::TextAlign::Left;
+    home.lastPlayItem.lbSongTitle->verticalAlign = Ui::VerticalAlign::Top;
+    home.lastPlayItem.lbSongTitle->wrap = false;
     home.lastPlayItem.lbSongTitle->shrinkToFit = true;
     home.btnReplay = &Style::AddButton(cardNode, "Replay", {150.0f, -36.0f}, {190.0f, 88.0f}, "", Style::PINK);
     home.btnReplay->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("home_replay");
@@ -125,7 +130,7 @@ void HomeSceneController::OnDestroy() {
 }
 
 Engine::Node& HomeSceneController::AddHeader(const char* key, float y) {
-    Ui::Label& header = Style::AddText(*container, key, {70.0f, y}, {940.0f, 60.0f}, "", 40.0f, Style::GOLD);
+    Ui::Label& header = Style::AddText(*container, key, {70.0f, y}, {940.0f, HEADER_HEIGHT - 6.0f}, "", 40.0f, Style::GOLD);
     header.pivot = {0.0f, 0.5f};
     header.align = Engine::TextAlign::Left;
     header.SetKey(key);

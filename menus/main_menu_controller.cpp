@@ -53,7 +53,7 @@ MenuCounter MakeCounter(Engine::Node& bar, const char* name, float x, MenuIconKi
     MenuCounter counter;
     counter.pulse = &pill.GetNode();
     counter.icon = &AddIcon(pill.GetNode(), "Icon", kind, {-78.0f, 0.0f}, 62.0f, color).GetNode();
-    counter.label = &Style::AddText(pill.GetNode(), "Value", {30.0f, 0.0f}, {150.0f, 70.0f}, "0", 46.0f);
+    counter.label = &Style::AddText(pill.GetNode(), "Value", {30.0f, 0.0f}, {150.0f, 96.0f}, "0", 46.0f);
     counter.label->shrinkToFit = true;
     return counter;
 }
@@ -151,7 +151,9 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         marker.GetNode().SetActive(false);
         menu.MenuButtonsToggle[i] = &marker.GetNode();
         AddIcon(node, "Icon", tab.icon, {0.0f, -22.0f}, 64.0f, Color::White());
-        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 42.0f}, {240.0f, 40.0f}, "", 28.0f, TAB_IDLE);
+        // Hangs from the line under the icon and grows downward with the text size, to the bar's edge.
+        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 52.0f}, {240.0f, 60.0f}, "", 28.0f, TAB_IDLE);
+        label.verticalAlign = Ui::VerticalAlign::Top;
         label.shrinkToFit = true;
         label.SetKey(tab.key);
     }

@@ -140,13 +140,13 @@ void OwnSongsView::SpawnSongsItem() {
         row.SetIndex(++index);
         row.SetModel(song);
         const std::string id = song->storeID;
-        Ui::Button& rename = KeyButton(row.GetNode(), "Rename", {-100.0f, 62.0f}, {160.0f, 50.0f}, "own_song_rename",
+        Ui::Button& rename = KeyButton(row.GetNode(), "Rename", {-100.0f, 84.0f}, {160.0f, 50.0f}, "own_song_rename",
                                        Style::MUTED);
-        Ui::Button& remove = KeyButton(row.GetNode(), "Delete", {70.0f, 62.0f}, {160.0f, 50.0f}, "own_song_delete",
+        Ui::Button& remove = KeyButton(row.GetNode(), "Delete", {70.0f, 84.0f}, {160.0f, 50.0f}, "own_song_delete",
                                        Style::MUTED);
         const HighScoreManager* scores = HighScoreManager::TryInstance();
         const std::int32_t best = scores ? scores->GetHighScore(id, ScoreType::Score) : 0;
-        Ui::Label& bestText = Style::AddText(row.GetNode(), "Best", {260.0f, 70.0f}, {200.0f, 30.0f},
+        Ui::Label& bestText = Style::AddText(row.GetNode(), "Best", {260.0f, 84.0f}, {200.0f, 30.0f},
                                              Ui::Localization::Instance().Get("result_highscore") + " " +
                                                  std::to_string(best),
                                              24.0f, Style::SUBTEXT);

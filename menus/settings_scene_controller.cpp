@@ -44,8 +44,8 @@ Ui::Button& AddRow(Engine::Node& parent, const char* name, float y, const char* 
     Ui::Button& button = Style::AddButton(parent, name, {0.0f, y}, ROW_SIZE, "", ROW);
     Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>();
     caption->GetNode().transform.position = {60.0f, 0.0f};
-    // Clear of the switch pill at the row's right end.
-    caption->size = {490.0f, 90.0f};
+    // Clear of the switch pill at the row's right end, and as high as the row allows for larger text sizes.
+    caption->size = {490.0f, 100.0f};
     caption->GetNode().transform.position = {-15.0f, 0.0f};
     caption->align = Engine::TextAlign::Left;
     caption->fontSize = 46.0f;
@@ -62,9 +62,9 @@ Ui::Button& AddRow(Engine::Node& parent, const char* name, float y, const char* 
 
 // A small pill at the right end of a row (the sound switch's two looks).
 Engine::Node& AddPill(Engine::Node& row, const char* name, const char* key, Color face) {
-    Ui::Sprite& pill = Style::AddCard(row, name, {330.0f, 0.0f}, {180.0f, 76.0f}, face);
+    Ui::Sprite& pill = Style::AddCard(row, name, {330.0f, 0.0f}, {180.0f, 92.0f}, face);
     pill.raycastTarget = false;
-    Ui::Label& text = Style::AddText(pill.GetNode(), "Text", {}, {160.0f, 64.0f}, "", 38.0f);
+    Ui::Label& text = Style::AddText(pill.GetNode(), "Text", {}, {160.0f, 84.0f}, "", 38.0f);
     text.shrinkToFit = true;
     text.SetKey(key);
     return pill.GetNode();
@@ -84,7 +84,8 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     back.transform.position = {0.0f, 960.0f};
     back.AddComponent<GradientBackdrop>().size = {1080.0f, 1920.0f};
 
-    screen.lbTitle = &Style::AddText(content, "Title", {0.0f, 260.0f}, {900.0f, 110.0f}, "", 78.0f);
+    // High enough for the largest text size; its lower edge stays clear of the first row.
+    screen.lbTitle = &Style::AddText(content, "Title", {0.0f, 260.0f}, {900.0f, 166.0f}, "", 78.0f);
     screen.lbTitle->SetKey("settings_title");
 
     constexpr float TOP = 420.0f, STEP = 118.0f;
@@ -112,7 +113,7 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& sizeRow = Style::AddCard(content, "TextSize", {0.0f, TOP + STEP * 10}, ROW_SIZE, ROW);
     sizeRow.raycastTarget = false;
     Ui::Label& sizeCaption =
-        Style::AddText(sizeRow.GetNode(), "Label", {-40.0f, 0.0f}, {440.0f, 90.0f}, "", 46.0f, Style::TEXT);
+        Style::AddText(sizeRow.GetNode(), "Label", {-40.0f, 0.0f}, {440.0f, 100.0f}, "", 46.0f, Style::TEXT);
     sizeCaption.align = Engine::TextAlign::Left;
     sizeCaption.SetKey("settings_text_size");
     Engine::Node& sizeIcon = sizeRow.GetNode().AddChild("Icon");
@@ -122,7 +123,7 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     sizeArt.size = {64.0f, 64.0f};
     sizeArt.color = Style::PINK;
     screen.btnTextSmaller = &Style::AddButton(sizeRow.GetNode(), "Smaller", {235.0f, 0.0f}, {84.0f, 76.0f}, "\u2212", Style::MUTED);
-    screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {320.0f, 0.0f}, {100.0f, 70.0f}, "", 38.0f);
+    screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {320.0f, 0.0f}, {100.0f, 84.0f}, "", 38.0f);
     screen.btnTextLarger = &Style::AddButton(sizeRow.GetNode(), "Larger", {405.0f, 0.0f}, {84.0f, 76.0f}, "+", Style::PINK);
     screen.buttonSubscriptions[10] = screen.btnTextSmaller->onClick.Subscribe([&screen] { screen.StepTextSize(-1); });
     screen.buttonSubscriptions[11] = screen.btnTextLarger->onClick.Subscribe([&screen] { screen.StepTextSize(1); });

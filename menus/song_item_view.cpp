@@ -45,17 +45,29 @@ MenuIcon& AddIcon(Engine::Node& parent, std::string name, MenuIconKind kind, Vec
     return icon;
 }
 
-Ui::Label& LeftText(Engine::Node& parent, const char* name, Vec2 position, Vec2 size, float fontSize, Color color) {
-    Ui::Label& label = Style::AddText(parent, name, position, size, "", fontSize, color);
+// A line of text about 1.5 lines of its font high, so the player's largest text size has the room to show.
+// The box grows away from `anchor` (Top: downward from its top edge, Bottom: upward, Middle: both ways),
+// so the text at the normal size sits where a one-line box would have put it.
+constexpr float GROWN_LINES = 2.1f;  // line height (about 1.37 x the font size) x 1.5
+
+Ui::Label& LeftText(Engine::Node& parent, const char* name, Vec2 position, float width, float lineHeight,
+                    float fontSize, Color color, Ui::VerticalAlign anchor) {
+    const float height = fontSize * GROWN_LINES;
+    const float shift = anchor == Ui::VerticalAlign::Top      ? (height - lineHeight) * 0.5f
+                        : anchor == Ui::VerticalAlign::Bottom ? -(height - lineHeight) * 0.5f
+                                                              : 0.0f;
+    Ui::Label& label = Style::AddText(parent, name, {position.x, position.y + shift}, {width, height}, "", fontSize, color);
     label.align = Engine::TextAlign::Left;
+    label.verticalAlign = anchor;
+    label.wrap = false;
     label.shrinkToFit = true;
     return label;
 }
 
 Engine::Node& Banner(Engine::Node& parent, const char* name, const char* key, Color color) {
-    Ui::Sprite& chip = Style::AddCard(parent, name, {-420.0f, -70.0f}, {118.0f, 38.0f}, color);
+    Ui::Sprite& chip = Style::AddCard(parent, name, {-420.0f, -84.0f}, {124.0f, 54.0f}, color);
     chip.raycastTarget = false;
-    Ui::Label& text = Style::AddText(chip.GetNode(), "Text", {}, {110.0f, 34.0f}, "", 26.0f);
+    Ui::Label& text = Style::AddText(chip.GetNode(), "Text", {}, {116.0f, 52.0f}, "", 24.0f);
     text.SetKey(key);
     chip.GetNode().SetActive(false);
     return chip.GetNode();
@@ -86,15 +98,16 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.holdArea->raycastTarget = true;
     view.holdArea->size = {ROW_WIDTH, ROW_HEIGHT - 16.0f};
 
-    view.lbIndex = &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 60.0f}, "", 40.0f, Style::SUBTEXT);
+    view.lbIndex = &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 40.0f * GROWN_LINES}, "", 40.0f, Style::SUBTEXT);
     view.lbIndex->shrinkToFit = true;
-    view.lbSongTitle = &LeftText(row, "Title", {-150.0f, -30.0f}, {500.0f, 56.0f}, 44.0f, Style::TEXT);
-    view.lbAuthor = &LeftText(row, "Author", {-150.0f, 18.0f}, {500.0f, 40.0f}, 30.0f, Style::SUBTEXT);
+    // The title grows upward and the author downward, so the two never meet.
+    view.lbSongTitle = &LeftText(row, "Title", {-150.0f, -30.0f}, 500.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
+    view.lbAuthor = &LeftText(row, "Author", {-150.0f, 18.0f}, 500.0f, 40.0f, 29.0f, Style::SUBTEXT, Ui::VerticalAlign::Top);
     view.bannerHot = &Banner(row, "BannerHot", "song_banner_hot", Style::PINK);
     view.bannerNew = &Banner(row, "BannerNew", "song_banner_new", NEW_GREEN);
 
     for (int i = 0; i < 3; ++i) {
-        const Vec2 at{-380.0f + 40.0f * static_cast<float>(i), 62.0f};
+        const Vec2 at{-380.0f + 40.0f * static_cast<float>(i), 82.0f};
         MenuIcon& star = AddIcon(row, "Star" + std::to_string(i), MenuIconKind::Star, at, 34.0f, MARK_OFF);
         view.starImages[i] = {&star.GetNode(), &star, false};
         MenuIcon& crown = AddIcon(row, "Crown" + std::to_string(i), MenuIconKind::Crown, at, 34.0f, MARK_OFF);
@@ -105,7 +118,7 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
 
     // Hearts: an outline-coloured one while not a favourite, a red one once it is.
     Engine::Node& hearts = row.AddChild("Favorite");
-    hearts.transform.position = {-236.0f, 62.0f};
+    hearts.transform.position = {-236.0f, 80.0f};
     view.favoriteImagesContainer = &hearts;
     view.btnFavorite = &hearts.AddComponent<Ui::Button>();
     view.btnFavorite->size = {76.0f, 64.0f};
@@ -128,7 +141,8 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     locked.transform.position = {300.0f, 0.0f};
     view.lockedGroup = &locked;
     AddIcon(locked, "Lock", MenuIconKind::Lock, {-200.0f, -50.0f}, 30.0f, Style::SUBTEXT);
-    view.lblDeficientStar = &LeftText(locked, "MissingStars", {-20.0f, -50.0f}, {330.0f, 36.0f}, 26.0f, Style::SUBTEXT);
+    view.lblDeficientStar =
+        &LeftText(locked, "MissingStars", {-20.0f, -50.0f}, 330.0f, 36.0f, 26.0f, Style::SUBTEXT, Ui::VerticalAlign::Middle);
     view.btnBuy = &Style::AddButton(locked, "Buy", {-50.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
     view.priceRuby = view.btnBuy->GetNode().GetComponentInChildren<Ui::Label>();
     view.priceRuby->GetNode().transform.position = {18.0f, 0.0f};

@@ -64,7 +64,7 @@ private:
 
 class SongItemView final : public Engine::Component {
 public:
-    static constexpr float ROW_HEIGHT = 200.0f;
+    static constexpr float ROW_HEIGHT = 240.0f;  // room for the title and author at the largest text size
     static constexpr float ROW_WIDTH = 1000.0f;
 
     // Builds a row under `parent` at `position` and answers its view.

@@ -33,6 +33,7 @@
 #include "menus/menu_scenes.h"
 #include "menus/own_songs_view.h"
 #include "menus/practice_chooser.h"
+#include "menus/song_item_view.h"
 #include "menus/song_list_scene_controller.h"
 #include "song/save_binary_song_data_system.h"
 #include "songimport/own_songs.h"
@@ -49,6 +50,7 @@ namespace {
 using Engine::Color;
 using Kesto::Orvane::Scenes;
 namespace Style = Kesto::Utils::PanelStyle;
+constexpr int ROW = static_cast<int>(Kesto::Orvane::SongItemView::ROW_HEIGHT);  // a song row, in pixels
 
 bool Near(Color got, Color want, float tolerance = 0.08f) {
     return std::fabs(got.r - want.r) <= tolerance && std::fabs(got.g - want.g) <= tolerance &&
@@ -205,7 +207,8 @@ TEST_F(MenusRender, HomeScreenUnderTheBarsWithTheHomeTabMarked) {
     const Sdl::Image frame = Frame("home");
     EXPECT_TRUE(Near(At(frame, 35, 1838), Style::PINK)) << "home tab marker";
     EXPECT_FALSE(Near(At(frame, 305, 1838), Style::PINK)) << "songs tab unmarked";
-    EXPECT_TRUE(Near(At(frame, 540 + 380, 516 + 45 + 100), Style::PINK)) << "first row's play button";
+    // Under the Hot header (90 high) at the top of the list (516), above the button's caption.
+    EXPECT_TRUE(Near(At(frame, 540 + 380, 516 + 90 + ROW / 2 - 40), Style::PINK)) << "first row's play button";
 }
 
 TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
@@ -217,7 +220,7 @@ TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
     EXPECT_TRUE(Near(At(frame, 980, 236), Style::MUTED)) << "Favourites tab not chosen";
     // The Songs tab lists the songs that are neither Hot nor New: the fourth (s8, 48 stars needed) is
     // locked, so its try button shows where play would be.
-    EXPECT_TRUE(Near(At(frame, 540 + 300 + 120 + 52, 392 + 700 + 28), Style::MUTED)) << "try button of a locked row";
+    EXPECT_TRUE(Near(At(frame, 540 + 300 + 120 + 52, 392 + ROW * 7 / 2 + 28), Style::MUTED)) << "try button of a locked row";
 }
 
 TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {
@@ -282,8 +285,8 @@ TEST_F(MenusRender, MySongsTabAndThePracticeChooser) {
     Steps(3);
     const Sdl::Image listed = Frame("my_songs_listed");
     EXPECT_FALSE(screen->ownTab->IsEmptyShown());
-    EXPECT_TRUE(Near(At(listed, 540 + 380 - 80, 464 + 100), Style::PINK)) << "the own song's play button";
-    EXPECT_TRUE(Near(At(listed, 540 - 100 - 62, 464 + 100 + 62), Style::MUTED)) << "rename button";
+    EXPECT_TRUE(Near(At(listed, 540 + 380 - 80, 464 + ROW / 2), Style::PINK)) << "the own song's play button";
+    EXPECT_TRUE(Near(At(listed, 540 - 100 - 62, 464 + ROW / 2 + 84), Style::MUTED)) << "rename button";
 
     screen->OnClickSongTab();
     Steps(5);

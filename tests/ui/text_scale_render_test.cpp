@@ -1,5 +1,5 @@
-// The settings and song-list screens at the largest text size, drawn by the desktop renderer: every
-// label's laid-out text stays inside its box, and the text really is larger. ORVANE_TEXT_SCALE_FRAMES
+// The settings, song-list and home screens at the largest text size, drawn by the desktop renderer:
+// every label's laid-out text stays inside its box, and the text really is larger. ORVANE_TEXT_SCALE_FRAMES
 // =<folder> also writes each frame as a PNG.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,11 +81,13 @@ protected:
             song->ID = i + 1;
             song->storeID = "s" + std::to_string(i);
             song->name = names[i];
-            song->author = "Orvane Ensemble and Friends";
+            song->author = i % 2 == 0 ? "Orvane Ensemble and Friends" : "Orvane Trio";
             song->starsToUnlock = i < 3 ? 0 : 6 * i;
             song->pricePrimary = 20 + 10 * i;
             song->type = static_cast<Kesto::Orvane::SongItemType>(i % 3);
             store->listAllSongs.push_back(song);
+            if (song->type == Kesto::Orvane::SongItemType::Hot) store->listHotSongs.push_back(song);
+            if (song->type == Kesto::Orvane::SongItemType::New) store->listNewSongs.push_back(song);
         }
         game.storeData = store;
         world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
@@ -123,11 +126,35 @@ protected:
         return sizes;
     }
 
-    void CheckScreen(Scenes scene, const char* name) {
+    // The screen's labels at 100 % and at 150 %; most labels with room to spare grow, and every label
+    // whose path matches one of `mustGrow` reaches at least 140 % of its normal size unless its text
+    // would then be wider than its box (a long title is held by its width, never by its height). Each
+    // pattern has to match a shown label, so a renamed node cannot pass unseen.
+    void CheckScreen(Scenes scene, const char* name, const std::vector<std::string>& mustGrow = {}) {
         Kesto::Orvane::SceneManager::Instance().OpenScene(scene);
         for (int i = 0; i < 40; ++i) world->Step();
         const auto normal = CheckLabels(100, (std::string(name) + "_100").c_str());
         const auto large = CheckLabels(150, (std::string(name) + "_150").c_str());
+        for (const std::string& pattern : mustGrow) {
+            const std::regex matcher(pattern);
+            int matched = 0;
+            for (const auto& [label, size] : large) {
+                const std::string path = PathOf(label->GetNode());
+                const auto before = normal.find(label);
+                if (before == normal.end() || !std::regex_search(path, matcher)) continue;
+                ++matched;
+                const float wanted = before->second * 1.4f;
+                const float wantedWidth = world->Graphics()
+                                              ->MeasureText(label->EffectiveFont(), wanted, label->Text(), 0.0f)
+                                              .x;
+                if (size < wanted) {
+                    EXPECT_GT(wantedWidth, label->size.x - SLACK)
+                        << path << " \"" << label->Text() << "\" held by its height: " << before->second << " -> "
+                        << size << " in " << label->size.x << " x " << label->size.y;
+                }
+            }
+            EXPECT_GT(matched, 0) << "no label shown at " << pattern;
+        }
         int grown = 0;
         for (const auto& [label, size] : large) {
             const auto before = normal.find(label);
@@ -148,9 +175,21 @@ protected:
     std::unique_ptr<Engine::World> world;
 };
 
-TEST_F(TextScaleRender, SettingsScreenKeepsEveryLabelInsideItsBox) { CheckScreen(Scenes::SettingUI, "settings"); }
+// The bars of the main menu are on every menu screen; checked once, on the song list.
+TEST_F(TextScaleRender, SettingsScreenKeepsEveryLabelInsideItsBox) {
+    CheckScreen(Scenes::SettingUI, "settings", {"Content/Title$", "Content/[A-Za-z]+/Label$", "/On/Text$"});
+}
 
-TEST_F(TextScaleRender, SongListKeepsEveryLabelInsideItsBox) { CheckScreen(Scenes::SongList, "song_list"); }
+TEST_F(TextScaleRender, SongListKeepsEveryLabelInsideItsBox) {
+    CheckScreen(Scenes::SongList, "song_list",
+                {"Row[0-9]+/Title$", "Row[0-9]+/Author$", "Row[0-9]+/Index$", "Row[0-9]+/Locked/MissingStars$",
+                 "BottomBar/[A-Za-z]+/Label$", "TopBar/[A-Za-z]+/Value$"});
+}
+
+TEST_F(TextScaleRender, HomeScreenKeepsEveryLabelInsideItsBox) {
+    CheckScreen(Scenes::HomeUI, "home",
+                {"LastPlayed/Caption$", "LastPlayed/Title$", "Replay/Label$", "LuckySpin/Label$", "/Banner[A-Za-z]+/Text$"});
+}
 
 TEST_F(TextScaleRender, PlayScreenDisplaysKeepEveryLabelInsideItsBox) {
     Kesto::Orvane::PlaySceneOptions options;
