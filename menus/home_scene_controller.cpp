@@ -68,7 +68,9 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     home.lastPlayItem.lbSongTitle->wrap = false;
     home.lastPlayItem.lbSongTitle->shrinkToFit = true;
     home.btnReplay = &Style::AddButton(cardNode, "Replay", {150.0f, -36.0f}, {190.0f, 88.0f}, "", Style::PINK);
-    home.btnReplay->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("home_replay");
+    Ui::Label& replayText = *home.btnReplay->GetNode().GetComponentInChildren<Ui::Label>();
+    replayText.size = {170.0f, 80.0f};
+    replayText.SetKey("home_replay");
     home.btnVideo = &Style::AddButton(cardNode, "FreeDiamonds", {150.0f, 52.0f}, {190.0f, 72.0f}, "", Style::MUTED);
     home.lbVideoReward = home.btnVideo->GetNode().GetComponentInChildren<Ui::Label>();
     home.lbVideoReward->GetNode().transform.position = {20.0f, 0.0f};
@@ -81,10 +83,12 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     // The lucky spin: a gold star over its name.
     home.btnSpin = &Style::AddButton(cardNode, "LuckySpin", {370.0f, 0.0f}, {200.0f, 176.0f}, "", Style::CARD_EDGE);
     Ui::Label& spinText = *home.btnSpin->GetNode().GetComponentInChildren<Ui::Label>();
-    spinText.GetNode().transform.position = {0.0f, 50.0f};
+    // Hangs under the star and grows toward the button's lower edge.
+    spinText.GetNode().transform.position = {0.0f, 58.5f};
     spinText.fontSize = 30.0f;
     spinText.shrinkToFit = true;
-    spinText.size = {184.0f, 50.0f};
+    spinText.size = {190.0f, 59.0f};
+    spinText.verticalAlign = Ui::VerticalAlign::Top;
     spinText.SetKey("home_lucky_spin");
     Engine::Node& spinStar = home.btnSpin->GetNode().AddChild("Star");
     spinStar.transform.position = {0.0f, -22.0f};

@@ -131,7 +131,7 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.countdownDisplay = &display;
     chip.GetNode().SetActive(false);
 
-    Ui::Label& spent = Style::AddText(*menu.topBar, "LifeSpent", {-390.0f, 0.0f}, {120.0f, 70.0f}, "-1", 50.0f, HEART);
+    Ui::Label& spent = Style::AddText(*menu.topBar, "LifeSpent", {-390.0f, 0.0f}, {120.0f, 100.0f}, "-1", 50.0f, HEART);
     menu.lifeSpentMark = &spent.GetNode();
     menu.lifeSpentMark->SetActive(false);
 

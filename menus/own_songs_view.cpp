@@ -146,7 +146,7 @@ void OwnSongsView::SpawnSongsItem() {
                                        Style::MUTED);
         const HighScoreManager* scores = HighScoreManager::TryInstance();
         const std::int32_t best = scores ? scores->GetHighScore(id, ScoreType::Score) : 0;
-        Ui::Label& bestText = Style::AddText(row.GetNode(), "Best", {260.0f, 84.0f}, {200.0f, 30.0f},
+        Ui::Label& bestText = Style::AddText(row.GetNode(), "Best", {260.0f, 84.0f}, {200.0f, 50.0f},
                                              Ui::Localization::Instance().Get("result_highscore") + " " +
                                                  std::to_string(best),
                                              24.0f, Style::SUBTEXT);
