@@ -234,6 +234,22 @@ void Input::QueueText(std::string_view utf8) { pendingText.append(utf8); }
 
 void Input::QueueDroppedFile(std::string_view path) { pendingDrops.emplace_back(path); }
 
+void Input::QueueWheel(Vec2 notches, Vec2 position) {
+    pendingWheel += notches;
+    pendingWheelPosition = position;
+}
+
+void Input::SetTextInputActive(bool active) {
+    if (active == textInputActive) return;
+    textInputActive = active;
+    if (textInputHook) textInputHook(active);
+}
+
+void Input::SetTextInputHook(std::function<void(bool active)> hook) {
+    textInputHook = std::move(hook);
+    if (textInputHook) textInputHook(textInputActive);
+}
+
 std::string Input::ScancodeName(int scancode) const {
     if (scancodeNamer) {
         std::string name = scancodeNamer(scancode);
@@ -268,6 +284,9 @@ void Input::BeginFrame() {
     std::erase_if(held, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
     for (Touch& finger : held) finger.phase = TouchPhase::Stationary;
     rawTouches.clear();
+    wheel = pendingWheel;
+    wheelPosition = pendingWheelPosition;
+    pendingWheel = {};
 
     for (std::uint8_t& state : keyState) state &= KEY_HELD;
     scancodeDown = 0;

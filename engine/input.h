@@ -1,5 +1,5 @@
 #pragma once
-// Input of one frame: fingers (the mouse is finger 0), keys and physical keys. The platform queues raw
+// Input of one frame: fingers (the mouse is finger 0), the mouse wheel, keys and physical keys. The platform queues raw
 // events as they arrive; the world turns them into this frame's touch list at the start of World::Step.
 // Positions are in reference-screen pixels (1080 x 1920, origin top-left, y down).
 //
@@ -76,6 +76,16 @@ public:
     void QueueText(std::string_view utf8);
     // A file dropped on the window: its path (UTF-8).
     void QueueDroppedFile(std::string_view path);
+    // A turn of the mouse wheel in notches (fractions from precise wheels): x to the right, y away from
+    // the player (towards what lies above); `position` is the pointer, in reference-screen pixels.
+    void QueueWheel(Vec2 notches, Vec2 position);
+
+    // Whether a text field is being edited. Where the keyboard is drawn on the screen, the platform
+    // shows it only then (its hook is called on every change); the desktop delivers typed text always.
+    void SetTextInputActive(bool active);
+    bool IsTextInputActive() const { return textInputActive; }
+    // The platform's hook; it is called at once with the current state.
+    void SetTextInputHook(std::function<void(bool active)> hook);
 
     // Column bindings; a key held while the bindings change still releases the column it pressed.
     void SetColumnScancodes(const ColumnScancodes& scancodes) { columnScancodes = scancodes; }
@@ -98,6 +108,9 @@ public:
     bool KeyHeld(Key key) const;     // down now
     double KeyTimestamp(Key key) const;  // time of the key's last event
     std::string_view TextEntered() const { return text; }  // typed this frame (UTF-8)
+    // Notches the wheel turned this frame (its events added up), and the pointer at the last of them.
+    Vec2 Wheel() const { return wheel; }
+    Vec2 WheelPosition() const { return wheelPosition; }
     // Paths of the files dropped on the window this frame, in arrival order.
     std::span<const std::string> DroppedFiles() const { return droppedFiles; }
     // Physical keys held now, in the order they went down.
@@ -118,6 +131,12 @@ private:
     double keyTime[static_cast<int>(Key::Count)] = {};
     std::string text;
     std::vector<std::string> pendingDrops;
+    Vec2 pendingWheel{0.0f, 0.0f};
+    Vec2 pendingWheelPosition{0.0f, 0.0f};
+    Vec2 wheel{0.0f, 0.0f};
+    Vec2 wheelPosition{0.0f, 0.0f};
+    bool textInputActive = false;
+    std::function<void(bool)> textInputHook;
     std::vector<std::string> droppedFiles;
     ColumnScancodes columnScancodes = DEFAULT_COLUMN_SCANCODES;
     std::array<std::int8_t, MAX_SCANCODE + 1> pressedColumn;  // column each held physical key pressed, or -1

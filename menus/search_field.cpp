@@ -29,11 +29,18 @@ void SearchField::Clicked() { Edit(); }
 
 void SearchField::Edit() {
     editing = true;
+    GetWorld().GetInput().SetTextInputActive(true);
     Show();
 }
 
-void SearchField::SetText(std::string value) {
+void SearchField::StopEditing() {
+    if (!editing) return;
     editing = false;
+    GetWorld().GetInput().SetTextInputActive(false);
+}
+
+void SearchField::SetText(std::string value) {
+    StopEditing();
     const bool changed = value != text;
     text = std::move(value);
     Show();
@@ -47,7 +54,7 @@ void SearchField::Update(float) {
     const Engine::Camera& camera = GetWorld().Camera(0);
     for (const Engine::Touch& touch : input.Touches()) {
         if (touch.phase != Engine::TouchPhase::Began || HitTest(camera.ScreenToWorld(touch.position))) continue;
-        editing = false;
+        StopEditing();
         Show();
         return;
     }
@@ -64,7 +71,7 @@ void SearchField::Update(float) {
         if ((byte & 0xC0) != 0x80 && CodePoints(edited) >= MAX_LENGTH) break;
         edited += c;
     }
-    if (input.KeyDown(Engine::Key::Enter)) editing = false;
+    if (input.KeyDown(Engine::Key::Enter)) StopEditing();
     if (edited != text) {
         text = std::move(edited);
         if (onChanged) onChanged(text);
@@ -73,7 +80,7 @@ void SearchField::Update(float) {
 }
 
 void SearchField::OnDisable() {
-    editing = false;
+    StopEditing();
     Ui::Button::OnDisable();
 }
 

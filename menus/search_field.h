@@ -1,5 +1,6 @@
 #pragma once
-// A one-line search field: a tap gives it the keyboard (the desktop's typed text), typed text and
+// A one-line search field: a tap gives it the keyboard (shown on a touch screen while it edits; the
+// desktop's typed text), typed text and
 // Backspace edit it, Enter or a touch elsewhere ends the editing; the clear button empties it. While it is empty and not
 // being edited it shows its hint, a label bound to a localisation key. Every change is announced.
 
@@ -41,6 +42,8 @@ protected:
 
 private:
     void Show();
+    // Ends the editing and gives the keyboard back.
+    void StopEditing();
     std::string text;
     bool editing = false;
     Engine::Subscription clearSubscription;

@@ -44,6 +44,21 @@ void ScrollView::SetScrollOffset(Engine::Vec2 value) {
     ApplyOffset();
 }
 
+bool ScrollView::ScrollByWheel(Engine::Vec2 notches) {
+    if (dragging) return true;
+    Engine::Vec2 delta{notches.x * wheelStep, -notches.y * wheelStep};
+    if (horizontal && !vertical && delta.x == 0.0f) delta.x = delta.y;
+    if (!horizontal) delta.x = 0.0f;
+    if (!vertical) delta.y = 0.0f;
+    const Engine::Vec2 max = MaxOffset();
+    const Engine::Vec2 target{std::clamp(offset.x + delta.x, 0.0f, max.x), std::clamp(offset.y + delta.y, 0.0f, max.y)};
+    if (target.x == offset.x && target.y == offset.y) return false;
+    offset = target;
+    velocity = {};
+    ApplyOffset();
+    return true;
+}
+
 Engine::Vec2 ScrollView::LocalDelta(Engine::Vec2 worldDelta) const {
     const Affine world = GetWorldTransform();
     const Engine::Vec2 origin = world.InverseApply({0.0f, 0.0f});

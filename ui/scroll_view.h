@@ -6,6 +6,10 @@
 // The content node's origin sits at the viewport's top-left corner when the scroll offset is zero; a
 // positive offset shows content further right and down. The scroll view adds a last child "ClipEnd"
 // that closes the clip rectangle after the content is drawn.
+//
+// The mouse wheel over a view scrolls it by `wheelStep` per notch (UI input routes it to the innermost
+// view under the pointer that can still move that way); a view that scrolls only sideways takes the
+// wheel's turn towards the player as a move to the right.
 
 #include <optional>
 
@@ -23,6 +27,7 @@ public:
     float decelerationRate = 0.135f;       // share of the glide speed left after one second
     float elasticity = 0.1f;               // seconds to settle back inside the range
     bool inertia = true;
+    float wheelStep = 120.0f;              // local units per wheel notch
 
     // The content node (by id); the view moves its local position.
     void SetContent(Engine::Node& content);
@@ -35,6 +40,9 @@ public:
     void SetScrollOffset(Engine::Vec2 value);
     Engine::Vec2 Velocity() const { return velocity; }
     bool IsDragging() const { return dragging; }
+    // Scrolls by a wheel turn (notches as Engine::Input reports them), kept inside the range; false
+    // when the view cannot move that way. A finger dragging the view keeps it and takes the turn.
+    bool ScrollByWheel(Engine::Vec2 notches);
 
     bool IsDragHandler() const override { return true; }
     void OnBeginDrag(const PointerEvent& event) override;

@@ -4,6 +4,7 @@
 
 #include "engine/input.h"
 #include "engine/world.h"
+#include "ui/scroll_view.h"
 
 namespace Ui {
 namespace {
@@ -146,10 +147,21 @@ void UiInput::Update(float) {
             Release(done, position, touch.timestamp, touch.phase == Engine::TouchPhase::Canceled);
         }
     }
+    const Engine::Vec2 wheel = world.GetInput().Wheel();
+    if (wheel.x != 0.0f || wheel.y != 0.0f) RouteWheel(wheel, world.GetInput().WheelPosition());
     // A widget that went away loses its finger.
     std::erase_if(captures, [&](const Capture& c) {
         return !Alive(c.targetNode, c.target) && !(c.dragging && Alive(c.dragNode, c.dragHandler));
     });
+}
+
+void UiInput::RouteWheel(Engine::Vec2 notches, Engine::Vec2 screenPoint) {
+    Widget* hit = HitTest(screenPoint);
+    if (!hit) return;
+    for (Engine::Node* node = &hit->GetNode(); node; node = node->Parent())
+        for (const auto& component : node->Components())
+            if (auto* view = dynamic_cast<ScrollView*>(component.get()); view && view->enabled && view->ScrollByWheel(notches))
+                return;
 }
 
 void UiInput::OnDisable() { captures.clear(); }

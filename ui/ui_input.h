@@ -4,7 +4,8 @@
 // views do not count), and the widget it lands on takes that finger until it is lifted: no widget below
 // sees it. A scroll view above the widget takes the finger over once it has moved beyond the drag
 // threshold (the widget gets a cancel); a finger that lands on a gliding scroll view only stops it.
-// A popup or loading shield is a widget covering the screen.
+// A popup or loading shield is a widget covering the screen. The mouse wheel goes to the innermost
+// scroll view under the pointer (among the widget hit there and its parents) that can move that way.
 //
 // The service sits under the persistent root; the screen manager creates it, tests may create it first.
 
@@ -44,6 +45,7 @@ private:
     bool Alive(Engine::NodeId node, const Widget* widget) const;
     Capture* Find(int fingerId);
     void Release(Capture& capture, Engine::Vec2 world, double timestamp, bool canceled);
+    void RouteWheel(Engine::Vec2 notches, Engine::Vec2 screenPoint);
     std::vector<Capture> captures;
     mutable std::vector<std::vector<const Engine::Node*>> scratch;  // hit-test walk, reused
 };

@@ -156,6 +156,21 @@ double Platform::StampOf(std::uint64_t counter, Engine::World& world) const {
     return std::max(0.0, now - age);
 }
 
+namespace {
+
+// A touch screen's keyboard shows only while a field is edited. Where the keyboard is a real one, typed
+// text stays on (SDL starts it with the window), so every field keeps hearing it.
+void ApplyTextInput(bool active) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    if (active) {
+        if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    } else if (SDL_HasScreenKeyboardSupport() && SDL_IsTextInputActive()) {
+        SDL_StopTextInput();
+    }
+}
+
+} // namespace
+
 void Platform::PumpEvents(Engine::World& world) {
     Engine::Input& input = world.GetInput();
     if (bindingsWorld != &world) {
@@ -167,6 +182,7 @@ void Platform::PumpEvents(Engine::World& world) {
             const char* name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : "";
             return std::string(name ? name : "");
         });
+        input.SetTextInputHook(ApplyTextInput);
     }
     if (!controllersStarted) {
         controllersStarted = true;
@@ -301,6 +317,23 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world, double 
                              WindowToReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}), timestamp);
         }
         break;
+    case SDL_MOUSEWHEEL: {
+        if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+        const Engine::Vec2 notches{event.wheel.preciseX, event.wheel.preciseY};
+#else
+        const Engine::Vec2 notches{static_cast<float>(event.wheel.x), static_cast<float>(event.wheel.y)};
+#endif
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+        const Engine::Vec2 pointer{static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)};
+#else
+        int pointerX = 0, pointerY = 0;
+        SDL_GetMouseState(&pointerX, &pointerY);
+        const Engine::Vec2 pointer{static_cast<float>(pointerX), static_cast<float>(pointerY)};
+#endif
+        input.QueueWheel(notches, WindowToReference(pointer));
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

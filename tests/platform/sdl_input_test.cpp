@@ -1,5 +1,6 @@
-// The desktop platform's event translation: SDL mouse, finger, key, window and quit events become the
-// world's touches (reference-screen pixels), keys, application pause and quit request.
+// The desktop platform's event translation: SDL mouse, wheel, finger, key, window and quit events become
+// the world's touches (reference-screen pixels), wheel turns, keys, application pause and quit request;
+// the world's wish for typed text reaches SDL.
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,57 @@ TEST_F(SdlInputTest, TheMouseIsFingerZeroInReferencePixels) {
     ExpectTouches(Frame({Mouse(SDL_MOUSEBUTTONUP, 540, 960)}), {{0, TouchPhase::Ended, {1080, 1920}}});
     // Mouse events SDL makes up from touches are left out: the fingers come on their own.
     ExpectTouches(Frame({Mouse(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)}), {});
+}
+
+SDL_Event Wheel(float x, float y, int pointerX, int pointerY, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.which = which;
+    e.wheel.x = static_cast<Sint32>(x);
+    e.wheel.y = static_cast<Sint32>(y);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    e.wheel.preciseX = x;
+    e.wheel.preciseY = y;
+#endif
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    e.wheel.mouseX = pointerX;
+    e.wheel.mouseY = pointerY;
+#else
+    SDL_WarpMouseInWindow(nullptr, pointerX, pointerY);
+#endif
+    return e;
+}
+
+TEST_F(SdlInputTest, WheelTurnsAddUpPerFrameAtThePointer) {
+    ASSERT_NE(platform, nullptr);
+    Frame({Wheel(0, -1, 135, 240), Wheel(0, -2, 270, 480)});
+    EXPECT_EQ(world.GetInput().Wheel(), Engine::Vec2(0, -3));
+    EXPECT_NEAR(world.GetInput().WheelPosition().x, 540.0f, 0.5f);
+    EXPECT_NEAR(world.GetInput().WheelPosition().y, 960.0f, 0.5f);
+    Frame({Wheel(1, 0, 10, 10)});
+    EXPECT_EQ(world.GetInput().Wheel(), Engine::Vec2(1, 0));
+    Frame({});
+    EXPECT_EQ(world.GetInput().Wheel(), Engine::Vec2(0, 0));
+    Frame({Wheel(0, 4, 10, 10, SDL_TOUCH_MOUSEID)});  // made up from a touch: the finger comes on its own
+    EXPECT_EQ(world.GetInput().Wheel(), Engine::Vec2(0, 0));
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    SDL_Event precise = Wheel(0, 0, 10, 10);
+    precise.wheel.preciseY = 0.25f;  // a touchpad's quarter notch
+    Frame({precise});
+    EXPECT_EQ(world.GetInput().Wheel(), Engine::Vec2(0, 0.25f));
+#endif
+}
+
+TEST_F(SdlInputTest, TypedTextFollowsTheFieldsOnlyWhereTheKeyboardIsOnTheScreen) {
+    ASSERT_NE(platform, nullptr);
+    platform->PumpEvents(world);
+    SDL_StopTextInput();
+    world.GetInput().SetTextInputActive(true);
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "a field being edited asks for typed text";
+    world.GetInput().SetTextInputActive(false);
+    ASSERT_FALSE(SDL_HasScreenKeyboardSupport());
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "a real keyboard keeps typing for every field";
 }
 
 TEST_F(SdlInputTest, FingersGetSmallIdsAndTheirOwnPhases) {

@@ -1,5 +1,6 @@
 // Scroll views and the recycling list: which position each reused row stands for while the list
-// scrolls by offset and by finger, the glide and spring-back, clipping of drawing and of touches.
+// scrolls by offset, by finger and by mouse wheel, the glide and spring-back, clipping of drawing and
+// of touches.
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,76 @@ TEST_F(RecyclingTest, DragPastTheTopSpringsBack) {
     Steps(60);
     EXPECT_EQ(view->ScrollOffset().y, 0.0f);
     CheckMapping("after spring-back");
+}
+
+TEST_F(RecyclingTest, WheelScrollsTheListUnderThePointerWithinItsRange) {
+    const auto turn = [&](Engine::Vec2 notches, Engine::Vec2 at) {
+        world.GetInput().QueueWheel(notches, at);
+        world.Step();
+    };
+    // Two events in one frame add up: three notches towards the player show rows further down.
+    world.GetInput().QueueWheel({0, -1}, {540, 900});
+    turn({0, -2}, {540, 900});
+    EXPECT_EQ(view->ScrollOffset().y, 3 * view->wheelStep);
+    CheckMapping("three notches down");
+    turn({0, 0.5f}, {540, 900});  // a precise wheel's half notch back
+    EXPECT_EQ(view->ScrollOffset().y, 2.5f * view->wheelStep);
+    EXPECT_EQ(view->Velocity().y, 0.0f) << "a wheel turn leaves no glide";
+    turn({0, -1}, {540, 200});  // above the viewport: nothing scrolls
+    EXPECT_EQ(view->ScrollOffset().y, 2.5f * view->wheelStep);
+    EXPECT_EQ(world.GetInput().Wheel(), Engine::Vec2(0, -1));
+    world.Step();
+    EXPECT_EQ(world.GetInput().Wheel(), Engine::Vec2(0, 0)) << "a turn lasts one frame";
+
+    turn({0, 1000}, {540, 900});
+    EXPECT_EQ(view->ScrollOffset().y, 0.0f) << "kept at the top";
+    turn({0, -1000}, {540, 900});
+    EXPECT_EQ(view->ScrollOffset().y, view->MaxOffset().y) << "kept at the bottom";
+    CheckMapping("wheel at the end");
+    EXPECT_EQ(clicks, 0);
+
+    // A finger dragging the list keeps it: the wheel does not move it meanwhile.
+    turn({0, 3}, {540, 900});
+    const float before = view->ScrollOffset().y;
+    Down({540, 900});
+    Move({540, 960});
+    const float dragged = view->ScrollOffset().y;
+    EXPECT_LT(dragged, before);
+    turn({0, 2}, {540, 960});
+    EXPECT_EQ(view->ScrollOffset().y, dragged);
+    Up({540, 960});
+}
+
+TEST_F(RecyclingTest, WheelGoesToTheInnermostViewThatCanMoveThatWay) {
+    // A sideways strip inside the first row of the list.
+    Engine::Node* row = list->Row(0);
+    ASSERT_NE(row, nullptr);
+    Engine::Node& stripNode = row->AddChild("Strip");
+    auto& strip = stripNode.AddComponent<Ui::ScrollView>();
+    strip.size = {1080, ITEM};
+    strip.horizontal = true;
+    strip.vertical = false;
+    strip.contentSize = {3000, ITEM};
+    Engine::Node& stripContent = stripNode.AddChild("Content");
+    strip.SetContent(stripContent);
+    world.Step();
+    const Engine::Vec2 overStrip = stripNode.WorldPosition();
+
+    world.GetInput().QueueWheel({0, -1}, overStrip);  // towards the player: the strip moves right
+    world.Step();
+    EXPECT_EQ(strip.ScrollOffset().x, strip.wheelStep);
+    EXPECT_EQ(view->ScrollOffset().y, 0.0f);
+    world.GetInput().QueueWheel({-1, 0}, overStrip);  // a sideways wheel moves it back left
+    world.Step();
+    EXPECT_EQ(strip.ScrollOffset().x, 0.0f);
+    world.GetInput().QueueWheel({0, 1}, overStrip);  // both at their start: nothing moves
+    world.Step();
+    EXPECT_EQ(strip.ScrollOffset().x, 0.0f);
+    EXPECT_EQ(view->ScrollOffset().y, 0.0f);
+    strip.SetScrollOffset({strip.MaxOffset().x, 0});
+    world.GetInput().QueueWheel({0, -1}, overStrip);  // the strip is at its end: the list scrolls
+    world.Step();
+    EXPECT_EQ(view->ScrollOffset().y, view->wheelStep);
 }
 
 TEST_F(RecyclingTest, ClipsDrawingAndTouchesToTheViewport) {
