@@ -227,6 +227,7 @@ void SongImportController::OnShown() {
     imported.reset();
     messageKey.clear();
     progress = 0.0f;
+    GetWorld().GetInput().SetTextInputActive(true);  // the path field types while the popup is open
     RefreshDisplay();
 }
 
@@ -242,6 +243,7 @@ void SongImportController::OnSet(const Ui::SceneData& data) {
 }
 
 void SongImportController::OnHidden() {
+    GetWorld().GetInput().SetTextInputActive(false);
     alive.reset();
     chooser.reset();
     if (preparation.IsValid()) StopRoutine(preparation);
