@@ -65,9 +65,10 @@ Ui::Label& LeftText(Engine::Node& parent, const char* name, Vec2 position, float
 }
 
 Engine::Node& Banner(Engine::Node& parent, const char* name, const char* key, Color color) {
-    Ui::Sprite& chip = Style::AddCard(parent, name, {-420.0f, -84.0f}, {124.0f, 54.0f}, color);
+    // Over the card's upper edge, clear of the title as it grows upward.
+    Ui::Sprite& chip = Style::AddCard(parent, name, {-420.0f, -98.0f}, {124.0f, 50.0f}, color);
     chip.raycastTarget = false;
-    Ui::Label& text = Style::AddText(chip.GetNode(), "Text", {}, {116.0f, 52.0f}, "", 24.0f);
+    Ui::Label& text = Style::AddText(chip.GetNode(), "Text", {}, {116.0f, 48.0f}, "", 24.0f);
     text.SetKey(key);
     chip.GetNode().SetActive(false);
     return chip.GetNode();
@@ -101,8 +102,8 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.lbIndex = &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 40.0f * GROWN_LINES}, "", 40.0f, Style::SUBTEXT);
     view.lbIndex->shrinkToFit = true;
     // The title grows upward and the author downward, so the two never meet.
-    view.lbSongTitle = &LeftText(row, "Title", {-150.0f, -30.0f}, 500.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
-    view.lbAuthor = &LeftText(row, "Author", {-150.0f, 18.0f}, 500.0f, 40.0f, 29.0f, Style::SUBTEXT, Ui::VerticalAlign::Top);
+    view.lbSongTitle = &LeftText(row, "Title", {-150.0f, -26.0f}, 500.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
+    view.lbAuthor = &LeftText(row, "Author", {-150.0f, 22.0f}, 500.0f, 40.0f, 29.0f, Style::SUBTEXT, Ui::VerticalAlign::Top);
     view.bannerHot = &Banner(row, "BannerHot", "song_banner_hot", Style::PINK);
     view.bannerNew = &Banner(row, "BannerNew", "song_banner_new", NEW_GREEN);
 

@@ -6,6 +6,8 @@
 
 #include "tests/support/render_frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include "ui/accessibility.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/ui_transform.h"
 
 namespace {
 
@@ -54,6 +57,16 @@ void CollectLabels(const Engine::Node& node, std::vector<const Ui::Label*>& out)
         if (const auto* label = dynamic_cast<const Ui::Label*>(component.get()))
             if (label->IsActiveAndEnabled() && !label->Text().empty()) out.push_back(label);
     for (const auto& child : node.Children()) CollectLabels(*child, out);
+}
+
+// Where a label's text is drawn, in world space, without the empty band above and below the letters
+// that every line box carries (about a fifth of the font size each side).
+Engine::Rect InkRect(const Ui::Label& label, const Ui::Label::Layout& layout) {
+    const float band = layout.fontSize * 0.2f;
+    const Ui::Affine world = label.GetWorldTransform();
+    const Engine::Vec2 a = world.Apply({layout.box.x, layout.box.y + band});
+    const Engine::Vec2 b = world.Apply({layout.box.x + layout.textSize.x, layout.box.y + layout.box.h - band});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
 class TextScaleRender : public ::testing::Test {
@@ -155,6 +168,24 @@ protected:
             }
             EXPECT_GT(matched, 0) << "no label shown at " << pattern;
         }
+        // Texts that grew into each other would be as unreadable as clipped ones: within one song row or
+        // card, no two texts meet at the largest size.
+        const std::regex group("(Row|Song|Favorite)[0-9]+/|LastPlayed/");
+        std::map<std::string, std::vector<const Ui::Label*>> groups;
+        for (const auto& entry : large) {
+            const std::string path = PathOf(entry.first->GetNode());
+            std::smatch found;
+            if (std::regex_search(path, found, group))
+                groups[path.substr(0, static_cast<std::size_t>(found.position(0) + found.length(0)))].push_back(entry.first);
+        }
+        for (const auto& [owner, members] : groups)
+            for (std::size_t i = 0; i < members.size(); ++i)
+                for (std::size_t j = i + 1; j < members.size(); ++j) {
+                    const Engine::Rect a = InkRect(*members[i], members[i]->ComputeLayout(world->Graphics()));
+                    const Engine::Rect b = InkRect(*members[j], members[j]->ComputeLayout(world->Graphics()));
+                    EXPECT_FALSE(a.Overlaps(b)) << owner << ": \"" << members[i]->Text() << "\" runs into \""
+                                                << members[j]->Text() << "\" at 150 %";
+                }
         int grown = 0;
         for (const auto& [label, size] : large) {
             const auto before = normal.find(label);
