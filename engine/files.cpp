@@ -97,7 +97,11 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes) {
         LogFailure("create the folder", folder, ec.value());
         return false;
     }
-    const fs::path temp = folder / ("." + path.filename().string() + ".tmp");
+    // A hidden name beside the file: ".name.tmp".
+    std::string tempName(1, '.');
+    tempName += path.filename().native();
+    tempName += ".tmp";
+    const fs::path temp = folder / tempName;
     int error = 0;
     std::string_view step;
     {
@@ -211,12 +215,12 @@ fs::path DefaultDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') return fs::path(xdg) / "orvane";
     const char* home = std::getenv("HOME");
-    std::string homeFolder = home && home[0] == '/' ? home : "";
-    if (homeFolder.empty()) {
-        if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) homeFolder = entry->pw_dir;
+    const char* homeFolder = home && home[0] == '/' ? home : nullptr;
+    if (!homeFolder) {
+        if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && entry->pw_dir[0] != '\0')
+            homeFolder = entry->pw_dir;
     }
-    if (homeFolder.empty()) homeFolder = ".";
-    return fs::path(homeFolder) / ".local" / "share" / "orvane";
+    return fs::path(homeFolder ? homeFolder : ".") / ".local" / "share" / "orvane";
 }
 
 } // namespace Engine::Files

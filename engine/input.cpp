@@ -115,12 +115,22 @@ int ScancodeOfKey(Key key) {
     }
 }
 
+namespace {
+// A prefix followed by a number, appended rather than put in front of a temporary: g++ 12 at -O3 warns
+// falsely (-Wrestrict) on `"literal" + std::string`.
+std::string Numbered(const char* prefix, int number) {
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+} // namespace
+
 std::string DefaultScancodeName(int scancode) {
     if (scancode >= HID_A && scancode < HID_A + 26) return std::string(1, static_cast<char>('A' + (scancode - HID_A)));
     if (scancode >= HID_1 && scancode < HID_0) return std::string(1, static_cast<char>('1' + (scancode - HID_1)));
     if (scancode == HID_0) return "0";
-    if (scancode >= HID_F1 && scancode <= HID_F12) return "F" + std::to_string(scancode - HID_F1 + 1);
-    if (scancode >= 89 && scancode <= 97) return "Keypad " + std::to_string(scancode - 88);
+    if (scancode >= HID_F1 && scancode <= HID_F12) return Numbered("F", scancode - HID_F1 + 1);
+    if (scancode >= 89 && scancode <= 97) return Numbered("Keypad ", scancode - 88);
     switch (scancode) {
     case HID_ENTER: return "Return";
     case HID_ESCAPE: return "Escape";
@@ -166,7 +176,7 @@ std::string DefaultScancodeName(int scancode) {
     case 229: return "Right Shift";
     case 230: return "Right Alt";
     case 231: return "Right GUI";
-    default: return "Key " + std::to_string(scancode);
+    default: return Numbered("Key ", scancode);
     }
 }
 
