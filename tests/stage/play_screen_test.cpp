@@ -194,6 +194,7 @@ TEST_F(PlayScreenTest, TextsFollowTheLanguage) {
     world.Step();
     EXPECT_EQ(screen.display->bannerStart->label->Text(), "Tippe auf START, um zu spielen");
     EXPECT_EQ(screen.display->endlessLabel->label->Text(), "ENDLOS");
+    EXPECT_EQ(screen.display->btnListen->label->Text(), "Anhören");
     EXPECT_EQ(screen.startTile->text, "START");
 }
 
