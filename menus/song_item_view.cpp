@@ -143,7 +143,7 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.lockedGroup = &locked;
     AddIcon(locked, "Lock", MenuIconKind::Lock, {-200.0f, -50.0f}, 30.0f, Style::SUBTEXT);
     view.lblDeficientStar =
-        &LeftText(locked, "MissingStars", {-20.0f, -50.0f}, 330.0f, 36.0f, 26.0f, Style::SUBTEXT, Ui::VerticalAlign::Middle);
+        &LeftText(locked, "MissingStars", {0.0f, -50.0f}, 370.0f, 36.0f, 26.0f, Style::SUBTEXT, Ui::VerticalAlign::Middle);
     view.btnBuy = &Style::AddButton(locked, "Buy", {-50.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
     view.priceRuby = view.btnBuy->GetNode().GetComponentInChildren<Ui::Label>();
     view.priceRuby->GetNode().transform.position = {18.0f, 0.0f};
