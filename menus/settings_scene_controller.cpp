@@ -122,9 +122,10 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     sizeArt.kind = MenuIconKind::List;
     sizeArt.size = {64.0f, 64.0f};
     sizeArt.color = Style::PINK;
-    screen.btnTextSmaller = &Style::AddButton(sizeRow.GetNode(), "Smaller", {235.0f, 0.0f}, {84.0f, 76.0f}, "\u2212", Style::MUTED);
+    // The size in force sits between its two steps without touching them.
+    screen.btnTextSmaller = &Style::AddButton(sizeRow.GetNode(), "Smaller", {228.0f, 0.0f}, {70.0f, 76.0f}, "\u2212", Style::MUTED);
     screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {320.0f, 0.0f}, {100.0f, 84.0f}, "", 38.0f);
-    screen.btnTextLarger = &Style::AddButton(sizeRow.GetNode(), "Larger", {405.0f, 0.0f}, {84.0f, 76.0f}, "+", Style::PINK);
+    screen.btnTextLarger = &Style::AddButton(sizeRow.GetNode(), "Larger", {412.0f, 0.0f}, {70.0f, 76.0f}, "+", Style::PINK);
     screen.buttonSubscriptions[10] = screen.btnTextSmaller->onClick.Subscribe([&screen] { screen.StepTextSize(-1); });
     screen.buttonSubscriptions[11] = screen.btnTextLarger->onClick.Subscribe([&screen] { screen.StepTextSize(1); });
 
