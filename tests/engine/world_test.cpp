@@ -201,18 +201,25 @@ TEST_F(WorldTest, StepInsideAStepIsRefused) {
 
 // ---- Signals ----
 
+// A name and a number, appended (g++ 12 at -O3 warns falsely on `"literal" + std::string`).
+std::string Named(const char* name, int number) {
+    std::string text(name);
+    text += std::to_string(number);
+    return text;
+}
+
 TEST(SignalTest, HandlersMayUnsubscribeAndSubscribeDuringEmit) {
     Engine::Signal<int> signal;
     std::vector<std::string> calls;
     Engine::Subscription a, b, c, late;
     a = signal.Subscribe([&](int v) {
-        calls.push_back("a" + std::to_string(v));
+        calls.push_back(Named("a", v));
         a.Reset();  // itself
         b.Reset();  // a later handler: not called any more
-        late = signal.Subscribe([&](int w) { calls.push_back("late" + std::to_string(w)); });
+        late = signal.Subscribe([&](int w) { calls.push_back(Named("late", w)); });
     });
-    b = signal.Subscribe([&](int v) { calls.push_back("b" + std::to_string(v)); });
-    c = signal.Subscribe([&](int v) { calls.push_back("c" + std::to_string(v)); });
+    b = signal.Subscribe([&](int v) { calls.push_back(Named("b", v)); });
+    c = signal.Subscribe([&](int v) { calls.push_back(Named("c", v)); });
     signal.Emit(1);
     EXPECT_EQ(calls, (std::vector<std::string>{"a1", "c1"}));
     calls.clear();

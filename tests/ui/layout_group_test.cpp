@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/ui/ui_test_world.h"
@@ -10,12 +11,19 @@
 
 namespace {
 
+// A name and a number, appended (g++ 12 at -O3 warns falsely on `"literal" + std::string`).
+std::string Named(const char* name, int number) {
+    std::string text(name);
+    text += std::to_string(number);
+    return text;
+}
+
 class LayoutTest : public UiTest::UiWorld {
 protected:
     std::vector<Engine::Node*> Children(Engine::Node& parent, int n, std::vector<Engine::Vec2> sizes = {}) {
         std::vector<Engine::Node*> nodes;
         for (int i = 0; i < n; ++i) {
-            Engine::Node& child = parent.AddChild("c" + std::to_string(i));
+            Engine::Node& child = parent.AddChild(Named("c", i));
             if (!sizes.empty()) child.AddComponent<Ui::Widget>().size = sizes[i];
             nodes.push_back(&child);
         }
