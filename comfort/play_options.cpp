@@ -20,6 +20,7 @@ namespace Kesto::Orvane {
 namespace {
 
 namespace Style = Kesto::Utils::PanelStyle;
+using Kesto::Utils::PanelStyle::AddKeyButton;
 using Kesto::Utils::PlayOffsets;
 
 constexpr int ESCAPE_SCANCODE = 41;
@@ -38,13 +39,6 @@ Ui::Label& KeyText(Engine::Node& parent, const char* name, Engine::Vec2 position
     Ui::Label& label = Style::AddText(parent, name, position, size, "", fontSize, color);
     label.SetKey(key);
     return label;
-}
-
-Ui::Button& KeyButton(Engine::Node& parent, const char* name, Engine::Vec2 position, Engine::Vec2 size, const char* key,
-                      Engine::Color face = Style::PINK) {
-    Ui::Button& button = Style::AddButton(parent, name, position, size, "", face);
-    button.GetNode().GetComponentInChildren<Ui::Label>()->SetKey(key);
-    return button;
 }
 
 Ui::Label& CaptionOf(Ui::Button& button) { return *button.GetNode().GetComponentInChildren<Ui::Label>(); }
@@ -89,7 +83,7 @@ void PlayOptionsPopUp::Build(Engine::Node& sceneRoot) {
     };
     offsetRow("AudioOffset", -560.0f, "play_options_audio_offset", popup.audioValue, &PlayOptionsPopUp::StepAudioOffset);
     offsetRow("VisualOffset", -420.0f, "play_options_visual_offset", popup.visualValue, &PlayOptionsPopUp::StepVisualOffset);
-    Ui::Button& calibrate = KeyButton(main, "Calibrate", {0.0f, -280.0f}, {560.0f, 110.0f}, "play_options_calibrate");
+    Ui::Button& calibrate = AddKeyButton(main, "Calibrate", {0.0f, -280.0f}, {560.0f, 110.0f}, "play_options_calibrate");
     popup.Subscribe(calibrate, [&popup] { popup.OpenCalibration(); });
 
     KeyText(main, "KeysTitle", {0.0f, -140.0f}, {800.0f, 80.0f}, "play_options_keys", 44.0f, Style::SUBTEXT);
@@ -101,7 +95,7 @@ void PlayOptionsPopUp::Build(Engine::Node& sceneRoot) {
         popup.columnButtons[static_cast<std::size_t>(column)] = &button;
         popup.Subscribe(button, [&popup, column] { popup.StartRebinding(column); });
     }
-    Ui::Button& testKeys = KeyButton(main, "TestKeys", {0.0f, 130.0f}, {560.0f, 110.0f}, "play_options_test_keys");
+    Ui::Button& testKeys = AddKeyButton(main, "TestKeys", {0.0f, 130.0f}, {560.0f, 110.0f}, "play_options_test_keys");
     popup.Subscribe(testKeys, [&popup] { popup.OpenKeyTest(); });
     popup.controllerStatus = &Style::AddText(main, "Controller", {0.0f, 280.0f}, {880.0f, 80.0f}, "", 40.0f, Style::GOLD);
     KeyText(main, "ControllerHelp", {0.0f, 480.0f}, {880.0f, 300.0f}, "play_options_controller_help", 34.0f, Style::SUBTEXT);
@@ -116,13 +110,13 @@ void PlayOptionsPopUp::Build(Engine::Node& sceneRoot) {
     popup.tapsLabel = &Style::AddText(calibration, "Taps", {0.0f, -160.0f}, {700.0f, 100.0f}, "", 48.0f);
     popup.tapsLabel->raycastTarget = false;
     popup.resultLabel = &Style::AddText(calibration, "Result", {0.0f, 200.0f}, {880.0f, 140.0f}, "", 44.0f, Style::GOLD);
-    popup.applyButton = &KeyButton(calibration, "Apply", {-230.0f, 380.0f}, {400.0f, 110.0f}, "calibration_apply");
+    popup.applyButton = &AddKeyButton(calibration, "Apply", {-230.0f, 380.0f}, {400.0f, 110.0f}, "calibration_apply");
     popup.Subscribe(*popup.applyButton, [&popup] { popup.ApplyCalibration(); });
-    Ui::Button& reset = KeyButton(calibration, "Reset", {230.0f, 380.0f}, {400.0f, 110.0f}, "calibration_reset", Style::MUTED);
+    Ui::Button& reset = AddKeyButton(calibration, "Reset", {230.0f, 380.0f}, {400.0f, 110.0f}, "calibration_reset", Style::MUTED);
     popup.Subscribe(reset, [&popup] { popup.ResetAudioOffset(); });
-    Ui::Button& again = KeyButton(calibration, "Again", {-230.0f, 530.0f}, {400.0f, 110.0f}, "calibration_again", Style::MUTED);
+    Ui::Button& again = AddKeyButton(calibration, "Again", {-230.0f, 530.0f}, {400.0f, 110.0f}, "calibration_again", Style::MUTED);
     popup.Subscribe(again, [&popup] { popup.RestartCalibration(); });
-    Ui::Button& back = KeyButton(calibration, "Back", {230.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
+    Ui::Button& back = AddKeyButton(calibration, "Back", {230.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
     popup.Subscribe(back, [&popup] { popup.ShowPage(Page::Main); });
 
     // Key test page.
@@ -131,7 +125,7 @@ void PlayOptionsPopUp::Build(Engine::Node& sceneRoot) {
     KeyText(keyTest, "Title", {0.0f, -720.0f}, {740.0f, 100.0f}, "play_options_test_keys", 62.0f);
     KeyText(keyTest, "Help", {0.0f, -560.0f}, {880.0f, 180.0f}, "key_test_help", 38.0f, Style::SUBTEXT);
     popup.heldKeys = &Style::AddText(keyTest, "Held", {0.0f, -100.0f}, {880.0f, 600.0f}, "", 56.0f, Style::GOLD);
-    Ui::Button& keyBack = KeyButton(keyTest, "Back", {0.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
+    Ui::Button& keyBack = AddKeyButton(keyTest, "Back", {0.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
     popup.Subscribe(keyBack, [&popup] { popup.ShowPage(Page::Main); });
 
     popup.ShowPage(Page::Main);

@@ -159,15 +159,7 @@ void HomeSceneController::SpawnSongsItem() {
             subscriptions.push_back(row.OnSongSelected.Subscribe(
                 [this](std::shared_ptr<SongDataModel> chosen) { OnSongItemClicked(chosen); }));
             subscriptions.push_back(row.OnTryToBuySong.Subscribe([this](SongItemView& r) { OnTryToBuySong(r); }));
-            subscriptions.push_back(row.OnHoldStarted.Subscribe([this](SongItemView& r) {
-                if (preview && r.Model()) preview->Play(*r.Model());
-            }));
-            subscriptions.push_back(row.OnHoldEnded.Subscribe([this](SongItemView&) {
-                if (preview) preview->Stop();
-            }));
-            subscriptions.push_back(row.OnPracticeRequested.Subscribe([this](SongItemView& r) {
-                if (practice) practice->Open(r.Model());
-            }));
+            SongActions::ConnectPreviewAndPractice(row, preview, practice, subscriptions);
             songItems.push_back(&row);
             y += SongItemView::ROW_HEIGHT;
         }

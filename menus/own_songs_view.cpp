@@ -17,21 +17,13 @@
 namespace Kesto::Orvane {
 
 namespace Style = Utils::PanelStyle;
+using Utils::PanelStyle::AddKeyButton;
 using Engine::Vec2;
 
 namespace {
 
 constexpr float IMPORT_Y = 342.0f;
 constexpr float NOTE_Y = 420.0f;
-
-Ui::Button& KeyButton(Engine::Node& parent, const char* name, Vec2 position, Vec2 size, const char* key,
-                      Engine::Color face) {
-    Ui::Button& button = Style::AddButton(parent, name, position, size, "", face);
-    Ui::Label* label = button.GetNode().GetComponentInChildren<Ui::Label>();
-    label->shrinkToFit = true;
-    label->SetKey(key);
-    return button;
-}
 
 // A card in the middle of the screen over a dimmed backdrop that takes every touch.
 Engine::Node& Dialog(Engine::Node& tab, const char* name, float height) {
@@ -52,7 +44,7 @@ Engine::Node& Dialog(Engine::Node& tab, const char* name, float height) {
 
 OwnSongsView& OwnSongsView::Build(Engine::Node& tab, float listTop, float listBottom) {
     OwnSongsView& view = tab.AddComponent<OwnSongsView>();
-    view.btnImport = &KeyButton(tab, "Import", {540.0f, IMPORT_Y}, {1000.0f, 76.0f}, "songlist_import", Style::PINK);
+    view.btnImport = &AddKeyButton(tab, "Import", {540.0f, IMPORT_Y}, {1000.0f, 76.0f}, "songlist_import", Style::PINK);
     view.lbNote = &Style::AddText(tab, "Note", {540.0f, NOTE_Y}, {980.0f, 70.0f}, "", 28.0f, Style::SUBTEXT);
     view.lbNote->wrap = true;
     view.lbNote->SetKey("songlist_own_note");
@@ -86,8 +78,8 @@ OwnSongsView& OwnSongsView::Build(Engine::Node& tab, float listTop, float listBo
     field.hint->wrap = false;
     field.hint->SetKey("own_song_name_hint");
     view.nameField = &field;
-    view.btnSaveName = &KeyButton(rename, "Save", {760.0f, 980.0f}, {300.0f, 96.0f}, "own_song_save", Style::PINK);
-    view.btnCancelName = &KeyButton(rename, "Cancel", {320.0f, 980.0f}, {300.0f, 96.0f}, "common_cancel", Style::MUTED);
+    view.btnSaveName = &AddKeyButton(rename, "Save", {760.0f, 980.0f}, {300.0f, 96.0f}, "own_song_save", Style::PINK);
+    view.btnCancelName = &AddKeyButton(rename, "Cancel", {320.0f, 980.0f}, {300.0f, 96.0f}, "common_cancel", Style::MUTED);
     view.renamePanel = &rename;
 
     // Deleting: the question, the song's name, yes and no.
@@ -95,8 +87,8 @@ OwnSongsView& OwnSongsView::Build(Engine::Node& tab, float listTop, float listBo
     Ui::Label& ask = Style::AddText(remove, "Ask", {540.0f, 790.0f}, {820.0f, 100.0f}, "", 44.0f);
     ask.SetKey("own_song_delete_ask");
     view.lbDeleteName = &Style::AddText(remove, "Song", {540.0f, 880.0f}, {820.0f, 70.0f}, "", 40.0f, Style::GOLD);
-    view.btnDeleteYes = &KeyButton(remove, "Yes", {760.0f, 1010.0f}, {300.0f, 96.0f}, "lbYesBtn", Style::PINK);
-    view.btnDeleteNo = &KeyButton(remove, "No", {320.0f, 1010.0f}, {300.0f, 96.0f}, "lbNoBtn", Style::MUTED);
+    view.btnDeleteYes = &AddKeyButton(remove, "Yes", {760.0f, 1010.0f}, {300.0f, 96.0f}, "lbYesBtn", Style::PINK);
+    view.btnDeleteNo = &AddKeyButton(remove, "No", {320.0f, 1010.0f}, {300.0f, 96.0f}, "lbNoBtn", Style::MUTED);
     view.deletePanel = &remove;
 
     view.controlSubscriptions.push_back(view.btnImport->onClick.Subscribe([&view] { view.OnImportClicked(); }));
@@ -140,9 +132,9 @@ void OwnSongsView::SpawnSongsItem() {
         row.SetIndex(++index);
         row.SetModel(song);
         const std::string id = song->storeID;
-        Ui::Button& rename = KeyButton(row.GetNode(), "Rename", {-100.0f, 84.0f}, {160.0f, 50.0f}, "own_song_rename",
+        Ui::Button& rename = AddKeyButton(row.GetNode(), "Rename", {-100.0f, 84.0f}, {160.0f, 50.0f}, "own_song_rename",
                                        Style::MUTED);
-        Ui::Button& remove = KeyButton(row.GetNode(), "Delete", {70.0f, 84.0f}, {160.0f, 50.0f}, "own_song_delete",
+        Ui::Button& remove = AddKeyButton(row.GetNode(), "Delete", {70.0f, 84.0f}, {160.0f, 50.0f}, "own_song_delete",
                                        Style::MUTED);
         const HighScoreManager* scores = HighScoreManager::TryInstance();
         const std::int32_t best = scores ? scores->GetHighScore(id, ScoreType::Score) : 0;

@@ -12,20 +12,12 @@
 namespace Kesto::Orvane {
 
 namespace Style = Utils::PanelStyle;
+using Utils::PanelStyle::AddKeyButton;
 using Engine::Vec2;
 
 namespace {
 
 constexpr float CARD_Y = 960.0f;
-
-Ui::Button& KeyButton(Engine::Node& parent, const char* name, Vec2 position, Vec2 size, const char* key,
-                      Engine::Color face) {
-    Ui::Button& button = Style::AddButton(parent, name, position, size, "", face);
-    Ui::Label* label = button.GetNode().GetComponentInChildren<Ui::Label>();
-    label->shrinkToFit = true;
-    label->SetKey(key);
-    return button;
-}
 
 Ui::Label& Caption(Engine::Node& parent, const char* name, Vec2 position, const char* key) {
     Ui::Label& label = Style::AddText(parent, name, position, {460.0f, 80.0f}, "", 40.0f);
@@ -75,8 +67,8 @@ PracticeChooser& PracticeChooser::Build(Engine::Node& parent) {
         chooser.rampLook[static_cast<std::size_t>(i)] = &pill.GetNode();
     }
 
-    chooser.btnCancel = &KeyButton(body, "Cancel", {-220.0f, 220.0f}, {340.0f, 110.0f}, "common_cancel", Style::MUTED);
-    chooser.btnStart = &KeyButton(body, "Start", {220.0f, 220.0f}, {340.0f, 110.0f}, "practice_start", Style::PINK);
+    chooser.btnCancel = &AddKeyButton(body, "Cancel", {-220.0f, 220.0f}, {340.0f, 110.0f}, "common_cancel", Style::MUTED);
+    chooser.btnStart = &AddKeyButton(body, "Start", {220.0f, 220.0f}, {340.0f, 110.0f}, "practice_start", Style::PINK);
 
     chooser.subscriptions.push_back(chooser.btnSlower->onClick.Subscribe([&chooser] { chooser.StepSpeed(-1); }));
     chooser.subscriptions.push_back(chooser.btnFaster->onClick.Subscribe([&chooser] { chooser.StepSpeed(1); }));

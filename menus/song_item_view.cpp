@@ -12,6 +12,8 @@
 #include "engine/world.h"
 #include "menus/main_menu_controller.h"
 #include "menus/menu_art.h"
+#include "menus/practice_chooser.h"
+#include "menus/song_preview.h"
 #include "services/adverts.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
@@ -347,6 +349,19 @@ bool BuySong(SongItemView& row) {
         achievements->LogAchievement("numSongPlayed", 1);
     row.RefreshItemView();
     return true;
+}
+
+void ConnectPreviewAndPractice(SongItemView& row, SongPreview* const& preview, PracticeChooser* const& practice,
+                               std::vector<Engine::Subscription>& subscriptions) {
+    subscriptions.push_back(row.OnHoldStarted.Subscribe([&preview](SongItemView& r) {
+        if (preview && r.Model()) preview->Play(*r.Model());
+    }));
+    subscriptions.push_back(row.OnHoldEnded.Subscribe([&preview](SongItemView&) {
+        if (preview) preview->Stop();
+    }));
+    subscriptions.push_back(row.OnPracticeRequested.Subscribe([&practice](SongItemView& r) {
+        if (practice) practice->Open(r.Model());
+    }));
 }
 
 void ToggleFavorite(SongItemView& row) {

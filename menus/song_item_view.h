@@ -27,6 +27,8 @@ class Label;
 namespace Kesto::Orvane {
 
 class MenuIcon;
+class PracticeChooser;
+class SongPreview;
 
 // The lock rule on its own.
 bool IsSongUnlocked(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs);
@@ -146,6 +148,10 @@ bool BuySong(SongItemView& row);
 void ToggleFavorite(SongItemView& row);
 // Makes `song` the level to play next.
 void ChooseSong(const std::shared_ptr<SongDataModel>& song);
+// Holding `row` plays its song's opening bars on `preview` and letting go stops them; its Practice
+// button opens `practice`. The pointers are read when the row asks, and either may be null then.
+void ConnectPreviewAndPractice(SongItemView& row, SongPreview* const& preview, PracticeChooser* const& practice,
+                               std::vector<Engine::Subscription>& subscriptions);
 } // namespace SongActions
 
 // One song start per visit of a screen: Take answers true once until Reset (the screen shown again),

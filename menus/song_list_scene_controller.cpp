@@ -117,15 +117,7 @@ void SongListView::Initialize() {
             row->OnSongSelected.Subscribe([this](std::shared_ptr<SongDataModel> song) { OnSongItemClicked(song); }));
         subscriptions.push_back(row->OnTryToBuySong.Subscribe([this](SongItemView& r) { OnTryToBuySong(r); }));
         subscriptions.push_back(row->OnChangeFavorite.Subscribe([this](SongItemView& r) { OnChangFavorite(r); }));
-        subscriptions.push_back(row->OnHoldStarted.Subscribe([this](SongItemView& r) {
-            if (preview && r.Model()) preview->Play(*r.Model());
-        }));
-        subscriptions.push_back(row->OnHoldEnded.Subscribe([this](SongItemView&) {
-            if (preview) preview->Stop();
-        }));
-        subscriptions.push_back(row->OnPracticeRequested.Subscribe([this](SongItemView& r) {
-            if (practice) practice->Open(r.Model());
-        }));
+        SongActions::ConnectPreviewAndPractice(*row, preview, practice, subscriptions);
     }
 }
 
@@ -274,15 +266,7 @@ void SongFavoriteController::SpawnSongsItem() {
         subscriptions.push_back(row.OnTryToBuySong.Subscribe([this](SongItemView& r) {
             if (onTryToBuySong) onTryToBuySong(r);
         }));
-        subscriptions.push_back(row.OnHoldStarted.Subscribe([this](SongItemView& r) {
-            if (preview && r.Model()) preview->Play(*r.Model());
-        }));
-        subscriptions.push_back(row.OnHoldEnded.Subscribe([this](SongItemView&) {
-            if (preview) preview->Stop();
-        }));
-        subscriptions.push_back(row.OnPracticeRequested.Subscribe([this](SongItemView& r) {
-            if (practice) practice->Open(r.Model());
-        }));
+        SongActions::ConnectPreviewAndPractice(row, preview, practice, subscriptions);
         rows.push_back(&row);
         y += SongItemView::ROW_HEIGHT;
     }

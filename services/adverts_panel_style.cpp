@@ -172,6 +172,16 @@ void SetCaptionKey(Ui::Button& button, const char* key) {
     if (Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>()) caption->SetKey(key);
 }
 
+Ui::Button& AddKeyButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
+                         const char* key, Engine::Color face) {
+    Ui::Button& button = AddButton(parent, std::move(name), position, size, "", face);
+    if (Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>()) {
+        caption->shrinkToFit = true;
+        caption->SetKey(key);
+    }
+    return button;
+}
+
 std::string LocalizedWith(const char* key, const std::string& value) {
     std::string text = Ui::Localization::Instance().Get(key);
     const auto at = text.find("{0}");

@@ -36,6 +36,9 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 posit
                       std::string caption, Engine::Color face = PINK);
 // Binds the caption of a button made by AddButton to the localisation key `key`.
 void SetCaptionKey(Ui::Button& button, const char* key);
+// A button made by AddButton whose caption is the localised text of `key`, shrunk to fit its face.
+Ui::Button& AddKeyButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
+                         const char* key, Engine::Color face = PINK);
 // The localised text of `key` with {0} replaced by `value`.
 std::string LocalizedWith(const char* key, const std::string& value);
 
