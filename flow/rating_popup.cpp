@@ -70,6 +70,17 @@ std::size_t CodePoints(std::string_view text) {
 }
 } // namespace
 
+void CommentField::Clicked() {
+    editing = true;
+    GetWorld().GetInput().SetTextInputActive(true);  // a touch screen shows its keyboard now
+}
+
+void CommentField::StopEditing() {
+    if (!editing) return;
+    editing = false;
+    GetWorld().GetInput().SetTextInputActive(false);
+}
+
 void CommentField::Update(float) {
     if (!editing) return;
     const Engine::Input& input = GetWorld().GetInput();
@@ -86,7 +97,7 @@ void CommentField::Update(float) {
         if (!continuation && CodePoints(edited) >= MAX_LENGTH) break;
         edited += c;
     }
-    if (input.KeyDown(Engine::Key::Enter)) editing = false;
+    if (input.KeyDown(Engine::Key::Enter)) StopEditing();
     if (edited != text) {
         text = std::move(edited);
         if (onChanged) onChanged(text);
@@ -95,7 +106,7 @@ void CommentField::Update(float) {
 }
 
 void CommentField::OnDisable() {
-    editing = false;
+    StopEditing();
     Ui::Button::OnDisable();
 }
 

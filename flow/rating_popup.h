@@ -62,10 +62,12 @@ public:
     void OnDisable() override;
 
 protected:
-    void Clicked() override { editing = true; }
+    void Clicked() override;
 
 private:
     void Show();
+    void StopEditing();
+
     std::string text;
     bool editing = false;
 };

@@ -157,8 +157,10 @@ TEST_F(RatingPopup, TypingACommentTicksItsOption) {
     world.GetInput().QueueText("ignored");  // typing before the field has the keyboard
     StepFrames(1);
     EXPECT_EQ(field.Text(), "");
+    world.GetInput().SetTextInputActive(false);
     Tap(field);
     ASSERT_TRUE(field.IsEditing());
+    EXPECT_TRUE(world.GetInput().IsTextInputActive());  // the field asks for the keyboard
     world.GetInput().QueueText("more jazz \xC3\xA9");
     StepFrames(1);
     EXPECT_EQ(option.inputText, "more jazz \xC3\xA9");
@@ -176,6 +178,7 @@ TEST_F(RatingPopup, TypingACommentTicksItsOption) {
     StepFrames(1);
     EXPECT_EQ(option.inputText, "more jazz " + std::string(Kesto::Orvane::CommentField::MAX_LENGTH - 10, 'x'));
     EXPECT_FALSE(field.IsEditing());
+    EXPECT_FALSE(world.GetInput().IsTextInputActive());
     StepSeconds(0.4);
     EXPECT_TRUE(Send(popup)->IsActiveSelf());
 }
