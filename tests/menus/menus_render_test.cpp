@@ -7,6 +7,7 @@
 
 #include <SDL_ttf.h>
 
+#include "tests/menus/menus_drawn.h"
 #include "tests/support/render_frame.h"
 
 #include <cmath>
@@ -64,16 +65,7 @@ protected:
         platform = Testing::MakeOffscreenPlatform(error);
         ASSERT_NE(platform, nullptr) << error;
         world = Testing::MakeDrawingWorld(*platform);
-        const char* source = std::getenv("ORVANE_SOURCE_DIR");
-        if (source) {
-            if (const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv"))
-                Ui::Localization::Instance().LoadCsv(*table);
-        }
-        Kesto::Utils::MessageBus::Instance().Initialize();
-        auto& game = Kesto::Orvane::GameManager::Instance();
-        game.configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
-        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
-        Kesto::Orvane::HighScoreManager::Instance().Initialize();
+        MenusTest::LoadPackagedTexts();
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
         // Three Hot and two New songs for the home screen, six more for the Songs tab.
         const char* names[] = {"Moonlight Waltz", "Spring Rondo",   "Little Fugue", "Evening Bells",
@@ -92,17 +84,8 @@ protected:
             if (i < 3) store->listHotSongs.push_back(song);
             else if (i < 5) store->listNewSongs.push_back(song);
         }
-        game.storeData = store;
-        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
-        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
-        Kesto::Orvane::RegisterFlowScenes(*world);
-        Kesto::Orvane::RegisterMenuScenes(*world);
-        Kesto::Orvane::RegisterSettingsScenes(*world);
-        world->RegisterScene("SplashScreen", [](Engine::Node&) {});
-        Kesto::Orvane::SceneManager::Instance().Initialize();
-        world->Step();
-        Kesto::Orvane::SceneManager::Instance().LoadMenu();
-        Steps(3);
+        MenusTest::StartPlayerData(store);
+        MenusTest::OpenMenus(*world);
     }
     void TearDown() override {
         for (auto& [font, face] : fonts) TTF_CloseFont(font);

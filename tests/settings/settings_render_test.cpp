@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/menus/menus_drawn.h"
 #include "tests/support/render_frame.h"
 
 #include <cmath>
@@ -54,14 +55,7 @@ protected:
         platform = Testing::MakeOffscreenPlatform(error);
         ASSERT_NE(platform, nullptr) << error;
         world = Testing::MakeDrawingWorld(*platform);
-        if (const char* source = std::getenv("ORVANE_SOURCE_DIR"))
-            if (const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv"))
-                Ui::Localization::Instance().LoadCsv(*table);
-        Kesto::Utils::MessageBus::Instance().Initialize();
-        auto& game = Kesto::Orvane::GameManager::Instance();
-        game.configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
-        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
-        Kesto::Orvane::HighScoreManager::Instance().Initialize();
+        MenusTest::LoadPackagedTexts();
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
         const char* names[] = {"Moonlight Waltz", "Spring Rondo", "Little Fugue"};
         for (int i = 0; i < 3; ++i) {
@@ -73,19 +67,11 @@ protected:
             song->type = static_cast<Kesto::Orvane::SongItemType>(i);
             store->listAllSongs.push_back(song);
         }
-        game.storeData = store;
-        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
-        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
-        Kesto::Orvane::RegisterFlowScenes(*world);
-        Kesto::Orvane::RegisterMenuScenes(*world);
-        Kesto::Orvane::RegisterSettingsScenes(*world);
-        Kesto::Orvane::RegisterUnlockedSongsScenes(*world);
-        Kesto::Orvane::RegisterWelcomePanelScene(*world);
-        world->RegisterScene("SplashScreen", [](Engine::Node&) {});
-        Kesto::Orvane::SceneManager::Instance().Initialize();
-        world->Step();
-        Kesto::Orvane::SceneManager::Instance().LoadMenu();
-        Steps(3);
+        MenusTest::StartPlayerData(store);
+        MenusTest::OpenMenus(*world, [](Engine::World& w) {
+            Kesto::Orvane::RegisterUnlockedSongsScenes(w);
+            Kesto::Orvane::RegisterWelcomePanelScene(w);
+        });
     }
     void TearDown() override {
         world.reset();

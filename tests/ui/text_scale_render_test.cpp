@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/menus/menus_drawn.h"
 #include "tests/support/render_frame.h"
 
 #include <algorithm>
@@ -76,16 +77,7 @@ protected:
         platform = Testing::MakeOffscreenPlatform(error);
         ASSERT_NE(platform, nullptr) << error;
         world = Testing::MakeDrawingWorld(*platform);
-        const char* source = std::getenv("ORVANE_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv");
-        ASSERT_TRUE(table.has_value());
-        Ui::Localization::Instance().LoadCsv(*table);
-        Kesto::Utils::MessageBus::Instance().Initialize();
-        auto& game = Kesto::Orvane::GameManager::Instance();
-        game.configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
-        Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
-        Kesto::Orvane::HighScoreManager::Instance().Initialize();
+        ASSERT_TRUE(MenusTest::LoadPackagedTexts());
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
         const char* names[] = {"Moonlight Waltz", "Spring Rondo", "A Rather Long Song Title for a Narrow Row",
                                "Evening Bells", "Harbour Lights", "Paper Lanterns"};
@@ -102,17 +94,8 @@ protected:
             if (song->type == Kesto::Orvane::SongItemType::Hot) store->listHotSongs.push_back(song);
             if (song->type == Kesto::Orvane::SongItemType::New) store->listNewSongs.push_back(song);
         }
-        game.storeData = store;
-        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
-        Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
-        Kesto::Orvane::RegisterFlowScenes(*world);
-        Kesto::Orvane::RegisterMenuScenes(*world);
-        Kesto::Orvane::RegisterSettingsScenes(*world);
-        world->RegisterScene("SplashScreen", [](Engine::Node&) {});
-        Kesto::Orvane::SceneManager::Instance().Initialize();
-        world->Step();
-        Kesto::Orvane::SceneManager::Instance().LoadMenu();
-        for (int i = 0; i < 3; ++i) world->Step();
+        MenusTest::StartPlayerData(store);
+        MenusTest::OpenMenus(*world);
     }
     void TearDown() override {
         world.reset();
