@@ -8,6 +8,12 @@ target_compile_options(orvane_options INTERFACE -Wall -Wextra -Wpedantic -Wshado
   -Wno-missing-field-initializers)
 if(ORVANE_WERROR)
   target_compile_options(orvane_options INTERFACE -Werror)
+  # g++ 12 at -O3 reports overlaps and dangling pointers inside std::string and inlined calls that are not
+  # there; they stay warnings in optimised builds instead of stopping them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(orvane_options INTERFACE
+      $<$<CONFIG:Release>:-Wno-error=restrict -Wno-error=dangling-pointer>)
+  endif()
 endif()
 if(ORVANE_SANITIZE)
   target_compile_options(orvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
