@@ -231,9 +231,13 @@ TEST(SdlRender, EachStringIsShapedInTheScriptOfItsLetters) {
 }
 
 TEST(SdlRender, NumbersAndLatinKeepTheirOrderInsideRightToLeftText) {
-    using Run = Sdl::Graphics::TextRun;
     const std::string word = "\xD9\x86\xD8\xAC\xD9\x85\xD8\xA9";  // an Arabic word
     const std::string other = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+    // The expected runs own their texts: a run found in a line only views it.
+    struct Run {
+        std::string text;
+        bool rightToLeft;
+    };
     struct Case {
         std::string line;
         std::vector<Run> runs;  // left to right
@@ -248,10 +252,10 @@ TEST(SdlRender, NumbersAndLatinKeepTheirOrderInsideRightToLeftText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        std::vector<Run> runs = Sdl::Graphics::VisualRuns(c.line);
+        const std::vector<Sdl::Graphics::TextRun> runs = Sdl::Graphics::VisualRuns(c.line);
         ASSERT_EQ(runs.size(), c.runs.size());
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            EXPECT_EQ(runs[i].text, c.runs[i].text) << i;
+            EXPECT_EQ(std::string(runs[i].text), c.runs[i].text) << i;
             EXPECT_EQ(runs[i].rightToLeft, c.runs[i].rightToLeft) << i;
         }
     }
