@@ -15,6 +15,7 @@
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/sprite.h"
+#include "ui/text_typing.h"
 
 namespace Kesto::Orvane {
 
@@ -62,14 +63,6 @@ bool RateItemView::IsLit() const {
 
 // ---- CommentField ----
 
-namespace {
-std::size_t CodePoints(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-} // namespace
-
 void CommentField::Clicked() {
     editing = true;
     GetWorld().GetInput().SetTextInputActive(true);  // a touch screen shows its keyboard now
@@ -84,19 +77,7 @@ void CommentField::StopEditing() {
 void CommentField::Update(float) {
     if (!editing) return;
     const Engine::Input& input = GetWorld().GetInput();
-    std::string edited = text;
-    if (input.KeyDown(Engine::Key::Backspace) && !edited.empty()) {
-        // Drops the last character with its continuation bytes.
-        std::size_t cut = edited.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(edited[cut]) & 0xC0) == 0x80) --cut;
-        edited.erase(cut);
-    }
-    for (const char c : input.TextEntered()) {
-        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        if (static_cast<unsigned char>(c) < 0x20) continue;  // no control characters in a comment
-        if (!continuation && CodePoints(edited) >= MAX_LENGTH) break;
-        edited += c;
-    }
+    std::string edited = Ui::Typed(text, input, MAX_LENGTH);
     if (input.KeyDown(Engine::Key::Enter)) StopEditing();
     if (edited != text) {
         text = std::move(edited);

@@ -1,23 +1,12 @@
 #include "menus/search_field.h"
 
-#include <string_view>
-
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/world.h"
 #include "ui/label.h"
+#include "ui/text_typing.h"
 
 namespace Kesto::Orvane {
-
-namespace {
-
-std::size_t CodePoints(std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
-} // namespace
 
 void SearchField::Start() {
     Ui::Button::Start();
@@ -58,19 +47,7 @@ void SearchField::Update(float) {
         Show();
         return;
     }
-    std::string edited = text;
-    if (input.KeyDown(Engine::Key::Backspace) && !edited.empty()) {
-        // Drops the last character with its continuation bytes.
-        std::size_t cut = edited.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(edited[cut]) & 0xC0) == 0x80) --cut;
-        edited.erase(cut);
-    }
-    for (const char c : input.TextEntered()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) continue;  // no control characters in a search
-        if ((byte & 0xC0) != 0x80 && CodePoints(edited) >= MAX_LENGTH) break;
-        edited += c;
-    }
+    std::string edited = Ui::Typed(text, input, MAX_LENGTH);
     if (input.KeyDown(Engine::Key::Enter)) StopEditing();
     if (edited != text) {
         text = std::move(edited);
