@@ -93,27 +93,13 @@ SongServer::SongServer() : server(std::make_unique<httplib::Server>())
     server->Get("/drip", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(DRIP_PIECES * DRIP_PIECE, "application/octet-stream",
                                       [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          const int piece = static_cast<int>(offset / DRIP_PIECE);
-                                          while (releasedPieces <= piece) {
-                                              if (stopping) return false;
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                          }
-                                          static const std::string body = DripBody();
-                                          sink.write(body.data() + offset, DRIP_PIECE);
-                                          return true;
+                                          return SendPiece(offset, DRIP_PIECE, sink);
                                       });
     });
     server->Get("/drip-fine", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(FINE_PIECES * FINE_PIECE, "application/octet-stream",
                                       [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          const int piece = static_cast<int>(offset / FINE_PIECE);
-                                          while (releasedPieces <= piece) {
-                                              if (stopping) return false;
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                          }
-                                          static const std::string body = DripBody();
-                                          sink.write(body.data() + offset, FINE_PIECE);
-                                          return true;
+                                          return SendPiece(offset, FINE_PIECE, sink);
                                       });
     });
     server->Get("/drip-unsized", [this](const httplib::Request&, httplib::Response& response) {
@@ -124,13 +110,7 @@ SongServer::SongServer() : server(std::make_unique<httplib::Server>())
                                                       sink.done();
                                                       return true;
                                                   }
-                                                  while (releasedPieces <= piece) {
-                                                      if (stopping) return false;
-                                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                                  }
-                                                  static const std::string body = DripBody();
-                                                  sink.write(body.data() + offset, DRIP_PIECE);
-                                                  return true;
+                                                  return SendPiece(offset, DRIP_PIECE, sink);
                                               });
     });
     port = server->bind_to_any_port("127.0.0.1");
@@ -140,6 +120,17 @@ SongServer::SongServer() : server(std::make_unique<httplib::Server>())
 }
 
 SongServer::~SongServer() { Stop(); }
+
+bool SongServer::SendPiece(std::size_t offset, std::size_t pieceSize, httplib::DataSink& sink) {
+    const int piece = static_cast<int>(offset / pieceSize);
+    while (releasedPieces <= piece) {
+        if (stopping) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    static const std::string body = DripBody();
+    sink.write(body.data() + offset, pieceSize);
+    return true;
+}
 
 void SongServer::SetFile(const std::string& name, std::string body)
 {

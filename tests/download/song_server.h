@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace httplib {
+class DataSink;
 class Server;
 }
 
@@ -42,6 +43,10 @@ public:
     std::atomic<int> stallRequests{0};
 
 private:
+    // Waits until the piece of `pieceSize` bytes at `offset` is released, then sends it; false when the
+    // server stops first.
+    bool SendPiece(std::size_t offset, std::size_t pieceSize, httplib::DataSink& sink);
+
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     std::atomic<bool> stopping{false};
