@@ -30,13 +30,11 @@ void ForEachLabel(const Engine::Node& node, const std::function<void(const Ui::L
     for (const auto& child : node.Children()) ForEachLabel(*child, visit);
 }
 
-class PlayOptionsRender : public ::testing::Test {
+class PlayOptionsRender : public Testing::RenderTest {
 protected:
     void SetUp() override {
-        std::string error;
-        platform = Testing::MakeOffscreenPlatform(error);
-        ASSERT_NE(platform, nullptr) << error;
-        world = Testing::MakeDrawingWorld(*platform);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         const char* source = std::getenv("ORVANE_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         const auto table = Engine::Files::Read(std::filesystem::path(source) / "assets" / "Localization.csv");
@@ -51,16 +49,10 @@ protected:
         ASSERT_NE(root, nullptr);
         popup = root->GetComponent<PlayOptionsPopUp>();
     }
-    void TearDown() override {
-        world.reset();
-        platform.reset();
-    }
     void Steps(int n) {
         for (int i = 0; i < n; ++i) world->Step();
     }
 
-    std::unique_ptr<Sdl::Platform> platform;
-    std::unique_ptr<Engine::World> world;
     PlayOptionsPopUp* popup = nullptr;
 };
 

@@ -29,13 +29,11 @@ constexpr const char* LIVES_POPUP_SCENE = Kesto::Orvane::LivesPopUpController::S
                                          << ") is not the buttons' pink";
 }
 
-class PopupsRender : public ::testing::Test {
+class PopupsRender : public Testing::RenderTest {
 protected:
     void SetUp() override {
-        std::string error;
-        platform = Testing::MakeOffscreenPlatform(error);
-        ASSERT_NE(platform, nullptr) << error;
-        world = Testing::MakeDrawingWorld(*platform);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         Testing::EconomyFixture::Boot(*world);
     }
     Sdl::Image Show(std::string_view scene, Ui::SceneData data, const char* name) {
@@ -53,8 +51,6 @@ protected:
         EXPECT_LT(corner.r + corner.g + corner.b, 0.6f) << "the shield dims the screen behind the popup";
     }
 
-    std::unique_ptr<Sdl::Platform> platform;
-    std::unique_ptr<Engine::World> world;
 };
 
 TEST_F(PopupsRender, LivesPopup) {

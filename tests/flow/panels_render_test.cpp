@@ -35,13 +35,11 @@ bool Near(Color got, Color want, float tolerance = 0.06f) {
            std::fabs(got.b - want.b) <= tolerance;
 }
 
-class PanelsRender : public ::testing::Test {
+class PanelsRender : public Testing::RenderTest {
 protected:
     void SetUp() override {
-        std::string error;
-        platform = Testing::MakeOffscreenPlatform(error);
-        ASSERT_NE(platform, nullptr) << error;
-        world = Testing::MakeDrawingWorld(*platform);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
         Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
         Kesto::Orvane::RegisterFlowScenes(*world);
@@ -60,18 +58,12 @@ protected:
         Kesto::Orvane::SceneManager::Instance().Initialize();
         world->Step();
     }
-    void TearDown() override {
-        world.reset();
-        platform.reset();
-    }
 
     // The next frame, read back (and written out when asked).
     Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_PANEL_FRAMES"); }
     // Window pixel of a reference-screen point (the window is half the reference size).
     static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
 
-    std::unique_ptr<Sdl::Platform> platform;
-    std::unique_ptr<Engine::World> world;
 };
 
 TEST_F(PanelsRender, MessageBoxIsARoundedPurpleCardWithPinkYes) {

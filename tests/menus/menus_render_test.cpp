@@ -58,13 +58,11 @@ bool Near(Color got, Color want, float tolerance = 0.08f) {
            std::fabs(got.b - want.b) <= tolerance;
 }
 
-class MenusRender : public ::testing::Test {
+class MenusRender : public Testing::RenderTest {
 protected:
     void SetUp() override {
-        std::string error;
-        platform = Testing::MakeOffscreenPlatform(error);
-        ASSERT_NE(platform, nullptr) << error;
-        world = Testing::MakeDrawingWorld(*platform);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         MenusTest::LoadPackagedTexts();
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
         // Three Hot and two New songs for the home screen, six more for the Songs tab.
@@ -89,8 +87,7 @@ protected:
     }
     void TearDown() override {
         for (auto& [font, face] : fonts) TTF_CloseFont(font);
-        world.reset();
-        platform.reset();
+        RenderTest::TearDown();
     }
     void Steps(int n) {
         for (int i = 0; i < n; ++i) world->Step();
@@ -179,8 +176,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<Sdl::Platform> platform;
-    std::unique_ptr<Engine::World> world;
     std::vector<std::pair<TTF_Font*, int>> fonts;
 };
 

@@ -43,13 +43,11 @@ bool Near(Color got, Color want, float tolerance = 0.08f) {
            std::fabs(got.b - want.b) <= tolerance;
 }
 
-class ResultRender : public ::testing::Test {
+class ResultRender : public Testing::RenderTest {
 protected:
     void SetUp() override {
-        std::string error;
-        platform = Testing::MakeOffscreenPlatform(error);
-        ASSERT_NE(platform, nullptr) << error;
-        world = Testing::MakeDrawingWorld(*platform);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
         Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
         Kesto::Orvane::RegisterFlowScenes(*world);
@@ -68,7 +66,10 @@ protected:
         Kesto::Orvane::SceneManager::Instance().Initialize();
         world->Step();
     }
-    void TearDown() override { Kesto::Orvane::Counter::Clear(); }
+    void TearDown() override {
+        Kesto::Orvane::Counter::Clear();
+        RenderTest::TearDown();
+    }
 
     void Run(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0 + 0.5); ++i) world->Step();
@@ -76,8 +77,6 @@ protected:
     Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_PANEL_FRAMES"); }
     static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
 
-    std::unique_ptr<Sdl::Platform> platform;
-    std::unique_ptr<Engine::World> world;
 };
 
 TEST_F(ResultRender, ResultScreenShowsTheGradientTheLitStarsAndThePinkReplay) {

@@ -48,13 +48,11 @@ bool Near(Color got, Color want, float tolerance = 0.08f) {
            std::fabs(got.b - want.b) <= tolerance;
 }
 
-class SettingsRender : public ::testing::Test {
+class SettingsRender : public Testing::RenderTest {
 protected:
     void SetUp() override {
-        std::string error;
-        platform = Testing::MakeOffscreenPlatform(error);
-        ASSERT_NE(platform, nullptr) << error;
-        world = Testing::MakeDrawingWorld(*platform);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         MenusTest::LoadPackagedTexts();
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
         const char* names[] = {"Moonlight Waltz", "Spring Rondo", "Little Fugue"};
@@ -73,10 +71,6 @@ protected:
             Kesto::Orvane::RegisterWelcomePanelScene(w);
         });
     }
-    void TearDown() override {
-        world.reset();
-        platform.reset();
-    }
     void Steps(int n) {
         for (int i = 0; i < n; ++i) world->Step();
     }
@@ -84,8 +78,6 @@ protected:
     Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_MENU_FRAMES"); }
     static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
 
-    std::unique_ptr<Sdl::Platform> platform;
-    std::unique_ptr<Engine::World> world;
 };
 
 TEST_F(SettingsRender, SettingsScreenWithTheSoundSwitchOnAndTheSettingsTabMarked) {

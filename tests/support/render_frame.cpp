@@ -46,4 +46,16 @@ Engine::Color AtReference(const Sdl::Image& frame, float x, float y)
     return frame.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
 }
 
+void RenderTest::SetUp() {
+    std::string error;
+    platform = MakeOffscreenPlatform(error);
+    ASSERT_NE(platform, nullptr) << error;
+    world = MakeDrawingWorld(*platform);
+}
+
+void RenderTest::TearDown() {
+    world.reset();
+    platform.reset();
+}
+
 } // namespace Testing

@@ -70,13 +70,11 @@ Engine::Rect InkRect(const Ui::Label& label, const Ui::Label::Layout& layout) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
-class TextScaleRender : public ::testing::Test {
+class TextScaleRender : public Testing::RenderTest {
 protected:
     void SetUp() override {
-        std::string error;
-        platform = Testing::MakeOffscreenPlatform(error);
-        ASSERT_NE(platform, nullptr) << error;
-        world = Testing::MakeDrawingWorld(*platform);
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(MenusTest::LoadPackagedTexts());
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
         const char* names[] = {"Moonlight Waltz", "Spring Rondo", "A Rather Long Song Title for a Narrow Row",
@@ -96,10 +94,6 @@ protected:
         }
         MenusTest::StartPlayerData(store);
         MenusTest::OpenMenus(*world);
-    }
-    void TearDown() override {
-        world.reset();
-        platform.reset();
     }
 
     // Each visible label's laid-out font size, after one frame at `percent`; fails for every label
@@ -185,8 +179,6 @@ protected:
         EXPECT_GT(grown, 3) << "labels with room to spare grow with the text size";
     }
 
-    std::unique_ptr<Sdl::Platform> platform;
-    std::unique_ptr<Engine::World> world;
 };
 
 // The bars of the main menu are on every menu screen; checked once, on the song list.
