@@ -15,7 +15,6 @@
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/sprite.h"
-#include "ui/text_typing.h"
 
 namespace Kesto::Orvane {
 
@@ -62,34 +61,6 @@ bool RateItemView::IsLit() const {
 }
 
 // ---- CommentField ----
-
-void CommentField::Clicked() {
-    editing = true;
-    GetWorld().GetInput().SetTextInputActive(true);  // a touch screen shows its keyboard now
-}
-
-void CommentField::StopEditing() {
-    if (!editing) return;
-    editing = false;
-    GetWorld().GetInput().SetTextInputActive(false);
-}
-
-void CommentField::Update(float) {
-    if (!editing) return;
-    const Engine::Input& input = GetWorld().GetInput();
-    std::string edited = Ui::Typed(text, input, MAX_LENGTH);
-    if (input.KeyDown(Engine::Key::Enter)) StopEditing();
-    if (edited != text) {
-        text = std::move(edited);
-        if (onChanged) onChanged(text);
-    }
-    Show();
-}
-
-void CommentField::OnDisable() {
-    StopEditing();
-    Ui::Button::OnDisable();
-}
 
 void CommentField::Show() {
     if (!label) return;

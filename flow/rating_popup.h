@@ -20,6 +20,7 @@
 #include "engine/tween.h"
 #include "ui/button.h"
 #include "ui/scene_controller.h"
+#include "ui/text_field.h"
 
 namespace Ui {
 class Label;
@@ -48,28 +49,17 @@ private:
 
 // A one-line text field: a tap gives it the keyboard, typed text and Backspace edit it, Enter ends the
 // editing. Text beyond MAX_LENGTH characters is dropped.
-class CommentField final : public Ui::Button {
+class CommentField final : public Ui::TextField {
 public:
     static constexpr std::size_t MAX_LENGTH = 120;  // characters (UTF-8 code points)
 
+    CommentField() : Ui::TextField(MAX_LENGTH) {}
+
     Ui::Label* label = nullptr;
     std::string placeholderKey = "rate_comment_hint";  // localised hint shown while the field is empty
-    std::function<void(const std::string&)> onChanged;
-
-    const std::string& Text() const { return text; }
-    bool IsEditing() const { return editing; }
-    void Update(float deltaTime) override;
-    void OnDisable() override;
-
-protected:
-    void Clicked() override;
 
 private:
-    void Show();
-    void StopEditing();
-
-    std::string text;
-    bool editing = false;
+    void Show() override;
 };
 
 class RatingOptionFeedbackItem final : public Engine::Component {

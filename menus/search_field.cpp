@@ -4,7 +4,6 @@
 #include "engine/input.h"
 #include "engine/world.h"
 #include "ui/label.h"
-#include "ui/text_typing.h"
 
 namespace Kesto::Orvane {
 
@@ -12,20 +11,6 @@ void SearchField::Start() {
     Ui::Button::Start();
     if (btnClear) clearSubscription = btnClear->onClick.Subscribe([this] { SetText({}); });
     Show();
-}
-
-void SearchField::Clicked() { Edit(); }
-
-void SearchField::Edit() {
-    editing = true;
-    GetWorld().GetInput().SetTextInputActive(true);
-    Show();
-}
-
-void SearchField::StopEditing() {
-    if (!editing) return;
-    editing = false;
-    GetWorld().GetInput().SetTextInputActive(false);
 }
 
 void SearchField::SetText(std::string value) {
@@ -36,29 +21,12 @@ void SearchField::SetText(std::string value) {
     if (changed && onChanged) onChanged(text);
 }
 
-void SearchField::Update(float) {
-    if (!editing) return;
-    const Engine::Input& input = GetWorld().GetInput();
+bool SearchField::KeepsEditing(const Engine::Input& input) {
     // A finger put down anywhere else ends the editing (the keyboard goes with it).
     const Engine::Camera& camera = GetWorld().Camera(0);
-    for (const Engine::Touch& touch : input.Touches()) {
-        if (touch.phase != Engine::TouchPhase::Began || HitTest(camera.ScreenToWorld(touch.position))) continue;
-        StopEditing();
-        Show();
-        return;
-    }
-    std::string edited = Ui::Typed(text, input, MAX_LENGTH);
-    if (input.KeyDown(Engine::Key::Enter)) StopEditing();
-    if (edited != text) {
-        text = std::move(edited);
-        if (onChanged) onChanged(text);
-    }
-    Show();
-}
-
-void SearchField::OnDisable() {
-    StopEditing();
-    Ui::Button::OnDisable();
+    for (const Engine::Touch& touch : input.Touches())
+        if (touch.phase == Engine::TouchPhase::Began && !HitTest(camera.ScreenToWorld(touch.position))) return false;
+    return true;
 }
 
 void SearchField::Show() {
