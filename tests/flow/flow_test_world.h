@@ -17,6 +17,7 @@
 #include "flow/scene_manager.h"
 #include "services/analytics_helper.h"
 #include "tests/support/world_fixture.h"
+#include "tests/support/widget_tap.h"
 #include "ui/ui_input.h"
 #include "ui/widget.h"
 
@@ -65,15 +66,7 @@ protected:
     void StepSeconds(double seconds) { StepFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
 
     // A finger down and up on the widget's centre, one frame each.
-    void Tap(const Ui::Widget& widget) {
-        const Engine::Rect r = widget.WorldRect();
-        const Engine::Vec2 p{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-        const double t = world.GetTime().RealtimeSinceStartup();
-        world.GetInput().QueueTouch(0, Engine::TouchPhase::Began, p, t);
-        world.Step();
-        world.GetInput().QueueTouch(0, Engine::TouchPhase::Ended, p, t + 1.0 / 60.0);
-        world.Step();
-    }
+    void Tap(const Ui::Widget& widget) { Testing::TapWidget(world, widget); }
 
     template <typename T>
     T* ControllerIn(const char* scene) {

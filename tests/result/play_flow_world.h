@@ -31,6 +31,7 @@
 #include "song/save_binary_song_data_system.h"
 #include "ui/localization.h"
 #include "ui/ui_input.h"
+#include "tests/support/widget_tap.h"
 #include "ui/widget.h"
 
 namespace PlayFlow {
@@ -131,15 +132,7 @@ protected:
         Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyStar, starTotal);
     }
 
-    void Tap(const Ui::Widget& widget) {
-        const Engine::Rect r = widget.WorldRect();
-        const Engine::Vec2 p{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-        const double t = world.GetTime().RealtimeSinceStartup();
-        world.GetInput().QueueTouch(0, Engine::TouchPhase::Began, p, t);
-        world.Step();
-        world.GetInput().QueueTouch(0, Engine::TouchPhase::Ended, p, t + 1.0 / 60.0);
-        world.Step();
-    }
+    void Tap(const Ui::Widget& widget) { Testing::TapWidget(world, widget); }
 
     template <typename T>
     T* ControllerIn(const char* scene) {

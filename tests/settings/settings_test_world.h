@@ -32,6 +32,7 @@
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_input.h"
+#include "tests/support/widget_tap.h"
 #include "ui/widget.h"
 
 namespace SettingsTest {
@@ -133,15 +134,7 @@ protected:
     }
 
     // A finger down and up on the widget's centre, one frame each.
-    void Tap(const Ui::Widget& widget) {
-        const Engine::Rect r = widget.WorldRect();
-        const Engine::Vec2 p{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-        const double t = world.GetTime().RealtimeSinceStartup();
-        world.GetInput().QueueTouch(0, Engine::TouchPhase::Began, p, t);
-        world.Step();
-        world.GetInput().QueueTouch(0, Engine::TouchPhase::Ended, p, t + 1.0 / 60.0);
-        world.Step();
-    }
+    void Tap(const Ui::Widget& widget) { Testing::TapWidget(world, widget); }
 
     Network network;
     Engine::World world{Options(network)};
