@@ -47,7 +47,10 @@ RunLinks PlayFlowRunLinks() {
 void BuildMainGame(Engine::Node& root) {
     PlaySceneOptions options;
     const auto& level = GameManager::Instance().SessionData().currentLevel;
-    if (level && level->songData) options.storeID = level->songData->storeID;
+    if (level && level->songData) {
+        options.storeID = level->songData->storeID;
+        options.packaged = level->songData->songURL.empty();  // a served song is downloaded
+    }
     options.links = PlayFlowRunLinks();
     options.logSongStart = [](std::string_view name) { Utils::AnalyticsHelper::Instance().LogSongstart(name); };
     PlayScreen& screen = BuildPlayScreen(root, options);
