@@ -5,12 +5,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,29 @@ std::string ReadAll(const fs::path& path) {
 }
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The store IDs of the catalogue, in its order.
+std::vector<std::string> CatalogueSongs() {
+    std::vector<std::string> ids;
+    std::istringstream manifest(ReadAll(SourceDir() / "content/songs/manifest.txt"));
+    for (std::string line; std::getline(manifest, line);) {
+        std::istringstream cells(line);
+        std::string id, storeId;
+        if (!(cells >> id >> storeId) || id[0] == '#') continue;
+        ids.push_back(storeId);
+    }
+    return ids;
+}
+
+// Runs a command and hands back what it printed on both streams.
+int RunCommand(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    return ::pclose(pipe);
+}
 
 class ShippedSongs : public testing::Test {
 protected:
@@ -187,6 +213,16 @@ TEST_F(ShippedSongs, CatalogueAndTileSetsReadBackInTheGame) {
     EXPECT_EQ(first->pricePrimary, 0);
     EXPECT_FALSE(store.listHotSongs.empty());
     EXPECT_FALSE(store.listNewSongs.empty());
+}
+
+// Every song rendered through the game's synthesizer: none clips, and their loudest moments lie within
+// 3 dB of each other, so no song makes the player reach for the volume.
+TEST_F(ShippedSongs, SongsSoundEquallyLoudAndNeverClip) {
+    std::string command = Quoted(ORVANE_LEVEL_TOOL) + " --spread 3";
+    for (const std::string& id : CatalogueSongs()) command += " " + Quoted(SourceDir() / "content/songs" / (id + ".song"));
+    std::string output;
+    EXPECT_EQ(RunCommand(command, output), 0) << output;
+    EXPECT_EQ(output.find("clips"), std::string::npos) << output;
 }
 
 // The menu piano plays track 1 of its song chord by chord.
