@@ -29,12 +29,12 @@
 #include "platform/net/curl_web_client.h"
 #include "platform/net/desktop_file_chooser.h"
 #include "platform/net/tcp_reachability.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
 
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
-constexpr double LONGEST_FRAME_SECONDS = 0.25;  // a longer stall (window dragged, debugger) counts as this
 
 std::atomic<bool> stopRequested{false};
 
@@ -105,19 +105,10 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
                        .fileChooser = &network.fileChooser, .playStoreID = options.play, .autoplay = options.autoplay,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
-    double last = started;
-    std::uint64_t frames = 0;
-    while (!game.QuitRequested()) {
-        platform->PumpEvents(game.GetWorld());
-        if (stopRequested.load()) game.RequestQuit();
-        if (game.QuitRequested()) break;
-        const double now = clock.Realtime();
-        const double delta = std::clamp(now - last, 0.0, LONGEST_FRAME_SECONDS);
-        last = now;
-        game.Step(static_cast<float>(delta));
-        platform->PaceFrame();
-        ++frames;
+    Sdl::FrameLoop loop(*platform, game.GetWorld());
+    while (loop.RunFrame(&stopRequested)) {
     }
+    const std::uint64_t frames = loop.Frames();
     const double seconds = clock.Realtime() - started;
     char summary[120];
     std::snprintf(summary, sizeof summary, "Played %llu frames in %.1f s (%.1f frames a second)",

@@ -8,7 +8,7 @@ build=$1; out=$2; cpus=${3:-0,1}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 pin() { taskset -c "$cpus" "$@"; }
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ORVANE_SOURCE_DIR="$repo"
 uptime > "$out/load.txt"
 
 for program in engine/engine_bench data/message_bus_bench gameplay/gameplay_bench song/orvane_song_bench \
@@ -28,4 +28,9 @@ pin "$build/bench/audio/audio_measure" latency --buffer 256 --trials 2000 > "$ou
 pin "$build/bench/audio/audio_measure" render --notes 32 --buffer 256 > "$out/audio_render.txt"
 pin "$build/bench/audio/audio_measure" load --dynamic on > "$out/audio_load.txt"
 pin "$build/bench/audio/audio_measure" startup > "$out/audio_startup.txt"
+# From the key press to its sound through the whole game (the "game:" line), 128-frame buffers.
+pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 > "$out/audio_tap.txt"
+
+# The game in a real window (Xvfb when no display is set): CPU and memory sitting still.
+SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 > "$out/window.txt"
 uptime >> "$out/load.txt"

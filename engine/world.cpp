@@ -344,7 +344,11 @@ void World::BuildDrawList() {
     }
 }
 
-void World::Step(float realDelta) {
+void World::Step(float realDelta) { StepFrame(realDelta, true); }
+
+void World::StepWithoutDrawing(float realDelta) { StepFrame(realDelta, false); }
+
+void World::StepFrame(float realDelta, bool draw) {
     if (stepping) {
         Log::Error("World: Step called during a step; ignored");
         return;
@@ -364,8 +368,10 @@ void World::Step(float realDelta) {
     tweens->Tick(time.DeltaTime(), time.UnscaledDeltaTime());  // 6
     UpdateTree(*root, time.DeltaTime(), true);    // 7
     ApplyStructureChanges();                      // 8
-    BuildDrawList();                              // 9
-    if (graphics) graphics->Render(drawList);
+    if (draw) {
+        BuildDrawList();                          // 9
+        if (graphics) graphics->Render(drawList);
+    }
 
     currentWorld = outer;
     stepping = false;

@@ -108,6 +108,9 @@ public:
     // Step(1/60). With an outside clock, Step() measures the delta on it.
     void Step(float realDelta);
     void Step();
+    // A frame without its drawing (stages 1 to 8): input handled as soon as it arrives, between drawn
+    // frames. The next Step draws the state it left.
+    void StepWithoutDrawing(float realDelta);
 
     // Scenes.
     void RegisterScene(std::string name, SceneBuilder builder);
@@ -183,6 +186,7 @@ private:
     void UpdateTree(Node& node, float deltaTime, bool late);
     void CollectDraw(Node& node, int inheritedLayer);
     void BuildDrawList();
+    void StepFrame(float realDelta, bool draw);
     void LoadNow(const std::string& name, bool additive);
     void UnloadNow(const std::string& name);
 
