@@ -8,6 +8,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/play_offsets.h"
+#include "data/game_manager.h"
 #include "engine/callback.h"
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -255,7 +256,23 @@ float OrvaneGamePlay::ConvertTilePerSec2Speed(float tilesPerSecond) const {
     return tileLengthInUnit * tilesPerSecond * speedModifier;
 }
 
+void OrvaneGamePlay::UseGameConfig() {
+    const GameManager* manager = GameManager::TryInstance();
+    if (!manager || !manager->configs) return;
+    if (config != manager->configs || !configuredSpeedTable) {
+        config = manager->configs;
+        configuredSpeedTable = std::make_shared<std::vector<float>>(manager->configs->defaultSpeedTable);
+    }
+    if (isInit) {
+        InGameUIController& noteField = Field();
+        noteField.startToOverlap = config->startSpeedToOverlap;
+        noteField.maxSpeedOverlap = config->maxSpeedOverlapRect;
+        noteField.maxRect = config->maxRectTouch;
+    }
+}
+
 void OrvaneGamePlay::ResetGame() {
+    UseGameConfig();
     Counter::Clear();
     ramp = {};
     isIncreasingSpeed = false;
@@ -284,6 +301,7 @@ void OrvaneGamePlay::ResetGame() {
     IncreaseAndShowScore(0);
     numContinue = 0;
     diamondDropped = 0;
+    speedAtFirstTouch = 0.0f;
 
     if (display) {
         display->SetBackground(1);
@@ -305,13 +323,7 @@ void OrvaneGamePlay::ResetGame() {
     baseRunSpeed = speedModifier * tileLengthInUnit * tps;
     currentRunSpeed = targetSpeed = baseRunSpeed * SpeedTableValue(0);
     baseLocalRunSpeed = speedModifier * tps * static_cast<float>(tileRowHeight);
-
-    if (currentRunSpeed >= speedAfterContinue)
-        IncreaseGameSpeed(speedAfterContinue, currentRunSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
-    else
-        isIncreasingSpeed = false;
-    speedRatio = speedModifier;
-
+    // This song's limit, before the opening ramp that it caps: a first run climbs as far as a replay.
     const float maxBpm = currentLevelData && currentLevelData->songData ? currentLevelData->songData->maxBPM : 0.0f;
     if (bpm > 0.0f) {
         maxRunSpeed = baseRunSpeed * (maxBpm / bpm);
@@ -319,6 +331,13 @@ void OrvaneGamePlay::ResetGame() {
         Engine::Log::Warning("OrvaneGamePlay: the song has no tempo; its speed stays at the start speed");
         maxRunSpeed = baseRunSpeed;
     }
+
+    if (currentRunSpeed >= speedAfterContinue)
+        IncreaseGameSpeed(speedAfterContinue, currentRunSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
+    else
+        isIncreasingSpeed = false;
+    speedRatio = speedModifier;
+
     currentState = GameState::Initialized;
     ApplyOffsets();
 
@@ -349,6 +368,7 @@ Engine::Routine OrvaneGamePlay::LoadingRoutine() {
 }
 
 void OrvaneGamePlay::StartGame() {
+    if (currentState == GameState::Initialized) speedAtFirstTouch = currentRunSpeed;
     if (isListenThisSong) {
         SetAutoPlayUI();
         currentState = GameState::AutoPlay;

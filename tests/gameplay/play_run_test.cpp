@@ -515,8 +515,8 @@ TEST_F(PlayRunTest, DiamondsDropOnlyAfterTheFirstPassAndPayOnce) {
     TapField(Middle(bonus));
     TapField(Middle(bonus));
     EXPECT_EQ(diamonds, 1);
-    // A picked diamond no longer takes touches meant for the tiles around it.
-    EXPECT_NE(world->Touches().OverlapPoint(field->FieldToScene(Middle(bonus)), Engine::LayerBit(NoteSimple::TILE_LAYER)),
+    // A picked diamond still takes the touches on it, so none falls through to its row as a wrong touch.
+    EXPECT_EQ(world->Touches().OverlapPoint(field->FieldToScene(Middle(bonus)), Engine::LayerBit(NoteSimple::TILE_LAYER)),
               bonus.box);
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
 }
