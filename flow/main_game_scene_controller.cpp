@@ -119,8 +119,9 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
     co_await first;
 
     const auto song = SongOf(levelData);
-    if (song && IsOwnSongStoreID(song->storeID)) {
-        // The player's own songs are not packaged: the song loader reads their tile file.
+    if (song && (IsOwnSongStoreID(song->storeID) || !song->songURL.empty())) {
+        // The player's own songs and the content server's are not packaged: the song loader reads an own
+        // song's tile file, and downloads a served song's MIDI file (or takes it from the download cache).
         levelLoader->DownLoadAndCacheSongData(song);
         co_return;
     }
@@ -211,7 +212,13 @@ void MainGameSceneController::OnSongDownloadError(const std::string& message) {
 }
 
 void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<LevelDataModel> parsed) {
-    if (!isSucceed || !parsed || !gamelogic) return;
+    if (!gamelogic) return;
+    if (!isSucceed || !parsed) {
+        // The file lacks its tile or sound track: say so rather than leave the loading panel waiting.
+        currentState = UIState::ParseError;
+        RefreshDisplay();
+        return;
+    }
     if (!levelData) levelData = std::make_shared<LevelDataModel>();
     levelData->playbackData = parsed->playbackData;
     levelData->noteData = parsed->noteData;

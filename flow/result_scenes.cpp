@@ -5,6 +5,7 @@
 #include "data/high_score_manager.h"
 #include "data/profile_helper.h"
 #include "economy/lives_manager.h"
+#include "economy/theme_manager.h"
 #include "engine/world.h"
 #include "flow/continue_popup.h"
 #include "flow/main_game_scene_controller.h"
@@ -47,9 +48,13 @@ RunLinks PlayFlowRunLinks() {
 void BuildMainGame(Engine::Node& root) {
     PlaySceneOptions options;
     const auto& level = GameManager::Instance().SessionData().currentLevel;
-    if (level && level->songData) options.storeID = level->songData->storeID;
+    if (level && level->songData) {
+        options.storeID = level->songData->storeID;
+        options.packaged = level->songData->songURL.empty();  // a served song is downloaded
+    }
     options.links = PlayFlowRunLinks();
     options.logSongStart = [](std::string_view name) { Utils::AnalyticsHelper::Instance().LogSongstart(name); };
+    ThemeManager::Instance();  // the field wears the applied theme
     PlayScreen& screen = BuildPlayScreen(root, options);
     // The controller below starts the run; the screen's own start-up stays idle.
     screen.tileSet.reset();

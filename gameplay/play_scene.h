@@ -49,6 +49,9 @@ inline constexpr int BACKGROUND_LAYER = 3;
 
 struct PlaySceneOptions {
     std::string storeID;
+    // False: the caller brings the song's tiles (a song downloaded or of the player's own), so no
+    // packaged tile set is looked for.
+    bool packaged = true;
     bool autoplay = false;
     // The touch bot plays the run (gameplay/touch_bot.h); botMissAfter is the tile it lets pass.
     bool bot = false;

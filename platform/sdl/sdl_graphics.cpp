@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "engine/log.h"
-#include "platform/headless/text_layout.h"
+#include "engine/text_layout.h"
 
 namespace Sdl {
 namespace {
@@ -48,7 +48,7 @@ void AppendBytes(std::string& out, const T& value) {
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
     const unsigned char lead = byte(i);
-    const std::size_t length = Headless::CodePointLength(utf8, i);
+    const std::size_t length = Engine::CodePointLength(utf8, i);
     char32_t cp = lead < 0x80 ? lead : lead < 0xE0 ? lead & 0x1F : lead < 0xF0 ? lead & 0x0F : lead & 0x07;
     for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
     const bool wellFormed = (lead < 0x80 && length == 1) || (lead >= 0xC0 && lead < 0xE0 && length == 2) ||
@@ -371,7 +371,7 @@ Graphics::Font* Graphics::FontAt(Engine::FontId id, int pixelSize) {
 
 std::vector<std::string> Graphics::Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth) {
     std::string line;
-    return Headless::LayoutLines(utf8, wrapWidth, [&](std::string_view text) {
+    return Engine::LayoutLines(utf8, wrapWidth, [&](std::string_view text) {
         line.assign(text);
         int w = 0;
         TTF_SizeUTF8(layoutFont, line.c_str(), &w, nullptr);
