@@ -1,5 +1,6 @@
 #include "data/game_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <utility>
@@ -612,6 +613,57 @@ void GameManager::RefreshStoreData(std::function<void(bool)> onComplete, std::fu
         Engine::Log::Info("New game store data loaded, version: " + std::to_string(wanted));
         Helpers::Callback(onComplete, true);
     });
+}
+
+void GameManager::RefreshRemoteData(std::function<void()> onDone)
+{
+    auto failed = [](std::string_view what) {
+        return [what](const std::string& error) { Engine::Log::Warning(std::string(what) + ": " + error); };
+    };
+    auto storeStep = [this, onDone, failed] {
+        RefreshStoreData([onDone](bool) { Helpers::Callback(onDone); },
+                         [onDone, failed](const std::string& error) {
+                             failed("Store data refresh failed")(error);
+                             Helpers::Callback(onDone);
+                         });
+    };
+    auto configStep = [this, storeStep, failed] {
+        RefreshGameConfigData([storeStep](bool) { storeStep(); },
+                              [storeStep, failed](const std::string& error) {
+                                  failed("Game config refresh failed")(error);
+                                  storeStep();
+                              });
+    };
+    RefreshGameVersionsData(configStep, [configStep, failed](const std::string& error) {
+        failed("Game versions refresh failed")(error);
+        configStep();
+    });
+}
+
+bool GameManager::LoadRefreshedStoreData()
+{
+    if (!FileUtilities::IsFileExist(storedataWritePath, true) || !FileUtilities::IsFileExist(gameversionWritePath, true))
+        return false;
+    std::optional<StoreDataModel> saved =
+        FileUtilities::DeserializeObjectFromFile<StoreDataModel>(storedataWritePath, ENCRYPTION_KEY, true);
+    std::optional<GameVersionModel> versions =
+        FileUtilities::DeserializeObjectFromFile<GameVersionModel>(gameversionWritePath, ENCRYPTION_KEY, true);
+    if (!saved || !versions || saved->version != versions->store || saved->version < VersionsData().store) return false;
+
+    auto merged = storeData ? std::make_shared<StoreDataModel>(*storeData) : std::make_shared<StoreDataModel>();
+    for (const std::shared_ptr<SongDataModel>& song : saved->listAllSongs) {
+        if (!song || song->songURL.empty()) continue;
+        const bool known = std::any_of(merged->listAllSongs.begin(), merged->listAllSongs.end(),
+                                       [&song](const auto& listed) { return listed && listed->storeID == song->storeID; });
+        if (known) continue;
+        merged->listAllSongs.push_back(song);
+        if (song->type == SongItemType::Hot) merged->listHotSongs.push_back(song);
+        if (song->type == SongItemType::New) merged->listNewSongs.push_back(song);
+    }
+    merged->version = saved->version;
+    storeData = std::move(merged);
+    versionsData = std::make_shared<GameVersionModel>(*versions);
+    return true;
 }
 
 // ---- platform -----------------------------------------------------------------------------------

@@ -174,6 +174,15 @@ public:
     void RefreshGameVersionsData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
     void RefreshGameConfigData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
     void RefreshStoreData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
+    // The three refreshes in turn (versions, configuration, catalogue); `onDone` runs once after the last,
+    // whatever each of them reported (a failure is logged and keeps the record in force).
+    void RefreshRemoteData(std::function<void()> onDone);
+    // The catalogue of the last remote refresh, read back from the data folder: its songs that come from
+    // the content server (those with a songURL) are added to the packaged catalogue, and its data versions
+    // replace the packaged ones, so a refresh with nothing new is skipped and those songs stay listed when
+    // the server cannot be reached. False (nothing changed) when there is no usable stored copy, or it is
+    // older than the packaged catalogue.
+    bool LoadRefreshedStoreData();
 
     // ---- platform -------------------------------------------------------------------------------
     // Any network reachability.

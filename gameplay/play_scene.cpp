@@ -220,6 +220,7 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     screen.display = &display;
 
     // The song: its packaged tile set with the catalogue's record of it.
+    if (!options.packaged) return screen;
     std::optional<PackagedSong> song = LoadPackagedSong(world.GetResources(), options.storeID);
     if (!song) {
         Engine::Log::Error("Play screen: no packaged song " + options.storeID);

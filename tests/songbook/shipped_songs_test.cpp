@@ -94,6 +94,20 @@ TEST_F(ShippedSongs, AreRebuiltByteForByteFromTheirSources) {
     }
     EXPECT_EQ(ReadAll(shipped / "store.csv"), ReadAll(out / "store.csv"))
         << "assets/store.csv differs from content/songs/manifest.txt: run scripts/build_songs.sh";
+
+    // The sample content server's songs and catalogue likewise.
+    const fs::path served = SourceDir() / "content/server/Tavik/Lyrastep";
+    const fs::path built = out / "server/Tavik/Lyrastep";
+    std::set<std::string> servedSongs, builtSongs;
+    for (const auto& entry : fs::directory_iterator(served / "Songs")) servedSongs.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(built / "Songs")) builtSongs.insert(entry.path().filename().string());
+    EXPECT_EQ(servedSongs, builtSongs) << "run scripts/build_songs.sh after changing content/server/songs";
+    for (const std::string& name : builtSongs) {
+        EXPECT_TRUE(ReadAll(served / "Songs" / name) == ReadAll(built / "Songs" / name))
+            << "content/server/Tavik/Lyrastep/Songs/" << name << " differs from its source: run scripts/build_songs.sh";
+    }
+    EXPECT_EQ(ReadAll(served / "CSV/store.csv"), ReadAll(built / "CSV/store.csv"))
+        << "the server's store.csv differs from the manifests: run scripts/build_songs.sh";
 }
 
 // The build refuses a catalogue that does not match the sources, and stops at a source with a mistake,
