@@ -90,8 +90,10 @@ TEST_P(CatalogueBotTest, PlaysTheSongTwiceThroughWithoutAMiss) {
     ASSERT_GT(tiles, 0);
     const std::int32_t target = 2 * tiles;
     const auto over = [&] { return play.CurrentGameStage() == GameState::GameOver || run.gameOvers > 0; };
-    // The slowest packaged song plays at 1.5 rows a second or more; long tiles count one each.
-    ASSERT_TRUE(run.StepUntil([&] { return over() || play.numTileConsumed >= target; }, 2.0 + target / 1.0))
+    // Twice the song's length at its written tempo, with room to spare: the speed never drops below it.
+    const TileData& last = play.listTilesData->back();
+    const double songSeconds = last.startTime + last.duration;
+    ASSERT_TRUE(run.StepUntil([&] { return over() || play.numTileConsumed >= target; }, 3.0 * songSeconds + 10.0))
         << "played " << play.numTileConsumed << " of " << target;
     EXPECT_FALSE(over()) << "speed " << play.GetCurrentSpeed() << " max " << play.maxRunSpeed << " after " << play.numTileConsumed << " of " << target << " tiles";
     EXPECT_EQ(play.CurrentGameStage(), GameState::Playing);
