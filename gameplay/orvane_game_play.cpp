@@ -482,7 +482,7 @@ void OrvaneGamePlay::AdvanceSpeedRamp(float deltaTime) {
     if (ramp.waited + 1e-6 < ramp.timeStep) return;
     ramp.waited = 0.0;
     if (currentState == GameState::Playing) {
-        currentRunSpeed += ramp.step;
+        currentRunSpeed = std::min(currentRunSpeed + ramp.step, ramp.target);
         speedRatio = baseRunSpeed > 0.0f ? currentRunSpeed / baseRunSpeed * speedModifier : speedModifier;
     }
     if (currentRunSpeed >= ramp.target) {
@@ -492,19 +492,21 @@ void OrvaneGamePlay::AdvanceSpeedRamp(float deltaTime) {
 }
 
 void OrvaneGamePlay::TryIncreaseSpeed() {
-    if (isIncreasingSpeed || currentRunSpeed >= maxRunSpeed) return;
+    if (isIncreasingSpeed) return;
     std::int32_t k = currentNumStar;
-    // A reached threshold is awarded even when the count has run past the next one during a speed change.
+    // A reached threshold is awarded even when the count has run past the next one during a speed change,
+    // and at the song's top speed too (a song that starts at its limit still earns its stars).
     if (k < 6 && numTileConsumed > 0 && starRecords[k] <= numTileConsumed) {
         k = Counter::Count(Counter::KeyStar, 1);
         currentNumStar = k;
         ShowRecordProgress(k);
-        if (k >= 3) {
+        if (k >= 3 && currentRunSpeed < maxRunSpeed) {
             targetSpeed = baseRunSpeed * SpeedTableValue(static_cast<std::size_t>(k - 2));
             IncreaseGameSpeed(currentRunSpeed, targetSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
         }
         return;
     }
+    if (currentRunSpeed >= maxRunSpeed) return;
     const std::int32_t d3 = dataCountUsedInSpeedCalculating;
     if (k >= 6 && d3 > 0 && ((static_cast<std::int64_t>(numTileConsumed) - d3) * 3) % d3 == 0) {
         targetSpeed = currentRunSpeed * (SpeedTableIncrement() + 1.0f);

@@ -100,8 +100,8 @@ public:
     // `timeStep` s, advancing only while Playing. A new increase replaces one that is running.
     void IncreaseGameSpeed(float startSpeed, float targetSpeeds, float duration, float timeStep);
     // Awards the next star or crown that has been reached (one per call, none while the speed is
-    // changing or at the maximum), raising the speed from the third star on; after the sixth, raises it
-    // every third of a song.
+    // changing), raising the speed from the third star on; after the sixth, raises it every third of a
+    // song. The speed never rises beyond maxRunSpeed.
     void TryIncreaseSpeed();
     float ConvertTilePerSec2Speed(float tilesPerSecond) const;
     // Element `index` of the speed table; the built-in value where the table is too short.

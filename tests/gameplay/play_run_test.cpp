@@ -309,7 +309,7 @@ TEST_F(PlayRunTest, StarsPassedDuringASpeedChangeComeOnePerScoreAfterIt) {
     EXPECT_EQ(gameplay->currentNumStar, 5);  // the sixth waits for 27
 }
 
-TEST_F(PlayRunTest, ASongAtItsTopTempoFromTheStartNeverSpeedsUpNorAwardsStars) {
+TEST_F(PlayRunTest, ASongAtItsTopTempoFromTheStartNeverSpeedsUpButEarnsItsStars) {
     Load(Plain(9), 120.0f, 120.0f);
     StartRun();
     for (int presses = 0, frames = 0; presses < 14 && frames < 2000; ++frames) {
@@ -321,7 +321,8 @@ TEST_F(PlayRunTest, ASongAtItsTopTempoFromTheStartNeverSpeedsUpNorAwardsStars) {
         Step();
     }
     EXPECT_GE(gameplay->numTileConsumed, 14);
-    EXPECT_EQ(gameplay->currentNumStar, 0);
+    // Three stars at 3, 6 and 9 tiles and the first crown at 12.
+    EXPECT_EQ(gameplay->currentNumStar, 4);
     EXPECT_FLOAT_EQ(gameplay->GetCurrentSpeed(), 2.0f);
 }
 

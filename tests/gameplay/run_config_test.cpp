@@ -48,7 +48,7 @@ TEST_F(RunConfigTest, AFirstRunOfAFastSongClimbsToItsOwnStartSpeed) {
     StartRun();
     PlayAlong(4 * 60);
     ASSERT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
-    EXPECT_NEAR(gameplay->GetCurrentSpeed(), 4.0f, 0.1f);  // the last step may pass it by one
+    EXPECT_FLOAT_EQ(gameplay->GetCurrentSpeed(), 4.0f);
 }
 
 } // namespace
