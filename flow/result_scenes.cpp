@@ -9,6 +9,7 @@
 #include "engine/world.h"
 #include "flow/continue_popup.h"
 #include "flow/main_game_scene_controller.h"
+#include "flow/pause_popup.h"
 #include "flow/practice.h"
 #include "flow/result_scene_controller.h"
 #include "flow/result_scene_style.h"
@@ -91,6 +92,15 @@ void BuildMainGame(Engine::Node& root) {
                                                     ResultStyle::MUTED);
     controller.loadingPanel = panel.Id();
 
+    // Over the field, below the score: the run waits for the touch that resumes it.
+    Engine::Node& hintNode = root.AddChild("TapToContinue");
+    hintNode.renderLayer = 0;
+    hintNode.SetDrawOrder(15);
+    controller.tapToContinue =
+        &ResultStyle::AddText(hintNode, "Hint", {540.0f, 1180.0f}, {900.0f, 110.0f}, "", 64.0f, ResultStyle::GOLD);
+    controller.tapToContinue->SetKey("ingame_tap_to_continue");
+    controller.tapToContinue->GetNode().SetActive(false);
+
     Engine::Node& practiceNode = root.AddChild("Practice");
     practiceNode.renderLayer = 0;
     practiceNode.SetDrawOrder(15);
@@ -104,6 +114,7 @@ void BuildMainGame(Engine::Node& root) {
 void RegisterResultScenes(Engine::World& world) {
     world.RegisterScene(MainGameSceneController::SCENE_NAME, &BuildMainGame);
     world.RegisterScene(ContinuePopUpController::SCENE_NAME, &ContinuePopUpController::Build);
+    world.RegisterScene(PausePopUpController::SCENE_NAME, &PausePopUpController::Build);
     world.RegisterScene(ResultSceneController::SCENE_NAME, &ResultSceneController::Build);
 }
 
