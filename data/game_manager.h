@@ -153,7 +153,12 @@ public:
     std::optional<std::vector<std::uint8_t>> LocalizationData() const;
     void RefreshLocalizationData(std::function<void(const std::vector<std::uint8_t>&)> onComplete,
                                  std::function<void(const std::string&)> onError);
+    // Builds the achievement module from the packaged tables (a copy in the data folder only when the
+    // packaged one is missing) and keeps copies of them in the data folder.
     void RefreshAchievementData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
+    // Why `table` is not a usable achievement table: empty, a header other than `packaged`'s (when
+    // given), a row whose cell count is not the header's, or no rows. Nothing when it is usable.
+    static std::optional<std::string> AchievementTableProblem(std::string_view table, std::string_view packaged);
 
     // Applies the link constants one second (game time) from now: the four switches, the advert
     // interval of the configuration and the check method.
@@ -196,6 +201,10 @@ private:
     void Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone);
     Engine::Routine C_UpdateConstants(Constants constants);
     std::filesystem::path WritablePath(std::string_view name) const;
+    // The table to use: `packaged` when there is one, else the copy read from `copyPath`; a damaged copy
+    // is set aside (one error line).
+    static std::string ChooseAchievementTable(const std::filesystem::path& copyPath, std::string copy,
+                                              const std::optional<std::string>& packaged);
 
     std::string deviceId;
     std::string currentFontResource;

@@ -121,21 +121,24 @@ TEST(ProfileFile, EverySaveKeepsTheCopyItReplaces) {
     EXPECT_EQ(StoredProfile(temp / "lkh456.prev")->dataVersion, 2);
 }
 
-// How a damaged or missing user data file is answered at start-up.
+// How a damaged or missing user data file is answered at start-up. A damaged file is told in one error
+// line: the file, what was wrong with it, where it went and what was loaded instead.
 TEST(ProfileFile, AnUnreadableFileIsSetAsideAndThePreviousCopyOrANewProfileLoads) {
     struct Case {
         const char* name;
         std::optional<std::string> main, previous;
         int expectedVersion;  // -1: a new profile
-        bool setAside, errorLogged;
+        bool setAside;
+        const char* outcome;  // the end of the error line, when there is one
     } cases[] = {
-        {"invalid, good previous", "{\"life\":", ProfileText(5, 50), 5, true, true},
-        {"invalid, no previous", "not json", std::nullopt, -1, true, true},
-        {"wrong type, invalid previous", "{\"diamond\":\"x\"}", "[1,2]", -1, true, true},
-        {"missing, good previous", std::nullopt, ProfileText(8, 80), 8, false, false},
-        {"empty, good previous", "", ProfileText(3, 30), 3, false, false},
-        {"missing, no previous", std::nullopt, std::nullopt, -1, false, false},
-        {"good, good previous", ProfileText(9, 90), ProfileText(8, 80), 9, false, false},
+        {"invalid, good previous", "{\"life\":", ProfileText(5, 50), 5, true, "; set aside as lkh456.bad, loaded lkh456.prev"},
+        {"invalid, no previous", "not json", std::nullopt, -1, true, "; set aside as lkh456.bad, started a new profile"},
+        {"wrong type, invalid previous", "{\"diamond\":\"x\"}", "[1,2]", -1, true,
+         "; set aside as lkh456.bad, started a new profile"},
+        {"missing, good previous", std::nullopt, ProfileText(8, 80), 8, false, nullptr},
+        {"empty, good previous", "", ProfileText(3, 30), 3, false, nullptr},
+        {"missing, no previous", std::nullopt, std::nullopt, -1, false, nullptr},
+        {"good, good previous", ProfileText(9, 90), ProfileText(8, 80), 9, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +162,11 @@ TEST(ProfileFile, AnUnreadableFileIsSetAsideAndThePreviousCopyOrANewProfileLoads
         if (c.setAside) {
             EXPECT_EQ(ReadFile(temp / "lkh456.bad"), c.main) << "kept as it was";
         }
-        EXPECT_EQ(log.Contains(LogLevel::Error, "Could not de-serialize user data..."), c.errorLogged);
+        EXPECT_EQ(log.Count(LogLevel::Error), c.outcome ? 1 : 0);
+        if (c.outcome) {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not de-serialize user data: lkh456 is damaged ("));
+            EXPECT_TRUE(log.Contains(LogLevel::Error, c.outcome));
+        }
         if (c.previous) {
             EXPECT_EQ(ReadFile(temp / "lkh456.prev"), c.previous) << "loading never writes the copy";
         }
@@ -182,7 +189,9 @@ TEST(GameState, AnUnreadableRecordFallsBackToThePreviousCopy) {
     GameManager::Instance().LoadLocalGameData();
     EXPECT_EQ(GameManager::Instance().GameData().numStart, 5);
     EXPECT_EQ(GameManager::Instance().GameData().lastPlaySongID, "twinkle");
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not de-serialize game data..."));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not de-serialize game data: gf0gf9h8 is damaged ("));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "; set aside as gf0gf9h8.bad, loaded gf0gf9h8.prev"));
     EXPECT_EQ(ReadFile(temp / "gf0gf9h8.bad"), std::optional<std::string>("{\"numStart\":"));
 }
 
