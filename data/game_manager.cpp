@@ -707,7 +707,10 @@ const std::string& GameManager::DeviceID()
 {
     if (!deviceId.empty()) return deviceId;
     const fs::path path = FileUtilities::GetWritablePath(DEVICE_ID_FILE);
-    std::optional<std::string> stored = Engine::Files::Read(path);
+    // Anything but a file in its place is set aside by the write below.
+    std::error_code error;
+    std::optional<std::string> stored =
+        fs::is_regular_file(path, error) ? Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES) : std::nullopt;
     if (stored) {
         while (!stored->empty() && std::isspace(static_cast<unsigned char>(stored->back()))) stored->pop_back();
         if (IsInstallationId(*stored)) return deviceId = *stored;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include "data/game_manager.h"
 #include "data/profile_helper.h"
 #include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/stored_settings.h"
 #include "tests/data_profile/data_test_support.h"
 
 namespace {
@@ -331,6 +334,146 @@ TEST(AchievementFiles, DumpsGoIntoTheProfileAndTheirFilesAndComeBackLineByLine) 
     manager.OnUserDataConflictSolved({});
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Achievement data is null or empty"));
     world->Services().Unregister<IAchievementModule>(&module);
+}
+
+// A damaged copy of a table in the data folder is set aside and the packaged table is used; a sound but
+// older copy gives way to the packaged one too. The player's progress is not in these files.
+TEST(AchievementFiles, TheCopiesAreCheckedAndThePackagedTablesWin) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::optional<std::string> copy;  // nullopt: a folder in its place
+        const char* problem;              // nullptr: a sound copy, replaced without a word
+    } cases[] = {
+        {"achievements: header only", "544jk6kh7", "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n",
+         "(it holds no rows)"},
+        {"achievements: empty", "544jk6kh7", "", "(it is empty)"},
+        {"achievements: a short row", "544jk6kh7",
+         "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\nx,t,d,i\n", "(line 2 has 4 cells, the header 9)"},
+        {"achievements: a folder", "544jk6kh7", std::nullopt, "(it is not a file)"},
+        {"properties: another table", "kjh34jh5", "id,name\n1,First\n", "(its header is not the packaged table's)"},
+        {"properties: older, sound", "kjh34jh5", "ID,initValue,tag\noldProperty,0,\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        if (c.copy) WriteFile(temp / c.file, *c.copy);
+        else fs::create_directories(temp / c.file / "inside");
+        DataWorld world(temp.Path());
+        RecordingAchievements module;
+        world->Services().Register<IAchievementModule>(&module);
+        GameManager& manager = GameManager::Instance();
+        LogCapture log;
+        manager.LoadLocalAchievementData();
+        manager.RefreshAchievementData(nullptr, nullptr);
+        const std::string packagedProperties = *world->GetResources().LoadText(GameManager::ACHIEVEMENT_PROPERTY_FILE);
+        const std::string packagedList = *world->GetResources().LoadText(GameManager::ACHIEVEMENT_FILE);
+        EXPECT_EQ(module.initializedWith, packagedProperties + "|" + packagedList);
+        EXPECT_EQ(ReadFile(temp / "kjh34jh5"), packagedProperties);
+        EXPECT_EQ(ReadFile(temp / "544jk6kh7"), packagedList);
+        const fs::path bad = temp / (std::string(c.file) + ".bad");
+        EXPECT_EQ(fs::exists(bad), c.problem != nullptr);
+        EXPECT_EQ(log.Count(LogLevel::Error), c.problem ? 1 : 0);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        if (c.problem) {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("The achievement table ") + c.file + " is damaged " +
+                                                          c.problem + "; set aside as " + c.file +
+                                                          ".bad, loaded the packaged table"));
+            if (c.copy) EXPECT_EQ(ReadFile(bad), c.copy);
+            else EXPECT_TRUE(fs::exists(bad / "inside"));
+        }
+        world->Services().Unregister<IAchievementModule>(&module);
+    }
+}
+
+// ---- damage in the data folder ------------------------------------------------------------------
+
+// A file far larger than any save is refused before it is read: set aside, and the previous copy or the
+// defaults load. The files are sparse, so the test writes nothing of their size.
+TEST(DataFolderDamage, AnOversizedFileIsSetAsideUnread) {
+    for (const char* name : {"lkh456", "gf0gf9h8", "settings.json"}) {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        WriteFile(temp / name, "{");
+        fs::resize_file(temp / name, std::uintmax_t{3} << 30);
+        WriteFile(temp / "lkh456.prev", ProfileText(6, 60));
+        const auto started = std::chrono::steady_clock::now();
+        {
+            DataWorld world(temp.Path());
+            GameManager::Instance().LoadLocalGameData();
+            DataTest::LoadProfile();
+            EXPECT_EQ(ProfileHelper::Instance().RawUserData()->dataVersion, 6);
+            EXPECT_FALSE(world->Settings().HasKey("anything"));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "nothing of it was read";
+        std::error_code error;
+        EXPECT_EQ(fs::file_size(temp / (std::string(name) + ".bad"), error), std::uintmax_t{3} << 30);
+    }
+}
+
+// Edited saves hold counters at the ends of their range: they are clamped on reading and saturate when
+// counted on, never wrapping negative.
+TEST(DataFolderDamage, CountersAtTheEndsOfTheirRangeAreClampedAndSaturate) {
+    constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t dataVersion, diamond, life, numStart;
+        std::int32_t savedVersion, loadedDiamond, loadedLife, countedStart;
+    } cases[] = {
+        {MAX, MAX, MAX, MAX, MAX, ProfileHelper::MAX_COUNT, ProfileHelper::MAX_COUNT, MAX},
+        {MAX - 1, -5, MIN, MAX - 1, MAX, 0, 0, MAX},
+        {MIN, 7, 3, MIN, 1, 7, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dataVersion) + "/" + std::to_string(c.diamond));
+        TempFolder temp;
+        UserDataModel stored;
+        stored.dataVersion = c.dataVersion;
+        stored.diamond = c.diamond;
+        stored.life = c.life;
+        WriteFile(temp / "lkh456", ProfileHelper::GetJSONString(stored));
+        WriteFile(temp / "gf0gf9h8", "{\"numStart\":" + std::to_string(c.numStart) + ",\"lastPlaySongID\":\"\"}");
+        DataWorld world(temp.Path());
+        GameManager& manager = GameManager::Instance();
+        manager.LoadLocalGameData();
+        EXPECT_EQ(manager.GameData().numStart, c.countedStart);
+        DataTest::LoadProfile();
+        ProfileHelper& profile = ProfileHelper::Instance();
+        EXPECT_EQ(profile.CurrentDiamond(), c.loadedDiamond);
+        EXPECT_EQ(profile.CurrentLife(), c.loadedLife);
+        ASSERT_TRUE(manager.SaveUserData(false));
+        EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, c.savedVersion);
+        profile.SetCurrentDiamond(profile.CurrentDiamond() + 1000);  // a reward on top cannot wrap
+        EXPECT_EQ(profile.CurrentDiamond(), std::min(c.loadedDiamond + 1000, ProfileHelper::MAX_COUNT));
+        profile.SetCurrentLife(-1);
+        EXPECT_EQ(profile.CurrentLife(), 0);
+    }
+}
+
+// A folder where a data file belongs is set aside once; the saves then go through without a word.
+TEST(DataFolderDamage, AFolderInAFilesPlaceIsSetAsideOnceAndSavesGoThrough) {
+    TempFolder temp;
+    WriteFile(temp / "lkh456", ProfileText(4, 40));
+    for (const char* name : {"lkh456.prev", "device_id", "544jk6kh7"}) fs::create_directories(temp / name / "inside");
+    DataWorld world(temp.Path());
+    GameManager& manager = GameManager::Instance();
+    {
+        LogCapture log;
+        DataTest::LoadProfile();
+        manager.LoadLocalAchievementData();
+        manager.RefreshAchievementData(nullptr, nullptr);
+        ASSERT_TRUE(manager.SaveUserData(false));
+        EXPECT_EQ(log.Count(LogLevel::Error), 3) << "one line for each folder";
+    }
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(manager.SaveUserData(false));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    for (const char* name : {"lkh456.prev", "device_id", "544jk6kh7"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_regular_file(temp / name));
+        EXPECT_TRUE(fs::exists(temp / (std::string(name) + ".bad") / "inside"));
+    }
+    EXPECT_EQ(StoredProfile(temp / "lkh456.prev")->dataVersion, 7);
 }
 
 // ---- file helpers -----------------------------------------------------------------------------
