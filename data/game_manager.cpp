@@ -239,7 +239,38 @@ void GameManager::LoadLocalGameData()
 
 bool GameManager::SaveGameData()
 {
-    return WriteKeepingPrevious(gamestateWritePath, Engine::Json::WriteRecord(GameData()), &GameStateProblem);
+    const bool written = WriteKeepingPrevious(gamestateWritePath, Engine::Json::WriteRecord(GameData()), &GameStateProblem);
+    gameStateUnsaved = !written;
+    if (!written) RetryFailedSaves();
+    return written;
+}
+
+bool GameManager::HasUnsavedData() const
+{
+    return userDataUnsaved || gameStateUnsaved;
+}
+
+void GameManager::RetryFailedSaves()
+{
+    if (retrying) return;
+    retrying = true;
+    StartRoutine(C_RetryFailedSaves());
+}
+
+Engine::Routine GameManager::C_RetryFailedSaves()
+{
+    // Each failed write already logged why; the retries log again only when they fail, once a second.
+    while (HasUnsavedData()) {
+        co_await Engine::Wait{RETRY_SAVE_SECONDS};
+        if (gameStateUnsaved) SaveGameData();
+        if (userDataUnsaved) {
+            if (const ProfileHelper* profile = ProfileHelper::TryInstance(); profile && profile->RawUserData())
+                WriteUserDataFile(profile->SerializedUserData());
+            else
+                userDataUnsaved = false;
+        }
+    }
+    retrying = false;
 }
 
 void GameManager::OnGameDataChanged(const Message& /*message*/)
@@ -278,7 +309,10 @@ void GameManager::OnUserDataChanged(const Message& /*message*/)
 
 bool GameManager::WriteUserDataFile(std::string_view json)
 {
-    return WriteKeepingPrevious(userdataWritePath, json, &ProfileProblem);
+    const bool written = WriteKeepingPrevious(userdataWritePath, json, &ProfileProblem);
+    userDataUnsaved = !written;
+    if (!written) RetryFailedSaves();
+    return written;
 }
 
 void GameManager::LoadLocalAchievementData()

@@ -140,6 +140,12 @@ public:
     bool SaveStoreData();
     bool SaveGameVersionsData();
 
+    // True while the last write of the profile or of the game state failed. A failed write is retried
+    // every RETRY_SAVE_SECONDS of game time until it goes through; the app reports what is still unsaved
+    // when it closes.
+    bool HasUnsavedData() const;
+    static constexpr float RETRY_SAVE_SECONDS = 1.0f;
+
     // The app went to the background or came back, or is closing: saves the profile twice (as the
     // pause handler always has) when it is loaded.
     void OnApplicationPause(bool paused);
@@ -200,6 +206,8 @@ private:
     // GET with the download time-out; `onDone` runs on the main thread unless this manager is gone.
     void Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone);
     Engine::Routine C_UpdateConstants(Constants constants);
+    void RetryFailedSaves();
+    Engine::Routine C_RetryFailedSaves();
     std::filesystem::path WritablePath(std::string_view name) const;
     // The table to use: `packaged` when there is one, else the copy read from `copyPath`; a damaged copy
     // is set aside (one error line).
@@ -214,6 +222,9 @@ private:
     std::shared_ptr<bool> liveToken;  // held weakly by download callbacks
     std::shared_ptr<Utils::Message> msgGameDataChanged;
     bool initialized = false;
+    bool userDataUnsaved = false;
+    bool gameStateUnsaved = false;
+    bool retrying = false;
 };
 
 } // namespace Kesto::Orvane

@@ -208,62 +208,7 @@ TEST(GameState, NoRecordAnywhereStartsCountingAgain) {
     EXPECT_TRUE(log.Contains(LogLevel::Info, "No local game data found, creating new one..."));
 }
 
-// A save killed at any moment leaves a profile that loads, holding the state before or after that save.
-TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
-    TempFolder temp;
-    {
-        DataWorld world(temp.Path());
-        DataTest::LoadProfile();
-        ProfileHelper::Instance().RawUserData()->diamond = 1;
-        ProfileHelper::Instance().SaveLocalUserData();  // version 1, diamond 1
-    }
-    // The kill window spans a few saves however fast this build and disk are.
-    std::chrono::microseconds perSave{0};
-    {
-        DataWorld world(temp.Path());
-        DataTest::LoadProfile();
-        const auto started = std::chrono::steady_clock::now();
-        for (int i = 0; i < 4; ++i) GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
-        perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
-    }
-    const long long window = std::clamp<long long>(3 * perSave.count(), 1000, 20000);
-    std::minstd_rand timing(7);
-    int last = 1;
-    int sawNewer = 0;
-    int killedMidSave = 0;
-    for (int round = 0; round < 200; ++round) {
-        DataWorld world(temp.Path());
-        DataTest::LoadProfile();
-        ProfileHelper& profile = ProfileHelper::Instance();
-        const UserDataModel& loaded = *profile.RawUserData();
-        ASSERT_GE(loaded.dataVersion, last) << "round " << round << ": an older or a new profile was loaded";
-        ASSERT_EQ(loaded.diamond, loaded.dataVersion) << "round " << round << ": a mix of two saves";
-        if (loaded.dataVersion > last) ++sawNewer;
-        last = loaded.dataVersion;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
-            // Each save holds diamonds equal to the version it writes.
-            for (;;) {
-                profile.RawUserData()->diamond = profile.RawUserData()->dataVersion + 1;
-                profile.SaveLocalUserData();
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(timing() % window));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        if (fs::exists(temp / ".lkh456.tmp") || fs::exists(temp / ".lkh456.prev.tmp")) ++killedMidSave;
-    }
-    EXPECT_GT(sawNewer, 0);
-    EXPECT_FALSE(fs::exists(temp / "lkh456.bad")) << "no save ever left a file that does not load";
-    std::printf("%d of 200 kills inside a write, %d rounds found a newer save; one save takes %lld us\n", killedMidSave,
-                sawNewer, static_cast<long long>(perSave.count()));
-}
-
-// ---- achievement files ------------------------------------------------------------------------
+// ---- kills during saves ------------------------------------------------------------------------
 
 class RecordingAchievements final : public IAchievementModule {
 public:
@@ -284,6 +229,95 @@ public:
     std::string initializedWith, propertiesDump, unlockedDump, restored;
     std::vector<std::string> restoredLines;
 };
+
+// The achievement progress of one save: a single property counted to `count`.
+std::string PropertyDump(int count) { return "ID,current value\nnumSongPlayed," + std::to_string(count); }
+
+// A save killed at any moment leaves a profile, achievement progress and settings that load, each
+// holding the state before or after that save.
+TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
+    TempFolder temp;
+    RecordingAchievements module;
+    module.Initialize("p", "a");
+    {
+        DataWorld world(temp.Path());
+        world->Services().Register<IAchievementModule>(&module);
+        DataTest::LoadProfile();
+        ProfileHelper::Instance().RawUserData()->diamond = 1;
+        module.propertiesDump = PropertyDump(1);
+        ProfileHelper::Instance().SaveLocalUserData();  // version 1, diamond 1
+        GameManager::Instance().SaveAchievementValue();
+        world->Services().Unregister<IAchievementModule>(&module);
+    }
+    // The kill window spans a few saves however fast this build and disk are.
+    std::chrono::microseconds perSave{0};
+    {
+        DataWorld world(temp.Path());
+        DataTest::LoadProfile();
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < 4; ++i) GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
+        perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
+    }
+    const long long window = std::clamp<long long>(3 * 3 * perSave.count(), 1000, 30000);
+    std::minstd_rand timing(7);
+    int last = 1;
+    int lastSettings = 0;
+    int sawNewer = 0;
+    int killedMidSave = 0;
+    for (int round = 0; round < 200; ++round) {
+        DataWorld world(temp.Path());
+        world->Services().Register<IAchievementModule>(&module);
+        DataTest::LoadProfile();
+        ProfileHelper& profile = ProfileHelper::Instance();
+        const UserDataModel& loaded = *profile.RawUserData();
+        ASSERT_GE(loaded.dataVersion, last) << "round " << round << ": an older or a new profile was loaded";
+        ASSERT_EQ(loaded.diamond, loaded.dataVersion) << "round " << round << ": a mix of two saves";
+        ASSERT_EQ(loaded.achievementPropertiesValueCSV, PropertyDump(loaded.diamond)) << "round " << round;
+        const std::optional<std::string> dump = ReadFile(temp / "654gfh324dg");
+        ASSERT_TRUE(dump) << "round " << round;
+        ASSERT_EQ(dump->rfind("ID,current value\nnumSongPlayed,", 0), 0u) << "round " << round << ": " << *dump;
+        const int saves = world->Settings().GetInt("saves", 0);
+        ASSERT_GE(saves, lastSettings) << "round " << round << ": older settings were loaded";
+        lastSettings = saves;
+        if (loaded.dataVersion > last) ++sawNewer;
+        last = loaded.dataVersion;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
+            // Each save holds diamonds and achievement progress equal to the version it writes.
+            for (int n = saves + 1;; ++n) {
+                const int next = profile.RawUserData()->dataVersion + 1;
+                profile.RawUserData()->diamond = next;
+                module.propertiesDump = PropertyDump(next);
+                profile.SaveLocalUserData();
+                GameManager::Instance().SaveAchievementValue();
+                world->Settings().SetInt("saves", n);
+                world->Settings().Save();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(timing() % window));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const char* temporaries[] = {".lkh456.tmp", ".lkh456.prev.tmp", ".654gfh324dg.tmp", ".settings.json.tmp",
+                                     ".settings.json.prev.tmp"};
+        if (std::any_of(std::begin(temporaries), std::end(temporaries),
+                        [&](const char* name) { return fs::exists(temp / name); }))
+            ++killedMidSave;
+        world->Services().Unregister<IAchievementModule>(&module);
+    }
+    EXPECT_GT(sawNewer, 0);
+    EXPECT_GT(lastSettings, 0);
+    for (const char* name : {"lkh456.bad", "settings.json.bad"})
+        EXPECT_FALSE(fs::exists(temp / name)) << "no save ever left a file that does not load";
+    std::printf("%d of 200 kills inside a write, %d rounds found a newer save; one save takes %lld us\n", killedMidSave,
+                sawNewer, static_cast<long long>(perSave.count()));
+}
+
+// ---- achievement files ------------------------------------------------------------------------
+
 
 TEST(AchievementFiles, EmptyDefinitionsWriteNothingAndLeaveStoredFilesAlone) {
     TempFolder temp;
