@@ -12,12 +12,13 @@
 #include "data/game_services.h"
 #include "data/high_score_manager.h"
 #include "economy/lives_manager.h"
+#include "economy/theme_manager.h"
 #include "economy/lives_popup_style.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "flow/result_scenes.h"
 #include "flow/scene_manager.h"
 #include "gameplay/game_state.h"
@@ -60,6 +61,7 @@ Game::Game(GameOptions options)
     w.MakeCurrent();
     // Before anything reaches the audio manager.
     w.Services().Register<Kesto::Utils::IAudioPlugin>(audio.get());
+    if (options.fileChooser) w.Services().Register<Engine::IFileChooser>(options.fileChooser);
 
     // The navigation package first: every screen change goes through it.
     w.PersistentRoot().AddChild("ScenesManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
@@ -152,6 +154,7 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     // Each opening builds a fresh run; its frames are timed from the start.
     world->RegisterScene(Kesto::Orvane::PLAY_SCENE, [this, play = std::move(play)](Engine::Node& root) {
         *frameTimes = {};
+        ThemeManager::Instance();  // the field wears the applied theme
         Kesto::Orvane::PlayScreen& screen = Kesto::Orvane::BuildPlayScreen(root, play);
         if (!screen.gameplay) return;
         screen.gameplay->frameTimes = frameTimes.get();

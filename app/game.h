@@ -17,6 +17,7 @@
 #include "app/startup_screen.h"
 #include "audio/audio_plugin.h"
 #include "engine/clock.h"
+#include "engine/file_chooser.h"
 #include "engine/graphics.h"
 #include "engine/json.h"
 #include "engine/signal.h"
@@ -36,6 +37,7 @@ struct GameOptions {
     std::uint64_t randomSeed = 0x5EED;
     Engine::IWebClient* web = nullptr;              // null: every request fails as offline
     Engine::IReachability* reachability = nullptr;  // null: never reachable
+    Engine::IFileChooser* fileChooser = nullptr;    // null: the platform has no file chooser
     // Store id of a packaged song whose play screen comes first, in place of the start-up screen.
     std::string playStoreID;
     bool autoplay = false;  // with playStoreID: the listening mode

@@ -28,6 +28,7 @@
 #include "platform/audio/native_audio_plugin.h"
 #include "platform/headless/headless_graphics.h"
 #include "platform/net/curl_web_client.h"
+#include "platform/net/desktop_file_chooser.h"
 #include "platform/net/tcp_reachability.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -62,6 +63,7 @@ std::unique_ptr<Kesto::Utils::IAudioPlugin> CapturedAudio(const Engine::IClock& 
 struct Network {
     Net::CurlWebClient web;
     Net::TcpReachability reachability{Kesto::Orvane::ContentServer::Base()};
+    Net::DesktopFileChooser fileChooser;
 };
 
 // The value at fraction `q` (0 to 1) of sorted `values` (nearest rank).
@@ -111,7 +113,7 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     // The game, and with it the audio plug-in and its device, ends before the platform shuts SDL down.
     Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .playStoreID = options.play, .autoplay = options.autoplay,
+                       .fileChooser = &network.fileChooser, .playStoreID = options.play, .autoplay = options.autoplay,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
     double last = started;

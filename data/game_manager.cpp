@@ -729,6 +729,72 @@ void GameManager::RefreshStoreData(std::function<void(bool)> onComplete, std::fu
     });
 }
 
+void GameManager::RefreshRemoteData(std::function<void()> onDone)
+{
+    auto failed = [](std::string_view what) {
+        return [what](const std::string& error) { Engine::Log::Warning(std::string(what) + ": " + error); };
+    };
+    auto storeStep = [this, onDone, failed] {
+        std::shared_ptr<StoreDataModel> before = storeData;
+        RefreshStoreData([this, before, onDone](bool changed) {
+                             if (changed && before && storeData) storeData = WithServedSongs(*before, *storeData);
+                             Helpers::Callback(onDone);
+                         },
+                         [onDone, failed](const std::string& error) {
+                             failed("Store data refresh failed")(error);
+                             Helpers::Callback(onDone);
+                         });
+    };
+    auto configStep = [this, storeStep, failed] {
+        RefreshGameConfigData([storeStep](bool) { storeStep(); },
+                              [storeStep, failed](const std::string& error) {
+                                  failed("Game config refresh failed")(error);
+                                  storeStep();
+                              });
+    };
+    RefreshGameVersionsData(configStep, [configStep, failed](const std::string& error) {
+        failed("Game versions refresh failed")(error);
+        configStep();
+    });
+}
+
+bool GameManager::LoadRefreshedStoreData()
+{
+    if (!FileUtilities::IsFileExist(storedataWritePath, true) || !FileUtilities::IsFileExist(gameversionWritePath, true))
+        return false;
+    std::optional<StoreDataModel> saved =
+        FileUtilities::DeserializeObjectFromFile<StoreDataModel>(storedataWritePath, ENCRYPTION_KEY, true);
+    std::optional<GameVersionModel> versions =
+        FileUtilities::DeserializeObjectFromFile<GameVersionModel>(gameversionWritePath, ENCRYPTION_KEY, true);
+    if (!saved || !versions || saved->version != versions->store || saved->version < VersionsData().store) return false;
+
+    storeData = WithServedSongs(storeData ? *storeData : StoreDataModel{}, *saved);
+    versionsData = std::make_shared<GameVersionModel>(*versions);
+    return true;
+}
+
+std::shared_ptr<StoreDataModel> GameManager::WithServedSongs(const StoreDataModel& packaged, const StoreDataModel& served)
+{
+    auto merged = std::make_shared<StoreDataModel>();
+    auto add = [&merged](const std::shared_ptr<SongDataModel>& song) {
+        merged->listAllSongs.push_back(song);
+        if (song->type == SongItemType::Hot) merged->listHotSongs.push_back(song);
+        if (song->type == SongItemType::New) merged->listNewSongs.push_back(song);
+    };
+    for (const std::shared_ptr<SongDataModel>& song : packaged.listAllSongs)
+        if (song && song->songURL.empty()) add(song);
+    const std::size_t shipped = merged->listAllSongs.size();
+    for (const std::shared_ptr<SongDataModel>& song : served.listAllSongs) {
+        if (!song) continue;
+        const auto end = merged->listAllSongs.begin() + static_cast<std::ptrdiff_t>(shipped);
+        const bool known = std::any_of(merged->listAllSongs.begin(), end,
+                                       [&song](const auto& listed) { return listed->storeID == song->storeID; });
+        if (!known) add(song);
+    }
+    merged->version = served.version;
+    return merged;
+}
+
 // ---- platform -----------------------------------------------------------------------------------
 
 bool GameManager::isOnline() const

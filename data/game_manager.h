@@ -185,6 +185,20 @@ public:
     void RefreshGameVersionsData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
     void RefreshGameConfigData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
     void RefreshStoreData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
+    // The three refreshes in turn (versions, configuration, catalogue); `onDone` runs once after the last,
+    // whatever each of them reported (a failure is logged and keeps the record in force). A new catalogue
+    // from the server adds its songs to the packaged ones: the game keeps every song it ships, and a
+    // served song of the same store id as a packaged one is left out.
+    void RefreshRemoteData(std::function<void()> onDone);
+    // The catalogue of the last remote refresh, read back from the data folder: its songs are added to the
+    // packaged catalogue as a refresh adds them, and its data versions
+    // replace the packaged ones, so a refresh with nothing new is skipped and those songs stay listed when
+    // the server cannot be reached. False (nothing changed) when there is no usable stored copy, or it is
+    // older than the packaged catalogue.
+    bool LoadRefreshedStoreData();
+    // `packaged`'s songs without a songURL, then those of `served` whose store id is not among them, with
+    // `served`'s version.
+    static std::shared_ptr<StoreDataModel> WithServedSongs(const StoreDataModel& packaged, const StoreDataModel& served);
 
     // ---- platform -------------------------------------------------------------------------------
     // Any network reachability.

@@ -6,7 +6,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/midi_player.h"
-#include "economy/theme_manager.h"
+#include "ui/theme_look.h"
 #include "engine/draw_context.h"
 #include "gameplay/field_contrast.h"
 #include "gameplay/in_game_ui_controller.h"
@@ -24,7 +24,7 @@ constexpr Engine::Color HEAD_COLOR{0.85f, 0.95f, 1.0f, 1.0f};
 constexpr Engine::Color BONUS_COLOR{0.30f, 0.85f, 1.0f, 1.0f};
 constexpr Engine::Color DIE_COLOR{0.90f, 0.12f, 0.12f, 1.0f};
 
-const ThemeManager* Theme() { return ThemeManager::TryInstance(); }
+const Ui::ThemeLook* Theme() { return Ui::ThemeLook::Current(); }
 
 // A theme image when the theme has it, else a solid rectangle: the one place tiles choose their look.
 void DrawImage(Engine::DrawContext& context, const Engine::TextureInfo* image, Engine::Vec2 size,
@@ -103,7 +103,7 @@ void NoteSimple::Draw(Engine::DrawContext& context) {
         if (isFinish) Contrast::Frame(context, origin, inner, Contrast::THIN, Contrast::PLAYED);
         else context.Sprite(0, inner, Contrast::TILE, {0.0f, 0.0f}, origin);
     } else {
-        const ThemeManager* theme = Theme();
+        const Ui::ThemeLook* theme = Theme();
         const Engine::TextureInfo* image = theme && isNoteSimple ? &theme->tile : nullptr;
         DrawImage(context, image, size, SHORT_TILE_COLOR, bodyFade.value);
     }
@@ -254,7 +254,7 @@ void NoteMulti::DrawContrast(Engine::DrawContext& context) const {
 }
 
 void NoteMulti::DrawThemed(Engine::DrawContext& context) const {
-    const ThemeManager* theme = Theme();
+    const Ui::ThemeLook* theme = Theme();
     const float w = InGameUIController::tileWidth;
     const float h = static_cast<float>(height);
     DrawImage(context, theme ? &theme->longtile_body : nullptr, {w, h}, LONG_TILE_COLOR, bodyFade.value);

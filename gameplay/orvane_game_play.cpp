@@ -38,7 +38,7 @@ void OrvaneGamePlay::Awake() {
     pauseSubscription = GetWorld().applicationPause.Subscribe([this](bool paused) {
         if (paused)
             PauseGame();
-        else if (currentState == GameState::Paused)
+        else if (currentState == GameState::Paused && !pauseMenu)
             ContinueGame(true);
     });
 }
@@ -228,10 +228,10 @@ void OrvaneGamePlay::RunFrame(float deltaTime) {
     noteField.OnProcessInputControl();
     if (audio) audio->SetTapTime(std::nullopt);
     if (GetWorld().GetInput().KeyDown(Engine::Key::Escape)) {
-        if (currentState == GameState::Paused)
-            ContinueGame(true);
-        else
+        if (currentState != GameState::Paused)
             PauseGame();
+        else if (!pauseMenu)
+            ContinueGame(true);
     }
     if (currentState == GameState::Playing || currentState == GameState::AutoPlay) noteField.ProcessUpdate(currentRunSpeed);
 }
@@ -570,6 +570,7 @@ void OrvaneGamePlay::PauseGame() {
     StopRoutine(continuing);
     continuing = {};
     currentState = GameState::Paused;
+    OnPaused.Emit();
 }
 
 void OrvaneGamePlay::StopAutoPlay() {

@@ -44,8 +44,8 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause). The
-    // notes the touches play are placed at the touch's own moment (AudioManager::SetTapTime).
+    // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause unless a
+    // pause menu is in charge). The notes the touches play are placed at the touch's own moment (AudioManager::SetTapTime).
     void Update(float deltaTime) override;
     // Draws the scrolling field `visualOffsetSeconds` behind the song clock (ahead when negative); the
     // touches are still judged against the field at the song clock.
@@ -137,6 +137,11 @@ public:
 
     // Raised when a run ends (after the failure animation, or the listening mode's stop button).
     Engine::Signal<> OnGameOver;
+    // Raised by every pause that took effect (Escape, PauseGame, the application to the background).
+    Engine::Signal<> OnPaused;
+    // Set by a screen that offers its own pause menu: the menu alone leaves a pause, so neither Escape
+    // nor the return to the foreground resumes the run by itself.
+    bool pauseMenu = false;
 
     // Set by the play scene; null: nothing shown.
     IPlayDisplay* display = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "economy/theme_manager.h"
+#include "ui/theme_look.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
@@ -123,7 +123,6 @@ void PlayScreen::Start() {
 PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options) {
     Engine::World& world = root.GetWorld();
     PlayScreenArt::Instance();
-    ThemeManager& themes = ThemeManager::Instance();
     Ui::UiInput::Instance();  // the stop button takes its touches even where no screen manager runs
     Ui::Accessibility::Instance();  // the field asks for the player's switches on every frame
 
@@ -204,7 +203,7 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     locked.SetText("ingame_theme_locked", "Unlock this theme to play it");
     locked.color = {0.12f, 0.08f, 0.26f, 1.0f};
     locked.GetNode().SetActive(false);
-    themes.themelb = locked.GetNode().Id();
+    if (Ui::ThemeLook* themes = Ui::ThemeLook::Current()) themes->themelb = locked.GetNode().Id();
 
     gameplay.display = &display;
     OrvaneGamePlay* gameplayPtr = &gameplay;
@@ -221,6 +220,7 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     screen.display = &display;
 
     // The song: its packaged tile set with the catalogue's record of it.
+    if (!options.packaged) return screen;
     std::optional<PackagedSong> song = LoadPackagedSong(world.GetResources(), options.storeID);
     if (!song) {
         Engine::Log::Error("Play screen: no packaged song " + options.storeID);

@@ -48,6 +48,9 @@ inline constexpr int BACKGROUND_LAYER = 3;
 
 struct PlaySceneOptions {
     std::string storeID;
+    // False: the caller brings the song's tiles (a song downloaded or of the player's own), so no
+    // packaged tile set is looked for.
+    bool packaged = true;
     bool autoplay = false;
     // Best score shown on the song card (the profile's, when the caller knows it).
     std::int32_t highScore = 0;
