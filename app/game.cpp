@@ -15,6 +15,7 @@
 #include "economy/theme_manager.h"
 #include "economy/lives_popup_style.h"
 #include "engine/log.h"
+#include "engine/stored_settings.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
 #include "ui/project_constants.h"
@@ -121,6 +122,11 @@ Game::Game(GameOptions options)
     Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w, std::move(hooks));
     if (initializer.splashScreen)
         initializer.splashScreen->onEnteredGame = [this](const std::string&) { EnterFirstScreen(); };
+}
+
+bool Game::HasUnsavedData() const {
+    const Kesto::Orvane::GameManager* manager = Kesto::Orvane::GameManager::TryInstance();
+    return (manager && manager->HasUnsavedData()) || world->Settings().HasUnsavedChanges();
 }
 
 Game::~Game() {

@@ -60,6 +60,9 @@ public:
     // there) and the frame loop stops.
     void RequestQuit() { world->RequestQuit(); }
     bool QuitRequested() const { return world->QuitRequested(); }
+    // True when, after the closing saves, something is still not on the disk (the profile, the game
+    // state or the settings): the data folder is full, gone or cannot be written.
+    bool HasUnsavedData() const;
     const StartupArt& Art() const { return startupArt; }
     Kesto::Utils::IAudioPlugin& Audio() const { return *audio; }
     // True once the start-up sequence has finished and the first screen was asked for.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/command_line.h"
@@ -39,6 +40,16 @@ constexpr double LONGEST_FRAME_SECONDS = 0.25;  // a longer stall (window dragge
 std::atomic<bool> stopRequested{false};
 
 void OnStopSignal(int) { stopRequested.store(true); }
+
+// The closing saves failed: said on stderr in one short line written straight to the descriptor, since
+// a full disk may be failing the log as well.
+int ReportUnsaved(const std::filesystem::path& dataFolder) {
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "orvane: could not save into %s; the last progress is lost\n",
+                                     dataFolder.c_str());
+    if (length > 0) (void)!::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+    return Orvane::EXIT_DATA_FOLDER;
+}
 
 // Runs without a sound card record the notes instead of sounding them; their loading completes at once.
 std::unique_ptr<Kesto::Utils::IAudioPlugin> CapturedAudio(const Engine::IClock& clock) {
@@ -123,7 +134,7 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     std::snprintf(summary, sizeof summary, "Played %llu frames in %.1f s (%.1f frames a second)",
                   static_cast<unsigned long long>(frames), seconds, seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
     Engine::Log::Info(summary);
-    return 0;
+    return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
 
 int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
@@ -160,7 +171,7 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     }
     std::cout << "Wrote " << options.screenshot.string() << " (" << image->width << "x" << image->height << ", frame "
               << options.frames << ")\n";
-    return 0;
+    return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
 
 int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
@@ -204,7 +215,7 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
                   static_cast<unsigned long long>(frames), static_cast<double>(frames) * FRAME_SECONDS, wall);
     Engine::Log::Info(summary);
     if (!options.play.empty() && options.seconds) PrintRunSummary(game, frames, std::move(stepMicros));
-    return 0;
+    return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
 
 } // namespace
@@ -241,6 +252,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGHUP, OnStopSignal);  // the terminal was closed: save and leave as for SIGTERM
 
     if (options.headless) return RunHeadless(options, paths);
     if (!options.screenshot.empty()) return RunScreenshot(options, paths);

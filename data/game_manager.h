@@ -140,6 +140,12 @@ public:
     bool SaveStoreData();
     bool SaveGameVersionsData();
 
+    // True while the last write of the profile or of the game state failed. A failed write is retried
+    // every RETRY_SAVE_SECONDS of game time until it goes through; the app reports what is still unsaved
+    // when it closes.
+    bool HasUnsavedData() const;
+    static constexpr float RETRY_SAVE_SECONDS = 1.0f;
+
     // The app went to the background or came back, or is closing: saves the profile twice (as the
     // pause handler always has) when it is loaded.
     void OnApplicationPause(bool paused);
@@ -153,7 +159,12 @@ public:
     std::optional<std::vector<std::uint8_t>> LocalizationData() const;
     void RefreshLocalizationData(std::function<void(const std::vector<std::uint8_t>&)> onComplete,
                                  std::function<void(const std::string&)> onError);
+    // Builds the achievement module from the packaged tables (a copy in the data folder only when the
+    // packaged one is missing) and keeps copies of them in the data folder.
     void RefreshAchievementData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
+    // Why `table` is not a usable achievement table: empty, a header other than `packaged`'s (when
+    // given), a row whose cell count is not the header's, or no rows. Nothing when it is usable.
+    static std::optional<std::string> AchievementTableProblem(std::string_view table, std::string_view packaged);
 
     // Applies the link constants one second (game time) from now: the four switches, the advert
     // interval of the configuration and the check method.
@@ -209,7 +220,13 @@ private:
     // GET with the download time-out; `onDone` runs on the main thread unless this manager is gone.
     void Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone);
     Engine::Routine C_UpdateConstants(Constants constants);
+    void RetryFailedSaves();
+    Engine::Routine C_RetryFailedSaves();
     std::filesystem::path WritablePath(std::string_view name) const;
+    // The table to use: `packaged` when there is one, else the copy read from `copyPath`; a damaged copy
+    // is set aside (one error line).
+    static std::string ChooseAchievementTable(const std::filesystem::path& copyPath, std::string copy,
+                                              const std::optional<std::string>& packaged);
 
     std::string deviceId;
     std::string currentFontResource;
@@ -219,6 +236,9 @@ private:
     std::shared_ptr<bool> liveToken;  // held weakly by download callbacks
     std::shared_ptr<Utils::Message> msgGameDataChanged;
     bool initialized = false;
+    bool userDataUnsaved = false;
+    bool gameStateUnsaved = false;
+    bool retrying = false;
 };
 
 } // namespace Kesto::Orvane

@@ -15,6 +15,7 @@
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/packaged_song.h"
 #include "gameplay/particles.h"
+#include "gameplay/run_feedback.h"
 #include "gameplay/start_tile.h"
 #include "ui/accessibility.h"
 #include "ui/ui_input.h"
@@ -204,6 +205,10 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     locked.color = {0.12f, 0.08f, 0.26f, 1.0f};
     locked.GetNode().SetActive(false);
     if (Ui::ThemeLook* themes = Ui::ThemeLook::Current()) themes->themelb = locked.GetNode().Id();
+
+    RunFeedback& feedback = AddWidget<RunFeedback>(hud, "RunFeedback", {});
+    feedback.gameplay = &gameplay;
+    feedback.field = &field;
 
     gameplay.display = &display;
     OrvaneGamePlay* gameplayPtr = &gameplay;
