@@ -41,7 +41,8 @@ namespace Orvane {
 
 Game::Game(GameOptions options)
     : audio(std::move(options.audio)), frameTimes(std::make_unique<Kesto::Orvane::FrameTimes>()),
-      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay) {
+      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay), bot(options.bot),
+      botMissAfter(options.botMissAfter) {
     if (!audio) {
         // Silent, and loaded at once: start-up waits for the audio to be ready.
         auto silent = std::make_unique<Kesto::Utils::CapturingAudioPlugin>();
@@ -147,6 +148,8 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     Kesto::Orvane::PlaySceneOptions play;
     play.storeID = std::move(storeID);
     play.autoplay = listen;
+    play.bot = bot && !listen;
+    play.botMissAfter = botMissAfter;
     if (auto* scores = Kesto::Orvane::HighScoreManager::TryInstance(); scores && scores->IsInit())
         play.highScore = scores->GetHighScore(play.storeID, Kesto::Orvane::ScoreType::Score);
     play.links = Kesto::Orvane::GameRunLinks();
@@ -159,15 +162,17 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
         if (!screen.gameplay) return;
         screen.gameplay->frameTimes = frameTimes.get();
         // The end of a run leads back to the start-up screen.
-        runEnded = screen.gameplay->OnGameOver.Subscribe(
-            [this] { Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE); });
+        runEnded = screen.gameplay->OnGameOver.Subscribe([this] {
+            lastRunSummary = RunSummary();
+            Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+        });
     });
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
 }
 
 Engine::Json::Value Game::RunSummary() const {
     const Kesto::Orvane::OrvaneGamePlay* play = Kesto::Orvane::OrvaneGamePlay::Instance();
-    if (!play) return nullptr;
+    if (!play) return lastRunSummary;
     return Kesto::Orvane::RunSummary(*play, *frameTimes);
 }
 

@@ -114,6 +114,7 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
                        .fileChooser = &network.fileChooser, .playStoreID = options.play, .autoplay = options.autoplay,
+                       .bot = options.bot, .botMissAfter = options.botMissAfter,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
     double last = started;
@@ -155,6 +156,7 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     Sdl::Graphics& graphics = platform->GetGraphics();
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .playStoreID = options.play, .autoplay = options.autoplay,
+                       .bot = options.bot, .botMissAfter = options.botMissAfter,
                        .audio = CapturedAudio(clock)});
     for (int frame = 0; frame < options.frames && !game.QuitRequested(); ++frame) {
         platform->PumpEvents(game.GetWorld());
@@ -180,7 +182,8 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     Network network;
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .playStoreID = options.play, .autoplay = options.autoplay, .audio = CapturedAudio(clock)});
+                       .playStoreID = options.play, .autoplay = options.autoplay,
+                       .bot = options.bot, .botMissAfter = options.botMissAfter, .audio = CapturedAudio(clock)});
     std::vector<double> stepMicros;
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;

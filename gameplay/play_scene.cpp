@@ -17,6 +17,7 @@
 #include "gameplay/particles.h"
 #include "gameplay/run_feedback.h"
 #include "gameplay/start_tile.h"
+#include "gameplay/touch_bot.h"
 #include "ui/accessibility.h"
 #include "ui/ui_input.h"
 
@@ -172,6 +173,15 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     if (!gameplay.links.highScore) {
         const std::int32_t best = options.highScore;
         gameplay.links.highScore = [best](std::string_view) { return best; };
+    }
+
+    if (options.bot) {
+        // After the run controller on its node: it sees the field as this frame's logic left it.
+        TouchBot& bot = gameplayNode.AddComponent<TouchBot>();
+        bot.gameplay = &gameplay;
+        bot.field = &field;
+        bot.missAfter = options.botMissAfter;
+        screen.bot = &bot;
     }
 
     // Displays on the UI layer, above the field.

@@ -296,6 +296,26 @@ TEST_F(GameRunTest, AHeadlessPlayRunEndsWithItsSummary) {
     }
 }
 
+TEST_F(GameRunTest, TheTouchBotPlaysTheRunAndItsPlannedMissEndsIt) {
+    const Result played = Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot", "--seconds", "20"});
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const json summary = LastLine(played.out);
+    EXPECT_EQ(summary.value("state", ""), "Playing") << played.out;
+    EXPECT_GT(summary.value("tilesPlayed", 0), 30);
+    EXPECT_GT(summary.value("score", 0), 30);
+    EXPECT_GE(summary.value("startSpeed", 0.0), 1.5);
+    ASSERT_TRUE(summary.contains("judgements")) << played.out;
+    EXPECT_EQ(summary["judgements"].value("perfect", 0), 100) << played.out;
+
+    const Result missed = Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot",
+                               "--bot-miss-after", "6", "--seconds", "20"});
+    ASSERT_EQ(missed.exitCode, 0) << missed.err;
+    // The run that ended is summed up after its screen has closed.
+    const json failed = LastLine(missed.out);
+    EXPECT_EQ(failed.value("state", ""), "GameOver") << missed.out;
+    EXPECT_EQ(failed.value("tilesPlayed", -1), 5);
+}
+
 TEST_F(GameRunTest, OnlyAPlayRunPrintsASummary) {
     const Result plain = Run({"--headless", "--data-dir", data.string(), "--seconds", "1"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
