@@ -196,6 +196,8 @@ void NoteSimple::SoundNotes(const TouchCover* touch) const {
 
 void NoteSimple::LogAchievement(const char* key) const {
     const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    // Only the player's own touches count: the listening mode's presses earn nothing.
+    if (run && run->isListenThisSong) return;
     if (run && run->links.logAchievement) run->links.logAchievement(key, 1);
 }
 
