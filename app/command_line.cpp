@@ -8,6 +8,8 @@ namespace {
 
 constexpr int MAX_WINDOW_SIDE = 16384;
 constexpr int MAX_FRAMES = 100000;
+// The longest headless run: a day of game time, whose frame log (a few dozen MB) always fits in memory.
+constexpr double MAX_SECONDS = 86400.0;
 
 bool ParseInt(std::string_view text, int& out) {
     const char* end = text.data() + text.size();
@@ -73,6 +75,8 @@ std::string UsageText() {
            "  --frames N             with --screenshot: the number of frames to render first (default 90)\n"
            "  --play STOREID         open the play screen of a packaged song (e.g. twinkle) after start-up\n"
            "  --autoplay             with --play: the song plays itself (the listening mode)\n"
+           "  --bot                  with --play: a touch bot plays the run as a perfect player would\n"
+           "  --bot-miss-after K     with --bot: the bot lets the K-th tile pass untouched\n"
            "  --content-server URL   content server, http(s)://host[:port] (default: none, the game stays offline)\n"
            "  --help                 this list\n"
            "With --headless, --seconds and --play the run ends with a JSON summary on stdout.\n";
@@ -98,7 +102,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
         }
         const auto takesValue = argument == "--data-dir" || argument == "--window" || argument == "--seconds" ||
                                 argument == "--screenshot" || argument == "--frames" || argument == "--play" ||
-                                argument == "--content-server";
+                                argument == "--content-server" || argument == "--bot-miss-after";
         std::string_view value;
         if (takesValue) {
             if (inlineValue) {
@@ -110,7 +114,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             }
             if (value.empty()) return fail("option " + std::string(argument) + " needs a value");
         } else if (inlineValue) {
-            if (argument == "--help" || argument == "--headless" || argument == "--autoplay")
+            if (argument == "--help" || argument == "--headless" || argument == "--autoplay" || argument == "--bot")
                 return fail("option " + std::string(argument) + " takes no value");
         }
 
@@ -125,8 +129,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
                 return fail("--window expects WIDTHxHEIGHT in pixels (1 to 16384), e.g. 540x960; got '" + std::string(value) + "'");
         } else if (argument == "--seconds") {
             double seconds = 0.0;
-            if (!ParseSeconds(value, seconds))
-                return fail("--seconds expects a number of seconds, 0 or more; got '" + std::string(value) + "'");
+            if (!ParseSeconds(value, seconds) || seconds > MAX_SECONDS)
+                return fail("--seconds expects a number of seconds from 0 to 86400; got '" + std::string(value) + "'");
             o.seconds = seconds;
         } else if (argument == "--screenshot") {
             o.screenshot = std::filesystem::path(std::string(value));
@@ -141,6 +145,11 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             o.play = std::string(value);
         } else if (argument == "--autoplay") {
             o.autoplay = true;
+        } else if (argument == "--bot") {
+            o.bot = true;
+        } else if (argument == "--bot-miss-after") {
+            if (!ParseInt(value, o.botMissAfter) || o.botMissAfter < 1)
+                return fail("--bot-miss-after expects a whole number from 1; got '" + std::string(value) + "'");
         } else if (argument == "--content-server") {
             if (!ParseServer(value, o.contentServer))
                 return fail("--content-server expects http://HOST[:PORT] or https://HOST[:PORT]; got '" +
@@ -155,6 +164,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
     if (o.help) return result;
     if (o.seconds && !o.headless) return fail("--seconds needs --headless");
     if (o.autoplay && o.play.empty()) return fail("--autoplay needs --play");
+    if (o.bot && o.play.empty()) return fail("--bot needs --play");
+    if (o.bot && o.autoplay) return fail("--bot plays the run itself and cannot be combined with --autoplay");
+    if (o.botMissAfter > 0 && !o.bot) return fail("--bot-miss-after needs --bot");
     if (framesGiven && o.screenshot.empty()) return fail("--frames needs --screenshot");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot draws real pixels and cannot be combined with --headless");
     return result;

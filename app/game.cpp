@@ -15,6 +15,7 @@
 #include "economy/theme_manager.h"
 #include "economy/lives_popup_style.h"
 #include "engine/log.h"
+#include "engine/stored_settings.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
 #include "ui/project_constants.h"
@@ -40,7 +41,8 @@ namespace Orvane {
 
 Game::Game(GameOptions options)
     : audio(std::move(options.audio)), frameTimes(std::make_unique<Kesto::Orvane::FrameTimes>()),
-      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay) {
+      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay), bot(options.bot),
+      botMissAfter(options.botMissAfter) {
     if (!audio) {
         // Silent, and loaded at once: start-up waits for the audio to be ready.
         auto silent = std::make_unique<Kesto::Utils::CapturingAudioPlugin>();
@@ -123,6 +125,11 @@ Game::Game(GameOptions options)
         initializer.splashScreen->onEnteredGame = [this](const std::string&) { EnterFirstScreen(); };
 }
 
+bool Game::HasUnsavedData() const {
+    const Kesto::Orvane::GameManager* manager = Kesto::Orvane::GameManager::TryInstance();
+    return (manager && manager->HasUnsavedData()) || world->Settings().HasUnsavedChanges();
+}
+
 Game::~Game() {
     // The audio manager keeps the plug-in it found until it goes with the world, so the plug-in is
     // destroyed only after the world.
@@ -141,6 +148,8 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     Kesto::Orvane::PlaySceneOptions play;
     play.storeID = std::move(storeID);
     play.autoplay = listen;
+    play.bot = bot && !listen;
+    play.botMissAfter = botMissAfter;
     if (auto* scores = Kesto::Orvane::HighScoreManager::TryInstance(); scores && scores->IsInit())
         play.highScore = scores->GetHighScore(play.storeID, Kesto::Orvane::ScoreType::Score);
     play.links = Kesto::Orvane::GameRunLinks();
@@ -153,15 +162,17 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
         if (!screen.gameplay) return;
         screen.gameplay->frameTimes = frameTimes.get();
         // The end of a run leads back to the start-up screen.
-        runEnded = screen.gameplay->OnGameOver.Subscribe(
-            [this] { Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE); });
+        runEnded = screen.gameplay->OnGameOver.Subscribe([this] {
+            lastRunSummary = RunSummary();
+            Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+        });
     });
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
 }
 
 Engine::Json::Value Game::RunSummary() const {
     const Kesto::Orvane::OrvaneGamePlay* play = Kesto::Orvane::OrvaneGamePlay::Instance();
-    if (!play) return nullptr;
+    if (!play) return lastRunSummary;
     return Kesto::Orvane::RunSummary(*play, *frameTimes);
 }
 

@@ -41,6 +41,8 @@ struct GameOptions {
     // Store id of a packaged song whose play screen comes first, in place of the start-up screen.
     std::string playStoreID;
     bool autoplay = false;  // with playStoreID: the listening mode
+    bool bot = false;       // with playStoreID: the touch bot plays the run
+    int botMissAfter = 0;   // with bot: the tile it lets pass (0: none)
     // The sound output, registered in the world's services before anything plays a note; null: a
     // recording plug-in, loaded at once (silent). Destroyed after the world.
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
@@ -60,12 +62,16 @@ public:
     // there) and the frame loop stops.
     void RequestQuit() { world->RequestQuit(); }
     bool QuitRequested() const { return world->QuitRequested(); }
+    // True when, after the closing saves, something is still not on the disk (the profile, the game
+    // state or the settings): the data folder is full, gone or cannot be written.
+    bool HasUnsavedData() const;
     const StartupArt& Art() const { return startupArt; }
     Kesto::Utils::IAudioPlugin& Audio() const { return *audio; }
     // True once the start-up sequence has finished and the first screen was asked for.
     bool StartupDone() const { return startupDone; }
     // The run of the open play screen as JSON (see gameplay/run_summary.h: the run's figures and the
-    // logic time of its frames); null when no play screen is open.
+    // logic time of its frames); once its run has ended and the screen closed, that run's; null when no
+    // play screen was opened.
     Engine::Json::Value RunSummary() const;
 
 private:
@@ -83,6 +89,9 @@ private:
     bool startupDone = false;
     std::string playStoreID;
     bool autoplay = false;
+    bool bot = false;
+    int botMissAfter = 0;
+    Engine::Json::Value lastRunSummary;  // of the run that ended last
 };
 
 } // namespace Orvane

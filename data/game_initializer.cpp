@@ -232,9 +232,9 @@ Engine::Routine GameInitializer::C_EnterGameWhenReady()
     ProfileHelper& profile = ProfileHelper::Instance();
     const std::string properties = profile.AchievementPropertiesCSV();
     const std::string unlocked = profile.AchievementUnlockedAndClaimedCSV();
-    if (!properties.empty() && !unlocked.empty()) {
-        if (IAchievementModule* achievements = IAchievementModule::Find()) achievements->RestoreProgress(properties, unlocked);
-    }
+    // Always called, also with nothing saved: the module counts as restored only from here on, and
+    // no save writes its progress before.
+    if (IAchievementModule* achievements = IAchievementModule::Find()) achievements->RestoreProgress(properties, unlocked);
 
     Utils::AudioManager& audio = Utils::AudioManager::Instance();
     while (!audio.Initialized()) co_await Engine::Wait{0.2f};

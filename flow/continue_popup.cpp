@@ -17,8 +17,11 @@
 #include "services/adverts.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "services/rewarded_video.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/sprite.h"
 
 namespace Kesto::Orvane {
 
@@ -62,10 +65,18 @@ void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
                                               "continue_by_diamond", Style::PINK);
     if (auto* caption = popup.continueByDiamond->GetNode().GetComponentInChildren<Ui::Label>())
         caption->GetNode().transform.position = {-70.0f, 0.0f};
-    popup.lbPriceToContinue = &Style::AddText(popup.continueByDiamond->GetNode(), "Price", {200.0f, 0.0f},
-                                              {160.0f, 100.0f}, "x 0", 50.0f, Style::GOLD);
+    // The price: the diamond icon, then the number.
+    Engine::Node& icon = popup.continueByDiamond->GetNode().AddChild("DiamondIcon");
+    icon.transform.position = {135.0f, 0.0f};
+    Ui::Sprite& diamond = icon.AddComponent<Ui::Sprite>();
+    diamond.size = {64.0f, 64.0f};
+    diamond.look.texture = PlayScreenArt::Instance().diamond.id;
+    diamond.look.color = diamond.look.texture ? Engine::Color::White() : PlayScreenArt::CYAN;
+    popup.lbPriceToContinue = &Style::AddText(popup.continueByDiamond->GetNode(), "Price", {220.0f, 0.0f},
+                                              {100.0f, 100.0f}, "x 0", 50.0f, Style::GOLD);
     popup.continueByVideo = &AddKeyedButton(row, "ContinueByVideo", {0.0f, VIDEO_Y_WITH_DIAMOND}, buttonSize,
                                             "continue_by_video", Style::PINK);
+    Utils::VideoButtonState::Attach(*popup.continueByVideo);
     popup.continueFree = &AddKeyedButton(row, "ContinueFree", {0.0f, SINGLE_Y}, buttonSize, "continue_free", Style::PINK);
     popup.finishButton = &AddKeyedButton(cardNode, "FinishGame", {0.0f, 450.0f}, {420.0f, 110.0f},
                                          "continue_no_thanks", Style::MUTED);
@@ -80,7 +91,7 @@ void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
     popup.subscriptions.push_back(popup.finishButton->onClick.Subscribe([self] { self->FinishGame(); }));
 }
 
-ContinuePopUpController::ContinuePopUpController() : self(std::make_shared<ContinuePopUpController*>(this)) {}
+ContinuePopUpController::ContinuePopUpController() = default;
 ContinuePopUpController::~ContinuePopUpController() = default;
 
 void ContinuePopUpController::OnShown() {
@@ -151,28 +162,15 @@ void ContinuePopUpController::ContinueGame() {
 
 void ContinuePopUpController::OnContinueByVideoClicked() {
     if (closed) return;
-    Utils::Advertisements& ads = Utils::Advertisements::Instance();
-    if (!GameManager::Instance().isOnline()) {
-        ShowNotice(noInternetPanel);
-        return;
-    }
-    if (!ads.IsRewardVideoAvailable()) {
-        ShowNotice(noVideoPanel);
-        return;
-    }
-    std::weak_ptr<ContinuePopUpController*> alive = self;
-    ads.ShowRewardedVideo([alive](bool completed) {
-        const auto live = alive.lock();
-        if (!completed) {
-            Engine::Log::Info("Video closed");
-            return;
-        }
+    const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] {
         // The offer may have run out while the video played: the run has then ended for good.
-        if (!live || (*live)->closed) return;
+        if (closed) return;
         Utils::AnalyticsHelper::Instance().LogClickItem("Continue Game By Video");
-        (*live)->countdown->StopCountdown();
-        (*live)->Resume();
+        countdown->StopCountdown();
+        Resume();
     });
+    if (shown == Utils::VideoUnavailable::NoNetwork) ShowNotice(noInternetPanel);
+    if (shown == Utils::VideoUnavailable::NoVideo) ShowNotice(noVideoPanel);
 }
 
 void ContinuePopUpController::Resume() {

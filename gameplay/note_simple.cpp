@@ -196,6 +196,8 @@ void NoteSimple::SoundNotes(const TouchCover* touch) const {
 
 void NoteSimple::LogAchievement(const char* key) const {
     const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    // Only the player's own touches count: the listening mode's presses earn nothing.
+    if (run && run->isListenThisSong) return;
     if (run && run->links.logAchievement) run->links.logAchievement(key, 1);
 }
 
@@ -400,7 +402,13 @@ void NoteBonus::Setup(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t in
                       std::int32_t tileHeight) {
     NoteSimple::Setup(tileData, spawnPos, index, column, tileHeight);
     height = 480;
-    if (box) box->enabled = true;
+    // One normal row whatever the tile beside it (a long tile's row leaves the area as it was made).
+    if (box) {
+        const ColliderShape shape = ColliderFor(SpeedRatio(), 200.0f);
+        box->size = {shape.width, BASE_COLLIDER_HEIGHT + shape.extra};
+        box->offset = {colliderOffset.x, colliderOffset.y + shape.extra / 4.0f};
+        box->enabled = true;
+    }
 }
 
 void NoteBonus::Press(const TouchCover* touch) {
@@ -413,8 +421,8 @@ void NoteBonus::Press(const TouchCover* touch) {
         run->ProcessBonusTile(*this);
         if (run->display) run->display->PlayDiamondEffect(GetNode().WorldPosition());
     }
-    // A picked diamond takes no more touches: its area would otherwise hide the tile to play beside it.
-    if (box) box->enabled = false;
+    // A picked diamond keeps its area: a second touch there is taken (and gives nothing), rather than
+    // falling through to the row beside it as a wrong touch.
     EffectWhenFinish();
     LogAchievement("pickDiamondInGame");
 }

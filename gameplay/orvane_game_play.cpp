@@ -8,6 +8,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/play_offsets.h"
+#include "data/game_manager.h"
 #include "engine/callback.h"
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -255,7 +256,23 @@ float OrvaneGamePlay::ConvertTilePerSec2Speed(float tilesPerSecond) const {
     return tileLengthInUnit * tilesPerSecond * speedModifier;
 }
 
+void OrvaneGamePlay::UseGameConfig() {
+    const GameManager* manager = GameManager::TryInstance();
+    if (!manager || !manager->configs) return;
+    if (config != manager->configs || !configuredSpeedTable) {
+        config = manager->configs;
+        configuredSpeedTable = std::make_shared<std::vector<float>>(manager->configs->defaultSpeedTable);
+    }
+    if (isInit) {
+        InGameUIController& noteField = Field();
+        noteField.startToOverlap = config->startSpeedToOverlap;
+        noteField.maxSpeedOverlap = config->maxSpeedOverlapRect;
+        noteField.maxRect = config->maxRectTouch;
+    }
+}
+
 void OrvaneGamePlay::ResetGame() {
+    UseGameConfig();
     Counter::Clear();
     ramp = {};
     isIncreasingSpeed = false;
@@ -277,6 +294,9 @@ void OrvaneGamePlay::ResetGame() {
     starRecords[4] = static_cast<std::int32_t>(std::min<std::int64_t>(2LL * n, INT32_MAX));
     starRecords[5] = static_cast<std::int32_t>(std::min<std::int64_t>(3LL * n, INT32_MAX));
     starRecords[6] = static_cast<std::int32_t>(sentinel);
+    // Each star and crown takes at least one tile more than the one before (a song of one or two tiles).
+    for (int i = 0; i < 6; ++i)
+        starRecords[i] = std::max(starRecords[i], i == 0 ? 1 : std::min(starRecords[i - 1] + 1, INT32_MAX - 1));
 
     numTileConsumed = 0;
     numTileGenerated = 0;
@@ -284,6 +304,7 @@ void OrvaneGamePlay::ResetGame() {
     IncreaseAndShowScore(0);
     numContinue = 0;
     diamondDropped = 0;
+    speedAtFirstTouch = 0.0f;
 
     if (display) {
         display->SetBackground(1);
@@ -305,13 +326,7 @@ void OrvaneGamePlay::ResetGame() {
     baseRunSpeed = speedModifier * tileLengthInUnit * tps;
     currentRunSpeed = targetSpeed = baseRunSpeed * SpeedTableValue(0);
     baseLocalRunSpeed = speedModifier * tps * static_cast<float>(tileRowHeight);
-
-    if (currentRunSpeed >= speedAfterContinue)
-        IncreaseGameSpeed(speedAfterContinue, currentRunSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
-    else
-        isIncreasingSpeed = false;
-    speedRatio = speedModifier;
-
+    // This song's limit, before the opening ramp that it caps: a first run climbs as far as a replay.
     const float maxBpm = currentLevelData && currentLevelData->songData ? currentLevelData->songData->maxBPM : 0.0f;
     if (bpm > 0.0f) {
         maxRunSpeed = baseRunSpeed * (maxBpm / bpm);
@@ -319,6 +334,13 @@ void OrvaneGamePlay::ResetGame() {
         Engine::Log::Warning("OrvaneGamePlay: the song has no tempo; its speed stays at the start speed");
         maxRunSpeed = baseRunSpeed;
     }
+
+    if (currentRunSpeed >= speedAfterContinue)
+        IncreaseGameSpeed(speedAfterContinue, currentRunSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
+    else
+        isIncreasingSpeed = false;
+    speedRatio = speedModifier;
+
     currentState = GameState::Initialized;
     ApplyOffsets();
 
@@ -349,6 +371,7 @@ Engine::Routine OrvaneGamePlay::LoadingRoutine() {
 }
 
 void OrvaneGamePlay::StartGame() {
+    if (currentState == GameState::Initialized) speedAtFirstTouch = currentRunSpeed;
     if (isListenThisSong) {
         SetAutoPlayUI();
         currentState = GameState::AutoPlay;
@@ -462,7 +485,7 @@ void OrvaneGamePlay::AdvanceSpeedRamp(float deltaTime) {
     if (ramp.waited + 1e-6 < ramp.timeStep) return;
     ramp.waited = 0.0;
     if (currentState == GameState::Playing) {
-        currentRunSpeed += ramp.step;
+        currentRunSpeed = std::min(currentRunSpeed + ramp.step, ramp.target);
         speedRatio = baseRunSpeed > 0.0f ? currentRunSpeed / baseRunSpeed * speedModifier : speedModifier;
     }
     if (currentRunSpeed >= ramp.target) {
@@ -472,19 +495,21 @@ void OrvaneGamePlay::AdvanceSpeedRamp(float deltaTime) {
 }
 
 void OrvaneGamePlay::TryIncreaseSpeed() {
-    if (isIncreasingSpeed || currentRunSpeed >= maxRunSpeed) return;
+    if (isIncreasingSpeed) return;
     std::int32_t k = currentNumStar;
-    // A reached threshold is awarded even when the count has run past the next one during a speed change.
+    // A reached threshold is awarded even when the count has run past the next one during a speed change,
+    // and at the song's top speed too (a song that starts at its limit still earns its stars).
     if (k < 6 && numTileConsumed > 0 && starRecords[k] <= numTileConsumed) {
         k = Counter::Count(Counter::KeyStar, 1);
         currentNumStar = k;
         ShowRecordProgress(k);
-        if (k >= 3) {
+        if (k >= 3 && currentRunSpeed < maxRunSpeed) {
             targetSpeed = baseRunSpeed * SpeedTableValue(static_cast<std::size_t>(k - 2));
             IncreaseGameSpeed(currentRunSpeed, targetSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
         }
         return;
     }
+    if (currentRunSpeed >= maxRunSpeed) return;
     const std::int32_t d3 = dataCountUsedInSpeedCalculating;
     if (k >= 6 && d3 > 0 && ((static_cast<std::int64_t>(numTileConsumed) - d3) * 3) % d3 == 0) {
         targetSpeed = currentRunSpeed * (SpeedTableIncrement() + 1.0f);
@@ -573,17 +598,17 @@ void OrvaneGamePlay::PauseGame() {
     OnPaused.Emit();
 }
 
+// The run is over before its listeners hear of it, so one that prepares the next run keeps it.
 void OrvaneGamePlay::StopAutoPlay() {
     currentState = GameState::GameOver;
     OnGameOver.Emit();
-    currentState = GameState::GameOver;
 }
 
 void OrvaneGamePlay::ChangeStatusToGameOver() { currentState = GameState::GameOver; }
 
 void OrvaneGamePlay::ProcessGameOverEvent() {
-    OnGameOver.Emit();
     currentState = GameState::GameOver;
+    OnGameOver.Emit();
 }
 
 } // namespace Kesto::Orvane

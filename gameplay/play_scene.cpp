@@ -15,7 +15,9 @@
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/packaged_song.h"
 #include "gameplay/particles.h"
+#include "gameplay/run_feedback.h"
 #include "gameplay/start_tile.h"
+#include "gameplay/touch_bot.h"
 #include "ui/accessibility.h"
 #include "ui/ui_input.h"
 
@@ -173,6 +175,15 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
         gameplay.links.highScore = [best](std::string_view) { return best; };
     }
 
+    if (options.bot) {
+        // After the run controller on its node: it sees the field as this frame's logic left it.
+        TouchBot& bot = gameplayNode.AddComponent<TouchBot>();
+        bot.gameplay = &gameplay;
+        bot.field = &field;
+        bot.missAfter = options.botMissAfter;
+        screen.bot = &bot;
+    }
+
     // Displays on the UI layer, above the field.
     Engine::Node& hud = root.AddChild("Hud");
     hud.renderLayer = 0;
@@ -204,6 +215,10 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     locked.color = {0.12f, 0.08f, 0.26f, 1.0f};
     locked.GetNode().SetActive(false);
     if (Ui::ThemeLook* themes = Ui::ThemeLook::Current()) themes->themelb = locked.GetNode().Id();
+
+    RunFeedback& feedback = AddWidget<RunFeedback>(hud, "RunFeedback", {});
+    feedback.gameplay = &gameplay;
+    feedback.field = &field;
 
     gameplay.display = &display;
     OrvaneGamePlay* gameplayPtr = &gameplay;

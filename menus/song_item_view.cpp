@@ -17,6 +17,8 @@
 #include "services/adverts.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "services/rewarded_video.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -152,6 +154,7 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     AddIcon(view.btnBuy->GetNode(), "Diamond", MenuIconKind::Diamond, {-58.0f, 0.0f}, 36.0f, Color::Rgba8(96, 220, 255));
     view.btnTry = &Style::AddButton(locked, "Try", {120.0f, 28.0f}, {140.0f, 88.0f}, "", Style::MUTED);
     view.btnTry->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("song_try");
+    Utils::VideoButtonState::Attach(*view.btnTry);
     locked.SetActive(false);
 
     view.buttonSubscriptions.push_back(view.btnPlay->onClick.Subscribe([&view] { view.OnSongItemClicked(); }));
@@ -306,30 +309,14 @@ void SongItemView::changeFavorite() { OnChangeFavorite.Emit(*this); }
 void SongItemView::OnTrySongClicked() {
     if (!model) return;
     Utils::AnalyticsHelper::Instance().LogTrySong(model->name);
-    MainMenuController* menu = MainMenuController::Instance();
-    if (!GameManager::Instance().isOnline()) {
-        if (menu) menu->ShowPanelErrorNet(this);
-        return;
-    }
-    Utils::Advertisements& adverts = Utils::Advertisements::Instance();
-    if (!adverts.IsRewardVideoAvailable()) {
-        if (menu) menu->ShowPanelNoVideo(this);
-        return;
-    }
     // The row may be gone (its screen closed) by the time the video ends, or stand for another song of
     // a recycled list: the song tried is the one the video was asked for.
-    const Engine::NodeId self = GetNode().Id();
     const std::shared_ptr<SongDataModel> tried = model;
-    adverts.ShowRewardedVideo([self, tried](bool completed) {
-        Engine::World* world = Engine::World::TryCurrent();
-        Engine::Node* node = world ? world->Find(self) : nullptr;
-        SongItemView* row = node ? node->GetComponent<SongItemView>() : nullptr;
-        if (!completed) {
-            Engine::Log::Info("Video closed");
-            return;
-        }
-        if (row) row->OnSongSelected.Emit(tried);
-    });
+    const Utils::VideoUnavailable shown =
+        Utils::RewardedVideo::Show(GetNode().Id(), [this, tried] { OnSongSelected.Emit(tried); });
+    MainMenuController* menu = MainMenuController::Instance();
+    if (shown == Utils::VideoUnavailable::NoNetwork && menu) menu->ShowPanelErrorNet(this);
+    if (shown == Utils::VideoUnavailable::NoVideo && menu) menu->ShowPanelNoVideo(this);
 }
 
 // ---- Shared actions ----

@@ -15,8 +15,8 @@
 # The content server's songs (SERVER_SONGS, default content/server/songs, with a manifest.txt of the
 # same columns) are compiled to the MIDI files the game downloads, SERVER/Tavik/Lyrastep/Songs/<id>.mid
 # (sounding notes in track 0, the tiles in track 1; each is checked through orvane-import like a
-# packaged song), and SERVER/Tavik/Lyrastep/CSV/store.csv is the server's catalogue: the packaged
-# songs, then the served ones with their songURL, a path on the server. SERVER defaults to
+# packaged song), and SERVER/Tavik/Lyrastep/CSV/store.csv is the server's catalogue of them, each with
+# its songURL, a path on the server (the game lists them after its packaged songs). SERVER defaults to
 # content/server, or OUT/server when --out is given. With --songs and no --server-songs the server's
 # songs are left out.
 set -euo pipefail
@@ -131,6 +131,7 @@ printf '%s\n' "$header$rows" > "$work/store.csv"
 
 if [[ -n "$server_sources" ]]; then
     mkdir -p "$work/server/Songs" "$work/check"
+    rows=""
     build_catalogue "$server_sources/manifest.txt" "$server_sources" "$work/server/Songs" "$server_path/Songs"
     printf '%s\n' "$header$rows" > "$work/server/store.csv"
     for source in "$server_sources"/*.song; do
