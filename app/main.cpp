@@ -91,6 +91,13 @@ void PrintRunSummary(const Orvane::Game& game, std::uint64_t frames, std::vector
     std::cout << Engine::Json::Dump(summary, true) << '\n';
 }
 
+// Nobody reads the notes a headless run records: drop them now and then, so a long run's memory stays
+// flat (and its frame times are not those of a growing list).
+void ForgetRecordedNotes(Orvane::Game& game, std::uint64_t frame) {
+    if (frame % 600 != 0) return;
+    if (auto* recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin*>(&game.Audio())) recorder->calls.clear();
+}
+
 struct Paths {
     std::filesystem::path dataFolder;
     std::filesystem::path assetsRoot;
@@ -187,17 +194,16 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
             const auto before = std::chrono::steady_clock::now();
             game.Step(static_cast<float>(FRAME_SECONDS));
             stepMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+            ForgetRecordedNotes(game, frames);
         }
     } else {
         // No end given: keep the real-time pace until the game or a signal stops it.
         auto next = std::chrono::steady_clock::now();
-        auto* recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin*>(&game.Audio());
         while (!game.QuitRequested() && !stopRequested.load()) {
             clock.Advance(FRAME_SECONDS);
             game.Step(static_cast<float>(FRAME_SECONDS));
             ++frames;
-            // Nobody reads the recorded notes of an endless run: keep its memory flat.
-            if (recorder && frames % 600 == 0) recorder->calls.clear();
+            ForgetRecordedNotes(game, frames);
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cstdlib>
 #include <system_error>
@@ -358,6 +359,7 @@ void World::StepFrame(float realDelta, bool draw) {
     World* const outer = currentWorld;
     currentWorld = this;
 
+    const auto logicStarted = std::chrono::steady_clock::now();
     time.BeginFrame(realDelta);                   // 1
     lastStepRealtime = time.FrameRealtime();
     mainThread->Drain();                          // 2
@@ -368,6 +370,7 @@ void World::StepFrame(float realDelta, bool draw) {
     tweens->Tick(time.DeltaTime(), time.UnscaledDeltaTime());  // 6
     UpdateTree(*root, time.DeltaTime(), true);    // 7
     ApplyStructureChanges();                      // 8
+    lastLogicSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - logicStarted).count();
     if (draw) {
         BuildDrawList();                          // 9
         if (graphics) graphics->Render(drawList);

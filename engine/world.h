@@ -111,6 +111,8 @@ public:
     // A frame without its drawing (stages 1 to 8): input handled as soon as it arrives, between drawn
     // frames. The next Step draws the state it left.
     void StepWithoutDrawing(float realDelta);
+    // Steady-clock seconds the last step spent before drawing (stages 1 to 8): the frame's logic.
+    double LastLogicSeconds() const { return lastLogicSeconds; }
 
     // Scenes.
     void RegisterScene(std::string name, SceneBuilder builder);
@@ -235,6 +237,7 @@ private:
     std::vector<std::pair<int, Engine::Camera*>> drawCameras;
     World* previousCurrent = nullptr;
     double lastStepRealtime = 0.0;
+    double lastLogicSeconds = 0.0;
     bool appPaused = false;
     bool quitRequested = false;
     bool stepping = false;
