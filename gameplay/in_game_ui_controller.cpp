@@ -362,11 +362,9 @@ void InGameUIController::ProcessUpdate(float speed) {
             StartRoutine(MissedTileRoutine(note));
             return;
         }
-        // The listening mode presses by itself: its notes belong to now, not to finger 0's last touch.
-        const CoverSlot* finger0 = SlotOf(0);
-        TouchCover untimed = finger0 ? finger0->cover : TouchCover{};
-        untimed.timestamp.reset();
-        note->Press(finger0 ? &untimed : nullptr);
+        // The listening mode presses by itself, with no finger: its notes belong to now, and a long tile it
+        // holds is no finger's (the mouse's finger 0 neither grows it nor ends it).
+        note->Press(nullptr);
         if (note->isLongNote) static_cast<NoteMulti*>(note)->OnShowUIWhenPress({0.0f, 0.0f});
     }
 
