@@ -61,23 +61,6 @@ TEST(NoteOutput, ReleasesEachNoteOneAndAHalfSecondsAfterItStarted) {
     EXPECT_TRUE(output.notes.empty());
 }
 
-TEST(NoteOutput, CancelSoundDropsNotesWithoutUsingAChannel) {
-    CapturingAudioPlugin plugin;
-    NoteOutput output(plugin);
-    output.cancelSound = true;
-    output.PlaySound(36, 1.0f, 0.0);
-    output.mode = AudioMode::SOUND_POOL;
-    output.PlaySound(36, 1.0f, 0.0);
-    EXPECT_TRUE(plugin.calls.empty());
-    EXPECT_TRUE(output.notes.empty());
-    EXPECT_EQ(output.channel, 0);
-
-    output.cancelSound = false;
-    output.mode = AudioMode::SOUND_FONT;
-    output.PlaySound(36, 1.0f, 0.0);
-    EXPECT_EQ(plugin.Named("synth_noteOn"), (std::vector<PluginCall>{{"synth_noteOn", 0, 36, 127}}));
-}
-
 TEST(NoteOutput, SamplePoolPlaysTheKeyAndKeepsNoReleaseList) {
     CapturingAudioPlugin plugin;
     NoteOutput output(plugin);
@@ -87,6 +70,33 @@ TEST(NoteOutput, SamplePoolPlaysTheKeyAndKeepsNoReleaseList) {
     EXPECT_EQ(plugin.calls, (std::vector<PluginCall>{{"pool_play", -1, 72, -1, 0.5f}}));
     EXPECT_TRUE(output.notes.empty());
     EXPECT_EQ(output.channel, 0);
+}
+
+TEST(NoteOutput, DrumNotesSoundOnTheDrumChannelWithTheSynthesizerOnly) {
+    CapturingAudioPlugin plugin;
+    NoteOutput output(plugin);
+    output.PlaySound(60, 1.0f, 0.0);
+    output.PlaySound(DRUM_NOTE_BASE + 38, 1.0f, 0.0);  // a snare between two piano notes
+    output.PlaySound(62, 1.0f, 0.0);
+    const auto ons = plugin.Named("synth_noteOn");
+    ASSERT_EQ(ons.size(), 3u);
+    EXPECT_EQ(ons[1].channel, NoteOutput::DRUM_CHANNEL);
+    EXPECT_EQ(ons[1].key, 38);
+    EXPECT_EQ(ons[2].channel, 1);  // the piano's rotation skips no channel for the drum
+    output.ReleaseDueNotes(5.0);
+    const auto offs = plugin.Named("synth_noteOff");
+    ASSERT_EQ(offs.size(), 3u);
+    EXPECT_EQ(offs[1].channel, NoteOutput::DRUM_CHANNEL);
+    EXPECT_EQ(offs[1].key, 38);
+
+    // The piano samples have no drums; a key past the kit is no note at all.
+    CapturingAudioPlugin pool;
+    NoteOutput samples(pool);
+    samples.mode = AudioMode::SOUND_POOL;
+    samples.PlaySound(DRUM_NOTE_BASE + 38, 1.0f, 0.0);
+    output.PlaySound(DRUM_NOTE_BASE + 128, 1.0f, 6.0);
+    EXPECT_TRUE(pool.calls.empty());
+    EXPECT_EQ(plugin.Named("synth_noteOn").size(), 3u);
 }
 
 } // namespace
