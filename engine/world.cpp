@@ -210,6 +210,8 @@ void World::SetApplicationPaused(bool paused) {
     appPaused = paused;
     time.SetPaused(paused);
     applicationPause.Emit(paused);
+    // A game in the background may be ended without another word: what it stored is written now.
+    if (paused) settings->Save();
 }
 
 void World::RequestQuit() {
@@ -370,6 +372,7 @@ void World::StepFrame(float realDelta, bool draw) {
     tweens->Tick(time.DeltaTime(), time.UnscaledDeltaTime());  // 6
     UpdateTree(*root, time.DeltaTime(), true);    // 7
     ApplyStructureChanges();                      // 8
+    SaveChangedSettings();
     lastLogicSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - logicStarted).count();
     if (draw) {
         BuildDrawList();                          // 9
@@ -378,6 +381,12 @@ void World::StepFrame(float realDelta, bool draw) {
 
     currentWorld = outer;
     stepping = false;
+}
+
+void World::SaveChangedSettings() {
+    // At most one write a frame; after a failed one (already logged) the next try waits a second.
+    if (!settings->HasUnsavedChanges() || lastStepRealtime < nextSettingsSave) return;
+    if (!settings->Save()) nextSettingsSave = lastStepRealtime + SETTINGS_RETRY_SECONDS;
 }
 
 void World::Step() {
