@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/number_text.h"
+
 namespace Orvane {
 namespace {
 
@@ -17,7 +19,7 @@ bool ParseInt(std::string_view text, int& out) {
 
 bool ParseSeconds(std::string_view text, double& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = Engine::NumberText::FromChars(text.data(), end, out);
     return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(out) && out >= 0.0;
 }
 
@@ -73,6 +75,7 @@ std::string UsageText() {
            "  --frames N             with --screenshot: the number of frames to render first (default 90)\n"
            "  --play STOREID         open the play screen of a packaged song (e.g. twinkle) after start-up\n"
            "  --autoplay             with --play: the song plays itself (the listening mode)\n"
+           "  --bot                  with --play: a player that does not miss plays the run through the column keys\n"
            "  --content-server URL   content server, http(s)://host[:port] (default: none, the game stays offline)\n"
            "  --help                 this list\n"
            "With --headless, --seconds and --play the run ends with a JSON summary on stdout.\n";
@@ -110,7 +113,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             }
             if (value.empty()) return fail("option " + std::string(argument) + " needs a value");
         } else if (inlineValue) {
-            if (argument == "--help" || argument == "--headless" || argument == "--autoplay")
+            if (argument == "--help" || argument == "--headless" || argument == "--autoplay" || argument == "--bot")
                 return fail("option " + std::string(argument) + " takes no value");
         }
 
@@ -141,6 +144,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             o.play = std::string(value);
         } else if (argument == "--autoplay") {
             o.autoplay = true;
+        } else if (argument == "--bot") {
+            o.bot = true;
         } else if (argument == "--content-server") {
             if (!ParseServer(value, o.contentServer))
                 return fail("--content-server expects http://HOST[:PORT] or https://HOST[:PORT]; got '" +
@@ -155,6 +160,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
     if (o.help) return result;
     if (o.seconds && !o.headless) return fail("--seconds needs --headless");
     if (o.autoplay && o.play.empty()) return fail("--autoplay needs --play");
+    if (o.bot && o.play.empty()) return fail("--bot needs --play");
+    if (o.bot && o.autoplay) return fail("--bot plays the run itself and cannot be combined with --autoplay");
     if (framesGiven && o.screenshot.empty()) return fail("--frames needs --screenshot");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot draws real pixels and cannot be combined with --headless");
     return result;
