@@ -5,6 +5,7 @@
 
 #include "achievements/achievement_helper.h"
 #include "achievements/achievement_list.h"
+#include "audio/audio_manager.h"
 #include "audio/capturing_audio_plugin.h"
 #include "comfort/menu_focus.h"
 #include "comfort/play_options.h"
@@ -39,7 +40,8 @@ namespace Orvane {
 
 Game::Game(GameOptions options)
     : audio(std::move(options.audio)), frameTimes(std::make_unique<Kesto::Orvane::FrameTimes>()),
-      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay) {
+      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay),
+      bot(options.bot ? std::make_unique<BotPlayer>() : nullptr) {
     if (!audio) {
         // Silent, and loaded at once: start-up waits for the audio to be ready.
         auto silent = std::make_unique<Kesto::Utils::CapturingAudioPlugin>();
@@ -114,6 +116,7 @@ Game::Game(GameOptions options)
         analytics.LogGameOpened(numStart);
     };
     hooks.initializeLives = [] { Kesto::Utils::LivesManager::Instance().Initialize(); };
+    if (options.pianoSamples) Kesto::Utils::AudioManager::Instance().mode = Kesto::Utils::AudioMode::SOUND_POOL;
     // The achievement module must exist before start-up reads the achievement tables.
     Kesto::Orvane::AchievementHelper::Instance();
     Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w, std::move(hooks));
@@ -127,6 +130,11 @@ Game::~Game() {
     world->Services().Unregister<Kesto::Utils::IAudioPlugin>(audio.get());
     world.reset();
     audio.reset();
+}
+
+void Game::Step(float realDelta) {
+    if (bot) bot->BeforeStep(*world);
+    world->Step(realDelta);
 }
 
 void Game::EnterFirstScreen() {

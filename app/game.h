@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/bot_player.h"
 #include "app/startup_screen.h"
 #include "audio/audio_plugin.h"
 #include "engine/clock.h"
@@ -39,6 +40,9 @@ struct GameOptions {
     // Store id of a packaged song whose play screen comes first, in place of the start-up screen.
     std::string playStoreID;
     bool autoplay = false;  // with playStoreID: the listening mode
+    bool bot = false;       // with playStoreID: BotPlayer plays the run
+    // The piano samples sound the notes instead of the synthesizer (a platform without one).
+    bool pianoSamples = false;
     // The sound output, registered in the world's services before anything plays a note; null: a
     // recording plug-in, loaded at once (silent). Destroyed after the world.
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
@@ -53,7 +57,7 @@ public:
 
     Engine::World& GetWorld() { return *world; }
     // One frame of `realDelta` seconds; the world renders it at its end.
-    void Step(float realDelta) { world->Step(realDelta); }
+    void Step(float realDelta);
     // Ends the game the way closing the window does: the world announces `quitting` (saves happen
     // there) and the frame loop stops.
     void RequestQuit() { world->RequestQuit(); }
@@ -81,6 +85,7 @@ private:
     bool startupDone = false;
     std::string playStoreID;
     bool autoplay = false;
+    std::unique_ptr<BotPlayer> bot;
 };
 
 } // namespace Orvane

@@ -100,7 +100,7 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     // The game, and with it the audio plug-in and its device, ends before the platform shuts SDL down.
     Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .playStoreID = options.play, .autoplay = options.autoplay,
+                       .playStoreID = options.play, .autoplay = options.autoplay, .bot = options.bot,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
     double last = started;
@@ -141,7 +141,7 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::FakeClock clock;
     Sdl::Graphics& graphics = platform->GetGraphics();
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot, .playStoreID = options.play, .autoplay = options.autoplay,
+                       .assetsRoot = paths.assetsRoot, .playStoreID = options.play, .autoplay = options.autoplay, .bot = options.bot,
                        .audio = CapturedAudio(clock)});
     for (int frame = 0; frame < options.frames && !game.QuitRequested(); ++frame) {
         platform->PumpEvents(game.GetWorld());
@@ -167,7 +167,7 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     Network network;
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .playStoreID = options.play, .autoplay = options.autoplay, .audio = CapturedAudio(clock)});
+                       .playStoreID = options.play, .autoplay = options.autoplay, .bot = options.bot, .audio = CapturedAudio(clock)});
     std::vector<double> stepMicros;
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;

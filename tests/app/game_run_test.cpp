@@ -275,6 +275,17 @@ TEST_F(GameRunTest, AHeadlessPlayRunEndsWithItsSummary) {
     }
 }
 
+TEST_F(GameRunTest, TheBotPlaysARunThroughTheColumnKeysWithoutMissing) {
+    const Result result = Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot", "--seconds", "40"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const json summary = LastLine(result.out);
+    EXPECT_EQ(summary.value("state", ""), "Playing") << result.out;
+    EXPECT_GT(summary.value("tilesPlayed", 0), 60) << result.out;
+    // Every tile played was a touch the run scored, and none was missed or continued.
+    EXPECT_EQ(summary.value("score", -1), summary.value("tilesPlayed", 0)) << result.out;
+    EXPECT_EQ(summary.value("continues", -1), 0);
+}
+
 TEST_F(GameRunTest, OnlyAPlayRunPrintsASummary) {
     const Result plain = Run({"--headless", "--data-dir", data.string(), "--seconds", "1"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;

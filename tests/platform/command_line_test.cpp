@@ -111,6 +111,8 @@ TEST_F(CommandLineTest, OptionsAndTheirErrors) {
         {{"--play", "no_such_song", "--data-dir", data}, 2, "err", "no packaged song with the store id 'no_such_song'"},
         {{"--autoplay"}, 2, "err", "--autoplay needs --play"},
         {{"--play", "twinkle", "--autoplay=yes"}, 2, "err", "takes no value"},
+        {{"--bot"}, 2, "err", "--bot needs --play"},
+        {{"--play", "twinkle", "--bot", "--autoplay"}, 2, "err", "cannot be combined with --autoplay"},
         {{"--content-server", "ftp://example.org"}, 2, "err", "--content-server expects"},
         {{"--content-server", "https://"}, 2, "err", "--content-server expects"},
         {{"--content-server", "https://:8080"}, 2, "err", "--content-server expects"},
