@@ -18,7 +18,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   if (on('autoplay')) args.push('--autoplay');
   if (on('bot')) args.push('--bot');
   if (params.get('server')) args.push('--content-server', params.get('server'));
-  if (params.get('window')) args.push('--window', params.get('window'));
+  if (params.get('window')) {
+    args.push('--window', params.get('window'));
+  } else if (typeof window !== 'undefined' && window.devicePixelRatio > 1) {
+    // As many pixels as the screen shows the 9:16 picture with, up to 1080 x 1920: sharp on phones.
+    var cssHeight = Math.min(window.innerHeight, window.innerWidth * 16 / 9);
+    var height = Math.min(1920, Math.round(cssHeight * window.devicePixelRatio / 16) * 16);
+    if (height > 960) args.push('--window', (height * 9 / 16) + 'x' + height);
+  }
   Module.arguments = (Module.arguments || []).concat(args);
 
   // The system language of a first start: ?lang=ja, else the browser's own ("pt-BR" -> "pt_BR.UTF-8").
