@@ -1,6 +1,7 @@
 // The browser version's checks in a real browser (Debian's Chromium, headless): make test-web.
 //
 //   node tests/web/run.mjs [--site build/web/site] [--only NAME] [--figures FILE]
+//   node tests/web/run.mjs --screenshot FILE    the bot's run at a phone's size (390 x 844), as a PNG
 //
 // Serves the built page with the headers it needs, then checks, each in a fresh browser profile:
 //   load      the page starts the game with no error in the console within 10 s
@@ -28,6 +29,7 @@ const option = (name, fallback) => {
 const site = path.resolve(option('--site', path.join(root, 'build', 'web', 'site')));
 const only = option('--only', '');
 const figuresFile = option('--figures', '');
+const screenshotFile = option('--screenshot', '');
 const BOT_SECONDS = Number(process.env.ORVANE_WEB_BOT_SECONDS || 30);
 
 const REFERENCE = { width: 540, height: 960 };  // the game's picture; touches are placed on it
@@ -316,7 +318,15 @@ const browser = await puppeteer.launch({
 });
 let failed = 0;
 try {
-  for (const [name, check] of Object.entries(checks)) {
+  if (screenshotFile) {
+    const game = await GamePage.open(browser, server.url + '?play=twinkle&bot=1',
+      { width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await game.until((s) => s.state === 'Playing' && s.tilesPlayed > 12, 20);
+    await game.page.screenshot({ path: path.resolve(screenshotFile) });
+    await game.close();
+    console.log('Wrote ' + screenshotFile);
+  }
+  for (const [name, check] of Object.entries(screenshotFile ? {} : checks)) {
     if (only && only !== name) continue;
     const started = Date.now();
     let failures;
