@@ -60,8 +60,9 @@ void AchievementHelper::RestoreAchievementDataFromDump(std::string_view property
         Engine::Log::Warning("Achievement data is not loaded, saved progress is not restored.");
         return;
     }
-    AchievementTables::RestoreUnlockedAndClaimed(*manager, unlockedAndClaimedDump);
-    AchievementTables::RestoreProperties(*manager, propertyDump);
+    if (!unlockedAndClaimedDump.empty()) AchievementTables::RestoreUnlockedAndClaimed(*manager, unlockedAndClaimedDump);
+    if (!propertyDump.empty()) AchievementTables::RestoreProperties(*manager, propertyDump);
+    progressRestored = true;
 }
 
 void AchievementHelper::RestoreProgress(std::string_view propertiesDump, std::string_view unlockedAndClaimedDump)

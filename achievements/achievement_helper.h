@@ -42,6 +42,7 @@ public:
     // (an ID defined before keeps its first definition), and builds the engine from all definitions.
     void InitializeWithCSV(std::string_view propertyData, std::string_view achievementData);
     // The unlocked-and-claimed dump first, then the property dump (whose changes unlock what holds).
+    // From then on the progress is the player's and is dumped into saves (empty dumps: a new player).
     void RestoreAchievementDataFromDump(std::string_view propertyDump, std::string_view unlockedAndClaimedDump);
     // The dumps for the profile; empty (with a warning) before the engine has data. Dumping the
     // properties clears IsDataChanged.
@@ -77,6 +78,7 @@ public:
     // IAchievementModule
     void Initialize(std::string_view propertiesCsv, std::string_view achievementsCsv) override;
     bool IsInitialized() const override { return manager != nullptr; }
+    bool IsProgressRestored() const override { return progressRestored; }
     std::string PropertiesDump() const override { return DumpCurrentProperties(); }
     std::string UnlockedAndClaimedDump() const override { return DumpUnlockedAndClaimedAchievements(); }
     void RestoreProgress(std::string_view propertiesDump, std::string_view unlockedAndClaimedDump) override;
@@ -95,6 +97,7 @@ private:
     std::vector<std::shared_ptr<Achievement::AchievementModel>> achievements;
     bool isCollect = false;
     bool warnedNotLoaded = false;
+    bool progressRestored = false;
     mutable bool isDataChanged = false;
 };
 

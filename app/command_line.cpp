@@ -75,7 +75,8 @@ std::string UsageText() {
            "  --frames N             with --screenshot: the number of frames to render first (default 90)\n"
            "  --play STOREID         open the play screen of a packaged song (e.g. twinkle) after start-up\n"
            "  --autoplay             with --play: the song plays itself (the listening mode)\n"
-           "  --bot                  with --play: a player that does not miss plays the run through the column keys\n"
+           "  --bot                  with --play: a touch bot plays the run as a perfect player would\n"
+           "  --bot-miss-after K     with --bot: the bot lets the K-th tile pass untouched\n"
            "  --content-server URL   content server, http(s)://host[:port] (default: none, the game stays offline)\n"
            "  --help                 this list\n"
            "With --headless, --seconds and --play the run ends with a JSON summary on stdout.\n";
@@ -101,7 +102,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
         }
         const auto takesValue = argument == "--data-dir" || argument == "--window" || argument == "--seconds" ||
                                 argument == "--screenshot" || argument == "--frames" || argument == "--play" ||
-                                argument == "--content-server";
+                                argument == "--content-server" || argument == "--bot-miss-after";
         std::string_view value;
         if (takesValue) {
             if (inlineValue) {
@@ -146,6 +147,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             o.autoplay = true;
         } else if (argument == "--bot") {
             o.bot = true;
+        } else if (argument == "--bot-miss-after") {
+            if (!ParseInt(value, o.botMissAfter) || o.botMissAfter < 1)
+                return fail("--bot-miss-after expects a whole number from 1; got '" + std::string(value) + "'");
         } else if (argument == "--content-server") {
             if (!ParseServer(value, o.contentServer))
                 return fail("--content-server expects http://HOST[:PORT] or https://HOST[:PORT]; got '" +
@@ -162,6 +166,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
     if (o.autoplay && o.play.empty()) return fail("--autoplay needs --play");
     if (o.bot && o.play.empty()) return fail("--bot needs --play");
     if (o.bot && o.autoplay) return fail("--bot plays the run itself and cannot be combined with --autoplay");
+    if (o.botMissAfter > 0 && !o.bot) return fail("--bot-miss-after needs --bot");
     if (framesGiven && o.screenshot.empty()) return fail("--frames needs --screenshot");
     if (o.headless && !o.screenshot.empty()) return fail("--screenshot draws real pixels and cannot be combined with --headless");
     return result;

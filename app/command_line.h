@@ -20,7 +20,8 @@ struct CommandLine {
     int frames = 90;                // --screenshot: frames rendered, the last one is written
     std::string play;               // store id of a packaged song: its play screen comes first
     bool autoplay = false;          // --play: the listening mode plays the song by itself
-    bool bot = false;               // --play: BotPlayer plays the run
+    bool bot = false;               // --play: the touch bot plays the run
+    int botMissAfter = 0;           // --bot: the tile it lets pass (1 = the first); 0: none
     std::string contentServer;      // scheme and host of the content server; empty: the environment's
     bool help = false;
 };

@@ -13,11 +13,13 @@
 #include "data/game_services.h"
 #include "data/high_score_manager.h"
 #include "economy/lives_manager.h"
+#include "economy/theme_manager.h"
 #include "economy/lives_popup_style.h"
 #include "engine/log.h"
+#include "engine/stored_settings.h"
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "flow/result_scenes.h"
 #include "flow/scene_manager.h"
 #include "gameplay/game_state.h"
@@ -40,8 +42,8 @@ namespace Orvane {
 
 Game::Game(GameOptions options)
     : audio(std::move(options.audio)), frameTimes(std::make_unique<Kesto::Orvane::FrameTimes>()),
-      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay),
-      bot(options.bot ? std::make_unique<BotPlayer>() : nullptr) {
+      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay), bot(options.bot),
+      botMissAfter(options.botMissAfter) {
     if (!audio) {
         // Silent, and loaded at once: start-up waits for the audio to be ready.
         auto silent = std::make_unique<Kesto::Utils::CapturingAudioPlugin>();
@@ -61,6 +63,7 @@ Game::Game(GameOptions options)
     w.MakeCurrent();
     // Before anything reaches the audio manager.
     w.Services().Register<Kesto::Utils::IAudioPlugin>(audio.get());
+    if (options.fileChooser) w.Services().Register<Engine::IFileChooser>(options.fileChooser);
 
     // The navigation package first: every screen change goes through it.
     w.PersistentRoot().AddChild("ScenesManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
@@ -124,17 +127,17 @@ Game::Game(GameOptions options)
         initializer.splashScreen->onEnteredGame = [this](const std::string&) { EnterFirstScreen(); };
 }
 
+bool Game::HasUnsavedData() const {
+    const Kesto::Orvane::GameManager* manager = Kesto::Orvane::GameManager::TryInstance();
+    return (manager && manager->HasUnsavedData()) || world->Settings().HasUnsavedChanges();
+}
+
 Game::~Game() {
     // The audio manager keeps the plug-in it found until it goes with the world, so the plug-in is
     // destroyed only after the world.
     world->Services().Unregister<Kesto::Utils::IAudioPlugin>(audio.get());
     world.reset();
     audio.reset();
-}
-
-void Game::Step(float realDelta) {
-    if (bot) bot->BeforeStep(*world);
-    world->Step(realDelta);
 }
 
 void Game::EnterFirstScreen() {
@@ -147,6 +150,8 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     Kesto::Orvane::PlaySceneOptions play;
     play.storeID = std::move(storeID);
     play.autoplay = listen;
+    play.bot = bot && !listen;
+    play.botMissAfter = botMissAfter;
     if (auto* scores = Kesto::Orvane::HighScoreManager::TryInstance(); scores && scores->IsInit())
         play.highScore = scores->GetHighScore(play.storeID, Kesto::Orvane::ScoreType::Score);
     play.links = Kesto::Orvane::GameRunLinks();
@@ -154,19 +159,22 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     // Each opening builds a fresh run; its frames are timed from the start.
     world->RegisterScene(Kesto::Orvane::PLAY_SCENE, [this, play = std::move(play)](Engine::Node& root) {
         *frameTimes = {};
+        ThemeManager::Instance();  // the field wears the applied theme
         Kesto::Orvane::PlayScreen& screen = Kesto::Orvane::BuildPlayScreen(root, play);
         if (!screen.gameplay) return;
         screen.gameplay->frameTimes = frameTimes.get();
         // The end of a run leads back to the start-up screen.
-        runEnded = screen.gameplay->OnGameOver.Subscribe(
-            [this] { Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE); });
+        runEnded = screen.gameplay->OnGameOver.Subscribe([this] {
+            lastRunSummary = RunSummary();
+            Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+        });
     });
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
 }
 
 Engine::Json::Value Game::RunSummary() const {
     const Kesto::Orvane::OrvaneGamePlay* play = Kesto::Orvane::OrvaneGamePlay::Instance();
-    if (!play) return nullptr;
+    if (!play) return lastRunSummary;
     return Kesto::Orvane::RunSummary(*play, *frameTimes);
 }
 

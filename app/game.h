@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "app/bot_player.h"
 #include "app/startup_screen.h"
 #include "audio/audio_plugin.h"
 #include "engine/clock.h"
+#include "engine/file_chooser.h"
 #include "engine/graphics.h"
 #include "engine/json.h"
 #include "engine/signal.h"
@@ -37,10 +37,12 @@ struct GameOptions {
     std::uint64_t randomSeed = 0x5EED;
     Engine::IWebClient* web = nullptr;              // null: every request fails as offline
     Engine::IReachability* reachability = nullptr;  // null: never reachable
+    Engine::IFileChooser* fileChooser = nullptr;    // null: the platform has no file chooser
     // Store id of a packaged song whose play screen comes first, in place of the start-up screen.
     std::string playStoreID;
     bool autoplay = false;  // with playStoreID: the listening mode
-    bool bot = false;       // with playStoreID: BotPlayer plays the run
+    bool bot = false;       // with playStoreID: the touch bot plays the run
+    int botMissAfter = 0;   // with bot: the tile it lets pass (0: none)
     // The piano samples sound the notes instead of the synthesizer (a platform without one).
     bool pianoSamples = false;
     // The sound output, registered in the world's services before anything plays a note; null: a
@@ -57,17 +59,21 @@ public:
 
     Engine::World& GetWorld() { return *world; }
     // One frame of `realDelta` seconds; the world renders it at its end.
-    void Step(float realDelta);
+    void Step(float realDelta) { world->Step(realDelta); }
     // Ends the game the way closing the window does: the world announces `quitting` (saves happen
     // there) and the frame loop stops.
     void RequestQuit() { world->RequestQuit(); }
     bool QuitRequested() const { return world->QuitRequested(); }
+    // True when, after the closing saves, something is still not on the disk (the profile, the game
+    // state or the settings): the data folder is full, gone or cannot be written.
+    bool HasUnsavedData() const;
     const StartupArt& Art() const { return startupArt; }
     Kesto::Utils::IAudioPlugin& Audio() const { return *audio; }
     // True once the start-up sequence has finished and the first screen was asked for.
     bool StartupDone() const { return startupDone; }
     // The run of the open play screen as JSON (see gameplay/run_summary.h: the run's figures and the
-    // logic time of its frames); null when no play screen is open.
+    // logic time of its frames); once its run has ended and the screen closed, that run's; null when no
+    // play screen was opened.
     Engine::Json::Value RunSummary() const;
 
 private:
@@ -85,7 +91,9 @@ private:
     bool startupDone = false;
     std::string playStoreID;
     bool autoplay = false;
-    std::unique_ptr<BotPlayer> bot;
+    bool bot = false;
+    int botMissAfter = 0;
+    Engine::Json::Value lastRunSummary;  // of the run that ended last
 };
 
 } // namespace Orvane

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/command_line.h"
@@ -27,6 +28,7 @@
 #include "platform/audio/native_audio_plugin.h"
 #include "platform/headless/headless_graphics.h"
 #include "platform/net/curl_web_client.h"
+#include "platform/net/desktop_file_chooser.h"
 #include "platform/net/tcp_reachability.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -38,6 +40,16 @@ constexpr double LONGEST_FRAME_SECONDS = 0.25;  // a longer stall (window dragge
 std::atomic<bool> stopRequested{false};
 
 void OnStopSignal(int) { stopRequested.store(true); }
+
+// The closing saves failed: said on stderr in one short line written straight to the descriptor, since
+// a full disk may be failing the log as well.
+int ReportUnsaved(const std::filesystem::path& dataFolder) {
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "orvane: could not save into %s; the last progress is lost\n",
+                                     dataFolder.c_str());
+    if (length > 0) (void)!::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+    return Orvane::EXIT_DATA_FOLDER;
+}
 
 // Runs without a sound card record the notes instead of sounding them; their loading completes at once.
 std::unique_ptr<Kesto::Utils::IAudioPlugin> CapturedAudio(const Engine::IClock& clock) {
@@ -51,6 +63,7 @@ std::unique_ptr<Kesto::Utils::IAudioPlugin> CapturedAudio(const Engine::IClock& 
 struct Network {
     Net::CurlWebClient web;
     Net::TcpReachability reachability{Kesto::Orvane::ContentServer::Base()};
+    Net::DesktopFileChooser fileChooser;
 };
 
 // The value at fraction `q` (0 to 1) of sorted `values` (nearest rank).
@@ -100,7 +113,8 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     // The game, and with it the audio plug-in and its device, ends before the platform shuts SDL down.
     Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .playStoreID = options.play, .autoplay = options.autoplay, .bot = options.bot,
+                       .fileChooser = &network.fileChooser, .playStoreID = options.play, .autoplay = options.autoplay,
+                       .bot = options.bot, .botMissAfter = options.botMissAfter,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
     double last = started;
@@ -121,7 +135,7 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     std::snprintf(summary, sizeof summary, "Played %llu frames in %.1f s (%.1f frames a second)",
                   static_cast<unsigned long long>(frames), seconds, seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
     Engine::Log::Info(summary);
-    return 0;
+    return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
 
 int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
@@ -141,7 +155,8 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::FakeClock clock;
     Sdl::Graphics& graphics = platform->GetGraphics();
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot, .playStoreID = options.play, .autoplay = options.autoplay, .bot = options.bot,
+                       .assetsRoot = paths.assetsRoot, .playStoreID = options.play, .autoplay = options.autoplay,
+                       .bot = options.bot, .botMissAfter = options.botMissAfter,
                        .audio = CapturedAudio(clock)});
     for (int frame = 0; frame < options.frames && !game.QuitRequested(); ++frame) {
         platform->PumpEvents(game.GetWorld());
@@ -158,7 +173,7 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     }
     std::cout << "Wrote " << options.screenshot.string() << " (" << image->width << "x" << image->height << ", frame "
               << options.frames << ")\n";
-    return 0;
+    return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
 
 int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
@@ -167,7 +182,8 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     Network network;
     Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
                        .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .playStoreID = options.play, .autoplay = options.autoplay, .bot = options.bot, .audio = CapturedAudio(clock)});
+                       .playStoreID = options.play, .autoplay = options.autoplay,
+                       .bot = options.bot, .botMissAfter = options.botMissAfter, .audio = CapturedAudio(clock)});
     std::vector<double> stepMicros;
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;
@@ -202,7 +218,7 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
                   static_cast<unsigned long long>(frames), static_cast<double>(frames) * FRAME_SECONDS, wall);
     Engine::Log::Info(summary);
     if (!options.play.empty() && options.seconds) PrintRunSummary(game, frames, std::move(stepMicros));
-    return 0;
+    return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
 
 } // namespace
@@ -239,6 +255,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGHUP, OnStopSignal);  // the terminal was closed: save and leave as for SIGTERM
 
     if (options.headless) return RunHeadless(options, paths);
     if (!options.screenshot.empty()) return RunScreenshot(options, paths);

@@ -38,6 +38,7 @@
 #include "platform/audio/native_audio_plugin.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/web/fetch_web_client.h"
+#include "platform/web/page_file_chooser.h"
 #include "platform/web/page_reachability.h"
 #include "services/notifications.h"
 #include "ui/screen_manager.h"
@@ -137,6 +138,7 @@ struct WebApp {
     Engine::SteadyClock clock;
     std::unique_ptr<Net::FetchWebClient> web;
     std::unique_ptr<Net::PageReachability> reachability;
+    Net::PageFileChooser fileChooser;
     PageLinkOpener links;
     UnavailableNotifications notifications;
     AudioMeter meter;
@@ -281,7 +283,8 @@ int main(int argc, char** argv) {
     app->game = std::make_unique<Orvane::Game>(Orvane::GameOptions{
         .clock = &app->clock, .graphics = &app->platform->GetGraphics(), .dataFolder = DATA_FOLDER,
         .assetsRoot = ASSETS_FOLDER, .web = app->web.get(), .reachability = app->reachability.get(),
-        .playStoreID = options.play, .autoplay = options.autoplay, .bot = options.bot, .pianoSamples = true,
+        .fileChooser = &app->fileChooser, .playStoreID = options.play, .autoplay = options.autoplay,
+        .bot = options.bot, .botMissAfter = options.botMissAfter, .pianoSamples = true,
         .audio = std::move(audio)});
     Engine::World& world = app->game->GetWorld();
     world.Services().Register<Kesto::Orvane::ILinkOpener>(&app->links);

@@ -20,24 +20,46 @@ if(ORVANE_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(orvane_options INTERFACE -fsanitize=address,undefined)
 endif()
-target_include_directories(orvane_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+# Include walls. Headers are named from the tree's root ("engine/world.h", "platform/sdl/sdl_graphics.h"),
+# but a library does not see the whole tree: each library gets an include root of its own that holds
+# only its folder (a link to it), and it sees another library's folder only by linking that library. A
+# header of a library that is not declared therefore fails to build. Programs outside the libraries
+# (tests, benchmarks, fuzzers, tools) link orvane_tree, which sees the whole tree.
+add_library(orvane_tree INTERFACE)
+target_include_directories(orvane_tree INTERFACE ${PROJECT_SOURCE_DIR})
+
+# The include root of the library in `folder` ("ui", "platform/sdl"), made once at configure time.
+function(orvane_include_root name folder out)
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# orvane_NAME from the sources in this folder; NAME "platform_sdl" lives in platform/sdl.
 function(orvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(orvane_${name} STATIC ${ARG_SOURCES})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  orvane_include_root(${name} ${folder} root)
+  target_include_directories(orvane_${name} PUBLIC ${root})
   target_link_libraries(orvane_${name} PUBLIC orvane_options ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 if(NOT EMSCRIPTEN)
 add_library(orvane_test_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
-target_link_libraries(orvane_test_main PRIVATE orvane_options GTest::gtest)
+target_link_libraries(orvane_test_main PRIVATE orvane_options orvane_tree GTest::gtest)
 target_compile_definitions(orvane_test_main PRIVATE ORVANE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
 
 function(orvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:orvane_test_main>)
-  target_link_libraries(${name} PRIVATE orvane_options ${ARG_DEPS} GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PRIVATE orvane_options orvane_tree ${ARG_DEPS} GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -47,5 +69,5 @@ function(orvane_bench name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE orvane_options ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE orvane_options orvane_tree ${ARG_DEPS} benchmark::benchmark)
 endfunction()

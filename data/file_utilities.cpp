@@ -71,7 +71,7 @@ std::optional<std::string> FileUtilities::LoadFile(const std::filesystem::path& 
     if (filePath.empty()) return std::nullopt;
     const std::filesystem::path path = Resolve(filePath, isAbsolutePath);
     if (path.empty()) return std::nullopt;
-    return Engine::Files::Read(path);
+    return Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES);
 }
 
 std::optional<std::filesystem::path> FileUtilities::SaveFile(std::string_view bytes, const std::filesystem::path& filePath,

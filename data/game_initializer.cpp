@@ -9,6 +9,7 @@
 #include "audio/audio_manager.h"
 #include "audio/midi_player.h"
 #include "data/achievement_module.h"
+#include "data/content_server.h"
 #include "data/game_manager.h"
 #include "data/high_score_manager.h"
 #include "data/message_bus.h"
@@ -149,8 +150,20 @@ Engine::Routine GameInitializer::C_LoadConfigs()
 
 Engine::Routine GameInitializer::C_LoadStoreData()
 {
-    GameManager::Instance().LoadStoreDataFromLocal();
+    GameManager& manager = GameManager::Instance();
+    manager.LoadStoreDataFromLocal();
     co_await Engine::Wait{0.25f};
+    if (!ContentServer::Base().empty()) {
+        // With a content server the catalogue lists its songs too: those of the last refresh at once, then
+        // whatever the server has newer. A slow server does not hold the menus back for long: past the
+        // wait the game goes on with what it has, and a late refresh still replaces the catalogue.
+        manager.LoadRefreshedStoreData();
+        auto refreshed = std::make_shared<bool>(false);
+        manager.RefreshRemoteData([refreshed] { *refreshed = true; });
+        const double giveUpAt = GameNow() + REMOTE_REFRESH_WAIT_SECONDS;
+        while (!*refreshed && GameNow() < giveUpAt) co_await Engine::Wait{0.1f};
+        if (!*refreshed) Engine::Log::Warning("The content server is slow to answer; starting with the catalogue at hand");
+    }
     SetStep(InitializeState::GameStoreData);
 }
 
@@ -219,9 +232,9 @@ Engine::Routine GameInitializer::C_EnterGameWhenReady()
     ProfileHelper& profile = ProfileHelper::Instance();
     const std::string properties = profile.AchievementPropertiesCSV();
     const std::string unlocked = profile.AchievementUnlockedAndClaimedCSV();
-    if (!properties.empty() && !unlocked.empty()) {
-        if (IAchievementModule* achievements = IAchievementModule::Find()) achievements->RestoreProgress(properties, unlocked);
-    }
+    // Always called, also with nothing saved: the module counts as restored only from here on, and
+    // no save writes its progress before.
+    if (IAchievementModule* achievements = IAchievementModule::Find()) achievements->RestoreProgress(properties, unlocked);
 
     Utils::AudioManager& audio = Utils::AudioManager::Instance();
     while (!audio.Initialized()) co_await Engine::Wait{0.2f};

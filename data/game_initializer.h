@@ -82,6 +82,8 @@ public:
 class GameInitializer final : public Engine::Component {
 public:
     static constexpr int NUM_INITIALIZE_STEP = 8;
+    // How long (game seconds) the start-up waits for the content server's catalogue before it goes on.
+    static constexpr double REMOTE_REFRESH_WAIT_SECONDS = 5.0;
     static constexpr const char* CACHE_LANGUAGE_SETTING = SettingKeys::CACHE_LANGUAGE;
     static constexpr const char* USER_CONSENT_SETTING = SettingKeys::USER_CONSENT;
 

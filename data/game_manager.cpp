@@ -1,6 +1,8 @@
 #include "data/game_manager.h"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -32,15 +34,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsProfileText(std::string_view text)
+// Why `text` is not a stored profile; nothing when it is one.
+std::optional<std::string> ProfileProblem(std::string_view text)
 {
-    return !text.empty() && ProfileHelper::ParseUserDataModel(text).has_value();
+    if (text.empty()) return std::string("it is empty");
+    std::string error;
+    if (Engine::Json::ReadRecord<UserDataModel>(text, &error)) return std::nullopt;
+    return error.empty() ? std::string("it is not a profile") : error;
 }
 
-bool IsGameStateText(std::string_view text)
+std::optional<std::string> GameStateProblem(std::string_view text)
 {
-    return !text.empty() && Engine::Json::ReadRecord<GameDataModel>(text).has_value();
+    if (text.empty()) return std::string("it is empty");
+    std::string error;
+    if (Engine::Json::ReadRecord<GameDataModel>(text, &error)) return std::nullopt;
+    return error.empty() ? std::string("it is not a game state record") : error;
 }
+
+using ProblemOf = std::optional<std::string> (*)(std::string_view);
 
 fs::path PreviousCopyOf(const fs::path& path)
 {
@@ -48,41 +59,58 @@ fs::path PreviousCopyOf(const fs::path& path)
 }
 
 // Replaces `path` with `text` atomically; a readable copy already there is kept beside it first.
-bool WriteKeepingPrevious(const fs::path& path, std::string_view text, bool (*isValid)(std::string_view))
+bool WriteKeepingPrevious(const fs::path& path, std::string_view text, ProblemOf problemOf)
 {
     if (path.empty()) return false;
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
-        std::optional<std::string> current = Engine::Files::Read(path);
-        if (current && *current != text && isValid(*current)) {
+        std::optional<std::string> current = Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES);
+        if (current && *current != text && !problemOf(*current)) {
             const fs::path previous = PreviousCopyOf(path);
-            const std::optional<std::string> kept = Engine::Files::Read(previous);
+            const std::optional<std::string> kept =
+                fs::is_regular_file(previous, error) ? Engine::Files::Read(previous, Engine::Files::MAX_DATA_FILE_BYTES)
+                                                     : std::nullopt;
             if (!kept || *kept != *current) Engine::Files::WriteAtomic(previous, *current);
         }
     }
     return Engine::Files::WriteAtomic(path, text);
 }
 
-// The text of `path` when it is a valid record; else (logging `unreadableMessage` and setting a bad file
-// aside) the previous copy when that is valid; else empty text, which means a new record.
-std::string ReadWithFallback(const fs::path& path, bool (*isValid)(std::string_view), std::string_view unreadableMessage)
+// The text of `path` when it is a valid record; else the previous copy when that is valid; else empty
+// text, which means a new record. A damaged file is set aside and told in one error line: what was
+// wrong, where it went and what was loaded in its place.
+std::string ReadWithFallback(const fs::path& path, ProblemOf problemOf, std::string_view what, std::string_view newRecord)
 {
     if (path.empty()) return {};
     std::error_code error;
-    const bool exists = fs::exists(path, error);
-    std::optional<std::string> text = exists ? Engine::Files::Read(path) : std::nullopt;
-    if (text && isValid(*text)) return *text;
-    if (exists && !(text && text->empty())) {
-        Engine::Log::Error(unreadableMessage);
+    const bool exists = fs::symlink_status(path, error).type() != fs::file_type::not_found;
+    std::string problem;
+    if (exists) {
+        if (!fs::is_regular_file(path, error)) {
+            problem = "it is not a file";
+        } else {
+            std::optional<std::string> text = Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES);
+            if (!text) problem = "it cannot be read";
+            else if (text->empty()) problem.clear();  // an interrupted first save: the previous copy decides
+            else if (std::optional<std::string> why = problemOf(*text)) problem = *why;
+            else return *text;
+        }
+    }
+    std::string line;
+    if (!problem.empty()) {
+        line = std::string(what) + " " + path.filename().string() + " is damaged (" + problem + ")";
         fs::path movedTo;
-        if (Engine::Files::SetAside(path, &movedTo)) Engine::Log::Error("The unreadable file was kept as " + movedTo.string());
+        if (Engine::Files::SetAside(path, &movedTo)) line += "; set aside as " + movedTo.filename().string();
     }
     const fs::path previous = PreviousCopyOf(path);
-    if (std::optional<std::string> kept = Engine::Files::Read(previous); kept && isValid(*kept)) {
-        if (exists) Engine::Log::Error("Loaded the previous copy " + previous.string());
-        else Engine::Log::Warning("Loaded the previous copy " + previous.string());
+    std::optional<std::string> kept =
+        fs::is_regular_file(previous, error) ? Engine::Files::Read(previous, Engine::Files::MAX_DATA_FILE_BYTES) : std::nullopt;
+    if (kept && !problemOf(*kept)) {
+        if (line.empty()) Engine::Log::Warning("Loaded the previous copy " + previous.filename().string());
+        else Engine::Log::Error(line + ", loaded " + previous.filename().string());
         return *kept;
     }
+    if (!line.empty()) Engine::Log::Error(line + ", " + std::string(newRecord));
     return {};
 }
 
@@ -194,8 +222,8 @@ GameDataModel& GameManager::GameData()
 
 void GameManager::LoadLocalGameData()
 {
-    const std::string text =
-        ReadWithFallback(gamestateWritePath, &IsGameStateText, "Could not de-serialize game data...");
+    const std::string text = ReadWithFallback(gamestateWritePath, &GameStateProblem, "Could not de-serialize game data:",
+                                              "started a new game state");
     std::optional<GameDataModel> loaded =
         text.empty() ? std::nullopt : FileUtilities::DeserializeObjectFromText<GameDataModel>(text);
     if (loaded) {
@@ -204,12 +232,45 @@ void GameManager::LoadLocalGameData()
         Print("No local game data found, creating new one...");
         gameData = std::make_shared<GameDataModel>();
     }
-    gameData->numStart += 1;
+    // Hand-edited files may hold anything: counts stay in range, and saturate rather than wrap.
+    gameData->numStart = std::max(gameData->numStart, 0);
+    if (gameData->numStart < std::numeric_limits<std::int32_t>::max()) gameData->numStart += 1;
 }
 
 bool GameManager::SaveGameData()
 {
-    return WriteKeepingPrevious(gamestateWritePath, Engine::Json::WriteRecord(GameData()), &IsGameStateText);
+    const bool written = WriteKeepingPrevious(gamestateWritePath, Engine::Json::WriteRecord(GameData()), &GameStateProblem);
+    gameStateUnsaved = !written;
+    if (!written) RetryFailedSaves();
+    return written;
+}
+
+bool GameManager::HasUnsavedData() const
+{
+    return userDataUnsaved || gameStateUnsaved;
+}
+
+void GameManager::RetryFailedSaves()
+{
+    if (retrying) return;
+    retrying = true;
+    StartRoutine(C_RetryFailedSaves());
+}
+
+Engine::Routine GameManager::C_RetryFailedSaves()
+{
+    // Each failed write already logged why; the retries log again only when they fail, once a second.
+    while (HasUnsavedData()) {
+        co_await Engine::Wait{RETRY_SAVE_SECONDS};
+        if (gameStateUnsaved) SaveGameData();
+        if (userDataUnsaved) {
+            if (const ProfileHelper* profile = ProfileHelper::TryInstance(); profile && profile->RawUserData())
+                WriteUserDataFile(profile->SerializedUserData());
+            else
+                userDataUnsaved = false;
+        }
+    }
+    retrying = false;
 }
 
 void GameManager::OnGameDataChanged(const Message& /*message*/)
@@ -228,7 +289,8 @@ void GameManager::StoreLastPlayLevel()
 
 void GameManager::LoadLocalUserData()
 {
-    const std::string text = ReadWithFallback(userdataWritePath, &IsProfileText, "Could not de-serialize user data...");
+    const std::string text = ReadWithFallback(userdataWritePath, &ProfileProblem, "Could not de-serialize user data:",
+                                              "started a new profile");
     ProfileHelper::Instance().DeserializeUserData(text);
 }
 
@@ -247,13 +309,22 @@ void GameManager::OnUserDataChanged(const Message& /*message*/)
 
 bool GameManager::WriteUserDataFile(std::string_view json)
 {
-    return WriteKeepingPrevious(userdataWritePath, json, &IsProfileText);
+    const bool written = WriteKeepingPrevious(userdataWritePath, json, &ProfileProblem);
+    userDataUnsaved = !written;
+    if (!written) RetryFailedSaves();
+    return written;
 }
 
 void GameManager::LoadLocalAchievementData()
 {
-    rawPropertiesData = FileUtilities::LoadFileWithPassword(achievementPropertiesWritePath, ENCRYPTION_KEY, true).value_or("");
-    rawAchievementData = FileUtilities::LoadFileWithPassword(achievementDataWritePath, ENCRYPTION_KEY, true).value_or("");
+    // Only files are read: anything else in their place is set aside when the tables are chosen.
+    const auto load = [](const fs::path& path) {
+        return FileUtilities::IsFileExist(path, true)
+                   ? FileUtilities::LoadFileWithPassword(path, ENCRYPTION_KEY, true).value_or("")
+                   : std::string();
+    };
+    rawPropertiesData = load(achievementPropertiesWritePath);
+    rawAchievementData = load(achievementDataWritePath);
     LoadLocalAchievementValue();
 }
 
@@ -274,7 +345,7 @@ void GameManager::SaveAchievementData()
 void GameManager::SaveAchievementValue()
 {
     const IAchievementModule* achievements = IAchievementModule::Find();
-    if (!achievements || !achievements->IsInitialized()) return;
+    if (!achievements || !achievements->HasProgressToSave()) return;
     ProfileHelper& profile = ProfileHelper::Instance();
     if (std::string dump = achievements->PropertiesDump(); !dump.empty()) {
         profile.SetAchievementPropertiesCSV(dump);
@@ -416,23 +487,67 @@ void GameManager::RefreshLocalizationData(std::function<void(const std::vector<s
 void GameManager::RefreshAchievementData(std::function<void()> onComplete,
                                          std::function<void(const std::string&)> /*onError*/)
 {
-    IAchievementModule* achievements = IAchievementModule::Find();
-    if (!rawPropertiesData.empty() && !rawAchievementData.empty()) {
-        if (achievements) achievements->Initialize(rawPropertiesData, rawAchievementData);
-    } else {
-        const Engine::Resources& resources = GetWorld().GetResources();
-        std::optional<std::string> properties = resources.LoadText(ACHIEVEMENT_PROPERTY_FILE);
-        std::optional<std::string> list = resources.LoadText(ACHIEVEMENT_FILE);
-        if (!properties || !list) {
-            Engine::Log::Warning("Can't read achievement data from resource =.=");
-        } else {
-            rawPropertiesData = std::move(*properties);
-            rawAchievementData = std::move(*list);
-            if (achievements) achievements->Initialize(rawPropertiesData, rawAchievementData);
-        }
-        SaveAchievementData();
+    // The packaged tables win over the copies in the data folder, so a newer game's tables reach a
+    // player who kept an older copy; a copy serves only when its packaged table cannot be read. A damaged
+    // copy is set aside either way. The player's progress lives in the profile and the dumps, not here.
+    const Engine::Resources& resources = GetWorld().GetResources();
+    rawPropertiesData = ChooseAchievementTable(achievementPropertiesWritePath, std::move(rawPropertiesData),
+                                               resources.LoadText(ACHIEVEMENT_PROPERTY_FILE));
+    rawAchievementData = ChooseAchievementTable(achievementDataWritePath, std::move(rawAchievementData),
+                                                resources.LoadText(ACHIEVEMENT_FILE));
+    if (rawPropertiesData.empty() || rawAchievementData.empty()) {
+        Engine::Log::Warning("Can't read achievement data from resource =.=");
+    } else if (IAchievementModule* achievements = IAchievementModule::Find()) {
+        achievements->Initialize(rawPropertiesData, rawAchievementData);
     }
+    SaveAchievementData();
     Helpers::Callback(onComplete);
+}
+
+std::string GameManager::ChooseAchievementTable(const fs::path& copyPath, std::string copy,
+                                                const std::optional<std::string>& packaged)
+{
+    std::error_code error;
+    const bool present = !copyPath.empty() && fs::symlink_status(copyPath, error).type() != fs::file_type::not_found;
+    if (present) {
+        std::optional<std::string> problem = fs::is_regular_file(copyPath, error)
+                                                 ? AchievementTableProblem(copy, packaged ? *packaged : std::string_view())
+                                                 : std::optional<std::string>("it is not a file");
+        if (problem) {
+            std::string line = "The achievement table " + copyPath.filename().string() + " is damaged (" + *problem + ")";
+            fs::path movedTo;
+            if (Engine::Files::SetAside(copyPath, &movedTo)) line += "; set aside as " + movedTo.filename().string();
+            Engine::Log::Error(line + (packaged ? ", loaded the packaged table" : ", no table loaded"));
+            return packaged.value_or("");
+        }
+    }
+    if (packaged) return *packaged;
+    return present ? std::move(copy) : std::string();
+}
+
+std::optional<std::string> GameManager::AchievementTableProblem(std::string_view table, std::string_view packaged)
+{
+    if (table.empty()) return std::string("it is empty");
+    const auto firstLine = [](std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); };
+    if (!packaged.empty() && firstLine(table) != firstLine(packaged)) return std::string("its header is not the packaged table's");
+    std::size_t columns = 0;
+    int rows = 0;
+    std::optional<std::string> problem;
+    CSVReader::LoadFromString(table, [&](int lineIndex, const std::vector<std::string>& cells) {
+        if (problem) return;
+        if (lineIndex == 0) {
+            columns = cells.size();
+            return;
+        }
+        if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return cell.empty(); })) return;
+        if (cells.size() != columns)
+            problem = "line " + std::to_string(lineIndex + 1) + " has " + std::to_string(cells.size()) + " cells, the header " +
+                      std::to_string(columns);
+        ++rows;
+    });
+    if (problem) return problem;
+    if (rows == 0) return std::string("it holds no rows");
+    return std::nullopt;
 }
 
 void GameManager::UpdateConstants(const Constants& constants)
@@ -614,6 +729,72 @@ void GameManager::RefreshStoreData(std::function<void(bool)> onComplete, std::fu
     });
 }
 
+void GameManager::RefreshRemoteData(std::function<void()> onDone)
+{
+    auto failed = [](std::string_view what) {
+        return [what](const std::string& error) { Engine::Log::Warning(std::string(what) + ": " + error); };
+    };
+    auto storeStep = [this, onDone, failed] {
+        std::shared_ptr<StoreDataModel> before = storeData;
+        RefreshStoreData([this, before, onDone](bool changed) {
+                             if (changed && before && storeData) storeData = WithServedSongs(*before, *storeData);
+                             Helpers::Callback(onDone);
+                         },
+                         [onDone, failed](const std::string& error) {
+                             failed("Store data refresh failed")(error);
+                             Helpers::Callback(onDone);
+                         });
+    };
+    auto configStep = [this, storeStep, failed] {
+        RefreshGameConfigData([storeStep](bool) { storeStep(); },
+                              [storeStep, failed](const std::string& error) {
+                                  failed("Game config refresh failed")(error);
+                                  storeStep();
+                              });
+    };
+    RefreshGameVersionsData(configStep, [configStep, failed](const std::string& error) {
+        failed("Game versions refresh failed")(error);
+        configStep();
+    });
+}
+
+bool GameManager::LoadRefreshedStoreData()
+{
+    if (!FileUtilities::IsFileExist(storedataWritePath, true) || !FileUtilities::IsFileExist(gameversionWritePath, true))
+        return false;
+    std::optional<StoreDataModel> saved =
+        FileUtilities::DeserializeObjectFromFile<StoreDataModel>(storedataWritePath, ENCRYPTION_KEY, true);
+    std::optional<GameVersionModel> versions =
+        FileUtilities::DeserializeObjectFromFile<GameVersionModel>(gameversionWritePath, ENCRYPTION_KEY, true);
+    if (!saved || !versions || saved->version != versions->store || saved->version < VersionsData().store) return false;
+
+    storeData = WithServedSongs(storeData ? *storeData : StoreDataModel{}, *saved);
+    versionsData = std::make_shared<GameVersionModel>(*versions);
+    return true;
+}
+
+std::shared_ptr<StoreDataModel> GameManager::WithServedSongs(const StoreDataModel& packaged, const StoreDataModel& served)
+{
+    auto merged = std::make_shared<StoreDataModel>();
+    auto add = [&merged](const std::shared_ptr<SongDataModel>& song) {
+        merged->listAllSongs.push_back(song);
+        if (song->type == SongItemType::Hot) merged->listHotSongs.push_back(song);
+        if (song->type == SongItemType::New) merged->listNewSongs.push_back(song);
+    };
+    for (const std::shared_ptr<SongDataModel>& song : packaged.listAllSongs)
+        if (song && song->songURL.empty()) add(song);
+    const std::size_t shipped = merged->listAllSongs.size();
+    for (const std::shared_ptr<SongDataModel>& song : served.listAllSongs) {
+        if (!song) continue;
+        const auto end = merged->listAllSongs.begin() + static_cast<std::ptrdiff_t>(shipped);
+        const bool known = std::any_of(merged->listAllSongs.begin(), end,
+                                       [&song](const auto& listed) { return listed->storeID == song->storeID; });
+        if (!known) add(song);
+    }
+    merged->version = served.version;
+    return merged;
+}
+
 // ---- platform -----------------------------------------------------------------------------------
 
 bool GameManager::isOnline() const
@@ -626,7 +807,10 @@ const std::string& GameManager::DeviceID()
 {
     if (!deviceId.empty()) return deviceId;
     const fs::path path = FileUtilities::GetWritablePath(DEVICE_ID_FILE);
-    std::optional<std::string> stored = Engine::Files::Read(path);
+    // Anything but a file in its place is set aside by the write below.
+    std::error_code error;
+    std::optional<std::string> stored =
+        fs::is_regular_file(path, error) ? Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES) : std::nullopt;
     if (stored) {
         while (!stored->empty() && std::isspace(static_cast<unsigned char>(stored->back()))) stored->pop_back();
         if (IsInstallationId(*stored)) return deviceId = *stored;

@@ -140,6 +140,12 @@ public:
     bool SaveStoreData();
     bool SaveGameVersionsData();
 
+    // True while the last write of the profile or of the game state failed. A failed write is retried
+    // every RETRY_SAVE_SECONDS of game time until it goes through; the app reports what is still unsaved
+    // when it closes.
+    bool HasUnsavedData() const;
+    static constexpr float RETRY_SAVE_SECONDS = 1.0f;
+
     // The app went to the background or came back, or is closing: saves the profile twice (as the
     // pause handler always has) when it is loaded.
     void OnApplicationPause(bool paused);
@@ -153,7 +159,12 @@ public:
     std::optional<std::vector<std::uint8_t>> LocalizationData() const;
     void RefreshLocalizationData(std::function<void(const std::vector<std::uint8_t>&)> onComplete,
                                  std::function<void(const std::string&)> onError);
+    // Builds the achievement module from the packaged tables (a copy in the data folder only when the
+    // packaged one is missing) and keeps copies of them in the data folder.
     void RefreshAchievementData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
+    // Why `table` is not a usable achievement table: empty, a header other than `packaged`'s (when
+    // given), a row whose cell count is not the header's, or no rows. Nothing when it is usable.
+    static std::optional<std::string> AchievementTableProblem(std::string_view table, std::string_view packaged);
 
     // Applies the link constants one second (game time) from now: the four switches, the advert
     // interval of the configuration and the check method.
@@ -174,6 +185,20 @@ public:
     void RefreshGameVersionsData(std::function<void()> onComplete, std::function<void(const std::string&)> onError);
     void RefreshGameConfigData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
     void RefreshStoreData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError);
+    // The three refreshes in turn (versions, configuration, catalogue); `onDone` runs once after the last,
+    // whatever each of them reported (a failure is logged and keeps the record in force). A new catalogue
+    // from the server adds its songs to the packaged ones: the game keeps every song it ships, and a
+    // served song of the same store id as a packaged one is left out.
+    void RefreshRemoteData(std::function<void()> onDone);
+    // The catalogue of the last remote refresh, read back from the data folder: its songs are added to the
+    // packaged catalogue as a refresh adds them, and its data versions
+    // replace the packaged ones, so a refresh with nothing new is skipped and those songs stay listed when
+    // the server cannot be reached. False (nothing changed) when there is no usable stored copy, or it is
+    // older than the packaged catalogue.
+    bool LoadRefreshedStoreData();
+    // `packaged`'s songs without a songURL, then those of `served` whose store id is not among them, with
+    // `served`'s version.
+    static std::shared_ptr<StoreDataModel> WithServedSongs(const StoreDataModel& packaged, const StoreDataModel& served);
 
     // ---- platform -------------------------------------------------------------------------------
     // Any network reachability.
@@ -195,7 +220,13 @@ private:
     // GET with the download time-out; `onDone` runs on the main thread unless this manager is gone.
     void Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone);
     Engine::Routine C_UpdateConstants(Constants constants);
+    void RetryFailedSaves();
+    Engine::Routine C_RetryFailedSaves();
     std::filesystem::path WritablePath(std::string_view name) const;
+    // The table to use: `packaged` when there is one, else the copy read from `copyPath`; a damaged copy
+    // is set aside (one error line).
+    static std::string ChooseAchievementTable(const std::filesystem::path& copyPath, std::string copy,
+                                              const std::optional<std::string>& packaged);
 
     std::string deviceId;
     std::string currentFontResource;
@@ -205,6 +236,9 @@ private:
     std::shared_ptr<bool> liveToken;  // held weakly by download callbacks
     std::shared_ptr<Utils::Message> msgGameDataChanged;
     bool initialized = false;
+    bool userDataUnsaved = false;
+    bool gameStateUnsaved = false;
+    bool retrying = false;
 };
 
 } // namespace Kesto::Orvane

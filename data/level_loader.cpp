@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/asset_downloader.h"
+#include "data/content_server.h"
 #include "data/own_song_id.h"
 #include "engine/main_thread_queue.h"
 #include "engine/world.h"
@@ -12,6 +13,11 @@
 #include "song/midi_parser.h"
 
 namespace Kesto::Orvane {
+
+std::string LevelLoader::SongFileUrl(const std::string& songURL)
+{
+    return !songURL.empty() && songURL.front() == '/' ? ContentServer::Url(songURL) : songURL;
+}
 
 LevelLoader::LevelLoader() : self(std::make_shared<LevelLoader*>(this)) {}
 
@@ -65,7 +71,7 @@ void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songDa
         levelData->playbackData = std::make_shared<NoteList>(std::move(playback->second));
         (*loader)->OnSongParsed.Emit(true, levelData);
     };
-    AssetDownloader::Instance().DownloadAndCacheAsset(songData->songURL, songData->version, std::move(progress),
+    AssetDownloader::Instance().DownloadAndCacheAsset(SongFileUrl(songData->songURL), songData->version, std::move(progress),
                                                       std::move(fail), std::move(finished), true, TIMEOUT,
                                                       std::move(check));
 }

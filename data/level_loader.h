@@ -27,6 +27,10 @@ public:
 
     void Initialize() {}
 
+    // The address a songURL names: one that starts with '/' is a path on the content server
+    // (data/content_server.h), anything else is used as it stands.
+    static std::string SongFileUrl(const std::string& songURL);
+
     // Starts loading `songData` (its songURL at its version). Exactly one of OnDownloadSongError and
     // OnSongParsed follows, on a later frame; OnDownloadSongProgress reports on the way.
     void DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songData);

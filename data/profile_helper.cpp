@@ -1,5 +1,7 @@
 #include "data/profile_helper.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "data/achievement_module.h"
@@ -45,6 +47,7 @@ void ProfileHelper::DeserializeUserData(std::string_view json)
         rawUserData = PrepareNewUserData();
     } else if (std::optional<UserDataModel> parsed = ParseUserDataModel(json)) {
         rawUserData = std::move(parsed);
+        KeepCountersInRange(*rawUserData);
     } else {
         Engine::Log::Error("Could not de-serialize user data...");
     }
@@ -80,13 +83,21 @@ void ProfileHelper::IncreaseDataVersion()
 {
     if (!rawUserData) return;
     rawUserData->lastsyncDevice = currentDevice;
-    rawUserData->dataVersion += 1;
+    if (rawUserData->dataVersion < std::numeric_limits<std::int32_t>::max()) rawUserData->dataVersion += 1;
+}
+
+void ProfileHelper::KeepCountersInRange(UserDataModel& data)
+{
+    data.life = std::clamp(data.life, 0, MAX_COUNT);
+    data.diamond = std::clamp(data.diamond, 0, MAX_COUNT);
+    data.dataVersion = std::max(data.dataVersion, 0);
 }
 
 void ProfileHelper::SaveLocalUserData()
 {
     if (!rawUserData) return;
-    if (const IAchievementModule* achievements = IAchievementModule::Find(); achievements && achievements->IsInitialized()) {
+    // Until the saved progress is restored the module holds starting values: the profile keeps its dumps.
+    if (const IAchievementModule* achievements = IAchievementModule::Find(); achievements && achievements->HasProgressToSave()) {
         rawUserData->achievementPropertiesValueCSV = achievements->PropertiesDump();
         rawUserData->achievementUnlockedAndClaimedCSV = achievements->UnlockedAndClaimedDump();
     }
@@ -136,6 +147,7 @@ void ProfileHelper::SetCurrentLife(std::int32_t value)
 {
     if (!isInit || !rawUserData) return;
     oldLife = rawUserData->life;
+    value = std::clamp(value, 0, MAX_COUNT);
     rawUserData->life = value;
     if (oldLife == value) return;
     isUserDatachanged = true;
@@ -151,6 +163,7 @@ void ProfileHelper::SetCurrentDiamond(std::int32_t value)
 {
     if (!isInit || !rawUserData) return;
     oldDiamond = rawUserData->diamond;
+    value = std::clamp(value, 0, MAX_COUNT);
     rawUserData->diamond = value;
     if (oldDiamond == value) return;
     // A run writes its diamonds with its results; anywhere else a change is written at once.

@@ -59,6 +59,9 @@ public:
     // The scene in which diamond changes are not written at once (the run writes at its end).
     static constexpr const char* MAIN_GAME_SCENE = "MainGame";
     static constexpr std::int32_t NEW_PLAYER_DIAMONDS = 20;
+    // Lives and diamonds stay within 0..MAX_COUNT (a loaded profile is clamped, so is every change):
+    // far above anything earned, and far enough below the int range that adding a reward cannot wrap.
+    static constexpr std::int32_t MAX_COUNT = 1'000'000'000;
 
     ProfileHelper();
     ~ProfileHelper() override;
@@ -70,7 +73,7 @@ public:
     void InitializeUserData(std::function<void(bool)> onCompleted = {});
 
     // Empty text: a new profile. Unparsable text: logs "Could not de-serialize user data..." and keeps
-    // the profile unchanged.
+    // the profile unchanged. A loaded profile's counters are brought into range (KeepCountersInRange).
     void DeserializeUserData(std::string_view json);
     UserDataModel PrepareNewUserData() const;
     // nullopt for text that is not a profile; empty text gives a record with an empty high-score list.
@@ -79,7 +82,10 @@ public:
     std::string SerializedUserData() const;
     static std::string GetJSONString(const UserDataModel& data);
 
+    // Raises dataVersion by one; it stays at the int maximum once there.
     void IncreaseDataVersion();
+    // Lives and diamonds into 0..MAX_COUNT, a negative dataVersion to 0.
+    static void KeepCountersInRange(UserDataModel& data);
     // Takes the achievement dumps into the profile, raises dataVersion and writes the user data file.
     void SaveLocalUserData();
     // With a profile: clears isUserDatachanged and saves; without: one warning, nothing written.
@@ -97,7 +103,7 @@ public:
     const UserDataModel* RawUserData() const { return rawUserData ? &*rawUserData : nullptr; }
     void SetRawUserData(std::optional<UserDataModel> data);
 
-    // Lives and diamonds (no clamping). A change announces LifeChanged / DiamondChanged; a diamond change
+    // Lives and diamonds, clamped to 0..MAX_COUNT. A change announces LifeChanged / DiamondChanged; a diamond change
     // outside the play scene also writes the profile at once.
     std::int32_t CurrentLife() const;
     void SetCurrentLife(std::int32_t value);

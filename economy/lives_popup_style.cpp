@@ -10,12 +10,12 @@
 #include "economy/lives_popup.h"
 #include "economy/lucky_spin.h"
 #include "engine/log.h"
-#include "flow/project_constants.h"
-#include "flow/scene_manager.h"
+#include "ui/project_constants.h"
 #include "engine/world.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/navigator.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane::EconomyUi {
@@ -270,7 +270,12 @@ void OpenPopup(std::string_view scene, Ui::SceneData data)
         Engine::Log::Error("No scene identifier for popup \"" + std::string(scene) + "\".");
         return;
     }
-    SceneManager::Instance().OpenPopup(id, std::move(data));
+    Ui::INavigator* navigator = Ui::INavigator::Current();
+    if (!navigator) {
+        Engine::Log::Error("No navigation to open popup \"" + std::string(scene) + "\".");
+        return;
+    }
+    navigator->OpenPopup(id, std::move(data));
 }
 
 } // namespace Kesto::Orvane::EconomyUi

@@ -382,21 +382,12 @@ void WheelManager::OnClickFreeSpin()
 void WheelManager::OnClickAdsSpin()
 {
     if (!spin || spin->spinning) return;
-    std::weak_ptr<bool> weak = alive;
-    auto onComplete = [this, weak](bool completed) {
-        if (weak.lock()) HandleAdResult(completed);
-    };
-    if (IRewardedVideoSource* videos = IRewardedVideoSource::Find()) {
-        videos->ShowRewardedVideo(std::move(onComplete));
-        return;
-    }
-    Utils::Advertisements& adverts = Utils::Advertisements::Instance();
-    if (!adverts.IsRewardVideoAvailable()) {
+    const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] { HandleAdResult(true); });
+    if (shown == Utils::VideoUnavailable::NoNetwork) Utils::AdHelper::Instance().onNetworkError.Emit();
+    if (shown == Utils::VideoUnavailable::NoVideo) {
         Engine::Log::Info("No rewarded video to unlock a spin.");
         Utils::AdHelper::Instance().onNoVideo.Emit();
-        return;
     }
-    adverts.ShowRewardedVideo(std::move(onComplete));
 }
 
 void WheelManager::HandleAdResult(bool completed)

@@ -17,6 +17,7 @@
 #include "engine/routine.h"
 #include "engine/signal.h"
 #include "engine/world.h"
+#include "services/rewarded_video.h"
 #include "ui/scene_controller.h"
 
 namespace Ui {
@@ -51,19 +52,9 @@ struct RewardSpinItem {
 
 // ---- rewarded videos ----------------------------------------------------------------------------
 
-// Where the wheel asks for a rewarded video when one is registered in the world's services
-// (World::Services().Register<IRewardedVideoSource>: other platforms, tests); otherwise the game's
-// Advertisements shows it, and with no video ready AdHelper's onNoVideo tells the menu.
-class IRewardedVideoSource {
-public:
-    virtual ~IRewardedVideoSource() = default;
-    // `onComplete(true)` only for a video watched to its end.
-    virtual void ShowRewardedVideo(std::function<void(bool)> onComplete) = 0;
-    static IRewardedVideoSource* Find() {
-        Engine::World* world = Engine::World::TryCurrent();
-        return world ? world->Services().Find<IRewardedVideoSource>() : nullptr;
-    }
-};
+// The wheel's rewarded videos come through the game's rewarded-video gate (services/rewarded_video.h),
+// which a platform or a test can give its own IRewardedVideoSource.
+using Kesto::Utils::IRewardedVideoSource;
 
 // ---- Chunk --------------------------------------------------------------------------------------
 
@@ -191,7 +182,6 @@ public:
     void ClosePanel();
 
 private:
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 void BuildSpinWheel(Engine::Node& sceneRoot);

@@ -14,6 +14,7 @@
 #include "engine/routine.h"
 #include "engine/world.h"
 #include "services/adverts.h"
+#include "services/rewarded_video.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/panel.h"
@@ -33,11 +34,11 @@ constexpr float CARD_W = 250.0f;  // an item's card at full size (a 270 cell wit
 constexpr float CARD_H = 440.0f;
 
 ThemeVideoSource GameVideos() {
-    return {[] { return Kesto::Orvane::GameManager::Instance().isOnline(); },
-            [] { return Kesto::Utils::Advertisements::Instance().IsRewardVideoAvailable(); },
-            [](std::function<void(bool)> onComplete) {
-                Kesto::Utils::Advertisements::Instance().ShowRewardedVideo(std::move(onComplete));
-            }};
+    using Kesto::Utils::VideoUnavailable;
+    namespace RewardedVideo = Kesto::Utils::RewardedVideo;
+    return {[] { return RewardedVideo::Unavailable() != VideoUnavailable::NoNetwork; },
+            [] { return RewardedVideo::Unavailable() == VideoUnavailable::None; },
+            [](std::function<void(bool)> onFinished) { RewardedVideo::Play(std::move(onFinished)); }};
 }
 
 Engine::TextureInfo ThemeTexture(Engine::World& world, const std::string& path) {

@@ -19,8 +19,8 @@ class ScrollView;
 class ThemeFishEyeView;
 class ThemeItemView;
 
-// Where the carousel asks about the network and rewarded videos; by default the game's reachability
-// and Advertisements. `show` calls back with true only for a video watched to its end.
+// Where the carousel asks about the network and rewarded videos; by default the game's rewarded-video
+// gate. `show` calls back with true only for a video watched to its end.
 struct ThemeVideoSource {
     std::function<bool()> isOnline;
     std::function<bool()> isAvailable;

@@ -7,6 +7,7 @@
 #include "engine/routine.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
+#include "services/rewarded_video.h"
 
 namespace {
 
@@ -125,12 +126,8 @@ void ThemeItemView::ThemeAdsUnlock() {
         carousel->ShowPanel(carousel->panelNoVideo);
         return;
     }
-    Engine::NodeId self = GetNode().Id();
-    Engine::World* world = &GetWorld();
-    videos.show([this, self, world](bool completed) {
-        if (world->Find(self) == nullptr) return;  // the carousel closed during the video
-        CompleteMethode(completed);
-    });
+    // Paid only while this item is still there: the carousel may close during the video.
+    videos.show(Kesto::Utils::RewardedVideo::OnFinished(GetNode().Id(), [this] { CompleteMethode(true); }));
 }
 
 void ThemeItemView::CompleteMethode(bool completed) {

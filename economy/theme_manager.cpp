@@ -67,6 +67,11 @@ Engine::TextureInfo& ThemeSprites::Tile(std::size_t i) {
     return *fields[i];
 }
 
+ThemeManager::ThemeManager() : lookWorld(&Engine::World::Current()) {
+    lookWorld->Services().Register<Ui::ThemeLook>(this);
+}
+ThemeManager::~ThemeManager() { lookWorld->Services().Unregister<Ui::ThemeLook>(this); }
+
 void ThemeManager::OnEnable() { GetResourceTheme(currentTheme); }
 
 void ThemeManager::GetResourceTheme(int themeIndex) {

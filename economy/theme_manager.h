@@ -19,8 +19,7 @@
 #include "engine/node.h"
 #include "engine/service.h"
 #include "engine/signal.h"
-
-enum class ThemeDecoration { None, Notes, Cat, Unicorn, Space, Snow };
+#include "ui/theme_look.h"
 
 // The tile sprite names of a theme folder, in the order of ThemeSprites' fields.
 inline constexpr std::array<const char*, 13> THEME_TILE_SPRITES = {
@@ -63,43 +62,28 @@ struct ThemeItemState {
     bool isThisThemeUnlock = false;  // available now
 };
 
-class ThemeManager : public Engine::Service<ThemeManager> {
+class ThemeManager : public Engine::Service<ThemeManager>, public Ui::ThemeLook {
 public:
+    // Registers as the world's look.
+    ThemeManager();
+    ~ThemeManager() override;
+
     // Loads currentTheme.
     void OnEnable() override;
 
-    // Loads theme `themeIndex`'s resources (once) and makes them the current sprites below.
+    // Loads theme `themeIndex`'s resources (once) and makes them the current sprites of the look.
     void GetResourceTheme(int themeIndex);
     // With at least one OnThemeChange listener: GetResourceTheme, then OnThemeChange(themeIndex).
     // With none: nothing at all.
     void ChangeTheme(int themeIndex);
     void ShowThemeDemo(int themeIndex);
 
-    // Raised with the theme index after its sprites became current; tile views subscribe while shown.
-    Engine::Signal<int> OnThemeChange;
-
     // Whether the start tile must refuse to start: the shared item is not available, no theme is
     // applied (isThemeUnlock false), and the item is a video theme other than theme 0.
-    bool IsPreviewedThemeLocked() const;
-    // Shows the theme-locked label (themelb) for `seconds`.
-    void ShowThemeLockedLabel(float seconds = 1.0f);
+    bool IsPreviewedThemeLocked() const override;
+    void ShowThemeLockedLabel(float seconds = 1.0f) override;
     bool IsThemeLockedLabelShown() const { return themeLockedShown; }
-    // The label node the play screen made for themelb; shown and hidden by ShowThemeLockedLabel.
-    Engine::NodeId themelb;
 
-    // Current sprites (the tile views read these).
-    Engine::TextureInfo longtile_body, longtile_body2, longtile_click_anim, longtile_click_blink_point,
-        longtile_click_body, longtile_click_head_clicked, longtile_click_head, longtile_click_head1,
-        longtile_click_head2, longtile_head_43, longtile_head, tile;
-    Engine::TextureInfo noteStart;              // the start tile's sprite ("tile_start")
-    Engine::TextureInfo bgMain;                 // mirrors bg1
-    Engine::TextureInfo bg1, bg2, bg3, bg4, bg5;
-    ThemeDecoration decoration = ThemeDecoration::Notes;
-    // The current decoration's pictures; only the shown decoration's are set, the others are id 0.
-    Engine::TextureInfo notes, cat, unicorn, snow, snowFar;
-    std::array<Engine::TextureInfo, 4> space;   // the space animation's frames, in order
-    bool spaceAnimationPlaying = false;
-    float spaceAnimationTime = 0.0f;            // normalised start time of the space animation
     const ThemeResourcePaths& CurrentPaths() const { return currentPaths; }
 
     int currentTheme = 0;
@@ -126,4 +110,5 @@ private:
     Engine::RoutineHandle lockedLabelRoutine;
     bool themeLockedShown = false;
     int loads = 0;
+    Engine::World* lookWorld;  // where this manager is registered as the look
 };

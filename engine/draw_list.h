@@ -21,6 +21,7 @@ struct Vertex {
     Vec2 position;
     Color color;
     Vec2 uv;
+    bool operator==(const Vertex&) const = default;
 };
 
 enum class TextAlign : std::uint8_t { Left, Center, Right };
@@ -38,6 +39,7 @@ struct DrawCommand {
     Color color;
     TextAlign align = TextAlign::Left;
     Rect rect;                      // Text: layout box (wraps at rect.w when > 0); Clip: clip rectangle
+    bool operator==(const DrawCommand&) const = default;
 };
 
 class DrawList {
@@ -58,6 +60,8 @@ public:
         return std::string_view(textBuffer).substr(command.textOffset, command.textLength);
     }
     Color clearColor = Color::Black();
+    // The same frame: the same commands, geometry, text and clear colour (a renderer may skip drawing it).
+    bool operator==(const DrawList&) const = default;
 
 private:
     std::vector<DrawCommand> commands;

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -95,6 +97,30 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
 #endif
 }
 
+// SetAside with the save lock held.
+bool SetAsideLocked(const fs::path& path, fs::path* movedTo) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        LogFailure("set aside", path, errno);
+        return false;
+    }
+    const std::string base = path.string() + ".bad";
+    for (int n = 0; n < 10000; ++n) {
+        const fs::path candidate = n == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(n));
+        const int error = RenameNoReplace(path, candidate);
+        if (error == 0) {
+            if (movedTo) *movedTo = candidate;
+            return true;
+        }
+        if (error != EEXIST) {
+            LogFailure("set aside", path, error);
+            return false;
+        }
+    }
+    LogFailure("set aside", path, EEXIST);
+    return false;
+}
+
 } // namespace
 
 bool WriteAtomic(const fs::path& path, std::string_view bytes) {
@@ -105,6 +131,13 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes) {
     if (ec) {
         LogFailure("create the folder", folder, ec.value());
         return false;
+    }
+    // A folder where the file belongs would fail this save and every later one: moved out of the way.
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        fs::path movedTo;
+        if (!SetAsideLocked(path, &movedTo)) return false;
+        Log::Error("Files: " + path.string() + " was a folder, not a file; set aside as " + movedTo.filename().string());
     }
     // A hidden name beside the file: ".name.tmp".
     std::string tempName(1, '.');
@@ -144,6 +177,10 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes) {
 }
 
 std::optional<std::string> Read(const fs::path& path) {
+    return Read(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> Read(const fs::path& path, std::size_t maxBytes) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.Valid()) {
         if (errno != ENOENT) LogFailure("read", path, errno);
@@ -158,6 +195,11 @@ std::optional<std::string> Read(const fs::path& path) {
         LogFailure("read", path, EISDIR);
         return std::nullopt;
     }
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        Log::Error("Files: cannot read " + path.string() + ": it holds " + std::to_string(info.st_size) +
+                   " bytes, more than the " + std::to_string(maxBytes) + " a data file may hold");
+        return std::nullopt;
+    }
     std::string content;
     if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
@@ -169,6 +211,11 @@ std::optional<std::string> Read(const fs::path& path) {
             return std::nullopt;
         }
         if (got == 0) break;
+        if (content.size() + static_cast<std::size_t>(got) > maxBytes) {
+            Log::Error("Files: cannot read " + path.string() + ": it holds more than the " + std::to_string(maxBytes) +
+                       " bytes a data file may hold");
+            return std::nullopt;
+        }
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
@@ -176,26 +223,7 @@ std::optional<std::string> Read(const fs::path& path) {
 
 bool SetAside(const fs::path& path, fs::path* movedTo) {
     std::lock_guard lock(SaveMutex());
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        LogFailure("set aside", path, errno);
-        return false;
-    }
-    const std::string base = path.string() + ".bad";
-    for (int n = 0; n < 10000; ++n) {
-        const fs::path candidate = n == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(n));
-        const int error = RenameNoReplace(path, candidate);
-        if (error == 0) {
-            if (movedTo) *movedTo = candidate;
-            return true;
-        }
-        if (error != EEXIST) {
-            LogFailure("set aside", path, error);
-            return false;
-        }
-    }
-    LogFailure("set aside", path, EEXIST);
-    return false;
+    return SetAsideLocked(path, movedTo);
 }
 
 bool EnsureFolder(const fs::path& folder) {

@@ -2,6 +2,7 @@
 // File operations of the game. Every save goes through WriteAtomic, so a crash or power loss during a save
 // leaves either the old file or the new one, never a torn mix. One process owns a data folder at a time.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,11 +12,21 @@ namespace Engine::Files {
 
 // Replaces `path` with `bytes`: writes a temporary file in the same folder (".<name>.tmp"), flushes it
 // to the disk (fsync), renames it over the target and fsyncs the folder. Creates missing parent folders.
-// On failure: one error log line, false, the target untouched and the temporary removed. Thread-safe.
+// A folder standing where the file belongs is set aside first (see SetAside; one error line), so it
+// cannot block every later save. On failure: one error log line, false, the target untouched and the
+// temporary removed. Thread-safe.
 bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole file, or nullopt when it is missing (silently) or cannot be read (one error line).
 std::optional<std::string> Read(const std::filesystem::path& path);
+
+// The largest data file of the game's own (profile, settings, records) that is read; a larger one is
+// damage, not data.
+constexpr std::size_t MAX_DATA_FILE_BYTES = std::size_t{16} << 20;
+
+// As Read, but a file larger than `maxBytes` is refused before anything is read: nullopt and one error
+// line naming the file and its size.
+std::optional<std::string> Read(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Moves a bad file out of the way so it is kept for inspection and never overwritten: renamed to
 // "<name>.bad", or "<name>.bad.1", "<name>.bad.2", ... when those exist. True when moved; the new

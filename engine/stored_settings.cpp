@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/files.h"
 #include "engine/json.h"
@@ -14,25 +15,72 @@ StoredSettings::StoredSettings(std::filesystem::path dataFolder) : filePath(std:
     Load();
 }
 
-void StoredSettings::Load() {
-    std::optional<std::string> text = Files::Read(filePath);
+namespace {
+
+// The settings document of `text`, or why there is none.
+std::optional<Json::Value> ParseDocument(const std::optional<std::string>& text, std::string& problem) {
     if (!text) {
-        // Present but unreadable (Read logged why): moved aside, so the next save neither fails on it
-        // nor destroys it.
-        std::error_code ec;
-        if (std::filesystem::symlink_status(filePath, ec).type() != std::filesystem::file_type::not_found && !ec)
-            Files::SetAside(filePath);
-        return;
+        problem = "it cannot be read";
+        return std::nullopt;
     }
     std::optional<Json::Value> document = Json::Parse(*text);
     if (!document || !document->is_object()) {
-        std::filesystem::path movedTo;
-        const bool kept = Files::SetAside(filePath, &movedTo);
-        Log::Error("StoredSettings: " + filePath.string() + " cannot be read; starting from defaults" +
-                   (kept ? ", the file was kept as " + movedTo.filename().string() : std::string()));
+        problem = text->empty() ? "it is empty" : "it is not a settings object";
+        return std::nullopt;
+    }
+    return document;
+}
+
+std::filesystem::path PreviousCopyOf(const std::filesystem::path& path) {
+    return std::filesystem::path(path.string() + StoredSettings::PREVIOUS_COPY_SUFFIX);
+}
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
+void StoredSettings::Load() {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(filePath, ec).type() == std::filesystem::file_type::not_found) {
+        // A first start, or a save that was never completed: the previous copy, when there is one.
+        if (IsFile(PreviousCopyOf(filePath))) {
+            std::string problem;
+            if (std::optional<Json::Value> kept = ParseDocument(Files::Read(PreviousCopyOf(filePath), Files::MAX_DATA_FILE_BYTES), problem)) {
+                Log::Warning("StoredSettings: loaded the previous copy " + PreviousCopyOf(filePath).filename().string());
+                Take(*kept);
+            }
+        }
         return;
     }
-    for (auto it = document->begin(); it != document->end(); ++it) {
+    std::string problem;
+    std::optional<Json::Value> document;
+    if (!IsFile(filePath)) problem = "it is not a file";
+    else document = ParseDocument(Files::Read(filePath, Files::MAX_DATA_FILE_BYTES), problem);
+    if (document) {
+        Take(*document);
+        return;
+    }
+    // Damaged: moved aside, so the next save neither fails on it nor destroys it, and told in one line.
+    std::string line = "StoredSettings: " + filePath.filename().string() + " is damaged (" + problem + ")";
+    std::filesystem::path movedTo;
+    if (Files::SetAside(filePath, &movedTo)) line += "; set aside as " + movedTo.filename().string();
+    const std::filesystem::path previous = PreviousCopyOf(filePath);
+    std::string previousProblem;
+    std::optional<Json::Value> kept =
+        IsFile(previous) ? ParseDocument(Files::Read(previous, Files::MAX_DATA_FILE_BYTES), previousProblem) : std::nullopt;
+    if (kept) {
+        Log::Error(line + ", loaded " + previous.filename().string());
+        Take(*kept);
+    } else {
+        Log::Error(line + ", starting from defaults");
+    }
+}
+
+void StoredSettings::Take(const Json::Value& document) {
+    for (auto it = document.begin(); it != document.end(); ++it) {
         const Json::Value& value = *it;
         if (value.is_number_unsigned()) {
             const auto u = value.get<std::uint64_t>();
@@ -79,6 +127,7 @@ int StoredSettings::GetInt(std::string_view key, int defaultValue) const {
     auto it = values.find(key);
     if (it == values.end()) return defaultValue;
     if (const int* value = std::get_if<int>(&it->second)) return *value;
+    WarnWrongType(key, "a whole number");
     return defaultValue;
 }
 
@@ -88,6 +137,7 @@ float StoredSettings::GetFloat(std::string_view key, float defaultValue) const {
     if (it == values.end()) return defaultValue;
     if (const float* value = std::get_if<float>(&it->second)) return *value;
     if (const int* value = std::get_if<int>(&it->second)) return static_cast<float>(*value);
+    WarnWrongType(key, "a number");
     return defaultValue;
 }
 
@@ -96,6 +146,7 @@ std::string StoredSettings::GetString(std::string_view key, std::string_view def
     auto it = values.find(key);
     if (it != values.end()) {
         if (const std::string* value = std::get_if<std::string>(&it->second)) return *value;
+        WarnWrongType(key, "a text");
     }
     return std::string(defaultValue);
 }
@@ -156,10 +207,25 @@ bool StoredSettings::Save() {
         text = Json::Dump(document);
         dirty = false;
     }
+    // The copy being replaced is kept as the previous one when it is sound and differs.
+    if (IsFile(filePath)) {
+        const std::optional<std::string> current = Files::Read(filePath, Files::MAX_DATA_FILE_BYTES);
+        std::string problem;
+        if (current && *current != text && ParseDocument(current, problem)) {
+            const std::filesystem::path previous = PreviousCopyOf(filePath);
+            const std::optional<std::string> kept = IsFile(previous) ? Files::Read(previous, Files::MAX_DATA_FILE_BYTES) : std::nullopt;
+            if (!kept || *kept != *current) Files::WriteAtomic(previous, *current);
+        }
+    }
     if (Files::WriteAtomic(filePath, text)) return true;
     std::lock_guard lock(mutex);
     dirty = true;
     return false;
+}
+
+void StoredSettings::WarnWrongType(std::string_view key, std::string_view wanted) const {
+    if (!warnedKeys.emplace(key).second) return;
+    Log::Warning("StoredSettings: \"" + std::string(key) + "\" is not " + std::string(wanted) + "; using the default");
 }
 
 bool StoredSettings::HasUnsavedChanges() const {

@@ -9,22 +9,27 @@
 // Types: each key holds one type, the one it was last set with. Reading with another type:
 //   - an int key read with GetFloat gives the int converted to float;
 //   - any other mismatch (a float read as int, a text read as a number, a number read as text) gives the
-//     default, as for a missing key; nothing is truncated or parsed behind the caller's back.
+//     default, as for a missing key, with one warning line per key; nothing is truncated or parsed
+//     behind the caller's back.
 //
-// A settings file that cannot be parsed (or is not an object) is set aside as "settings.json.bad"
-// (".bad.1", ... when that exists; never overwritten), one error line is logged and the store starts
-// empty, so the defaults apply. A settings file that exists but cannot be read at all (a folder in its
-// place, no permission) is set aside the same way, after the read's own error line. An entry of an unsupported kind (null, bool, array, object, an integer
+// Every save keeps the file it replaces as "settings.json.prev" when that one was sound. A settings file
+// that cannot be parsed (or is not an object, is larger than a data file may be, or is not a file at
+// all) is set aside as "settings.json.bad" (".bad.1", ... when that exists; never overwritten) and the
+// previous copy loads; without a sound one the store starts empty, so the defaults apply. Either way one
+// error line names the file, what was wrong, where it went and what was loaded. An entry of an unsupported kind (null, bool, array, object, an integer
 // outside the int range) is dropped with one warning line. Thread-safe.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "engine/json.h"
 
 namespace Engine {
 
@@ -58,10 +63,13 @@ public:
     const std::filesystem::path& FilePath() const { return filePath; }
 
     static constexpr const char* FILE_NAME = "settings.json";
+    static constexpr const char* PREVIOUS_COPY_SUFFIX = ".prev";
 
 private:
     using Stored = std::variant<int, float, std::string>;
     void Load();
+    void Take(const Json::Value& document);
+    void WarnWrongType(std::string_view key, std::string_view wanted) const;
     std::map<std::string, Stored, std::less<>>::iterator Put(std::string_view key, Stored value);
 
     std::filesystem::path filePath;
@@ -70,6 +78,7 @@ private:
     std::map<std::string, Stored, std::less<>> values;
     std::vector<std::string> order;  // keys in first-set order, for a stable file
     bool dirty = false;
+    mutable std::set<std::string, std::less<>> warnedKeys;  // keys read with a type they do not hold
 };
 
 } // namespace Engine

@@ -17,6 +17,7 @@
 #include "services/adverts.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "services/rewarded_video.h"
 #include "ui/button.h"
 #include "ui/label.h"
 
@@ -80,7 +81,7 @@ void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
     popup.subscriptions.push_back(popup.finishButton->onClick.Subscribe([self] { self->FinishGame(); }));
 }
 
-ContinuePopUpController::ContinuePopUpController() : self(std::make_shared<ContinuePopUpController*>(this)) {}
+ContinuePopUpController::ContinuePopUpController() = default;
 ContinuePopUpController::~ContinuePopUpController() = default;
 
 void ContinuePopUpController::OnShown() {
@@ -151,28 +152,15 @@ void ContinuePopUpController::ContinueGame() {
 
 void ContinuePopUpController::OnContinueByVideoClicked() {
     if (closed) return;
-    Utils::Advertisements& ads = Utils::Advertisements::Instance();
-    if (!GameManager::Instance().isOnline()) {
-        ShowNotice(noInternetPanel);
-        return;
-    }
-    if (!ads.IsRewardVideoAvailable()) {
-        ShowNotice(noVideoPanel);
-        return;
-    }
-    std::weak_ptr<ContinuePopUpController*> alive = self;
-    ads.ShowRewardedVideo([alive](bool completed) {
-        const auto live = alive.lock();
-        if (!completed) {
-            Engine::Log::Info("Video closed");
-            return;
-        }
+    const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] {
         // The offer may have run out while the video played: the run has then ended for good.
-        if (!live || (*live)->closed) return;
+        if (closed) return;
         Utils::AnalyticsHelper::Instance().LogClickItem("Continue Game By Video");
-        (*live)->countdown->StopCountdown();
-        (*live)->Resume();
+        countdown->StopCountdown();
+        Resume();
     });
+    if (shown == Utils::VideoUnavailable::NoNetwork) ShowNotice(noInternetPanel);
+    if (shown == Utils::VideoUnavailable::NoVideo) ShowNotice(noVideoPanel);
 }
 
 void ContinuePopUpController::Resume() {

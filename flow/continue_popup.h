@@ -76,7 +76,6 @@ private:
     void Resume();
     void SetFieldTouchable(bool touchable);
 
-    std::shared_ptr<ContinuePopUpController*> self;  // video callbacks hold it weakly
     std::vector<Engine::Subscription> subscriptions;
     Engine::RoutineHandle noticeRoutine[2];
     bool closed = false;

@@ -16,6 +16,7 @@
 #include "engine/resources.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
+#include "flow/pause_popup.h"
 #include "flow/result_scene_records.h"
 #include "flow/run_outcome.h"
 #include "flow/scene_manager.h"
@@ -30,6 +31,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/panel.h"
+#include "ui/screen_manager.h"
 
 namespace Kesto::Orvane {
 
@@ -60,7 +62,12 @@ void MainGameSceneController::OnShown() {
     subscriptions.push_back(
         levelLoader->OnDownloadSongError.Subscribe([this](const std::string& message) { OnSongDownloadError(message); }));
     subscriptions.push_back(levelLoader->OnDownloadSongProgress.Subscribe([this](float p) { OnSongDownloading(p); }));
-    if (gamelogic) subscriptions.push_back(gamelogic->OnGameOver.Subscribe([this] { OnGameOver(); }));
+    if (gamelogic) {
+        subscriptions.push_back(gamelogic->OnGameOver.Subscribe([this] { OnGameOver(); }));
+        subscriptions.push_back(gamelogic->OnPaused.Subscribe([this] { OpenPauseMenu(); }));
+        gamelogic->pauseMenu = true;
+    }
+    pauseMenuOpen = false;
     if (backButton) subscriptions.push_back(backButton->onClick.Subscribe([this] { OnHomeButtonClicked(); }));
     if (themesButton) subscriptions.push_back(themesButton->onClick.Subscribe([this] { OpenThemes(); }));
 
@@ -79,7 +86,10 @@ void MainGameSceneController::OnShown() {
     if (ads.IsBannerOnScreen()) ads.HideBanner();
 }
 
-void MainGameSceneController::OnHidden() { subscriptions.clear(); }
+void MainGameSceneController::OnHidden() {
+    subscriptions.clear();
+    if (gamelogic) gamelogic->pauseMenu = false;
+}
 
 void MainGameSceneController::OnSet(const Ui::SceneData& data) {
     if (const auto* text = std::any_cast<std::string>(&data)) command = *text;
@@ -119,8 +129,9 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
     co_await first;
 
     const auto song = SongOf(levelData);
-    if (song && IsOwnSongStoreID(song->storeID)) {
-        // The player's own songs are not packaged: the song loader reads their tile file.
+    if (song && (IsOwnSongStoreID(song->storeID) || !song->songURL.empty())) {
+        // The player's own songs and the content server's are not packaged: the song loader reads an own
+        // song's tile file, and downloads a served song's MIDI file (or takes it from the download cache).
         levelLoader->DownLoadAndCacheSongData(song);
         co_return;
     }
@@ -211,7 +222,13 @@ void MainGameSceneController::OnSongDownloadError(const std::string& message) {
 }
 
 void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<LevelDataModel> parsed) {
-    if (!isSucceed || !parsed || !gamelogic) return;
+    if (!gamelogic) return;
+    if (!isSucceed || !parsed) {
+        // The file lacks its tile or sound track: say so rather than leave the loading panel waiting.
+        currentState = UIState::ParseError;
+        RefreshDisplay();
+        return;
+    }
     if (!levelData) levelData = std::make_shared<LevelDataModel>();
     levelData->playbackData = parsed->playbackData;
     levelData->noteData = parsed->noteData;
@@ -292,6 +309,45 @@ void MainGameSceneController::ContinueGame(bool afterPause) {
     if (gamelogic) gamelogic->ContinueGame(afterPause);
 }
 
+void MainGameSceneController::OnKeyBack() {
+    if (gamelogic && currentState == UIState::TransitioningToGamePlay) gamelogic->PauseGame();
+}
+
+void MainGameSceneController::OpenPauseMenu() {
+    if (pauseMenuOpen || currentState != UIState::TransitioningToGamePlay || !IsShown()) return;
+    pauseMenuOpen = true;
+    Utils::AnalyticsHelper::Instance().LogOpenScene(PausePopUpController::SCENE_NAME);
+    Ui::ScreenManager::Instance().PushPopup(PausePopUpController::SCENE_NAME, Ui::SceneData(this));
+}
+
+void MainGameSceneController::ResumeFromPause() {
+    pauseMenuOpen = false;
+    if (gamelogic && gamelogic->CurrentGameStage() == GameState::Paused) gamelogic->ContinueGame(true);
+}
+
+bool MainGameSceneController::CanRestart() const {
+    return practice.has_value() || Utils::LivesManager::Instance().CanPlaySong();
+}
+
+void MainGameSceneController::SuggestLives() { Utils::LivesManager::Instance().SuggestRechargeLives(); }
+
+void MainGameSceneController::RestartRun() {
+    pauseMenuOpen = false;
+    if (!gamelogic) return;
+    if (!practice) AchievementHelper::Instance().LogAchievement("numTimeReplay", 1);
+    gamelogic->ChangeStatusToGameOver();
+    currentState = UIState::Initialized;
+    StartNewGame();
+}
+
+void MainGameSceneController::QuitRun() {
+    pauseMenuOpen = false;
+    if (!gamelogic) return;
+    gamelogic->ChangeStatusToGameOver();
+    if (InGameUIController* field = NoteField()) field->gameStarted = false;
+    EndGame();
+}
+
 void MainGameSceneController::EndGame() {
     RunOutcome::Instance().judgements = RunJudgements();
     if (practice) {
@@ -348,6 +404,10 @@ void MainGameSceneController::OpenThemes() {
 bool MainGameSceneController::IsThemeCarouselOpen() const { return GetWorld().Find(themeCarousel) != nullptr; }
 
 void MainGameSceneController::Update(float /*deltaTime*/) {
+    if (tapToContinue) {
+        const bool waiting = gamelogic && gamelogic->CurrentGameStage() == GameState::Continue && !pauseMenuOpen;
+        if (tapToContinue->GetNode().IsActiveSelf() != waiting) tapToContinue->GetNode().SetActive(waiting);
+    }
     const bool open = IsThemeCarouselOpen();
     if (carouselWasOpen && !open) {
         ThemeManager& themes = ThemeManager::Instance();

@@ -66,6 +66,17 @@ public:
     void OnHidden() override;
 
     void ContinueGame(bool afterPause);
+    // The back key during a run pauses it; the pause menu then opens (OpenPauseMenu).
+    void OnKeyBack() override;
+    // Opens the pause menu over the frozen field, once, while a run of this showing is paused.
+    void OpenPauseMenu();
+    // The pause menu's ways out. Resume: the run waits for the next touch. Restart: a new run of the
+    // same song, spending a life as a replay does. Quit: the run ends as a failed one, with no offer.
+    void ResumeFromPause();
+    bool CanRestart() const;
+    void SuggestLives();
+    void RestartRun();
+    void QuitRun();
     // Ends the run for good: the result screen, or the first-run ending while "WelcomePanel" is unset.
     void EndGame();
     void OnHomeButtonClicked();
@@ -108,6 +119,7 @@ public:
     Banner* bannerThemes = nullptr;
     Ui::Button* themesButton = nullptr;  // the theme banner's tap area
     Engine::NodeId themeCarousel;
+    Ui::Label* tapToContinue = nullptr;  // shown while the run waits for the touch that resumes it
     Ui::Label* practiceLabel = nullptr;  // "Practice" with the speed, shown during a practice run
     std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run
 
@@ -126,6 +138,7 @@ private:
     std::shared_ptr<SongTileData> tileSet;
     JudgementCounts judgedAtStart;
     bool carouselWasOpen = false;
+    bool pauseMenuOpen = false;
 };
 
 } // namespace Kesto::Orvane

@@ -3,7 +3,7 @@
 // tap within another change's 0.12 s is dropped); the song list is marked as chosen from the menu
 // first (SceneManager::songListChosen). A PopupButton opens its popup.
 
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "ui/button.h"
 
 namespace Kesto::Orvane {

@@ -21,6 +21,7 @@
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/analytics_helper.h"
+#include "services/rewarded_video.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -100,8 +101,7 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
 
 ResultSceneController::ResultSceneController()
     : saveUserDataMessage(std::make_shared<Utils::Message>(Utils::MessageBusType::UserDataChanged)),
-      gameDataChangedMessage(std::make_shared<Utils::Message>(Utils::MessageBusType::GameDataChanged)),
-      self(std::make_shared<ResultSceneController*>(this)) {}
+      gameDataChangedMessage(std::make_shared<Utils::Message>(Utils::MessageBusType::GameDataChanged)) {}
 
 ResultSceneController::~ResultSceneController() = default;
 
@@ -314,23 +314,9 @@ void ResultSceneController::Replay() {
 
 void ResultSceneController::ReplayByVideo() {
     if (isNavigatingAway) return;
-    Utils::Advertisements& ads = Utils::Advertisements::Instance();
-    if (!GameManager::Instance().isOnline()) {
-        ShowNotice(noInternetPanel);
-        return;
-    }
-    if (!ads.IsRewardVideoAvailable()) {
-        ShowNotice(noVideoPanel);
-        return;
-    }
-    std::weak_ptr<ResultSceneController*> alive = self;
-    ads.ShowRewardedVideo([alive](bool watched) {
-        if (!watched) {
-            Engine::Log::Info("Video closed");
-            return;
-        }
-        if (const auto live = alive.lock()) (*live)->Replay();
-    });
+    const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] { Replay(); });
+    if (shown == Utils::VideoUnavailable::NoNetwork) ShowNotice(noInternetPanel);
+    if (shown == Utils::VideoUnavailable::NoVideo) ShowNotice(noVideoPanel);
 }
 
 void ResultSceneController::Menu() {

@@ -120,7 +120,6 @@ private:
 
     std::shared_ptr<Utils::Message> saveUserDataMessage;
     std::shared_ptr<Utils::Message> gameDataChangedMessage;
-    std::shared_ptr<ResultSceneController*> self;  // video callbacks hold it weakly
     std::vector<Engine::Subscription> subscriptions;
     Engine::Tween scoreTween;
 };

@@ -5,9 +5,11 @@
 #include "data/high_score_manager.h"
 #include "data/profile_helper.h"
 #include "economy/lives_manager.h"
+#include "economy/theme_manager.h"
 #include "engine/world.h"
 #include "flow/continue_popup.h"
 #include "flow/main_game_scene_controller.h"
+#include "flow/pause_popup.h"
 #include "flow/practice.h"
 #include "flow/result_scene_controller.h"
 #include "flow/result_scene_style.h"
@@ -47,9 +49,13 @@ RunLinks PlayFlowRunLinks() {
 void BuildMainGame(Engine::Node& root) {
     PlaySceneOptions options;
     const auto& level = GameManager::Instance().SessionData().currentLevel;
-    if (level && level->songData) options.storeID = level->songData->storeID;
+    if (level && level->songData) {
+        options.storeID = level->songData->storeID;
+        options.packaged = level->songData->songURL.empty();  // a served song is downloaded
+    }
     options.links = PlayFlowRunLinks();
     options.logSongStart = [](std::string_view name) { Utils::AnalyticsHelper::Instance().LogSongstart(name); };
+    ThemeManager::Instance();  // the field wears the applied theme
     PlayScreen& screen = BuildPlayScreen(root, options);
     // The controller below starts the run; the screen's own start-up stays idle.
     screen.tileSet.reset();
@@ -86,6 +92,15 @@ void BuildMainGame(Engine::Node& root) {
                                                     ResultStyle::MUTED);
     controller.loadingPanel = panel.Id();
 
+    // Over the field, below the score: the run waits for the touch that resumes it.
+    Engine::Node& hintNode = root.AddChild("TapToContinue");
+    hintNode.renderLayer = 0;
+    hintNode.SetDrawOrder(15);
+    controller.tapToContinue =
+        &ResultStyle::AddText(hintNode, "Hint", {540.0f, 1180.0f}, {900.0f, 110.0f}, "", 64.0f, ResultStyle::GOLD);
+    controller.tapToContinue->SetKey("ingame_tap_to_continue");
+    controller.tapToContinue->GetNode().SetActive(false);
+
     Engine::Node& practiceNode = root.AddChild("Practice");
     practiceNode.renderLayer = 0;
     practiceNode.SetDrawOrder(15);
@@ -99,6 +114,7 @@ void BuildMainGame(Engine::Node& root) {
 void RegisterResultScenes(Engine::World& world) {
     world.RegisterScene(MainGameSceneController::SCENE_NAME, &BuildMainGame);
     world.RegisterScene(ContinuePopUpController::SCENE_NAME, &ContinuePopUpController::Build);
+    world.RegisterScene(PausePopUpController::SCENE_NAME, &PausePopUpController::Build);
     world.RegisterScene(ResultSceneController::SCENE_NAME, &ResultSceneController::Build);
 }
 

@@ -17,8 +17,10 @@ namespace Kesto::Orvane {
 
 using ProjectConstants::ExtentionHelpers::GetName;
 
-SceneManager::SceneManager() = default;
-SceneManager::~SceneManager() = default;
+SceneManager::SceneManager() : navigatorWorld(&Engine::World::Current()) {
+    navigatorWorld->Services().Register<Ui::INavigator>(this);
+}
+SceneManager::~SceneManager() { navigatorWorld->Services().Unregister<Ui::INavigator>(this); }
 
 void SceneManager::Initialize() {
     menuStateByScene = {

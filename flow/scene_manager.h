@@ -17,7 +17,8 @@
 #include "engine/routine.h"
 #include "engine/service.h"
 #include "engine/signal.h"
-#include "flow/project_constants.h"
+#include "ui/navigator.h"
+#include "ui/project_constants.h"
 #include "ui/scene_controller.h"
 
 namespace Ui {
@@ -39,7 +40,7 @@ public:
     virtual void ChangeToggleWhenOnline() = 0;
 };
 
-class SceneManager final : public Engine::Service<SceneManager> {
+class SceneManager final : public Engine::Service<SceneManager>, public Ui::INavigator {
 public:
     static constexpr const char* RATING_SHOWN_SETTING = "showRatingInGame";
     static constexpr float PLAY_SCENE_DELAY = 0.3f;
@@ -74,10 +75,10 @@ public:
     // Opens a screen. Opening the screen already shown does nothing; MainGame first announces
     // PlaySongAction and opens 0.3 s later; `playAnm` (navigation buttons) runs the 0.12 s animated
     // change, and one requested while another runs is dropped.
-    void OpenScene(Scenes scene, Ui::SceneData data = {}, bool playAnm = false);
-    void OpenPopup(Scenes popup, Ui::SceneData data = {});
+    void OpenScene(Scenes scene, Ui::SceneData data = {}, bool playAnm = false) override;
+    void OpenPopup(Scenes popup, Ui::SceneData data = {}) override;
     // Closes the topmost popup (or goes back from the top screen).
-    void CloseScene();
+    void CloseScene() override;
     void LoadMenu();
     // The message box asking whether to leave the game; its yes button quits (the world saves first).
     void OpenExitConfirmation();
@@ -107,6 +108,7 @@ private:
     std::map<std::string, MainMenuState, std::less<>> menuStateByScene;
     Engine::Subscription activatedSubscription;
     bool initialized = false;
+    Engine::World* navigatorWorld;  // where this manager is registered as the navigator
 };
 
 } // namespace Kesto::Orvane

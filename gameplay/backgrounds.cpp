@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "economy/theme_manager.h"
+#include "ui/theme_look.h"
 #include "engine/draw_context.h"
 #include "engine/world.h"
 
@@ -13,7 +13,7 @@ namespace {
 constexpr float SCREEN_W = 1080.0f;
 constexpr float SCREEN_H = 1920.0f;
 
-const Engine::TextureInfo& Picture(const ThemeManager& theme, int index) {
+const Engine::TextureInfo& Picture(const Ui::ThemeLook& theme, int index) {
     switch (index) {
         case 2: return theme.bg2;
         case 3: return theme.bg3;
@@ -36,7 +36,7 @@ void AddTiled(std::vector<PlayBackground::DecorationQuad>& quads, Engine::Textur
 
 void PlayBackground::OnEnable() {
     // The pictures are read every frame; the announcement itself needs no work here.
-    themeSubscription = ThemeManager::Instance().OnThemeChange.Subscribe([](int) {});
+    if (Ui::ThemeLook* look = Ui::ThemeLook::Current()) themeSubscription = look->OnThemeChange.Subscribe([](int) {});
 }
 
 void PlayBackground::OnDisable() { themeSubscription.Reset(); }
@@ -50,7 +50,7 @@ void PlayBackground::SetBackground(int index) {
 
 void PlayBackground::Update(float deltaTime) {
     blend = std::min(1.0f, blend + deltaTime / CROSSFADE_SECONDS);
-    const int wanted = static_cast<int>(ThemeManager::Instance().decoration);
+    const int wanted = static_cast<int>(DecorationShown());
     if (wanted != decorationShown) {
         decorationShown = wanted;
         decorationTime = 0.0f;
@@ -59,10 +59,15 @@ void PlayBackground::Update(float deltaTime) {
     }
 }
 
-ThemeDecoration PlayBackground::DecorationShown() const { return ThemeManager::Instance().decoration; }
+ThemeDecoration PlayBackground::DecorationShown() const {
+    const Ui::ThemeLook* look = Ui::ThemeLook::Current();
+    return look ? look->decoration : ThemeDecoration::None;
+}
 
 int PlayBackground::SpaceFrame() const {
-    const ThemeManager& theme = ThemeManager::Instance();
+    const Ui::ThemeLook* look = Ui::ThemeLook::Current();
+    if (!look) return 0;
+    const Ui::ThemeLook& theme = *look;
     const float start = theme.spaceAnimationPlaying ? theme.spaceAnimationTime : 0.0f;
     const float loop = start + (theme.spaceAnimationPlaying ? decorationTime / SPACE_LOOP_SECONDS : 0.0f);
     const float phase = loop - std::floor(loop);
@@ -70,9 +75,11 @@ int PlayBackground::SpaceFrame() const {
 }
 
 const std::vector<PlayBackground::DecorationQuad>& PlayBackground::DecorationQuads() const {
-    const ThemeManager& theme = ThemeManager::Instance();
     std::vector<DecorationQuad>& quads = decorationQuads;
     quads.clear();
+    const Ui::ThemeLook* look = Ui::ThemeLook::Current();
+    if (!look) return quads;
+    const Ui::ThemeLook& theme = *look;
     const auto place = [&](const Engine::TextureInfo& picture, Engine::Rect rect, float alpha) {
         if (picture.id != 0) quads.push_back({picture.id, rect, alpha});
     };
@@ -98,7 +105,9 @@ const std::vector<PlayBackground::DecorationQuad>& PlayBackground::DecorationQua
 }
 
 void PlayBackground::Draw(Engine::DrawContext& context) {
-    const ThemeManager& theme = ThemeManager::Instance();
+    const Ui::ThemeLook* look = Ui::ThemeLook::Current();
+    if (!look) return;
+    const Ui::ThemeLook& theme = *look;
     Engine::DrawList& list = context.List();
     const Engine::Rect screen{0.0f, 0.0f, SCREEN_W, SCREEN_H};
     const float alpha = context.Alpha();

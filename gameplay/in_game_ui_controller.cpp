@@ -577,6 +577,7 @@ void InGameUIController::GameOverByPressWrong(const TouchCover& touch) {
     if (gameplay->links.logAchievement) gameplay->links.logAchievement("totalMiss", 1);
     gameplay->ChangeStatusToGameOver();
     failing = true;
+    onWrongTouch.Emit(touch.position);
     StartRoutine(WrongTouchRoutine(touch));
 }
 

@@ -23,6 +23,7 @@
 #include "engine/camera.h"
 #include "engine/node.h"
 #include "engine/service.h"
+#include "engine/signal.h"
 #include "engine/touch_area.h"
 #include "gameplay/game_state.h"
 #include "gameplay/note_effects.h"
@@ -117,6 +118,8 @@ public:
     NoteTouchEffectManagement* TouchEffects() const { return noteTouchEffect.get(); }
     // The failure routine is running (the camera may still be moving).
     bool IsFailing() const { return failing; }
+    // Raised when a touch beside the right tile ends the run, with the touch's screen point.
+    Engine::Signal<Engine::Vec2> onWrongTouch;
 
     OrvaneGamePlay* gameplay = nullptr;
     float scale = 1.0f;

@@ -128,6 +128,9 @@ void PerfectSystem::Draw(Engine::DrawContext& context) {
     const Engine::Vec2 at{540.0f - GetNode().WorldPosition().x, wowTextY - GetNode().WorldPosition().y};
     const Engine::Vec2 box{600.0f, 140.0f};
     const float fontSize = Ui::ScaledFontSize(context.Graphics(), 0, texts[current], 96.0f, box);
+    // A dark shadow under the word keeps it readable over the lightest theme and over the tiles.
+    context.Text(texts[current], box, 0, fontSize, Engine::Color{0.0f, 0.0f, 0.0f, 0.75f * alpha},
+                 Engine::TextAlign::Center, {0.5f, 0.5f}, {at.x + 5.0f, at.y + 5.0f});
     context.Text(texts[current], box, 0, fontSize, Engine::Color{1.0f, 0.92f, 0.45f, alpha}, Engine::TextAlign::Center,
                  {0.5f, 0.5f}, at);
 }

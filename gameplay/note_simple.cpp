@@ -6,7 +6,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/midi_player.h"
-#include "economy/theme_manager.h"
+#include "ui/theme_look.h"
 #include "engine/draw_context.h"
 #include "gameplay/field_contrast.h"
 #include "gameplay/in_game_ui_controller.h"
@@ -24,7 +24,7 @@ constexpr Engine::Color HEAD_COLOR{0.85f, 0.95f, 1.0f, 1.0f};
 constexpr Engine::Color BONUS_COLOR{0.30f, 0.85f, 1.0f, 1.0f};
 constexpr Engine::Color DIE_COLOR{0.90f, 0.12f, 0.12f, 1.0f};
 
-const ThemeManager* Theme() { return ThemeManager::TryInstance(); }
+const Ui::ThemeLook* Theme() { return Ui::ThemeLook::Current(); }
 
 // A theme image when the theme has it, else a solid rectangle: the one place tiles choose their look.
 void DrawImage(Engine::DrawContext& context, const Engine::TextureInfo* image, Engine::Vec2 size,
@@ -103,7 +103,7 @@ void NoteSimple::Draw(Engine::DrawContext& context) {
         if (isFinish) Contrast::Frame(context, origin, inner, Contrast::THIN, Contrast::PLAYED);
         else context.Sprite(0, inner, Contrast::TILE, {0.0f, 0.0f}, origin);
     } else {
-        const ThemeManager* theme = Theme();
+        const Ui::ThemeLook* theme = Theme();
         const Engine::TextureInfo* image = theme && isNoteSimple ? &theme->tile : nullptr;
         DrawImage(context, image, size, SHORT_TILE_COLOR, bodyFade.value);
     }
@@ -254,7 +254,7 @@ void NoteMulti::DrawContrast(Engine::DrawContext& context) const {
 }
 
 void NoteMulti::DrawThemed(Engine::DrawContext& context) const {
-    const ThemeManager* theme = Theme();
+    const Ui::ThemeLook* theme = Theme();
     const float w = InGameUIController::tileWidth;
     const float h = static_cast<float>(height);
     DrawImage(context, theme ? &theme->longtile_body : nullptr, {w, h}, LONG_TILE_COLOR, bodyFade.value);
@@ -400,7 +400,13 @@ void NoteBonus::Setup(TileData* tileData, Engine::Vec2 spawnPos, std::int32_t in
                       std::int32_t tileHeight) {
     NoteSimple::Setup(tileData, spawnPos, index, column, tileHeight);
     height = 480;
-    if (box) box->enabled = true;
+    // One normal row whatever the tile beside it (a long tile's row leaves the area as it was made).
+    if (box) {
+        const ColliderShape shape = ColliderFor(SpeedRatio(), 200.0f);
+        box->size = {shape.width, BASE_COLLIDER_HEIGHT + shape.extra};
+        box->offset = {colliderOffset.x, colliderOffset.y + shape.extra / 4.0f};
+        box->enabled = true;
+    }
 }
 
 void NoteBonus::Press(const TouchCover* touch) {
@@ -413,8 +419,8 @@ void NoteBonus::Press(const TouchCover* touch) {
         run->ProcessBonusTile(*this);
         if (run->display) run->display->PlayDiamondEffect(GetNode().WorldPosition());
     }
-    // A picked diamond takes no more touches: its area would otherwise hide the tile to play beside it.
-    if (box) box->enabled = false;
+    // A picked diamond keeps its area: a second touch there is taken (and gives nothing), rather than
+    // falling through to the row beside it as a wrong touch.
     EffectWhenFinish();
     LogAchievement("pickDiamondInGame");
 }

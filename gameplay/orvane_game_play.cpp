@@ -8,6 +8,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/play_offsets.h"
+#include "data/game_manager.h"
 #include "engine/callback.h"
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -38,7 +39,7 @@ void OrvaneGamePlay::Awake() {
     pauseSubscription = GetWorld().applicationPause.Subscribe([this](bool paused) {
         if (paused)
             PauseGame();
-        else if (currentState == GameState::Paused)
+        else if (currentState == GameState::Paused && !pauseMenu)
             ContinueGame(true);
     });
 }
@@ -228,10 +229,10 @@ void OrvaneGamePlay::RunFrame(float deltaTime) {
     noteField.OnProcessInputControl();
     if (audio) audio->SetTapTime(std::nullopt);
     if (GetWorld().GetInput().KeyDown(Engine::Key::Escape)) {
-        if (currentState == GameState::Paused)
-            ContinueGame(true);
-        else
+        if (currentState != GameState::Paused)
             PauseGame();
+        else if (!pauseMenu)
+            ContinueGame(true);
     }
     if (currentState == GameState::Playing || currentState == GameState::AutoPlay) noteField.ProcessUpdate(currentRunSpeed);
 }
@@ -255,7 +256,23 @@ float OrvaneGamePlay::ConvertTilePerSec2Speed(float tilesPerSecond) const {
     return tileLengthInUnit * tilesPerSecond * speedModifier;
 }
 
+void OrvaneGamePlay::UseGameConfig() {
+    const GameManager* manager = GameManager::TryInstance();
+    if (!manager || !manager->configs) return;
+    if (config != manager->configs || !configuredSpeedTable) {
+        config = manager->configs;
+        configuredSpeedTable = std::make_shared<std::vector<float>>(manager->configs->defaultSpeedTable);
+    }
+    if (isInit) {
+        InGameUIController& noteField = Field();
+        noteField.startToOverlap = config->startSpeedToOverlap;
+        noteField.maxSpeedOverlap = config->maxSpeedOverlapRect;
+        noteField.maxRect = config->maxRectTouch;
+    }
+}
+
 void OrvaneGamePlay::ResetGame() {
+    UseGameConfig();
     Counter::Clear();
     ramp = {};
     isIncreasingSpeed = false;
@@ -284,6 +301,7 @@ void OrvaneGamePlay::ResetGame() {
     IncreaseAndShowScore(0);
     numContinue = 0;
     diamondDropped = 0;
+    speedAtFirstTouch = 0.0f;
 
     if (display) {
         display->SetBackground(1);
@@ -305,13 +323,7 @@ void OrvaneGamePlay::ResetGame() {
     baseRunSpeed = speedModifier * tileLengthInUnit * tps;
     currentRunSpeed = targetSpeed = baseRunSpeed * SpeedTableValue(0);
     baseLocalRunSpeed = speedModifier * tps * static_cast<float>(tileRowHeight);
-
-    if (currentRunSpeed >= speedAfterContinue)
-        IncreaseGameSpeed(speedAfterContinue, currentRunSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
-    else
-        isIncreasingSpeed = false;
-    speedRatio = speedModifier;
-
+    // This song's limit, before the opening ramp that it caps: a first run climbs as far as a replay.
     const float maxBpm = currentLevelData && currentLevelData->songData ? currentLevelData->songData->maxBPM : 0.0f;
     if (bpm > 0.0f) {
         maxRunSpeed = baseRunSpeed * (maxBpm / bpm);
@@ -319,6 +331,13 @@ void OrvaneGamePlay::ResetGame() {
         Engine::Log::Warning("OrvaneGamePlay: the song has no tempo; its speed stays at the start speed");
         maxRunSpeed = baseRunSpeed;
     }
+
+    if (currentRunSpeed >= speedAfterContinue)
+        IncreaseGameSpeed(speedAfterContinue, currentRunSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
+    else
+        isIncreasingSpeed = false;
+    speedRatio = speedModifier;
+
     currentState = GameState::Initialized;
     ApplyOffsets();
 
@@ -349,6 +368,7 @@ Engine::Routine OrvaneGamePlay::LoadingRoutine() {
 }
 
 void OrvaneGamePlay::StartGame() {
+    if (currentState == GameState::Initialized) speedAtFirstTouch = currentRunSpeed;
     if (isListenThisSong) {
         SetAutoPlayUI();
         currentState = GameState::AutoPlay;
@@ -462,7 +482,7 @@ void OrvaneGamePlay::AdvanceSpeedRamp(float deltaTime) {
     if (ramp.waited + 1e-6 < ramp.timeStep) return;
     ramp.waited = 0.0;
     if (currentState == GameState::Playing) {
-        currentRunSpeed += ramp.step;
+        currentRunSpeed = std::min(currentRunSpeed + ramp.step, ramp.target);
         speedRatio = baseRunSpeed > 0.0f ? currentRunSpeed / baseRunSpeed * speedModifier : speedModifier;
     }
     if (currentRunSpeed >= ramp.target) {
@@ -472,19 +492,21 @@ void OrvaneGamePlay::AdvanceSpeedRamp(float deltaTime) {
 }
 
 void OrvaneGamePlay::TryIncreaseSpeed() {
-    if (isIncreasingSpeed || currentRunSpeed >= maxRunSpeed) return;
+    if (isIncreasingSpeed) return;
     std::int32_t k = currentNumStar;
-    // A reached threshold is awarded even when the count has run past the next one during a speed change.
+    // A reached threshold is awarded even when the count has run past the next one during a speed change,
+    // and at the song's top speed too (a song that starts at its limit still earns its stars).
     if (k < 6 && numTileConsumed > 0 && starRecords[k] <= numTileConsumed) {
         k = Counter::Count(Counter::KeyStar, 1);
         currentNumStar = k;
         ShowRecordProgress(k);
-        if (k >= 3) {
+        if (k >= 3 && currentRunSpeed < maxRunSpeed) {
             targetSpeed = baseRunSpeed * SpeedTableValue(static_cast<std::size_t>(k - 2));
             IncreaseGameSpeed(currentRunSpeed, targetSpeed, SPEED_RAMP_SECONDS, SPEED_STEP_SECONDS);
         }
         return;
     }
+    if (currentRunSpeed >= maxRunSpeed) return;
     const std::int32_t d3 = dataCountUsedInSpeedCalculating;
     if (k >= 6 && d3 > 0 && ((static_cast<std::int64_t>(numTileConsumed) - d3) * 3) % d3 == 0) {
         targetSpeed = currentRunSpeed * (SpeedTableIncrement() + 1.0f);
@@ -570,6 +592,7 @@ void OrvaneGamePlay::PauseGame() {
     StopRoutine(continuing);
     continuing = {};
     currentState = GameState::Paused;
+    OnPaused.Emit();
 }
 
 void OrvaneGamePlay::StopAutoPlay() {

@@ -44,8 +44,8 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause). The
-    // notes the touches play are placed at the touch's own moment (AudioManager::SetTapTime).
+    // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause unless a
+    // pause menu is in charge). The notes the touches play are placed at the touch's own moment (AudioManager::SetTapTime).
     void Update(float deltaTime) override;
     // Draws the scrolling field `visualOffsetSeconds` behind the song clock (ahead when negative); the
     // touches are still judged against the field at the song clock.
@@ -84,7 +84,11 @@ public:
     // Resets the run, generates the first twelve tiles, lets the field take touches and keeps the start
     // tile loading for 1.0 s.
     void PrepareNewGame();
+    // Reads the configuration in force (UseGameConfig), then resets the run.
     void ResetGame();
+    // Where the game's configuration is loaded (GameManager::configs), the run follows it: continue
+    // count and price, diamond drops, the touch tolerances and the default speed table.
+    void UseGameConfig();
     // Touch on the start tile, or the touch that resumes a continued run.
     void StartGame();
     void SetAutoPlayUI();
@@ -96,8 +100,8 @@ public:
     // `timeStep` s, advancing only while Playing. A new increase replaces one that is running.
     void IncreaseGameSpeed(float startSpeed, float targetSpeeds, float duration, float timeStep);
     // Awards the next star or crown that has been reached (one per call, none while the speed is
-    // changing or at the maximum), raising the speed from the third star on; after the sixth, raises it
-    // every third of a song.
+    // changing), raising the speed from the third star on; after the sixth, raises it every third of a
+    // song. The speed never rises beyond maxRunSpeed.
     void TryIncreaseSpeed();
     float ConvertTilePerSec2Speed(float tilesPerSecond) const;
     // Element `index` of the speed table; the built-in value where the table is too short.
@@ -137,11 +141,17 @@ public:
 
     // Raised when a run ends (after the failure animation, or the listening mode's stop button).
     Engine::Signal<> OnGameOver;
+    // Raised by every pause that took effect (Escape, PauseGame, the application to the background).
+    Engine::Signal<> OnPaused;
+    // Set by a screen that offers its own pause menu: the menu alone leaves a pause, so neither Escape
+    // nor the return to the foreground resumes the run by itself.
+    bool pauseMenu = false;
 
     // Set by the play scene; null: nothing shown.
     IPlayDisplay* display = nullptr;
     RunLinks links;
-    // The configuration in force; the built-in defaults until the play scene sets it.
+    // The configuration in force: the game's (UseGameConfig) where it is loaded, else the one set here,
+    // else the built-in defaults.
     std::shared_ptr<const GameConfigModel> config;
     // The note field to drive; null: the world's InGameUIController service.
     InGameUIController* field = nullptr;
@@ -161,6 +171,7 @@ public:
     float currentRunSpeed = 0.75f;
     float maxRunSpeed = 3.0f;
     float speedAfterContinue = 2.0f;
+    float speedAtFirstTouch = 0.0f;  // the speed when the start tile was touched; 0 before
     float baseLocalRunSpeed = 0.0f;
     float targetSpeed = 0.0f;
     bool isIncreasingSpeed = false;
@@ -187,7 +198,7 @@ public:
     std::int32_t minTickPerTile = 0;
     std::int32_t maxTickPerTile = 0;
     std::shared_ptr<std::vector<float>> speedTableNotes;
-    // The configuration's default speed table; set by the play scene when the configuration is loaded.
+    // The configuration's default speed table, for songs without their own (UseGameConfig sets it).
     std::shared_ptr<std::vector<float>> configuredSpeedTable;
 
 private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "economy/theme_manager.h"
+#include "ui/theme_look.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
@@ -15,7 +15,9 @@
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/packaged_song.h"
 #include "gameplay/particles.h"
+#include "gameplay/run_feedback.h"
 #include "gameplay/start_tile.h"
+#include "gameplay/touch_bot.h"
 #include "ui/accessibility.h"
 #include "ui/ui_input.h"
 
@@ -123,7 +125,6 @@ void PlayScreen::Start() {
 PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options) {
     Engine::World& world = root.GetWorld();
     PlayScreenArt::Instance();
-    ThemeManager& themes = ThemeManager::Instance();
     Ui::UiInput::Instance();  // the stop button takes its touches even where no screen manager runs
     Ui::Accessibility::Instance();  // the field asks for the player's switches on every frame
 
@@ -174,6 +175,15 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
         gameplay.links.highScore = [best](std::string_view) { return best; };
     }
 
+    if (options.bot) {
+        // After the run controller on its node: it sees the field as this frame's logic left it.
+        TouchBot& bot = gameplayNode.AddComponent<TouchBot>();
+        bot.gameplay = &gameplay;
+        bot.field = &field;
+        bot.missAfter = options.botMissAfter;
+        screen.bot = &bot;
+    }
+
     // Displays on the UI layer, above the field.
     Engine::Node& hud = root.AddChild("Hud");
     hud.renderLayer = 0;
@@ -204,7 +214,11 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     locked.SetText("ingame_theme_locked", "Unlock this theme to play it");
     locked.color = {0.12f, 0.08f, 0.26f, 1.0f};
     locked.GetNode().SetActive(false);
-    themes.themelb = locked.GetNode().Id();
+    if (Ui::ThemeLook* themes = Ui::ThemeLook::Current()) themes->themelb = locked.GetNode().Id();
+
+    RunFeedback& feedback = AddWidget<RunFeedback>(hud, "RunFeedback", {});
+    feedback.gameplay = &gameplay;
+    feedback.field = &field;
 
     gameplay.display = &display;
     OrvaneGamePlay* gameplayPtr = &gameplay;
@@ -221,6 +235,7 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     screen.display = &display;
 
     // The song: its packaged tile set with the catalogue's record of it.
+    if (!options.packaged) return screen;
     std::optional<PackagedSong> song = LoadPackagedSong(world.GetResources(), options.storeID);
     if (!song) {
         Engine::Log::Error("Play screen: no packaged song " + options.storeID);

@@ -42,13 +42,20 @@ class Banner;
 class EndlessLabel;
 class ListenButton;
 class StopAutoPlayButton;
+class TouchBot;
 
 inline constexpr const char* PLAY_SCENE = "MainGame";
 inline constexpr int BACKGROUND_LAYER = 3;
 
 struct PlaySceneOptions {
     std::string storeID;
+    // False: the caller brings the song's tiles (a song downloaded or of the player's own), so no
+    // packaged tile set is looked for.
+    bool packaged = true;
     bool autoplay = false;
+    // The touch bot plays the run (gameplay/touch_bot.h); botMissAfter is the tile it lets pass.
+    bool bot = false;
+    std::int32_t botMissAfter = 0;
     // Best score shown on the song card (the profile's, when the caller knows it).
     std::int32_t highScore = 0;
     // Profile, best scores, achievements and analytics of the run (none: nothing is told).
@@ -109,6 +116,7 @@ public:
     InGameUIController* field = nullptr;
     NoteStart* startTile = nullptr;
     PlayDisplay* display = nullptr;
+    TouchBot* bot = nullptr;  // with PlaySceneOptions::bot
     Engine::Subscription stopSubscription;    // the stop button stops the listening mode
     Engine::Subscription listenSubscription;  // the listening button starts it
 };

@@ -79,6 +79,7 @@ Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& time
     summary["score"] = Counter::GetQuantity(Counter::KeyScore);
     summary["stars"] = Counter::GetQuantity(Counter::KeyStar);
     summary["speed"] = run.GetCurrentSpeed();
+    summary["startSpeed"] = run.speedAtFirstTouch;
     summary["continues"] = run.numContinue;
     summary["diamonds"] = run.diamondDropped;
     summary["frames"] = times.Count();
@@ -87,6 +88,9 @@ Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& time
     logic["p99"] = times.Percentile(0.99);
     logic["max"] = times.Max();
     summary["logicMicros"] = logic;
+    const PerfectSystem* judge = PerfectSystem::Instance();
+    const JudgementShares shares = SharesOf(judge ? CountsOf(*judge) : JudgementCounts{});
+    summary["judgements"] = {{"perfect", shares.perfect}, {"great", shares.great}, {"cool", shares.cool}};
     return summary;
 }
 

@@ -55,8 +55,9 @@ private:
     double max = 0.0;
 };
 
-// {"storeID", "state", "tilesPlayed", "tilesGenerated", "score", "stars", "speed", "continues",
-//  "diamonds", "frames", "logicMicros": {"median", "p99", "max"}}.
+// {"storeID", "state", "tilesPlayed", "tilesGenerated", "score", "stars", "speed", "startSpeed" (at the
+//  start tile's touch), "continues", "diamonds", "frames", "logicMicros": {"median", "p99", "max"},
+//  "judgements": {"perfect", "great", "cool"} (whole percentages of the correct touches)}.
 Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& times);
 
 } // namespace Kesto::Orvane

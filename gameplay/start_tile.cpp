@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "economy/theme_manager.h"
+#include "ui/theme_look.h"
 #include "engine/draw_context.h"
 #include "gameplay/field_contrast.h"
 #include "gameplay/in_game_ui_controller.h"
@@ -28,7 +28,7 @@ void NoteStart::Update(float deltaTime) {
 
 void NoteStart::Press(const TouchCover* /*touch*/) {
     if (!isClickable) return;
-    if (ThemeManager* themes = ThemeManager::TryInstance(); themes && themes->IsPreviewedThemeLocked()) {
+    if (Ui::ThemeLook* themes = Ui::ThemeLook::Current(); themes && themes->IsPreviewedThemeLocked()) {
         themes->ShowThemeLockedLabel(LOCKED_LABEL_SECONDS);
         return;
     }
@@ -64,7 +64,8 @@ void NoteStart::Draw(Engine::DrawContext& context) {
     if (!visible) return;
     const Engine::Vec2 size{272.0f, static_cast<float>(height)};
     const float alpha = bodyFade.value;
-    const Engine::TextureInfo& sprite = ThemeManager::Instance().noteStart;
+    const Ui::ThemeLook* look = Ui::ThemeLook::Current();
+    const Engine::TextureInfo sprite = look ? look->noteStart : Engine::TextureInfo{};
     const PlayScreenArt& art = PlayScreenArt::Instance();
     const Engine::Vec2 centre{size.x * 0.5f, size.y * 0.5f};
     if (Contrast::On()) {

@@ -14,7 +14,7 @@
 #include "engine/routine.h"
 #include "engine/signal.h"
 #include "engine/tween.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "flow/scene_manager.h"
 #include "ui/scene_controller.h"
 

@@ -17,6 +17,7 @@
 #include "services/adverts.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "services/rewarded_video.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -306,30 +307,14 @@ void SongItemView::changeFavorite() { OnChangeFavorite.Emit(*this); }
 void SongItemView::OnTrySongClicked() {
     if (!model) return;
     Utils::AnalyticsHelper::Instance().LogTrySong(model->name);
-    MainMenuController* menu = MainMenuController::Instance();
-    if (!GameManager::Instance().isOnline()) {
-        if (menu) menu->ShowPanelErrorNet(this);
-        return;
-    }
-    Utils::Advertisements& adverts = Utils::Advertisements::Instance();
-    if (!adverts.IsRewardVideoAvailable()) {
-        if (menu) menu->ShowPanelNoVideo(this);
-        return;
-    }
     // The row may be gone (its screen closed) by the time the video ends, or stand for another song of
     // a recycled list: the song tried is the one the video was asked for.
-    const Engine::NodeId self = GetNode().Id();
     const std::shared_ptr<SongDataModel> tried = model;
-    adverts.ShowRewardedVideo([self, tried](bool completed) {
-        Engine::World* world = Engine::World::TryCurrent();
-        Engine::Node* node = world ? world->Find(self) : nullptr;
-        SongItemView* row = node ? node->GetComponent<SongItemView>() : nullptr;
-        if (!completed) {
-            Engine::Log::Info("Video closed");
-            return;
-        }
-        if (row) row->OnSongSelected.Emit(tried);
-    });
+    const Utils::VideoUnavailable shown =
+        Utils::RewardedVideo::Show(GetNode().Id(), [this, tried] { OnSongSelected.Emit(tried); });
+    MainMenuController* menu = MainMenuController::Instance();
+    if (shown == Utils::VideoUnavailable::NoNetwork && menu) menu->ShowPanelErrorNet(this);
+    if (shown == Utils::VideoUnavailable::NoVideo && menu) menu->ShowPanelNoVideo(this);
 }
 
 // ---- Shared actions ----

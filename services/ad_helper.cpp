@@ -7,6 +7,7 @@
 #include "engine/web.h"
 #include "engine/world.h"
 #include "services/adverts.h"
+#include "services/rewarded_video.h"
 
 namespace Kesto::Utils {
 
@@ -38,17 +39,9 @@ void AdHelper::InterstitialClosed() {
 }
 
 void AdHelper::ShowVideoReward() {
-    Engine::IReachability* reachability = GetWorld().Reachability();
-    if (!reachability || !reachability->IsReachable()) {
-        onNetworkError.Emit();
-        return;
-    }
-    Advertisements& adverts = Advertisements::Instance();
-    if (!adverts.IsRewardVideoAvailable()) {
-        onNoVideo.Emit();
-        return;
-    }
-    adverts.ShowRewardedVideo([this](bool completed) { CompleteMethode(completed); });
+    const VideoUnavailable shown = RewardedVideo::Show(GetNode().Id(), [this] { CompleteMethode(true); });
+    if (shown == VideoUnavailable::NoNetwork) onNetworkError.Emit();
+    if (shown == VideoUnavailable::NoVideo) onNoVideo.Emit();
 }
 
 void AdHelper::CompleteMethode(bool completed) {

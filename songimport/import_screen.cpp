@@ -9,12 +9,12 @@
 #include "data/asset_downloader.h"
 #include "data/game_manager.h"
 #include "economy/lives_manager.h"
+#include "engine/file_chooser.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/world.h"
 #include "flow/scene_manager.h"
-#include "platform/net/desktop_file_chooser.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
 #include "song/tile_preparation.h"
@@ -245,7 +245,8 @@ void SongImportController::OnSet(const Ui::SceneData& data) {
 void SongImportController::OnHidden() {
     GetWorld().GetInput().SetTextInputActive(false);
     alive.reset();
-    chooser.reset();
+    if (chooser) chooser->Close();
+    chooser = nullptr;
     if (preparation.IsValid()) StopRoutine(preparation);
     preparation = {};
 }
@@ -284,12 +285,18 @@ void SongImportController::Update(float /*deltaTime*/) {
 
 void SongImportController::BrowseFiles() {
     if (IsBrowsing() || state == State::Reading || state == State::Preparing || state == State::Editing) return;
-    if (!Net::DesktopFileChooser::Available()) return;
-    if (!chooser) chooser = std::make_unique<Net::DesktopFileChooser>();
+    Engine::IFileChooser* platformChooser = GetWorld().Services().Find<Engine::IFileChooser>();
+    if (!platformChooser || !platformChooser->Available()) return;
+    chooser = platformChooser;
     chooser->Open(Text("import_title"), {"*.mid", "*.midi", "*.MID", "*.MIDI"});
 }
 
 bool SongImportController::IsBrowsing() const { return chooser && chooser->IsOpen(); }
+
+bool SongImportController::ChooserAvailable() const {
+    const Engine::IFileChooser* platformChooser = GetWorld().Services().Find<Engine::IFileChooser>();
+    return platformChooser && platformChooser->Available();
+}
 
 void SongImportController::OpenSource(std::string text) {
     if (state == State::Reading || state == State::Preparing) return;
@@ -577,7 +584,7 @@ void SongImportController::RefreshDisplay() {
     if (btDelete) btDelete->GetNode().SetActive(state == State::Editing);
     if (btBrowse)
         btBrowse->GetNode().SetActive((state == State::Choosing || state == State::Failed) &&
-                                      Net::DesktopFileChooser::Available());
+                                      ChooserAvailable());
 }
 
 } // namespace Kesto::Orvane

@@ -23,8 +23,8 @@ namespace Engine {
 class World;
 }
 
-namespace Net {
-class DesktopFileChooser;
+namespace Engine {
+class IFileChooser;
 }
 
 namespace Ui {
@@ -78,6 +78,8 @@ public:
     // Opens the desktop's file chooser when one is installed; its answer goes to OpenSource.
     void BrowseFiles();
     bool IsBrowsing() const;
+    // Whether the platform has a file chooser to offer.
+    bool ChooserAvailable() const;
     // Reviewing: chooses the part whose notes become tiles (an index of Analysis().parts); drum parts
     // are refused.
     bool SelectMelody(std::size_t partIndex);
@@ -117,7 +119,7 @@ public:
     Ui::Button* btConfirm = nullptr;        // Import while reviewing, the name's save afterwards
     Ui::Button* btPlay = nullptr;
     Ui::Button* btDelete = nullptr;
-    Ui::Button* btBrowse = nullptr;           // shown where the desktop has a file chooser
+    Ui::Button* btBrowse = nullptr;           // shown where the platform has a file chooser
 
 private:
     void StepTickPerTile(int direction);
@@ -138,7 +140,8 @@ private:
     Engine::RoutineHandle preparation;
     std::vector<std::size_t> rowParts;  // the part shown on each row
     std::vector<Engine::NodeId> tickRow;
-    std::unique_ptr<Net::DesktopFileChooser> chooser;
+    // The platform's file chooser, while this screen has a dialog open.
+    Engine::IFileChooser* chooser = nullptr;
     std::vector<Engine::Subscription> subscriptions;
 };
 

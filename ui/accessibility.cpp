@@ -20,10 +20,7 @@ int ReadStored(const Engine::StoredSettings& settings, const char* key, int fall
     const int stored = settings.GetInt(key, NOT_STORED);
     // GetInt answers the default for a float or a text: two different defaults tell that from a stored -1.
     const bool wholeNumber = stored != NOT_STORED || settings.GetInt(key, NOT_STORED - 1) == NOT_STORED;
-    if (!wholeNumber) {
-        if (complain) Engine::Log::Warning(std::string("Accessibility setting is not a whole number: ") + key);
-        return fallback;
-    }
+    if (!wholeNumber) return fallback;  // the store itself warns of a value of another type, once
     const int clamped = std::clamp(stored, lo, hi);
     if (clamped != stored && complain)
         Engine::Log::Warning(std::string("Accessibility setting out of range: ") + key + " = " + std::to_string(stored));

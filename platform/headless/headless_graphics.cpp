@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/log.h"
-#include "platform/headless/text_layout.h"
+#include "engine/text_layout.h"
 
 namespace Headless {
 namespace {
@@ -63,7 +63,7 @@ Engine::FontId Graphics::LoadFont(const std::filesystem::path& file, int faceInd
 
 std::vector<std::string> Graphics::LayoutLines(float size, std::string_view utf8, float wrapWidth) {
     const float advance = HALF_EM * size;
-    return Headless::LayoutLines(utf8, wrapWidth, [advance](std::string_view line) {
+    return Engine::LayoutLines(utf8, wrapWidth, [advance](std::string_view line) {
         return static_cast<float>(CodePoints(line)) * advance;
     });
 }

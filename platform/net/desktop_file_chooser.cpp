@@ -17,7 +17,7 @@ namespace Net {
 
 DesktopFileChooser::~DesktopFileChooser() { Stop(); }
 
-bool DesktopFileChooser::Available() {
+bool DesktopFileChooser::ProgramInstalled() {
     const char* path = std::getenv("PATH");
     if (!path) return false;
     std::string folders(path);

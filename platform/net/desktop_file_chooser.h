@@ -9,9 +9,11 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "engine/file_chooser.h"
+
 namespace Net {
 
-class DesktopFileChooser {
+class DesktopFileChooser final : public Engine::IFileChooser {
 public:
     static constexpr const char* PROGRAM = "zenity";
 
@@ -19,17 +21,16 @@ public:
     DesktopFileChooser(const DesktopFileChooser&) = delete;
     DesktopFileChooser& operator=(const DesktopFileChooser&) = delete;
     // Ends a dialog still open.
-    ~DesktopFileChooser();
+    ~DesktopFileChooser() override;
 
     // Whether the dialog program is on the PATH.
-    static bool Available();
-    // Opens the dialog titled `title`, offering files that match `patterns` ("*.mid"). False when the
-    // program cannot be started or a dialog is already open.
-    bool Open(const std::string& title, const std::vector<std::string>& patterns);
-    bool IsOpen() const { return child > 0; }
-    // Called each frame while open: nullopt while the dialog is up; once it has closed, the chosen path,
-    // or an empty text when the player cancelled or the program failed.
-    std::optional<std::string> Poll();
+    static bool ProgramInstalled();
+    bool Available() const override { return ProgramInstalled(); }
+    // False also when the program cannot be started.
+    bool Open(const std::string& title, const std::vector<std::string>& patterns) override;
+    bool IsOpen() const override { return child > 0; }
+    std::optional<std::string> Poll() override;
+    void Close() override { Stop(); }
 
 private:
     void Stop();

@@ -11,13 +11,14 @@
 #include <iterator>
 
 #include "engine/log.h"
-#include "platform/headless/text_layout.h"
+#include "engine/text_layout.h"
 
 namespace Sdl {
 namespace {
 
 constexpr int MAX_PIXEL_SIZE = 1024;
 constexpr std::uint64_t EVICT_EVERY_FRAMES = 60;
+constexpr std::size_t MAX_KEPT_TEXTURE_PIXELS = 256 * 256;
 constexpr std::uint64_t KEEP_UNUSED_FRAMES = 120;
 constexpr std::size_t MAX_CACHED_TEXTS = 1024;
 constexpr std::size_t MAX_CACHED_MEASURES = 4096;
@@ -48,7 +49,7 @@ void AppendBytes(std::string& out, const T& value) {
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
     const unsigned char lead = byte(i);
-    const std::size_t length = Headless::CodePointLength(utf8, i);
+    const std::size_t length = Engine::CodePointLength(utf8, i);
     char32_t cp = lead < 0x80 ? lead : lead < 0xE0 ? lead & 0x1F : lead < 0xF0 ? lead & 0x0F : lead & 0x07;
     for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
     const bool wellFormed = (lead < 0x80 && length == 1) || (lead >= 0xC0 && lead < 0xE0 && length == 2) ||
@@ -268,6 +269,8 @@ Graphics::~Graphics() {
         for (auto& [size, font] : face->bySize) TTF_CloseFont(font);
     for (SDL_Texture* texture : textures)
         if (texture) SDL_DestroyTexture(texture);
+    for (auto& [key, entry] : gradients)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
     TTF_Quit();
 }
 
@@ -287,6 +290,7 @@ Engine::TextureInfo Graphics::LoadTexture(const std::filesystem::path& file) {
     const Engine::TextureInfo info{static_cast<Engine::TextureId>(textures.size()), w, h};
     textureInfo.push_back(info);
     textureOpaque.push_back(false);
+    texturePixels.emplace_back();
     texturesByFile.emplace(key, info);
     return info;
 }
@@ -310,6 +314,9 @@ Engine::TextureInfo Graphics::CreateTexture(int width, int height, const std::ui
     for (std::size_t i = 3; opaque && i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; i += 4)
         opaque = rgba[i] == 255;
     textureOpaque.push_back(opaque);
+    texturePixels.emplace_back();
+    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= MAX_KEPT_TEXTURE_PIXELS)
+        texturePixels.back().assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     return textureInfo.back();
 }
 
@@ -371,7 +378,7 @@ Graphics::Font* Graphics::FontAt(Engine::FontId id, int pixelSize) {
 
 std::vector<std::string> Graphics::Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth) {
     std::string line;
-    return Headless::LayoutLines(utf8, wrapWidth, [&](std::string_view text) {
+    return Engine::LayoutLines(utf8, wrapWidth, [&](std::string_view text) {
         line.assign(text);
         int w = 0;
         TTF_SizeUTF8(layoutFont, line.c_str(), &w, nullptr);
@@ -530,10 +537,14 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
 // An axis-aligned quad of one colour (as DrawList::AddQuad makes them) is drawn as a rectangle between
 // whole window pixels: neighbouring quads (nine-slices, tiles side by side) then share their edges
 // exactly, with neither gaps nor double-blended seams, and every renderer draws it with a plain copy.
+// An untextured quad whose top edge is one colour and bottom edge another (with the same opacity) is
+// a vertical gradient, drawn from a texture made once for its colours and height.
 struct Graphics::RectDraw {
     SDL_Rect target{};
     SDL_Rect source{};
     SDL_Color color{};
+    SDL_Color bottom{};  // the gradient's bottom colour, when `gradient`
+    bool gradient = false;
 };
 
 bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, RectDraw& out) const {
@@ -549,7 +560,10 @@ bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, 
     if (a.position.y != b.position.y || b.position.x != c.position.x || c.position.y != d.position.y ||
         d.position.x != a.position.x || !(a.position.x < b.position.x) || !(a.position.y < d.position.y))
         return false;
-    if (!sameColour(a.color, b.color) || !sameColour(a.color, c.color) || !sameColour(a.color, d.color)) return false;
+    if (!sameColour(a.color, b.color) || !sameColour(c.color, d.color)) return false;
+    out.gradient = !sameColour(a.color, c.color);
+    if (out.gradient && (info || a.color.a != c.color.a)) return false;
+    out.bottom = c.color;
     const int x0 = static_cast<int>(std::lround(a.position.x));
     const int x1 = static_cast<int>(std::lround(b.position.x));
     const int y0 = static_cast<int>(std::lround(a.position.y));
@@ -570,6 +584,83 @@ bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, 
     if (u1 <= u0 || v1 <= v0) return false;
     out.source = {u0, v0, u1 - u0, v1 - v0};
     return true;
+}
+
+bool Graphics::UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_Color& out) {
+    constexpr std::uint64_t UNIFORM = std::uint64_t{1} << 32;
+    if (id == 0 || id > texturePixels.size() || texturePixels[id - 1].empty()) return false;
+    const std::uint64_t key = (static_cast<std::uint64_t>(id) << 48) | (static_cast<std::uint64_t>(source.x & 0xFFF) << 36) |
+                              (static_cast<std::uint64_t>(source.y & 0xFFF) << 24) |
+                              (static_cast<std::uint64_t>(source.w & 0xFFF) << 12) | static_cast<std::uint64_t>(source.h & 0xFFF);
+    auto it = uniformRegions.find(key);
+    if (it == uniformRegions.end()) {
+        const Engine::TextureInfo& info = textureInfo[id - 1];
+        const std::vector<std::uint8_t>& pixels = texturePixels[id - 1];
+        const auto texel = [&](int x, int y) {
+            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) + static_cast<std::size_t>(x)) * 4];
+            return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+                   static_cast<std::uint32_t>(p[3]) << 24;
+        };
+        // Linear filtering reads one texel beyond the region's edge, so the ring around it must match too.
+        const int x0 = std::max(source.x - 1, 0), y0 = std::max(source.y - 1, 0);
+        const int x1 = std::min(source.x + source.w + 1, info.width), y1 = std::min(source.y + source.h + 1, info.height);
+        bool uniform = source.w > 0 && source.h > 0 && source.x >= 0 && source.y >= 0 && source.x + source.w <= info.width &&
+                       source.y + source.h <= info.height;
+        const std::uint32_t first = uniform ? texel(source.x, source.y) : 0;
+        for (int y = y0; uniform && y < y1; ++y)
+            for (int x = x0; uniform && x < x1; ++x) uniform = texel(x, y) == first;
+        it = uniformRegions.emplace(key, uniform ? UNIFORM | first : 0).first;
+    }
+    if ((it->second & UNIFORM) == 0) return false;
+    const auto c = static_cast<std::uint32_t>(it->second);
+    out = {static_cast<Uint8>(c & 0xFF), static_cast<Uint8>(c >> 8 & 0xFF), static_cast<Uint8>(c >> 16 & 0xFF), static_cast<Uint8>(c >> 24)};
+    return true;
+}
+
+SDL_Texture* Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height) {
+    if (height <= 0 || height > 0xFFFF) return nullptr;
+    const std::uint64_t key = static_cast<std::uint64_t>(top.r) | static_cast<std::uint64_t>(top.g) << 8 |
+                              static_cast<std::uint64_t>(top.b) << 16 | static_cast<std::uint64_t>(bottom.r) << 24 |
+                              static_cast<std::uint64_t>(bottom.g) << 32 | static_cast<std::uint64_t>(bottom.b) << 40 |
+                              static_cast<std::uint64_t>(height) << 48;
+    auto it = gradients.find(key);
+    if (it == gradients.end()) {
+        GradientEntry entry;
+        entry.texture = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, height);
+        if (entry.texture) {
+            std::vector<std::uint8_t> rows(static_cast<std::size_t>(height) * 4);
+            // Each row the colour at its centre, as interpolating between the edges gives it.
+            for (int y = 0; y < height; ++y) {
+                const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+                const auto mix = [t](Uint8 from, Uint8 to) {
+                    return static_cast<std::uint8_t>(std::lround(static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t));
+                };
+                std::uint8_t* p = &rows[static_cast<std::size_t>(y) * 4];
+                p[0] = mix(top.r, bottom.r);
+                p[1] = mix(top.g, bottom.g);
+                p[2] = mix(top.b, bottom.b);
+                p[3] = 255;
+            }
+            SDL_UpdateTexture(entry.texture, nullptr, rows.data(), 4);
+            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
+        } else {
+            Engine::Log::Error(std::string("Gradient texture could not be created: ") + SDL_GetError());
+        }
+        it = gradients.emplace(key, entry).first;
+    }
+    it->second.lastUsed = frameNumber;
+    return it->second.texture;
+}
+
+void Graphics::EvictStaleGradients() {
+    for (auto it = gradients.begin(); it != gradients.end();) {
+        if (it->second.lastUsed + KEEP_UNUSED_FRAMES < frameNumber) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = gradients.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
@@ -602,7 +693,24 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
         }
         flush(i);  // earlier triangles first, to keep the draw order
         if (rect.target.w > 0 && rect.target.h > 0) {
-            if (texture) {
+            SDL_Color uniform{};
+            if (texture && UniformRegion(command.texture, rect.source, uniform)) {
+                const auto mod = [](int texel, int tint) { return static_cast<Uint8>(texel * tint / 255); };
+                const SDL_Color fill{mod(uniform.r, rect.color.r), mod(uniform.g, rect.color.g), mod(uniform.b, rect.color.b),
+                                     mod(uniform.a, rect.color.a)};
+                if (fill.a > 0) {
+                    SDL_SetRenderDrawBlendMode(&renderer, fill.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_SetRenderDrawColor(&renderer, fill.r, fill.g, fill.b, fill.a);
+                    SDL_RenderFillRect(&renderer, &rect.target);
+                    SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
+                }
+            } else if (rect.gradient) {
+                if (SDL_Texture* shade = GradientTexture(rect.color, rect.bottom, rect.target.h)) {
+                    SDL_SetTextureAlphaMod(shade, rect.color.a);
+                    SDL_SetTextureBlendMode(shade, rect.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_RenderCopy(&renderer, shade, nullptr, &rect.target);
+                }
+            } else if (texture) {
                 SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
                 SDL_SetTextureAlphaMod(texture, rect.color.a);
                 const bool opaque = textureOpaque[command.texture - 1] && rect.color.a == 255;
@@ -623,6 +731,7 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
 
 void Graphics::Draw(const Engine::DrawList& list) {
     ++frameNumber;
+    shownValid = false;
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
     letterbox = Letterbox::Fit(outputWidth, outputHeight);
@@ -694,7 +803,10 @@ void Graphics::Draw(const Engine::DrawList& list) {
         }
     }
     SDL_RenderSetClipRect(&renderer, nullptr);
-    if (frameNumber % EVICT_EVERY_FRAMES == 0) EvictStaleText();
+    if (frameNumber % EVICT_EVERY_FRAMES == 0) {
+        EvictStaleText();
+        EvictStaleGradients();
+    }
 }
 
 void Graphics::Present() { SDL_RenderPresent(&renderer); }
@@ -714,12 +826,24 @@ bool Graphics::ReadPixels(Image& out) const {
 }
 
 void Graphics::Render(const Engine::DrawList& list) {
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
+    if (!captureRequested && shownValid && outputWidth == shownWidth && outputHeight == shownHeight && list == shown) {
+        lastPresented = false;
+        return;
+    }
     Draw(list);
     if (captureRequested) {
         captureRequested = false;
         ReadPixels(captured);
     }
     Present();
+    shown = list;
+    shownWidth = outputWidth;
+    shownHeight = outputHeight;
+    shownValid = true;
+    lastPresented = true;
+    ++framesPresented;
 }
 
 } // namespace Sdl

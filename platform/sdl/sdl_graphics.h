@@ -22,6 +22,8 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_Rect;
+struct SDL_Color;
 struct _TTF_Font;
 struct SDL_Surface;
 
@@ -49,8 +51,14 @@ public:
     Engine::FontId LoadFont(const std::filesystem::path& file, int faceIndex = 0) override;
     void SetDefaultFont(Engine::FontId font) override;
     Engine::Vec2 MeasureText(Engine::FontId font, float size, std::string_view utf8, float wrapWidth = 0.0f) override;
-    // Draw, then capture (when asked) and present.
+    // Draw, then capture (when asked) and present. A list equal to the last one presented, at the same
+    // output size, is not drawn again: the window still shows it (see Invalidate).
     void Render(const Engine::DrawList& list) override;
+    // Whether the last Render drew and presented a frame (false: it was the frame already shown).
+    bool LastFramePresented() const { return lastPresented; }
+    // The window's picture was lost (exposed, restored): the next Render draws whatever it is given.
+    void Invalidate() { shownValid = false; }
+    std::uint64_t FramesPresented() const { return framesPresented; }
 
     // Draws the list into the back buffer without presenting.
     void Draw(const Engine::DrawList& list);
@@ -126,6 +134,11 @@ private:
     struct RectDraw;
     void DrawGeometry(const Engine::DrawCommand& command);
     bool QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, RectDraw& out) const;
+    // Whether `source` of texture `id` is one colour (`out`); answered from the kept pixels, remembered.
+    bool UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_Color& out);
+    // A texture one pixel wide and `height` rows high shaded from `top` to `bottom` (opaque).
+    SDL_Texture* GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height);
+    void EvictStaleGradients();
     void ApplyClip();
     void EvictStaleText();
 
@@ -133,6 +146,16 @@ private:
     std::vector<SDL_Texture*> textures;  // TextureId - 1
     std::vector<Engine::TextureInfo> textureInfo;
     std::vector<bool> textureOpaque;  // every pixel fully opaque: copied without blending when untinted
+    // The pixels of small generated textures (empty for the others), to find their one-colour regions
+    // (a nine-slice's centre), which are drawn as fills instead of scaled, tinted copies.
+    std::vector<std::vector<std::uint8_t>> texturePixels;
+    std::unordered_map<std::uint64_t, std::uint64_t> uniformRegions;  // region -> rgba | 1 << 32 when uniform
+    // Vertical gradients drawn once into textures, by colours and height.
+    struct GradientEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUsed = 0;
+    };
+    std::unordered_map<std::uint64_t, GradientEntry> gradients;
     std::unordered_map<std::string, Engine::TextureInfo> texturesByFile;
     std::vector<std::unique_ptr<FontFace>> fonts;  // FontId - 1
     Engine::FontId defaultFont = 0;
@@ -162,6 +185,12 @@ private:
 
     bool captureRequested = false;
     Image captured;
+    Engine::DrawList shown;  // the list on screen now, valid while shownValid
+    int shownWidth = 0;
+    int shownHeight = 0;
+    bool shownValid = false;
+    bool lastPresented = false;
+    std::uint64_t framesPresented = 0;
 };
 
 } // namespace Sdl

@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -24,6 +26,23 @@ constexpr int MIN_WINDOW_WIDTH = 90;
 constexpr int MIN_WINDOW_HEIGHT = 160;
 constexpr Uint32 MINIMISED_WAIT_MS = 100;
 
+// Whether the machine has a graphics device the accelerated renderer could use. On desktop Linux a GPU
+// shows as a DRM device; without one the accelerated renderer is OpenGL drawn in software, which costs
+// more CPU than SDL's own software renderer and maps a whole compiler into the process. Elsewhere
+// (Android, the browser) there always is one.
+bool HasGraphicsDevice() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::string& error) {
@@ -42,7 +61,13 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     // software, with no GPU context behind the window surface.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool offscreen = driver && std::string_view(driver) == "offscreen";
-    if (offscreen) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    // A render driver named by the environment (SDL_RENDER_DRIVER) is the player's choice; otherwise a
+    // machine without a graphics device draws in software from the start.
+    const bool driverNamed = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    const bool software = options.software || offscreen || (!driverNamed && !HasGraphicsDevice());
+    // Software frames go to the window through the video driver's own framebuffer, never through a
+    // GL texture (which would load GL just to show them).
+    if (software) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     auto platform = std::make_unique<Platform>(Passkey{});
     const int width = std::max(options.width, MIN_WINDOW_WIDTH);
     const int height = std::max(options.height, MIN_WINDOW_HEIGHT);
@@ -54,14 +79,17 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     }
     SDL_SetWindowMinimumSize(platform->window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
 
-    if (!options.software && !offscreen) {
+    if (!software) {
         Uint32 flags = SDL_RENDERER_ACCELERATED;
         if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
         platform->renderer = SDL_CreateRenderer(platform->window, -1, flags);
         if (!platform->renderer)
             Engine::Log::Warning(std::string("Accelerated renderer unavailable, drawing in software: ") + SDL_GetError());
     }
-    if (!platform->renderer) platform->renderer = SDL_CreateRenderer(platform->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!platform->renderer) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+        platform->renderer = SDL_CreateRenderer(platform->window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!platform->renderer) {
         error = std::string("No renderer could be created: ") + SDL_GetError();
         return nullptr;
@@ -277,6 +305,10 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world, double 
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            graphics->Invalidate();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
             minimised = true;
             SetPaused(true, world);
@@ -287,6 +319,7 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world, double 
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
+            graphics->Invalidate();
             minimised = false;
             SetPaused(false, world);
             break;
@@ -403,7 +436,7 @@ void Platform::PaceFrame() {
         return;
     }
     const bool timerBefore = pacer->UsesTimer();
-    const std::uint64_t wait = pacer->EndFrame(SDL_GetPerformanceCounter());
+    const std::uint64_t wait = pacer->EndFrame(SDL_GetPerformanceCounter(), graphics->LastFramePresented());
     if (!timerBefore && pacer->UsesTimer())
         Engine::Log::Info("Presenting does not wait for the display; frames are paced by a timer");
     // Wait for the pace, taking events from SDL as they come so each carries its own moment.

@@ -1,8 +1,4 @@
-// The browser's form of Net::DesktopFileChooser: the page's own file picker (an <input type=file>,
-// platform/web/page.js). The chosen file is copied into the page's memory file system and its path
-// handed over as the desktop dialog's would be. `child` only marks an open picker here: no process runs.
-
-#include "platform/net/desktop_file_chooser.h"
+#include "platform/web/page_file_chooser.h"
 
 #include <emscripten.h>
 
@@ -11,25 +7,21 @@
 
 namespace Net {
 
-DesktopFileChooser::~DesktopFileChooser() { Stop(); }
-
-bool DesktopFileChooser::Available() { return true; }
-
-bool DesktopFileChooser::Open(const std::string&, const std::vector<std::string>& patterns) {
-    if (IsOpen()) return false;
+bool PageFileChooser::Open(const std::string&, const std::vector<std::string>& patterns) {
+    if (open) return false;
     // "*.mid" -> ".mid", as the picker's accept list wants it.
     std::string accept;
     for (const std::string& pattern : patterns) {
         if (!accept.empty()) accept += ',';
-        accept += pattern.rfind("*", 0) == 0 ? pattern.substr(1) : pattern;
+        accept += pattern.rfind('*', 0) == 0 ? pattern.substr(1) : pattern;
     }
     MAIN_THREAD_EM_ASM({ Module.orvanePickFile(UTF8ToString($0)); }, accept.c_str());
-    child = 1;
+    open = true;
     return true;
 }
 
-std::optional<std::string> DesktopFileChooser::Poll() {
-    if (!IsOpen()) return std::string();
+std::optional<std::string> PageFileChooser::Poll() {
+    if (!open) return std::string();
     char* result = reinterpret_cast<char*>(static_cast<std::intptr_t>(EM_ASM_INT({
         var picker = Module.orvanePicker;
         if (picker.open || picker.result === null) return 0;
@@ -42,14 +34,13 @@ std::optional<std::string> DesktopFileChooser::Poll() {
     if (!result) return std::nullopt;
     std::string path(result);
     std::free(result);
-    child = -1;
+    open = false;
     return path;
 }
 
-void DesktopFileChooser::Stop() {
-    // The page's picker cannot be closed from the page; its answer is dropped.
-    if (IsOpen()) EM_ASM({ Module.orvanePicker.result = null; });
-    child = -1;
+void PageFileChooser::Close() {
+    if (open) EM_ASM({ Module.orvanePicker.result = null; });
+    open = false;
 }
 
 } // namespace Net

@@ -28,7 +28,7 @@ list(APPEND PRELOAD "SHELL:--preload-file ${CJK_SUBSET}@${CJK_SOURCE}")
 add_executable(orvane ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 add_dependencies(orvane orvane_web_fonts)
 target_link_libraries(orvane PRIVATE orvane_options orvane_app orvane_platform_sdl orvane_platform_audio
-  orvane_platform_net)
+  orvane_platform_web)
 set_target_properties(orvane PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ORVANE_SITE})
 target_link_options(orvane PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=4 -sFETCH=1 -lidbfs.js

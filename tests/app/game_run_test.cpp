@@ -56,10 +56,10 @@ protected:
     }
 
     // Runs the game with `arguments`, $HOME and $XDG_DATA_HOME inside the test's folder and
-    // `environment` ("NAME=value ...") added; with `terminateAfter` > 0 it gets SIGTERM that many
-    // seconds after it started.
+    // `environment` ("NAME=value ...") added; with `terminateAfter` > 0 it gets `signal` (SIGTERM
+    // unless told) that many seconds after it started.
     Result Run(const std::vector<std::string>& arguments, const std::string& environment = "",
-               double terminateAfter = 0.0) const {
+               double terminateAfter = 0.0, const std::string& signal = "TERM") const {
         std::string command = "env -u ORVANE_CONTENT_SERVER XDG_DATA_HOME=" + Quote((folder / "xdg").string()) +
                               " HOME=" + Quote((folder / "home").string()) + " " + environment + " " +
                               Quote(ORVANE_BINARY);
@@ -67,7 +67,7 @@ protected:
         command += " >" + Quote((folder / "out.txt").string()) + " 2>" + Quote((folder / "err.txt").string());
         if (terminateAfter > 0.0)
             command = "sh -c " + Quote(command + " & pid=$!; sleep " + std::to_string(terminateAfter) +
-                                       "; kill -TERM $pid; wait $pid");
+                                       "; kill -" + signal + " $pid; wait $pid");
         const int status = std::system(command.c_str());
         Result result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -132,10 +132,13 @@ TEST_F(GameRunTest, TerminationSavesTheGameStateAndTheProfile) {
     struct Mode {
         std::vector<std::string> arguments;
         const char* name;
+        const char* signal;
     };
     const Mode modes[] = {
-        {{}, "desktop"},               // the window loop, on the offscreen driver
-        {{"--headless"}, "headless"},  // at the real-time pace, without an end
+        {{}, "desktop", "TERM"},               // the window loop, on the offscreen driver
+        {{"--headless"}, "headless", "TERM"},  // at the real-time pace, without an end
+        {{}, "desktop-hangup", "HUP"},         // the terminal it runs in was closed
+        {{"--headless"}, "headless-interrupt", "INT"},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
@@ -143,11 +146,29 @@ TEST_F(GameRunTest, TerminationSavesTheGameStateAndTheProfile) {
         std::vector<std::string> arguments = mode.arguments;
         arguments.insert(arguments.end(), {"--data-dir", folderOfMode.string()});
         // Long enough for the start-up (about 1.2 s) to load the profile.
-        const Result result = Run(arguments, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", 3.5);
+        const Result result = Run(arguments, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", 3.5, mode.signal);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(ParseFile(folderOfMode / "gf0gf9h8").value("numStart", 0), 1);
         EXPECT_TRUE(ParseFile(folderOfMode / "lkh456").contains("life")) << result.err;
     }
+}
+
+// When the closing saves cannot be written the game says so and fails, rather than losing them silently.
+TEST_F(GameRunTest, ClosingSavesThatCannotBeWrittenEndTheGameWithAnError) {
+    // A folder holding each save's temporary name makes every write of it fail, even for root.
+    for (const char* blocked : {".lkh456.tmp", ".gf0gf9h8.tmp", ".settings.json.tmp"}) {
+        SCOPED_TRACE(blocked);
+        const fs::path dataOfCase = folder / blocked;
+        fs::create_directories(dataOfCase / blocked);
+        const Result result = Run({"--headless", "--data-dir", dataOfCase.string(), "--seconds", "2"});
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find("orvane: could not save into " + dataOfCase.string() + "; the last progress is lost"),
+                  std::string::npos)
+            << result.err;
+    }
+    const Result fine = Run({"--headless", "--data-dir", data.string(), "--seconds", "2"});
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_EQ(fine.err.find("could not save"), std::string::npos);
 }
 
 // A local HTTP server answering every request with 404 and keeping the request lines it saw.
@@ -275,15 +296,24 @@ TEST_F(GameRunTest, AHeadlessPlayRunEndsWithItsSummary) {
     }
 }
 
-TEST_F(GameRunTest, TheBotPlaysARunThroughTheColumnKeysWithoutMissing) {
-    const Result result = Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot", "--seconds", "40"});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const json summary = LastLine(result.out);
-    EXPECT_EQ(summary.value("state", ""), "Playing") << result.out;
-    EXPECT_GT(summary.value("tilesPlayed", 0), 60) << result.out;
-    // Every tile played was a touch the run scored, and none was missed or continued.
-    EXPECT_EQ(summary.value("score", -1), summary.value("tilesPlayed", 0)) << result.out;
-    EXPECT_EQ(summary.value("continues", -1), 0);
+TEST_F(GameRunTest, TheTouchBotPlaysTheRunAndItsPlannedMissEndsIt) {
+    const Result played = Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot", "--seconds", "20"});
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const json summary = LastLine(played.out);
+    EXPECT_EQ(summary.value("state", ""), "Playing") << played.out;
+    EXPECT_GT(summary.value("tilesPlayed", 0), 30);
+    EXPECT_GT(summary.value("score", 0), 30);
+    EXPECT_GE(summary.value("startSpeed", 0.0), 1.5);
+    ASSERT_TRUE(summary.contains("judgements")) << played.out;
+    EXPECT_EQ(summary["judgements"].value("perfect", 0), 100) << played.out;
+
+    const Result missed = Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot",
+                               "--bot-miss-after", "6", "--seconds", "20"});
+    ASSERT_EQ(missed.exitCode, 0) << missed.err;
+    // The run that ended is summed up after its screen has closed.
+    const json failed = LastLine(missed.out);
+    EXPECT_EQ(failed.value("state", ""), "GameOver") << missed.out;
+    EXPECT_EQ(failed.value("tilesPlayed", -1), 5);
 }
 
 TEST_F(GameRunTest, OnlyAPlayRunPrintsASummary) {

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 
 #include "app/game.h"
 #include "app/startup_screen.h"
+#include "achievements/achievement_helper.h"
 #include "audio/capturing_audio_plugin.h"
 #include "data/game_manager.h"
+#include "data/profile_helper.h"
 #include "data/setting_keys.h"
 #include "economy/lives_manager.h"
 #include "engine/clock.h"
@@ -168,6 +172,49 @@ TEST_F(GameRestartTest, APlayRunAskedForByStoreIDOpensFirstAndItsEndLeadsToTheSt
     EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
     EXPECT_NE(play.GetWorld().FindByName("PlayButton"), nullptr);
     EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance(), nullptr);
+}
+
+// The achievement dumps the profile holds, as the last save wrote them.
+std::pair<std::string, std::string> StoredAchievementDumps(const std::filesystem::path& folder) {
+    std::ifstream in(folder / Kesto::Orvane::GameManager::USER_DATA_FILE);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::optional<Kesto::Orvane::UserDataModel> profile = Kesto::Orvane::ProfileHelper::ParseUserDataModel(text);
+    if (!profile) return {};
+    return {profile->achievementPropertiesValueCSV, profile->achievementUnlockedAndClaimedCSV};
+}
+
+// Leaving the game at any frame of its start-up, by quitting or by going to the background, keeps the
+// achievement progress: nothing of it is saved before it has been restored.
+TEST_F(GameRestartTest, LeavingAtAnyFrameOfTheStartupKeepsTheAchievementProgress) {
+    std::uint64_t startupFrames = 0;
+    {
+        Engine::FakeClock clock;
+        Headless::Graphics graphics;
+        Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+        Headless::Runner runner(game.GetWorld(), clock, graphics);
+        ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+        startupFrames = runner.FrameIndex();
+        Kesto::Orvane::AchievementHelper::Instance().LogAchievement("numSongPlayed", 7);
+        Kesto::Orvane::AchievementHelper::Instance().LogAchievement("numTimeContinue", 3);
+        game.RequestQuit();
+    }
+    const auto progress = StoredAchievementDumps(folder);
+    ASSERT_NE(progress.first.find("numSongPlayed,7"), std::string::npos) << progress.first;
+    ASSERT_NE(progress.second.find('\n'), std::string::npos) << "some achievement was unlocked: " << progress.second;
+
+    for (bool pause : {false, true}) {
+        for (std::uint64_t frame = 0; frame <= startupFrames + 2; ++frame) {
+            SCOPED_TRACE((pause ? "paused after frame " : "quit after frame ") + std::to_string(frame));
+            Engine::FakeClock clock;
+            Headless::Graphics graphics;
+            Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+            Headless::Runner runner(game.GetWorld(), clock, graphics);
+            runner.RunFrames(frame);
+            if (pause) game.GetWorld().SetApplicationPaused(true);
+            game.RequestQuit();
+            ASSERT_EQ(StoredAchievementDumps(folder), progress);
+        }
+    }
 }
 
 TEST(GameAudio, TheGivenPluginIsTheOneTheGameSoundsThrough) {

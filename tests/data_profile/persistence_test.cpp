@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include "data/game_manager.h"
 #include "data/profile_helper.h"
 #include "engine/log.h"
+#include "engine/resources.h"
+#include "engine/stored_settings.h"
 #include "tests/data_profile/data_test_support.h"
 
 namespace {
@@ -121,21 +124,24 @@ TEST(ProfileFile, EverySaveKeepsTheCopyItReplaces) {
     EXPECT_EQ(StoredProfile(temp / "lkh456.prev")->dataVersion, 2);
 }
 
-// How a damaged or missing user data file is answered at start-up.
+// How a damaged or missing user data file is answered at start-up. A damaged file is told in one error
+// line: the file, what was wrong with it, where it went and what was loaded instead.
 TEST(ProfileFile, AnUnreadableFileIsSetAsideAndThePreviousCopyOrANewProfileLoads) {
     struct Case {
         const char* name;
         std::optional<std::string> main, previous;
         int expectedVersion;  // -1: a new profile
-        bool setAside, errorLogged;
+        bool setAside;
+        const char* outcome;  // the end of the error line, when there is one
     } cases[] = {
-        {"invalid, good previous", "{\"life\":", ProfileText(5, 50), 5, true, true},
-        {"invalid, no previous", "not json", std::nullopt, -1, true, true},
-        {"wrong type, invalid previous", "{\"diamond\":\"x\"}", "[1,2]", -1, true, true},
-        {"missing, good previous", std::nullopt, ProfileText(8, 80), 8, false, false},
-        {"empty, good previous", "", ProfileText(3, 30), 3, false, false},
-        {"missing, no previous", std::nullopt, std::nullopt, -1, false, false},
-        {"good, good previous", ProfileText(9, 90), ProfileText(8, 80), 9, false, false},
+        {"invalid, good previous", "{\"life\":", ProfileText(5, 50), 5, true, "; set aside as lkh456.bad, loaded lkh456.prev"},
+        {"invalid, no previous", "not json", std::nullopt, -1, true, "; set aside as lkh456.bad, started a new profile"},
+        {"wrong type, invalid previous", "{\"diamond\":\"x\"}", "[1,2]", -1, true,
+         "; set aside as lkh456.bad, started a new profile"},
+        {"missing, good previous", std::nullopt, ProfileText(8, 80), 8, false, nullptr},
+        {"empty, good previous", "", ProfileText(3, 30), 3, false, nullptr},
+        {"missing, no previous", std::nullopt, std::nullopt, -1, false, nullptr},
+        {"good, good previous", ProfileText(9, 90), ProfileText(8, 80), 9, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +165,11 @@ TEST(ProfileFile, AnUnreadableFileIsSetAsideAndThePreviousCopyOrANewProfileLoads
         if (c.setAside) {
             EXPECT_EQ(ReadFile(temp / "lkh456.bad"), c.main) << "kept as it was";
         }
-        EXPECT_EQ(log.Contains(LogLevel::Error, "Could not de-serialize user data..."), c.errorLogged);
+        EXPECT_EQ(log.Count(LogLevel::Error), c.outcome ? 1 : 0);
+        if (c.outcome) {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not de-serialize user data: lkh456 is damaged ("));
+            EXPECT_TRUE(log.Contains(LogLevel::Error, c.outcome));
+        }
         if (c.previous) {
             EXPECT_EQ(ReadFile(temp / "lkh456.prev"), c.previous) << "loading never writes the copy";
         }
@@ -182,7 +192,9 @@ TEST(GameState, AnUnreadableRecordFallsBackToThePreviousCopy) {
     GameManager::Instance().LoadLocalGameData();
     EXPECT_EQ(GameManager::Instance().GameData().numStart, 5);
     EXPECT_EQ(GameManager::Instance().GameData().lastPlaySongID, "twinkle");
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not de-serialize game data..."));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not de-serialize game data: gf0gf9h8 is damaged ("));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "; set aside as gf0gf9h8.bad, loaded gf0gf9h8.prev"));
     EXPECT_EQ(ReadFile(temp / "gf0gf9h8.bad"), std::optional<std::string>("{\"numStart\":"));
 }
 
@@ -196,62 +208,7 @@ TEST(GameState, NoRecordAnywhereStartsCountingAgain) {
     EXPECT_TRUE(log.Contains(LogLevel::Info, "No local game data found, creating new one..."));
 }
 
-// A save killed at any moment leaves a profile that loads, holding the state before or after that save.
-TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
-    TempFolder temp;
-    {
-        DataWorld world(temp.Path());
-        DataTest::LoadProfile();
-        ProfileHelper::Instance().RawUserData()->diamond = 1;
-        ProfileHelper::Instance().SaveLocalUserData();  // version 1, diamond 1
-    }
-    // The kill window spans a few saves however fast this build and disk are.
-    std::chrono::microseconds perSave{0};
-    {
-        DataWorld world(temp.Path());
-        DataTest::LoadProfile();
-        const auto started = std::chrono::steady_clock::now();
-        for (int i = 0; i < 4; ++i) GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
-        perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
-    }
-    const long long window = std::clamp<long long>(3 * perSave.count(), 1000, 20000);
-    std::minstd_rand timing(7);
-    int last = 1;
-    int sawNewer = 0;
-    int killedMidSave = 0;
-    for (int round = 0; round < 200; ++round) {
-        DataWorld world(temp.Path());
-        DataTest::LoadProfile();
-        ProfileHelper& profile = ProfileHelper::Instance();
-        const UserDataModel& loaded = *profile.RawUserData();
-        ASSERT_GE(loaded.dataVersion, last) << "round " << round << ": an older or a new profile was loaded";
-        ASSERT_EQ(loaded.diamond, loaded.dataVersion) << "round " << round << ": a mix of two saves";
-        if (loaded.dataVersion > last) ++sawNewer;
-        last = loaded.dataVersion;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
-            // Each save holds diamonds equal to the version it writes.
-            for (;;) {
-                profile.RawUserData()->diamond = profile.RawUserData()->dataVersion + 1;
-                profile.SaveLocalUserData();
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(timing() % window));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        if (fs::exists(temp / ".lkh456.tmp") || fs::exists(temp / ".lkh456.prev.tmp")) ++killedMidSave;
-    }
-    EXPECT_GT(sawNewer, 0);
-    EXPECT_FALSE(fs::exists(temp / "lkh456.bad")) << "no save ever left a file that does not load";
-    std::printf("%d of 200 kills inside a write, %d rounds found a newer save; one save takes %lld us\n", killedMidSave,
-                sawNewer, static_cast<long long>(perSave.count()));
-}
-
-// ---- achievement files ------------------------------------------------------------------------
+// ---- kills during saves ------------------------------------------------------------------------
 
 class RecordingAchievements final : public IAchievementModule {
 public:
@@ -272,6 +229,95 @@ public:
     std::string initializedWith, propertiesDump, unlockedDump, restored;
     std::vector<std::string> restoredLines;
 };
+
+// The achievement progress of one save: a single property counted to `count`.
+std::string PropertyDump(int count) { return "ID,current value\nnumSongPlayed," + std::to_string(count); }
+
+// A save killed at any moment leaves a profile, achievement progress and settings that load, each
+// holding the state before or after that save.
+TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
+    TempFolder temp;
+    RecordingAchievements module;
+    module.Initialize("p", "a");
+    {
+        DataWorld world(temp.Path());
+        world->Services().Register<IAchievementModule>(&module);
+        DataTest::LoadProfile();
+        ProfileHelper::Instance().RawUserData()->diamond = 1;
+        module.propertiesDump = PropertyDump(1);
+        ProfileHelper::Instance().SaveLocalUserData();  // version 1, diamond 1
+        GameManager::Instance().SaveAchievementValue();
+        world->Services().Unregister<IAchievementModule>(&module);
+    }
+    // The kill window spans a few saves however fast this build and disk are.
+    std::chrono::microseconds perSave{0};
+    {
+        DataWorld world(temp.Path());
+        DataTest::LoadProfile();
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < 4; ++i) GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
+        perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
+    }
+    const long long window = std::clamp<long long>(3 * 3 * perSave.count(), 1000, 30000);
+    std::minstd_rand timing(7);
+    int last = 1;
+    int lastSettings = 0;
+    int sawNewer = 0;
+    int killedMidSave = 0;
+    for (int round = 0; round < 200; ++round) {
+        DataWorld world(temp.Path());
+        world->Services().Register<IAchievementModule>(&module);
+        DataTest::LoadProfile();
+        ProfileHelper& profile = ProfileHelper::Instance();
+        const UserDataModel& loaded = *profile.RawUserData();
+        ASSERT_GE(loaded.dataVersion, last) << "round " << round << ": an older or a new profile was loaded";
+        ASSERT_EQ(loaded.diamond, loaded.dataVersion) << "round " << round << ": a mix of two saves";
+        ASSERT_EQ(loaded.achievementPropertiesValueCSV, PropertyDump(loaded.diamond)) << "round " << round;
+        const std::optional<std::string> dump = ReadFile(temp / "654gfh324dg");
+        ASSERT_TRUE(dump) << "round " << round;
+        ASSERT_EQ(dump->rfind("ID,current value\nnumSongPlayed,", 0), 0u) << "round " << round << ": " << *dump;
+        const int saves = world->Settings().GetInt("saves", 0);
+        ASSERT_GE(saves, lastSettings) << "round " << round << ": older settings were loaded";
+        lastSettings = saves;
+        if (loaded.dataVersion > last) ++sawNewer;
+        last = loaded.dataVersion;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
+            // Each save holds diamonds and achievement progress equal to the version it writes.
+            for (int n = saves + 1;; ++n) {
+                const int next = profile.RawUserData()->dataVersion + 1;
+                profile.RawUserData()->diamond = next;
+                module.propertiesDump = PropertyDump(next);
+                profile.SaveLocalUserData();
+                GameManager::Instance().SaveAchievementValue();
+                world->Settings().SetInt("saves", n);
+                world->Settings().Save();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(timing() % window));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const char* temporaries[] = {".lkh456.tmp", ".lkh456.prev.tmp", ".654gfh324dg.tmp", ".settings.json.tmp",
+                                     ".settings.json.prev.tmp"};
+        if (std::any_of(std::begin(temporaries), std::end(temporaries),
+                        [&](const char* name) { return fs::exists(temp / name); }))
+            ++killedMidSave;
+        world->Services().Unregister<IAchievementModule>(&module);
+    }
+    EXPECT_GT(sawNewer, 0);
+    EXPECT_GT(lastSettings, 0);
+    for (const char* name : {"lkh456.bad", "settings.json.bad"})
+        EXPECT_FALSE(fs::exists(temp / name)) << "no save ever left a file that does not load";
+    std::printf("%d of 200 kills inside a write, %d rounds found a newer save; one save takes %lld us\n", killedMidSave,
+                sawNewer, static_cast<long long>(perSave.count()));
+}
+
+// ---- achievement files ------------------------------------------------------------------------
+
 
 TEST(AchievementFiles, EmptyDefinitionsWriteNothingAndLeaveStoredFilesAlone) {
     TempFolder temp;
@@ -322,6 +368,146 @@ TEST(AchievementFiles, DumpsGoIntoTheProfileAndTheirFilesAndComeBackLineByLine) 
     manager.OnUserDataConflictSolved({});
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Achievement data is null or empty"));
     world->Services().Unregister<IAchievementModule>(&module);
+}
+
+// A damaged copy of a table in the data folder is set aside and the packaged table is used; a sound but
+// older copy gives way to the packaged one too. The player's progress is not in these files.
+TEST(AchievementFiles, TheCopiesAreCheckedAndThePackagedTablesWin) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::optional<std::string> copy;  // nullopt: a folder in its place
+        const char* problem;              // nullptr: a sound copy, replaced without a word
+    } cases[] = {
+        {"achievements: header only", "544jk6kh7", "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n",
+         "(it holds no rows)"},
+        {"achievements: empty", "544jk6kh7", "", "(it is empty)"},
+        {"achievements: a short row", "544jk6kh7",
+         "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\nx,t,d,i\n", "(line 2 has 4 cells, the header 9)"},
+        {"achievements: a folder", "544jk6kh7", std::nullopt, "(it is not a file)"},
+        {"properties: another table", "kjh34jh5", "id,name\n1,First\n", "(its header is not the packaged table's)"},
+        {"properties: older, sound", "kjh34jh5", "ID,initValue,tag\noldProperty,0,\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        if (c.copy) WriteFile(temp / c.file, *c.copy);
+        else fs::create_directories(temp / c.file / "inside");
+        DataWorld world(temp.Path());
+        RecordingAchievements module;
+        world->Services().Register<IAchievementModule>(&module);
+        GameManager& manager = GameManager::Instance();
+        LogCapture log;
+        manager.LoadLocalAchievementData();
+        manager.RefreshAchievementData(nullptr, nullptr);
+        const std::string packagedProperties = *world->GetResources().LoadText(GameManager::ACHIEVEMENT_PROPERTY_FILE);
+        const std::string packagedList = *world->GetResources().LoadText(GameManager::ACHIEVEMENT_FILE);
+        EXPECT_EQ(module.initializedWith, packagedProperties + "|" + packagedList);
+        EXPECT_EQ(ReadFile(temp / "kjh34jh5"), packagedProperties);
+        EXPECT_EQ(ReadFile(temp / "544jk6kh7"), packagedList);
+        const fs::path bad = temp / (std::string(c.file) + ".bad");
+        EXPECT_EQ(fs::exists(bad), c.problem != nullptr);
+        EXPECT_EQ(log.Count(LogLevel::Error), c.problem ? 1 : 0);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        if (c.problem) {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("The achievement table ") + c.file + " is damaged " +
+                                                          c.problem + "; set aside as " + c.file +
+                                                          ".bad, loaded the packaged table"));
+            if (c.copy) EXPECT_EQ(ReadFile(bad), c.copy);
+            else EXPECT_TRUE(fs::exists(bad / "inside"));
+        }
+        world->Services().Unregister<IAchievementModule>(&module);
+    }
+}
+
+// ---- damage in the data folder ------------------------------------------------------------------
+
+// A file far larger than any save is refused before it is read: set aside, and the previous copy or the
+// defaults load. The files are sparse, so the test writes nothing of their size.
+TEST(DataFolderDamage, AnOversizedFileIsSetAsideUnread) {
+    for (const char* name : {"lkh456", "gf0gf9h8", "settings.json"}) {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        WriteFile(temp / name, "{");
+        fs::resize_file(temp / name, std::uintmax_t{3} << 30);
+        WriteFile(temp / "lkh456.prev", ProfileText(6, 60));
+        const auto started = std::chrono::steady_clock::now();
+        {
+            DataWorld world(temp.Path());
+            GameManager::Instance().LoadLocalGameData();
+            DataTest::LoadProfile();
+            EXPECT_EQ(ProfileHelper::Instance().RawUserData()->dataVersion, 6);
+            EXPECT_FALSE(world->Settings().HasKey("anything"));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "nothing of it was read";
+        std::error_code error;
+        EXPECT_EQ(fs::file_size(temp / (std::string(name) + ".bad"), error), std::uintmax_t{3} << 30);
+    }
+}
+
+// Edited saves hold counters at the ends of their range: they are clamped on reading and saturate when
+// counted on, never wrapping negative.
+TEST(DataFolderDamage, CountersAtTheEndsOfTheirRangeAreClampedAndSaturate) {
+    constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t MIN = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t dataVersion, diamond, life, numStart;
+        std::int32_t savedVersion, loadedDiamond, loadedLife, countedStart;
+    } cases[] = {
+        {MAX, MAX, MAX, MAX, MAX, ProfileHelper::MAX_COUNT, ProfileHelper::MAX_COUNT, MAX},
+        {MAX - 1, -5, MIN, MAX - 1, MAX, 0, 0, MAX},
+        {MIN, 7, 3, MIN, 1, 7, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dataVersion) + "/" + std::to_string(c.diamond));
+        TempFolder temp;
+        UserDataModel stored;
+        stored.dataVersion = c.dataVersion;
+        stored.diamond = c.diamond;
+        stored.life = c.life;
+        WriteFile(temp / "lkh456", ProfileHelper::GetJSONString(stored));
+        WriteFile(temp / "gf0gf9h8", "{\"numStart\":" + std::to_string(c.numStart) + ",\"lastPlaySongID\":\"\"}");
+        DataWorld world(temp.Path());
+        GameManager& manager = GameManager::Instance();
+        manager.LoadLocalGameData();
+        EXPECT_EQ(manager.GameData().numStart, c.countedStart);
+        DataTest::LoadProfile();
+        ProfileHelper& profile = ProfileHelper::Instance();
+        EXPECT_EQ(profile.CurrentDiamond(), c.loadedDiamond);
+        EXPECT_EQ(profile.CurrentLife(), c.loadedLife);
+        ASSERT_TRUE(manager.SaveUserData(false));
+        EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, c.savedVersion);
+        profile.SetCurrentDiamond(profile.CurrentDiamond() + 1000);  // a reward on top cannot wrap
+        EXPECT_EQ(profile.CurrentDiamond(), std::min(c.loadedDiamond + 1000, ProfileHelper::MAX_COUNT));
+        profile.SetCurrentLife(-1);
+        EXPECT_EQ(profile.CurrentLife(), 0);
+    }
+}
+
+// A folder where a data file belongs is set aside once; the saves then go through without a word.
+TEST(DataFolderDamage, AFolderInAFilesPlaceIsSetAsideOnceAndSavesGoThrough) {
+    TempFolder temp;
+    WriteFile(temp / "lkh456", ProfileText(4, 40));
+    for (const char* name : {"lkh456.prev", "device_id", "544jk6kh7"}) fs::create_directories(temp / name / "inside");
+    DataWorld world(temp.Path());
+    GameManager& manager = GameManager::Instance();
+    {
+        LogCapture log;
+        DataTest::LoadProfile();
+        manager.LoadLocalAchievementData();
+        manager.RefreshAchievementData(nullptr, nullptr);
+        ASSERT_TRUE(manager.SaveUserData(false));
+        EXPECT_EQ(log.Count(LogLevel::Error), 3) << "one line for each folder";
+    }
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(manager.SaveUserData(false));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    for (const char* name : {"lkh456.prev", "device_id", "544jk6kh7"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_regular_file(temp / name));
+        EXPECT_TRUE(fs::exists(temp / (std::string(name) + ".bad") / "inside"));
+    }
+    EXPECT_EQ(StoredProfile(temp / "lkh456.prev")->dataVersion, 7);
 }
 
 // ---- file helpers -----------------------------------------------------------------------------

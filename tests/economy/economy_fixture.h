@@ -14,6 +14,7 @@
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/world.h"
+#include "flow/scene_manager.h"
 
 namespace Testing {
 
@@ -28,6 +29,7 @@ public:
         Kesto::Utils::MessageBus::Instance().Initialize();
         Kesto::Orvane::GameManager::Instance().configs = std::make_shared<Kesto::Orvane::GameConfigModel>();
         Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
+        Kesto::Orvane::SceneManager::Instance();  // the game's navigation, which opens the popups
     }
 
 protected:

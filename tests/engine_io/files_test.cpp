@@ -47,19 +47,42 @@ TEST(Files, WriteAtomicCreatesFoldersReplacesTheFileAndLeavesNoTemporary) {
 TEST(Files, FailedWriteLogsOnceAndLeavesTheTargetAlone) {
     TempFolder temp;
     WriteFixture(temp / "blocker", "a file where a folder should be");
-    WriteFixture(temp / "kept", "old");
-    fs::create_directory(temp / "kept.dir");
-    struct Case {
-        fs::path target;
-    } cases[] = {{temp / "blocker/inside"}, {temp / "kept.dir"}};
-    for (const auto& c : cases) {
+    fs::create_directory(temp / ".held.tmp");  // the save's temporary name is taken by a folder
+    for (const fs::path& target : {temp / "blocker/inside", temp / "held"}) {
         LogCapture log;
-        EXPECT_FALSE(Files::WriteAtomic(c.target, "new")) << c.target;
-        EXPECT_EQ(log.Count(LogLevel::Error), 1) << c.target;
+        EXPECT_FALSE(Files::WriteAtomic(target, "new")) << target;
+        EXPECT_EQ(log.Count(LogLevel::Error), 1) << target;
     }
     EXPECT_EQ(ReadFixture(temp / "blocker"), "a file where a folder should be");
-    EXPECT_TRUE(fs::is_directory(temp / "kept.dir"));
-    EXPECT_FALSE(fs::exists(temp / ".kept.dir.tmp"));
+    EXPECT_FALSE(fs::exists(temp / "held"));
+}
+
+// A folder where a file belongs is moved aside once, with its content, and the saves go through.
+TEST(Files, AFolderWhereTheFileBelongsIsSetAsideOnceAndTheSaveGoesThrough) {
+    TempFolder temp;
+    WriteFixture(temp / "kept.dir" / "inside", "x");
+    {
+        LogCapture log;
+        EXPECT_TRUE(Files::WriteAtomic(temp / "kept.dir", "new"));
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "kept.dir was a folder, not a file; set aside as kept.dir.bad"));
+    }
+    EXPECT_EQ(ReadFixture(temp / "kept.dir"), "new");
+    EXPECT_EQ(ReadFixture(temp / "kept.dir.bad" / "inside"), "x");
+    LogCapture log;
+    EXPECT_TRUE(Files::WriteAtomic(temp / "kept.dir", "newer"));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// Data files are refused above their limit before a byte is read.
+TEST(Files, AReadWithALimitRefusesALargerFile) {
+    TempFolder temp;
+    WriteFixture(temp / "big", std::string(1000, 'x'));
+    EXPECT_EQ(Files::Read(temp / "big", 1000)->size(), 1000u);
+    LogCapture log;
+    EXPECT_EQ(Files::Read(temp / "big", 999), std::nullopt);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "it holds 1000 bytes, more than the 999"));
 }
 
 TEST(Files, ReadIsSilentForAMissingFileAndLogsOtherFailures) {

@@ -77,6 +77,52 @@ TEST(StoredSettings, ReadingWithAnotherTypeConvertsOnlyIntToFloat) {
     EXPECT_EQ(settings.GetString("missing"), "");
 }
 
+// A value of another type than the one asked for is told once per key, however often it is read.
+TEST(StoredSettings, AValueOfAnotherTypeWarnsOncePerKey) {
+    TempFolder temp;
+    WriteFixture(temp / StoredSettings::FILE_NAME, "{\"WelcomePanel\":\"1\",\"textScale\":1.5,\"ok\":3}");
+    StoredSettings settings(temp.Path());
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(settings.GetInt("WelcomePanel", -1), -1);
+        EXPECT_EQ(settings.GetInt("textScale", 100), 100);
+        EXPECT_EQ(settings.GetInt("ok"), 3);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"WelcomePanel\" is not a whole number; using the default"));
+}
+
+// Every save keeps the copy it replaces, so one damaged byte loses nothing that was saved before.
+TEST(StoredSettings, ADamagedFileFallsBackToThePreviousCopy) {
+    TempFolder temp;
+    {
+        StoredSettings settings(temp.Path());
+        settings.SetInt("UserConsent", 1);
+        settings.SetInt("WelcomePanel", 1);
+        ASSERT_TRUE(settings.Save());
+        EXPECT_FALSE(fs::exists(temp / "settings.json.prev")) << "nothing to keep at the first save";
+        settings.SetInt("RatingShown", 1);
+        ASSERT_TRUE(settings.Save());
+        ASSERT_TRUE(settings.Save());  // the same content again keeps the older copy
+    }
+    std::string text = ReadFixture(temp / StoredSettings::FILE_NAME);
+    text[text.size() / 2] = '\x01';
+    WriteFixture(temp / StoredSettings::FILE_NAME, text);
+    LogCapture log;
+    StoredSettings settings(temp.Path());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "settings.json is damaged (it is not a settings object); set aside as settings.json.bad, "
+                             "loaded settings.json.prev"));
+    EXPECT_EQ(settings.GetInt("UserConsent"), 1);
+    EXPECT_EQ(settings.GetInt("WelcomePanel"), 1);
+    EXPECT_EQ(ReadFixture(temp / "settings.json.bad"), text);
+
+    // A save missing from the folder (never completed) also gives the previous copy.
+    fs::remove(temp / StoredSettings::FILE_NAME);
+    EXPECT_EQ(StoredSettings(temp.Path()).GetInt("WelcomePanel"), 1);
+}
+
 TEST(StoredSettings, DeletionsAreSavedAndUnsavedChangesAreNot) {
     TempFolder temp;
     {
@@ -173,10 +219,10 @@ TEST(StoredSettings, SaveIntoAnUnwritableFolderFailsAndKeepsTheChanges) {
     WriteFixture(temp / "notAFolder", "x");
     LogCapture log;
     StoredSettings settings(temp / "notAFolder");
-    EXPECT_EQ(log.Count(LogLevel::Error), 1);  // the load
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);  // nothing there to load
     settings.SetInt("a", 1);
     EXPECT_FALSE(settings.Save());
-    EXPECT_EQ(log.Count(LogLevel::Error), 2);  // and the save
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);  // the save
     EXPECT_TRUE(settings.HasUnsavedChanges());
     EXPECT_EQ(settings.GetInt("a"), 1);
 }

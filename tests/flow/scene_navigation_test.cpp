@@ -13,7 +13,7 @@
 #include "engine/stored_settings.h"
 #include "flow/message_box.h"
 #include "flow/navigation_buttons.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "tests/flow/flow_test_world.h"
 #include "ui/button.h"
 #include "ui/label.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/log.h"
@@ -48,11 +49,17 @@ TEST_P(PackagedSongTest, ListeningModePlaysItTwiceThroughWithoutAMiss) {
     EXPECT_LE(rowsPerSecond, 6.0f);
 
     const std::int32_t target = 2 * gameplay->GetTotalTitles() + 1;
+    // The field scrolls by rows: a long tile takes as many rows as it is long.
+    const double tickPerTile = std::max(1, song->level->songData->tickPerTile);
+    double rows = 0.0;
+    for (const TileData& tile : *song->tileSet->titledata)
+        rows += std::max(1.0, tile.durationInTicks / tickPerTile);
+    const double rowsToPlay = 2.0 * rows + 1.0;
     bool failed = false;
     ASSERT_TRUE(StepUntil([&] {
         failed = failed || gameplay->CurrentGameStage() != GameState::AutoPlay;
         return failed || gameplay->numTileConsumed >= target;
-    }, 2.5 * target / rowsPerSecond + 10.0));
+    }, 2.5 * rowsToPlay / rowsPerSecond + 10.0));
     EXPECT_FALSE(failed);
     EXPECT_EQ(gameOvers, 0);
 

@@ -134,6 +134,13 @@ protected:
         Runner().Step();
         Seconds(0.5);
     }
+    void PressKey(Engine::Key key) {
+        Engine::Input& input = World().GetInput();
+        input.QueueKey(key, true, World().GetTime().RealtimeSinceStartup());
+        Runner().Step();
+        input.QueueKey(key, false, World().GetTime().RealtimeSinceStartup());
+        Runner().Step();
+    }
     void TapScreen(Engine::Vec2 at) {
         Engine::Input& input = World().GetInput();
         input.QueueTouch(0, Engine::TouchPhase::Began, at, World().GetTime().RealtimeSinceStartup());
@@ -316,6 +323,13 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(Lives(), livesAtStart - 1) << "a run costs a life";
     PlayAlong([] { return false; }, 2.0);
+    // Escape pauses into the menu; Resume counts 3-2-1, then the field asks for the touch that plays on.
+    PressKey(Engine::Key::Escape);
+    ASSERT_TRUE(TapWhenShown("Resume", 2.0, "PausePopup")) << "no pause menu";
+    ASSERT_TRUE(Until([&] { return IsShown("Hint", "MainGame"); }, 5.0)) << "no \"Tap to continue\"";
+    TouchField(Middle(*Field()->GetLastNoteCanTouch()));
+    EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance()->CurrentGameStage(), Kesto::Orvane::GameState::Playing);
+    PlayAlong([] { return false; }, 1.0);
     MissOnPurpose();
     if (HasFatalFailure()) return;
 
@@ -494,6 +508,9 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     // What the player has now, and a restart on the same device.
     const int livesKept = Lives();
     const int diamondsKept = Diamonds();
+    // A countdown that runs out in the half minute away brings one life back.
+    const Kesto::Utils::LivesManager& livesManager = Kesto::Utils::LivesManager::Instance();
+    const int livesBack = livesManager.IsCountingDown() && livesManager.SecondsRemaining() <= 30 ? 1 : 0;
     session->game.RequestQuit();
     Runner().Step();
     const std::int64_t closedAt = session->clock.UnixSeconds();
@@ -509,7 +526,7 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     ASSERT_NE(homeTab->GetComponentInChildren<Ui::Label>(), nullptr);
     EXPECT_EQ(homeTab->GetComponentInChildren<Ui::Label>()->Text(), "Accueil") << "the menus speak French";
     EXPECT_EQ(Diamonds(), diamondsKept);
-    EXPECT_EQ(Lives(), livesKept);
+    EXPECT_EQ(Lives(), livesKept + livesBack);
     const std::vector<std::string> ownedAfter = *Profile().ListBoughtSongs();
     EXPECT_NE(std::find(ownedAfter.begin(), ownedAfter.end(), bought), ownedAfter.end());
     EXPECT_EQ(Profile().TimeToLockTheme(), themeLock);

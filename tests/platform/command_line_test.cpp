@@ -113,6 +113,8 @@ TEST_F(CommandLineTest, OptionsAndTheirErrors) {
         {{"--play", "twinkle", "--autoplay=yes"}, 2, "err", "takes no value"},
         {{"--bot"}, 2, "err", "--bot needs --play"},
         {{"--play", "twinkle", "--bot", "--autoplay"}, 2, "err", "cannot be combined with --autoplay"},
+        {{"--play", "twinkle", "--bot-miss-after", "3"}, 2, "err", "--bot-miss-after needs --bot"},
+        {{"--play", "twinkle", "--bot", "--bot-miss-after", "0"}, 2, "err", "--bot-miss-after expects"},
         {{"--content-server", "ftp://example.org"}, 2, "err", "--content-server expects"},
         {{"--content-server", "https://"}, 2, "err", "--content-server expects"},
         {{"--content-server", "https://:8080"}, 2, "err", "--content-server expects"},

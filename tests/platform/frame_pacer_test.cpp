@@ -55,4 +55,18 @@ TEST(FramePacer, APresentThatWaitsForTheDisplayNeedsNoTimerUntilItStopsWaiting) 
     EXPECT_GT(waited, 0u);
 }
 
+TEST(FramePacer, AFrameNotPresentedWaitsOutItsPeriodEvenWhenPresentsWaitForTheDisplay) {
+    Sdl::FramePacer pacer(TICKS_PER_SECOND, true);
+    EXPECT_EQ(pacer.EndFrame(1000), 0u);          // presented: the display kept the pace
+    EXPECT_EQ(pacer.EndFrame(1100, false), 900u);  // an unchanged picture waits for nothing: the timer does
+    EXPECT_EQ(pacer.EndFrame(2050, false), 950u);
+    // Presents right after a wait for the timer are quick, but they say nothing about the display.
+    std::uint64_t now = 3000;
+    for (int frame = 0; frame < 3 * Sdl::FramePacer::FAST_FRAMES_BEFORE_TIMER; ++frame) {
+        pacer.EndFrame(now + 50);
+        now += 50 + pacer.EndFrame(now + 100, false) + 100;
+    }
+    EXPECT_FALSE(pacer.UsesTimer());
+}
+
 } // namespace

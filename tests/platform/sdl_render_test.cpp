@@ -109,6 +109,73 @@ TEST(SdlRender, GeometryBlendingAndClippingLandOnTheRightPixels) {
     EXPECT_TRUE(Near(frame, 400, 925, CLEAR));
 }
 
+TEST(SdlRender, GradientsAndOneColourTextureRegionsDrawTheirColours) {
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+
+    // 8 x 8: a clear ring two texels wide around a white 4 x 4 centre (a nine-slice's art).
+    std::vector<std::uint8_t> texels(8 * 8 * 4, 0);
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x)
+            for (int c = 0; c < 4; ++c) texels[static_cast<std::size_t>((y * 8 + x) * 4 + c)] = 255;
+    const Engine::TextureInfo texture = graphics.CreateTexture(8, 8, texels.data());
+    ASSERT_NE(texture.id, 0u);
+    const auto quad = [&](Engine::DrawList& list, Engine::Rect at, Engine::Rect uv, Color tint) {
+        const Engine::Vec2 corners[4] = {{at.x, at.y}, {at.x + at.w, at.y}, {at.x + at.w, at.y + at.h}, {at.x, at.y + at.h}};
+        list.AddQuad(texture.id, corners, uv, tint);
+    };
+
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    const Color top = Color::Rgba8(200, 20, 40), bottom = Color::Rgba8(20, 60, 240);
+    const Engine::Vertex shade[4] = {{{0, 0}, top, {}}, {{1080, 0}, top, {}}, {{1080, 800}, bottom, {}}, {{0, 800}, bottom, {}}};
+    const std::uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+    list.AddTriangles(0, shade, 4, corners, 6);
+    list.AddRect({0, 1000, 1080, 900}, Color::White());
+    quad(list, {0, 1000, 400, 400}, {3 / 8.0f, 3 / 8.0f, 2 / 8.0f, 2 / 8.0f}, Color::Rgba8(100, 150, 200));      // centre, tinted
+    quad(list, {500, 1000, 400, 400}, {3 / 8.0f, 3 / 8.0f, 2 / 8.0f, 2 / 8.0f}, Color{0.0f, 0.0f, 0.0f, 0.5f});  // half black
+    quad(list, {0, 1500, 400, 400}, {0, 0, 1 / 8.0f, 1 / 8.0f}, Color::Rgba8(255, 0, 0));                        // clear corner
+    quad(list, {500, 1500, 400, 400}, {0, 0, 1, 1}, Color::Rgba8(255, 0, 0));                                    // the whole art
+
+    const Sdl::Image frame = Draw(*platform, list);
+    EXPECT_TRUE(Near(frame, 270, 1, top, 8));
+    EXPECT_TRUE(Near(frame, 270, 200, Color::Rgba8(110, 40, 140), 8));  // half way down
+    EXPECT_TRUE(Near(frame, 270, 398, bottom, 8));
+    EXPECT_TRUE(Near(frame, 100, 600, Color::Rgba8(100, 150, 200), 2));
+    EXPECT_TRUE(Near(frame, 350, 600, Color::Rgba8(128, 128, 128), 3));
+    EXPECT_TRUE(Near(frame, 100, 850, Color::White(), 0));
+    EXPECT_TRUE(Near(frame, 260, 760, Color::White(), 0));   // the whole art's clear ring
+    EXPECT_TRUE(Near(frame, 350, 850, Color::Rgba8(255, 0, 0), 8));  // and its centre
+}
+
+TEST(SdlRender, AFrameEqualToTheOneShownIsNotDrawnAgain) {
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    list.AddRect({100, 100, 200, 200}, Color::Rgba8(250, 200, 0));
+
+    graphics.Render(list);
+    EXPECT_TRUE(graphics.LastFramePresented());
+    graphics.Render(list);
+    EXPECT_FALSE(graphics.LastFramePresented());
+
+    Engine::DrawList moved;
+    moved.clearColor = CLEAR;
+    moved.AddRect({101, 100, 200, 200}, Color::Rgba8(250, 200, 0));
+    graphics.Render(moved);
+    EXPECT_TRUE(graphics.LastFramePresented());
+    graphics.Invalidate();  // the window was uncovered
+    graphics.Render(moved);
+    EXPECT_TRUE(graphics.LastFramePresented());
+    const Sdl::Image frame = Draw(*platform, moved);  // a capture always draws
+    EXPECT_TRUE(graphics.LastFramePresented());
+    EXPECT_TRUE(Near(frame, 100, 100, Color::Rgba8(250, 200, 0)));
+    EXPECT_EQ(graphics.FramesPresented(), 4u);
+}
+
 TEST(SdlRender, TextIsDrawnWhereItsAlignmentPutsItAndRasterisedOnce) {
     auto platform = MakePlatform(540, 960);
     ASSERT_NE(platform, nullptr);

@@ -64,6 +64,7 @@ TEST(SongbookNotation, BadSourcesAreReportedWithTheirPlace) {
          "unknown key 'H major'"},
         {"bad tiles value", "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/4\ntile: 480\ntiles: maybe\n", 7, 8,
          "'tiles' is 'yes'"},
+        {"level out of range", WithHeader("level: 300\n"), 7, 8, "'level' must be a whole number from 10 to 200"},
         {"bad id", "title: T\ncomposer: C\nid: Bad-Id\ntempo: 120\nmetre: 4/4\ntile: 480\n", 3, 5, "'id' must be"},
         {"voice before a section", WithHeader("tap | n:1 |\n"), 7, 1, "before the first section"},
         {"form names a missing section", WithHeader("form: A B\n[A]\ntap | n:1 |\nrh | C4:1 |\n"), 7, 9,
@@ -164,6 +165,23 @@ TEST(SongbookNotation, SimileRepeatsThePreviousBarAsItSounded) {
     ASSERT_TRUE(after.Ok()) << FormatDiagnostics(after.errors, "song");
     EXPECT_EQ(after.song.sound.back().length, 480);
     EXPECT_EQ(after.song.sound.back().velocity, 96);
+}
+
+// The level scales every written loudness and keeps it a MIDI velocity; the taps' own are left alone.
+TEST(SongbookNotation, LevelScalesTheWrittenLoudness) {
+    const std::string body = "[A]\ntap | n:2 n |\nrh | !p C4:2 !fff D4 |\n";
+    struct Case {
+        const char* level;
+        int soft, loud;
+    };
+    for (const Case& c : std::vector<Case>{{"", 55, 122}, {"level: 50\n", 28, 61}, {"level: 120\n", 66, 127}}) {
+        SCOPED_TRACE(c.level);
+        const ParseResult result = Parse(WithHeader(c.level + body));
+        ASSERT_TRUE(result.Ok()) << FormatDiagnostics(result.errors, "song");
+        ASSERT_EQ(result.song.sound.size(), 2u);
+        EXPECT_EQ(result.song.sound[0].velocity, c.soft);
+        EXPECT_EQ(result.song.sound[1].velocity, c.loud);
+    }
 }
 
 TEST(SongbookNotation, FormLaysSectionsOutInOrderAndTapsKeepTheirShape) {

@@ -5,12 +5,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,29 @@ std::string ReadAll(const fs::path& path) {
 }
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The store IDs of the catalogue, in its order.
+std::vector<std::string> CatalogueSongs() {
+    std::vector<std::string> ids;
+    std::istringstream manifest(ReadAll(SourceDir() / "content/songs/manifest.txt"));
+    for (std::string line; std::getline(manifest, line);) {
+        std::istringstream cells(line);
+        std::string id, storeId;
+        if (!(cells >> id >> storeId) || id[0] == '#') continue;
+        ids.push_back(storeId);
+    }
+    return ids;
+}
+
+// Runs a command and hands back what it printed on both streams.
+int RunCommand(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    return ::pclose(pipe);
+}
 
 class ShippedSongs : public testing::Test {
 protected:
@@ -68,6 +94,20 @@ TEST_F(ShippedSongs, AreRebuiltByteForByteFromTheirSources) {
     }
     EXPECT_EQ(ReadAll(shipped / "store.csv"), ReadAll(out / "store.csv"))
         << "assets/store.csv differs from content/songs/manifest.txt: run scripts/build_songs.sh";
+
+    // The sample content server's songs and catalogue likewise.
+    const fs::path served = SourceDir() / "content/server/Tavik/Lyrastep";
+    const fs::path built = out / "server/Tavik/Lyrastep";
+    std::set<std::string> servedSongs, builtSongs;
+    for (const auto& entry : fs::directory_iterator(served / "Songs")) servedSongs.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(built / "Songs")) builtSongs.insert(entry.path().filename().string());
+    EXPECT_EQ(servedSongs, builtSongs) << "run scripts/build_songs.sh after changing content/server/songs";
+    for (const std::string& name : builtSongs) {
+        EXPECT_TRUE(ReadAll(served / "Songs" / name) == ReadAll(built / "Songs" / name))
+            << "content/server/Tavik/Lyrastep/Songs/" << name << " differs from its source: run scripts/build_songs.sh";
+    }
+    EXPECT_EQ(ReadAll(served / "CSV/store.csv"), ReadAll(built / "CSV/store.csv"))
+        << "the server's store.csv differs from the manifests: run scripts/build_songs.sh";
 }
 
 // The build refuses a catalogue that does not match the sources, and stops at a source with a mistake,
@@ -173,6 +213,16 @@ TEST_F(ShippedSongs, CatalogueAndTileSetsReadBackInTheGame) {
     EXPECT_EQ(first->pricePrimary, 0);
     EXPECT_FALSE(store.listHotSongs.empty());
     EXPECT_FALSE(store.listNewSongs.empty());
+}
+
+// Every song rendered through the game's synthesizer: none clips, and their loudest moments lie within
+// 3 dB of each other, so no song makes the player reach for the volume.
+TEST_F(ShippedSongs, SongsSoundEquallyLoudAndNeverClip) {
+    std::string command = Quoted(ORVANE_LEVEL_TOOL) + " --spread 3";
+    for (const std::string& id : CatalogueSongs()) command += " " + Quoted(SourceDir() / "content/songs" / (id + ".song"));
+    std::string output;
+    EXPECT_EQ(RunCommand(command, output), 0) << output;
+    EXPECT_EQ(output.find("clips"), std::string::npos) << output;
 }
 
 // The menu piano plays track 1 of its song chord by chord.

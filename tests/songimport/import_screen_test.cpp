@@ -12,6 +12,7 @@
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "platform/net/desktop_file_chooser.h"
 #include "songimport/import_screen.h"
 #include "songimport/own_songs.h"
 #include "tests/download/download_fixture.h"
@@ -51,12 +52,14 @@ protected:
         Boot();
     }
     ~ImportScreenTest() override {
+        world->Services().Unregister<Engine::IFileChooser>(&fileChooser);
         std::error_code ec;
         std::filesystem::remove_all(diskFolder, ec);
     }
     void Boot() {
         auto& screens = world->PersistentRoot().AddChild("ScreenManager").AddComponent<Ui::ScreenManager>();
         screens.popupFadeSeconds = 0.0f;
+        world->Services().Register<Engine::IFileChooser>(&fileChooser);
         RegisterSongImportScenes(*world);
         world->Step();
     }
@@ -93,6 +96,7 @@ protected:
     }
 
     std::filesystem::path diskFolder;
+    Net::DesktopFileChooser fileChooser;  // the desktop's chooser, as the game registers it
 };
 
 TEST_F(ImportScreenTest, AFileTypedIntoTheFieldBecomesAnOwnSongThatSurvivesARestart) {

@@ -26,12 +26,14 @@ protected:
     bool Calm() const { return GetParam(); }
     void SetUp() override { Ui::Accessibility::SetReduceFlashing(Calm()); }
 
-    // Alpha of the text command showing `text` in the last frame, or -1 when it was not drawn.
+    // Alpha of the strongest text command showing `text` in the last frame (the word over its shadow),
+    // or -1 when it was not drawn.
     float TextAlpha(std::string_view text) const {
         const Engine::DrawList& list = world.GetDrawList();
+        float alpha = -1.0f;
         for (const auto& c : list.Commands())
-            if (c.kind == Engine::DrawCommand::Kind::Text && list.Text(c) == text) return c.color.a;
-        return -1.0f;
+            if (c.kind == Engine::DrawCommand::Kind::Text && list.Text(c) == text) alpha = std::max(alpha, c.color.a);
+        return alpha;
     }
 };
 

@@ -140,6 +140,7 @@ TEST_F(DisplayTest, DiamondsFlyOnePerImageAndReturnToRest) {
 }
 
 TEST_F(DisplayTest, BackgroundCrossFadesAndShowsTheThemesDecoration) {
+    ThemeManager::Instance();
     PlayBackground& background = AddNode("Background").AddComponent<PlayBackground>();
     struct Case {
         int theme;

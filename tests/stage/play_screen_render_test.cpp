@@ -58,6 +58,8 @@ TEST(PlayScreenRender, StartTileFirstTileAndHudLandOnTheirPixels) {
     Engine::WorldOptions worldOptions;
     worldOptions.graphics = &graphics;
     Engine::World world(worldOptions);
+    world.MakeCurrent();
+    ThemeManager::Instance();  // the field wears the applied theme, as in the game
     PlaySceneOptions options;
     options.storeID = "fur_elise";
     RegisterPlayScene(world, options);
@@ -129,6 +131,8 @@ TEST(PlayScreenRender, ListeningModeTilesLandInTheirColumnsAsTheFieldScrolls) {
     Engine::WorldOptions worldOptions;
     worldOptions.graphics = &graphics;
     Engine::World world(worldOptions);
+    world.MakeCurrent();
+    ThemeManager::Instance();  // the field wears the applied theme, as in the game
     PlaySceneOptions options;
     options.storeID = "twinkle";
     options.autoplay = true;

@@ -26,8 +26,8 @@ protected:
         world->RegisterScene("Play", [](Engine::Node&) {});
         world->LoadScene("Play");
         world->ApplyStructureChanges();
-        background = &world->SceneRoot("Play")->AddChild("Background").AddComponent<PlayBackground>();
         themes = &ThemeManager::Instance();
+        background = &world->SceneRoot("Play")->AddChild("Background").AddComponent<PlayBackground>();
     }
     void Show(int theme) {
         themes->ChangeTheme(theme);

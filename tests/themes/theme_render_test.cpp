@@ -73,8 +73,8 @@ TEST_F(ThemeRender, DecorationPicturesLandOverTheBackground) {
         world->RegisterScene("Play", [](Engine::Node&) {});
         world->LoadScene("Play");
         world->ApplyStructureChanges();
-        PlayBackground& background = world->SceneRoot("Play")->AddChild("Background").AddComponent<PlayBackground>();
         ThemeManager& themes = ThemeManager::Instance();
+        PlayBackground& background = world->SceneRoot("Play")->AddChild("Background").AddComponent<PlayBackground>();
         themes.ChangeTheme(c.theme);
         const std::string name = "decoration_theme" + std::to_string(c.theme);
         const Sdl::Image frame = Testing::CaptureFrame(*platform, *world, name.c_str(), "ORVANE_THEME_FRAMES");
@@ -102,6 +102,7 @@ TEST_F(ThemeRender, EveryThemesPlayFieldIsDrawn) {
     for (int theme = 0; theme < 9; ++theme) {
         std::unique_ptr<Engine::World> world = Testing::MakeDrawingWorld(*platform);
         world->MakeCurrent();
+        ThemeManager::Instance();
         Kesto::Orvane::PlaySceneOptions options;
         options.storeID = "fur_elise";
         Kesto::Orvane::RegisterPlayScene(*world, options);

@@ -34,7 +34,7 @@
 #include "engine/resources.h"
 #include "flow/continue_popup.h"
 #include "flow/main_game_scene_controller.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "flow/result_scene_controller.h"
 #include "flow/scene_manager.h"
 #include "gameplay/in_game_ui_controller.h"

@@ -182,6 +182,7 @@ void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosi
     else if (k == "tempo") number(header_.tempo, 20, 480);
     else if (k == "ticks-per-quarter") number(header_.ticksPerQuarter, 24, 9600);
     else if (k == "tile") number(header_.tickPerTile, 1, 100000);
+    else if (k == "level") number(header_.level, 10, 200);
     else if (k == "tiles") {
         if (value != "yes" && value != "no") {
             Error(valueAt, "'tiles' is 'yes' (a song played as tiles) or 'no' (a chord sequence for the menu piano)");
@@ -225,7 +226,7 @@ void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosi
         }
     } else {
         Error(keyAt, "unknown header '" + k +
-                         "' (known: title, composer, id, version, tempo, metre, ticks-per-quarter, tile, tiles, key, form)");
+                         "' (known: title, composer, id, version, tempo, metre, ticks-per-quarter, tile, tiles, key, form, level)");
     }
 }
 
@@ -548,7 +549,9 @@ void Parser::Assemble() {
             if (name == "tap") {
                 song.taps.push_back({e.tick, e.length, e.pitches, e.at});
             } else {
-                for (int p : e.pitches) song.sound.push_back({e.tick, e.length, p, e.velocity, name, e.at});
+                const int velocity = std::clamp(
+                    static_cast<int>(std::lround(e.velocity * song.header.level / 100.0)), 1, 127);
+                for (int p : e.pitches) song.sound.push_back({e.tick, e.length, p, velocity, name, e.at});
             }
         }
     }

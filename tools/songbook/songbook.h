@@ -35,6 +35,7 @@ struct SongHeader {
     int tickPerTile = 0;      // ticks of one normal tile
     std::string key;          // as written, e.g. "D major"; empty for no key signature
     bool tiles = true;        // false: a chord sequence for the menu piano, never made into tiles
+    int level = 100;          // percent applied to every written loudness, to even songs out
 };
 
 // One tap of the rhythm voice: one, two (dual) or three (big) notes starting together.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Headless {
+namespace Engine {
 
 // Byte length of the UTF-8 code point that starts at utf8[i].
 inline std::size_t CodePointLength(std::string_view utf8, std::size_t i) {
@@ -70,4 +70,4 @@ std::vector<std::string> LayoutLines(std::string_view utf8, float wrapWidth, Wid
     return lines;
 }
 
-} // namespace Headless
+} // namespace Engine

@@ -1,4 +1,4 @@
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 
 #include <array>
 #include <utility>

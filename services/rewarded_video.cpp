@@ -1,0 +1,46 @@
+#include "services/rewarded_video.h"
+
+#include <utility>
+
+#include "engine/log.h"
+#include "engine/web.h"
+#include "services/adverts.h"
+
+namespace Kesto::Utils::RewardedVideo {
+
+VideoUnavailable Unavailable() {
+    if (IRewardedVideoSource::Find()) return VideoUnavailable::None;
+    Engine::World* world = Engine::World::TryCurrent();
+    Engine::IReachability* reachability = world ? world->Reachability() : nullptr;
+    if (!reachability || !reachability->IsReachable()) return VideoUnavailable::NoNetwork;
+    if (!Advertisements::Instance().IsRewardVideoAvailable()) return VideoUnavailable::NoVideo;
+    return VideoUnavailable::None;
+}
+
+std::function<void(bool)> OnFinished(Engine::NodeId owner, std::function<void()> onWatched) {
+    return [owner, onWatched = std::move(onWatched)](bool completed) {
+        if (!completed) {
+            Engine::Log::Info("Video closed");
+            return;
+        }
+        Engine::World* world = Engine::World::TryCurrent();
+        if (!world || !world->Find(owner)) return;  // the screen that asked has gone
+        if (onWatched) onWatched();
+    };
+}
+
+void Play(std::function<void(bool)> onFinished) {
+    if (IRewardedVideoSource* source = IRewardedVideoSource::Find())
+        source->ShowRewardedVideo(std::move(onFinished));
+    else
+        Advertisements::Instance().ShowRewardedVideo(std::move(onFinished));
+}
+
+VideoUnavailable Show(Engine::NodeId owner, std::function<void()> onWatched) {
+    const VideoUnavailable reason = Unavailable();
+    if (reason != VideoUnavailable::None) return reason;
+    Play(OnFinished(owner, std::move(onWatched)));
+    return VideoUnavailable::None;
+}
+
+} // namespace Kesto::Utils::RewardedVideo
