@@ -10,6 +10,8 @@ namespace {
 
 constexpr int MAX_WINDOW_SIDE = 16384;
 constexpr int MAX_FRAMES = 100000;
+// The longest headless run: a day of game time, whose frame log (a few dozen MB) always fits in memory.
+constexpr double MAX_SECONDS = 86400.0;
 
 bool ParseInt(std::string_view text, int& out) {
     const char* end = text.data() + text.size();
@@ -129,8 +131,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
                 return fail("--window expects WIDTHxHEIGHT in pixels (1 to 16384), e.g. 540x960; got '" + std::string(value) + "'");
         } else if (argument == "--seconds") {
             double seconds = 0.0;
-            if (!ParseSeconds(value, seconds))
-                return fail("--seconds expects a number of seconds, 0 or more; got '" + std::string(value) + "'");
+            if (!ParseSeconds(value, seconds) || seconds > MAX_SECONDS)
+                return fail("--seconds expects a number of seconds from 0 to 86400; got '" + std::string(value) + "'");
             o.seconds = seconds;
         } else if (argument == "--screenshot") {
             o.screenshot = std::filesystem::path(std::string(value));

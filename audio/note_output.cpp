@@ -17,6 +17,8 @@ void NoteOutput::PlaySoundAt(std::int32_t id, float volume, double realtimeNow, 
 
 void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed) {
     if (cancelSound) return;
+    const bool drum = id >= DRUM_NOTE_BASE;
+    if (drum && (mode != AudioMode::SOUND_FONT || id - DRUM_NOTE_BASE > 127)) return;
     if (mode != AudioMode::SOUND_FONT) {
         if (placed)
             activePlugin->pool_playAt(id, volume, due - realtimeNow);
@@ -26,15 +28,16 @@ void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double
     }
     // NaN or out-of-range volumes must not reach the synthesizer as a wild velocity.
     const float clamped = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    const auto key = static_cast<std::int16_t>(id);
+    const auto key = static_cast<std::int16_t>(drum ? id - DRUM_NOTE_BASE : id);
     const auto velocity = static_cast<std::int32_t>(clamped * 127.0f);
+    const std::int16_t on = drum ? DRUM_CHANNEL : channel;
     if (placed)
-        activePlugin->synth_noteOnAt(channel, key, velocity, due - realtimeNow);
+        activePlugin->synth_noteOnAt(on, key, velocity, due - realtimeNow);
     else
-        activePlugin->synth_noteOn(channel, key, velocity);
+        activePlugin->synth_noteOn(on, key, velocity);
     // Held its full length from when it starts; a note placed in the past is not cut short for it.
-    notes.push_back({key, channel, static_cast<float>(std::max(due, realtimeNow)) + NOTE_LENGTH});
-    channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
+    notes.push_back({key, on, static_cast<float>(std::max(due, realtimeNow)) + NOTE_LENGTH});
+    if (!drum) channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
 }
 
 void NoteOutput::ReleaseDueNotes(double realtimeNow) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio_plugin.h"
+#include "song/song_data_model.h"
 
 namespace Kesto::Utils {
 
@@ -22,11 +23,14 @@ struct AudioNote {
 class NoteOutput {
 public:
     static constexpr std::int16_t CHANNEL_COUNT = 8;
+    static constexpr std::int16_t DRUM_CHANNEL = 9;  // the percussion bank's channel, as in General MIDI
     static constexpr float NOTE_LENGTH = 1.5f;  // every synthesizer note sounds this long
 
     explicit NoteOutput(IAudioPlugin& plugin);
 
     // Sounds MIDI note `id` at `volume` 0..1 (velocity = volume x 127, truncated), unless cancelSound.
+    // An id from DRUM_NOTE_BASE up is a drum of the General MIDI kit: it sounds on DRUM_CHANNEL with the
+    // synthesizer, and not at all from the piano samples.
     void PlaySound(std::int32_t id, float volume, double realtimeNow);
     // As PlaySound, the note placed at real time `due` of the output (a past touch, or ahead of now);
     // it is released NOTE_LENGTH after `due`.

@@ -207,13 +207,20 @@ Engine::Routine AssetDownloader::Run(Job job)
         // Served from the device, one frame later like any reply.
         co_await Engine::NextFrame{};
         std::optional<std::string> bytes = Engine::Files::Read(localCopy);
-        if (bytes) {
+        auto it = database.assets.find(job.url);
+        const bool known = it != database.assets.end() && it->second.localPath == localCopy.string();
+        if (bytes && known && !it->second.sha256.empty() && Sha256Hex(*bytes) == it->second.sha256) {
             Helpers::Callback(job.progress, 1.0f);
             Deliver(job, std::move(*bytes), localCopy);
             co_return;
         }
-        auto it = database.assets.find(job.url);
-        if (it != database.assets.end() && it->second.version == job.version) Forget(job.url, false);
+        if (bytes && known) {
+            Engine::Log::Warning("Download cache: the stored copy of " + job.url + " does not match its checksum; fetching it again");
+            Forget(job.url, true);
+            SaveDatabase();
+        } else if (known) {
+            Forget(job.url, false);
+        }
     }
 
     auto transfer = std::make_shared<Transfer>();
@@ -288,7 +295,8 @@ void AssetDownloader::Deliver(const Job& job, std::string bytes, const std::file
     } else if (job.useCache) {
         const std::filesystem::path path = GetWorld().DataFolder() / CachedFileName(job.url, job.hideRealFileName);
         if (Engine::Files::WriteAtomic(path, bytes)) {
-            database.assets[job.url] = DownloadedAssetItem{job.url, path.string(), job.version, UtcNow(GetWorld())};
+            database.assets[job.url] =
+                DownloadedAssetItem{job.url, path.string(), job.version, UtcNow(GetWorld()), Sha256Hex(bytes)};
             SaveDatabase();
             result.localPath = path;
         }

@@ -10,7 +10,9 @@
 // by an empty database; downloads go on working and the next stored copy writes a new file.
 //
 // Stored copies are named after the SHA-256 of their URL (hex), so no URL can name a path outside the
-// data folder, and every copy is written atomically.
+// data folder, and every copy is written atomically. The database keeps the SHA-256 of each copy's
+// bytes: a copy read back that does not match (damaged, replaced, or stored before the checksums were
+// kept) is a cache miss, deleted and fetched again.
 //
 // Callbacks are optional and always run on the main thread, never inside the call that started the
 // download (at the earliest in the next frame).
@@ -35,8 +37,9 @@ struct DownloadedAssetItem {
     std::string localPath;    // absolute path of the copy, directly inside the data folder
     std::int32_t version = 0;
     std::string dateCreated;  // UTC, "2026-12-23T10:30:13Z"
+    std::string sha256;       // of the copy's bytes (hex); a copy that does not match is not used
 };
-ORVANE_JSON_RECORD(DownloadedAssetItem, url, localPath, version, dateCreated)
+ORVANE_JSON_RECORD(DownloadedAssetItem, url, localPath, version, dateCreated, sha256)
 
 struct DownloadedAssetDatabase {
     std::map<std::string, DownloadedAssetItem> assets;  // by URL

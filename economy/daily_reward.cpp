@@ -47,7 +47,8 @@ DailyReward::Decision DailyReward::Decide(std::string_view stored, TimeHelper::D
         return decision;
     }
     const int next = last->slot < 8 ? last->slot + 1 : 7;
-    const std::int64_t days = TimeHelper::CalendarDaysBetween(last->dateTime, now);
+    // Days are the player's: counted in the local time zone (the stamps themselves stay UTC).
+    const std::int64_t days = TimeHelper::LocalCalendarDaysBetween(last->dateTime, now);
     if (days < 0) {
         decision.clockBehind = true;
     } else if (days == 1) {

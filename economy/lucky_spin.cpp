@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "services/video_button_state.h"
 #include "audio/midi_player.h"
 #include "data/profile_helper.h"
 #include "economy/lives_popup_style.h"
@@ -485,6 +486,7 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
     manager.btnSpinFree = freeSpin.GetNode().Id();
     manager.buttonSubscriptions.push_back(freeSpin.onClick.Subscribe([&manager] { manager.OnClickFreeSpin(); }));
     Ui::Button& ads = AddButton(spinPanel, "SpinAds", {0.0f, 520.0f}, {560.0f, 140.0f}, "WATCH VIDEO TO SPIN", PINK);
+    Utils::VideoButtonState::Attach(ads);
     if (Ui::Label* caption = ChildLabel(ads.GetNode(), "Caption")) SetLocalText(*caption, "spin_video", "WATCH VIDEO TO SPIN");
     manager.btnSpinAds = ads.GetNode().Id();
     manager.buttonSubscriptions.push_back(ads.onClick.Subscribe([&manager] { manager.OnClickAdsSpin(); }));

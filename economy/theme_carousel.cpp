@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "services/adverts.h"
 #include "services/rewarded_video.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/panel.h"
@@ -248,6 +249,7 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
         SetKey(select, "theme_select");
         Ui::Button& ads = EconomyUi::AddButton(face, "Ads", buttonAt, buttonSize, "", EconomyUi::GOLD);
         SetKey(ads, "theme_watch_video");
+        Kesto::Utils::VideoButtonState::Attach(ads);
 
         ThemeFishEyeView& fishEye = slot.AddComponent<ThemeFishEyeView>();
         ThemeItemView& item = slot.AddComponent<ThemeItemView>();

@@ -1,5 +1,7 @@
 #include "economy/time_helper.h"
 
+#include <ctime>
+
 #include <cmath>
 #include <cstdio>
 
@@ -58,6 +60,26 @@ std::optional<TimeHelper::DateTime> TimeHelper::ParseIso8601(std::string_view te
     const year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
     return DateTime(sys_days(ymd)) + hours(h) + minutes(mi) + std::chrono::seconds(s);
+}
+
+namespace {
+
+// The local calendar date of `dateTime`, as days since 1970-01-01.
+std::int64_t LocalDayNumber(TimeHelper::DateTime dateTime)
+{
+    const std::time_t stamp = static_cast<std::time_t>(dateTime.time_since_epoch().count());
+    std::tm local{};
+    if (!::localtime_r(&stamp, &local)) return floor<days>(dateTime).time_since_epoch().count();
+    const year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                              day{static_cast<unsigned>(local.tm_mday)}};
+    return sys_days{date}.time_since_epoch().count();
+}
+
+} // namespace
+
+std::int64_t TimeHelper::LocalCalendarDaysBetween(DateTime from, DateTime to)
+{
+    return LocalDayNumber(to) - LocalDayNumber(from);
 }
 
 std::int64_t TimeHelper::CalendarDaysBetween(DateTime from, DateTime to)

@@ -26,6 +26,9 @@ public:
 
     // Whole calendar days (UTC) from the date of `from` to the date of `to`; negative when `to` is earlier.
     static std::int64_t CalendarDaysBetween(DateTime from, DateTime to);
+    // The same in the device's local time zone (TZ, else the system's), so a day begins at the player's
+    // midnight; the offset in force at each instant counts, daylight saving included.
+    static std::int64_t LocalCalendarDaysBetween(DateTime from, DateTime to);
 };
 
 } // namespace Kesto::Utils

@@ -6,6 +6,10 @@
 #include "engine/files.h"
 #include "engine/log.h"
 
+#ifndef ORVANE_SOURCE_TREE
+#define ORVANE_SOURCE_TREE ""  // a packaging that names its resources with ORVANE_ASSETS_DIR
+#endif
+
 namespace Engine {
 namespace {
 
@@ -131,8 +135,9 @@ fs::path FindAssetsRoot(std::string_view argv0) {
         const fs::path assets = fs::path(source) / "assets";
         if (fs::is_directory(assets, ec)) return assets;
     }
-    // This file lives in <source>/engine/.
-    const fs::path built = fs::path(__FILE__).parent_path().parent_path() / "assets";
+    // Run from the build tree: the source tree it was built from (named by the build, since a compiler
+    // cache or a prefix map may leave this file's own name relative).
+    const fs::path built = fs::path(ORVANE_SOURCE_TREE) / "assets";
     if (fs::is_directory(built, ec)) return built;
     Log::Error("Resources: no assets folder found; expected " + built.string());
     return built;

@@ -18,8 +18,10 @@
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
 #include "services/rewarded_video.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/sprite.h"
 
 namespace Kesto::Orvane {
 
@@ -63,10 +65,18 @@ void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
                                               "continue_by_diamond", Style::PINK);
     if (auto* caption = popup.continueByDiamond->GetNode().GetComponentInChildren<Ui::Label>())
         caption->GetNode().transform.position = {-70.0f, 0.0f};
-    popup.lbPriceToContinue = &Style::AddText(popup.continueByDiamond->GetNode(), "Price", {200.0f, 0.0f},
-                                              {160.0f, 100.0f}, "x 0", 50.0f, Style::GOLD);
+    // The price: the diamond icon, then the number.
+    Engine::Node& icon = popup.continueByDiamond->GetNode().AddChild("DiamondIcon");
+    icon.transform.position = {135.0f, 0.0f};
+    Ui::Sprite& diamond = icon.AddComponent<Ui::Sprite>();
+    diamond.size = {64.0f, 64.0f};
+    diamond.look.texture = PlayScreenArt::Instance().diamond.id;
+    diamond.look.color = diamond.look.texture ? Engine::Color::White() : PlayScreenArt::CYAN;
+    popup.lbPriceToContinue = &Style::AddText(popup.continueByDiamond->GetNode(), "Price", {220.0f, 0.0f},
+                                              {100.0f, 100.0f}, "x 0", 50.0f, Style::GOLD);
     popup.continueByVideo = &AddKeyedButton(row, "ContinueByVideo", {0.0f, VIDEO_Y_WITH_DIAMOND}, buttonSize,
                                             "continue_by_video", Style::PINK);
+    Utils::VideoButtonState::Attach(*popup.continueByVideo);
     popup.continueFree = &AddKeyedButton(row, "ContinueFree", {0.0f, SINGLE_Y}, buttonSize, "continue_free", Style::PINK);
     popup.finishButton = &AddKeyedButton(cardNode, "FinishGame", {0.0f, 450.0f}, {420.0f, 110.0f},
                                          "continue_no_thanks", Style::MUTED);

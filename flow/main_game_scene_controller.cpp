@@ -297,7 +297,12 @@ void MainGameSceneController::OnGameOver() {
     const std::int32_t lives = ProfileHelper::Instance().CurrentLife();
     const std::int32_t diamonds = ProfileHelper::Instance().CurrentDiamond();
     const bool online = GameManager::Instance().isOnline();
-    if (!practice && !listening && allowed && lives >= 1 && (online || diamonds >= price)) {
+    if (listening) {
+        // The listening mode records nothing and offers nothing: the song waits on its start tile.
+        PrepareRun();
+        return;
+    }
+    if (!practice && allowed && lives >= 1 && (online || diamonds >= price)) {
         SceneManager::Instance().OpenPopup(Scenes::ContinuePopup, Ui::SceneData(this));
         return;
     }

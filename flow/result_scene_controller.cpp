@@ -22,6 +22,7 @@
 #include "services/adverts.h"
 #include "services/analytics_helper.h"
 #include "services/rewarded_video.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -84,6 +85,7 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
                                               "result_replay", ResultStyle::PINK);
     screen.RetryBtnVideo = &ResultStyle::AddButton(bar, "RetryBtnVideo", BarPosition(RETRY_X, BUTTON_Y_HIDDEN),
                                                    size, "result_replay_video", ResultStyle::PINK);
+    Utils::VideoButtonState::Attach(*screen.RetryBtnVideo);
     screen.RetryBtn->GetNode().SetActive(false);
     screen.RetryBtnVideo->GetNode().SetActive(false);
 

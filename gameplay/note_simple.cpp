@@ -166,7 +166,7 @@ void NoteSimple::Press(const TouchCover* touch) {
     isFinish = true;
     isClickable = false;
     SoundNotes(touch);
-    if (OrvaneGamePlay* run = OrvaneGamePlay::Instance()) {
+    if (OrvaneGamePlay* run = Run()) {
         run->IncreaseAndShowScore(1);
         run->TileFinished();
         run->PerfactSystemShow(touch);
@@ -178,7 +178,7 @@ void NoteSimple::Press(const TouchCover* touch) {
 void NoteSimple::EffectWhenFinish() { bodyFade.Start(0.1f, 0.1f); }
 
 float NoteSimple::GetTopHeightForPass() const {
-    const OrvaneGamePlay* run = field ? field->gameplay : nullptr;
+    const OrvaneGamePlay* run = Run();
     if (run && run->isListenThisSong) return Bottom() - 200.0f;
     return Bottom() + GetDistanceAcceptPass();
 }
@@ -195,16 +195,24 @@ void NoteSimple::SoundNotes(const TouchCover* touch) const {
 }
 
 void NoteSimple::LogAchievement(const char* key) const {
-    const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    const OrvaneGamePlay* run = Run();
+    // Only the player's own touches count: the listening mode's presses earn nothing.
+    if (run && run->isListenThisSong) return;
     if (run && run->links.logAchievement) run->links.logAchievement(key, 1);
 }
 
 float NoteSimple::SpeedRatio() const {
-    const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    const OrvaneGamePlay* run = Run();
     return run ? run->GetSpeedRatio() : 1.0f;
 }
 
 float NoteSimple::FieldScale() const { return field ? field->scale : 1.0f; }
+
+OrvaneGamePlay* NoteSimple::Run() const { return field ? field->gameplay : nullptr; }
+
+void NoteSimple::Touched(const TouchCover& touch, bool inOrder, Engine::Vec2) {
+    if (inOrder) Press(&touch);
+}
 
 // ---- NoteMulti ----------------------------------------------------------------------------------
 
@@ -309,7 +317,7 @@ void NoteMulti::Press(const TouchCover* touch) {
     isMoveComplete = false;
     if (touch && field) field->CacheTouchForNote(*touch, *this);
     SoundNotes(touch);
-    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    OrvaneGamePlay* run = Run();
     if (run) {
         run->IncreaseAndShowScore(1);
         run->TileFinished();
@@ -321,6 +329,12 @@ void NoteMulti::Press(const TouchCover* touch) {
     blinking = true;
     blinkTime = 0.0f;
     if (!listening && touch && touchKeepEffect) touchKeepEffect->OnTouchDown(*this, *touch);
+}
+
+void NoteMulti::Touched(const TouchCover& touch, bool inOrder, Engine::Vec2 rootHit) {
+    if (!inOrder) return;
+    Press(&touch);
+    OnShowUIWhenPress(rootHit);
 }
 
 void NoteMulti::OnShowUIWhenPress(Engine::Vec2 posTouch) {
@@ -354,7 +368,7 @@ void NoteMulti::OnReleaseTouch() {
     if (isMoveComplete) return;
     isMoveComplete = true;
     labelShown = true;
-    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    OrvaneGamePlay* run = Run();
     if (run && data) run->IncreaseAndShowScore(data->score - 1);
     EffectWhenFinish();
 }
@@ -414,7 +428,7 @@ void NoteBonus::Press(const TouchCover* touch) {
     if (!isClickable) return;
     isFinish = true;
     isClickable = false;
-    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    OrvaneGamePlay* run = Run();
     if (run) {
         run->ProcessBonusTile(*this);
         if (run->display) run->display->PlayDiamondEffect(GetNode().WorldPosition());

@@ -294,6 +294,9 @@ void OrvaneGamePlay::ResetGame() {
     starRecords[4] = static_cast<std::int32_t>(std::min<std::int64_t>(2LL * n, INT32_MAX));
     starRecords[5] = static_cast<std::int32_t>(std::min<std::int64_t>(3LL * n, INT32_MAX));
     starRecords[6] = static_cast<std::int32_t>(sentinel);
+    // Each star and crown takes at least one tile more than the one before (a song of one or two tiles).
+    for (int i = 0; i < 6; ++i)
+        starRecords[i] = std::max(starRecords[i], i == 0 ? 1 : std::min(starRecords[i - 1] + 1, INT32_MAX - 1));
 
     numTileConsumed = 0;
     numTileGenerated = 0;
@@ -595,17 +598,17 @@ void OrvaneGamePlay::PauseGame() {
     OnPaused.Emit();
 }
 
+// The run is over before its listeners hear of it, so one that prepares the next run keeps it.
 void OrvaneGamePlay::StopAutoPlay() {
     currentState = GameState::GameOver;
     OnGameOver.Emit();
-    currentState = GameState::GameOver;
 }
 
 void OrvaneGamePlay::ChangeStatusToGameOver() { currentState = GameState::GameOver; }
 
 void OrvaneGamePlay::ProcessGameOverEvent() {
-    OnGameOver.Emit();
     currentState = GameState::GameOver;
+    OnGameOver.Emit();
 }
 
 } // namespace Kesto::Orvane

@@ -17,6 +17,7 @@
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
 #include "services/consent.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/scroll_view.h"
@@ -73,6 +74,7 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     replayText.SetKey("home_replay");
     home.btnVideo = &Style::AddButton(cardNode, "FreeDiamonds", {150.0f, 52.0f}, {190.0f, 72.0f}, "", Style::MUTED);
     home.lbVideoReward = home.btnVideo->GetNode().GetComponentInChildren<Ui::Label>();
+    Utils::VideoButtonState::Attach(*home.btnVideo);
     home.lbVideoReward->GetNode().transform.position = {20.0f, 0.0f};
     Engine::Node& diamond = home.btnVideo->GetNode().AddChild("Diamond");
     diamond.transform.position = {-62.0f, 0.0f};

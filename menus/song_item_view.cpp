@@ -18,6 +18,7 @@
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
 #include "services/rewarded_video.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -153,6 +154,7 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     AddIcon(view.btnBuy->GetNode(), "Diamond", MenuIconKind::Diamond, {-58.0f, 0.0f}, 36.0f, Color::Rgba8(96, 220, 255));
     view.btnTry = &Style::AddButton(locked, "Try", {120.0f, 28.0f}, {140.0f, 88.0f}, "", Style::MUTED);
     view.btnTry->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("song_try");
+    Utils::VideoButtonState::Attach(*view.btnTry);
     locked.SetActive(false);
 
     view.buttonSubscriptions.push_back(view.btnPlay->onClick.Subscribe([&view] { view.OnSongItemClicked(); }));

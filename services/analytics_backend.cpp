@@ -34,16 +34,43 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// "analytics.1.jsonl" beside "analytics.jsonl": where a full file goes.
+std::filesystem::path RotatedPath(const std::filesystem::path& path) {
+    return path.parent_path() / (path.stem().string() + ".1" + path.extension().string());
+}
+
+// Opens the file for appending, never through a link and only when it is a plain file.
+int OpenForAppend(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Appends `bytes` to `path`. With `mendTail`, a file whose last line was cut short (the game stopped
-// in the middle of a write) first gets a newline, so the new lines stay whole.
-bool AppendToFile(const std::filesystem::path& path, const std::string& bytes, bool mendTail) {
+// in the middle of a write) first gets a newline, so the new lines stay whole. A file that would grow
+// past `maxBytes` is first renamed to the rotated name (replacing the older one there), so at most two
+// files of about that size are kept.
+bool AppendToFile(const std::filesystem::path& path, const std::string& bytes, bool mendTail, std::size_t maxBytes) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = OpenForAppend(path);
     if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 &&
+        static_cast<std::uint64_t>(info.st_size) + bytes.size() > maxBytes) {
+        ::close(fd);
+        if (::rename(path.c_str(), RotatedPath(path).c_str()) != 0) return false;
+        fd = OpenForAppend(path);
+        if (fd < 0) return false;
+        mendTail = false;
+    }
     bool ok = true;
     if (mendTail) {
-        struct stat info {};
         char last = '\n';
         if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
             last != '\n')
@@ -202,7 +229,7 @@ void AnalyticsBackend::WriterLoop() {
         batch.swap(pending);
         writing = true;
         lock.unlock();
-        const bool ok = AppendToFile(options.file, batch, mendTail);
+        const bool ok = AppendToFile(options.file, batch, mendTail, options.maxFileBytes);
         lock.lock();
         writing = false;
         mendTail = !ok;

@@ -1,6 +1,6 @@
 #pragma once
 // Where the game's analytics events go: our own back end, one JSON line per event appended to
-// "analytics.jsonl" in the data folder, and optionally the same lines posted in batches to an HTTP
+// "analytics.jsonl" in the data folder (a plain file, never written through a link; rotated when full), and optionally the same lines posted in batches to an HTTP
 // endpoint (off unless the stored setting "analyticsEndpoint" holds an http or https URL).
 //
 // Line shape: {"time":"2026-01-01T00:00:00Z","name":"Open Scene","parameters":{"Scene name":"Home"}}
@@ -56,6 +56,9 @@ struct AnalyticsBackendOptions {
     std::string endpoint;                      // empty or not an http(s) URL: no uploads
     std::size_t uploadBatchEvents = 50;        // an upload starts when this many lines wait ...
     double uploadIntervalSeconds = 30.0;       // ... or when the oldest waiting line is this old
+    // A file that would grow past this is renamed to "analytics.1.jsonl" (replacing the older one) and
+    // a new file begins: at most two files are kept.
+    std::size_t maxFileBytes = std::size_t{4} << 20;
 };
 
 class AnalyticsBackend final : public IAnalyticsBackend {

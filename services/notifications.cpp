@@ -26,6 +26,7 @@ LocalNotification::~LocalNotification() = default;
 void LocalNotification::Awake() {
     Engine::World& world = GetWorld();
     pauseSubscription = world.applicationPause.Subscribe([this](bool paused) { OnApplicationPause(paused); });
+    quitSubscription = world.quitting.Subscribe([this] { OnApplicationQuit(); });
     if (service) return;
     notifier = std::make_unique<CommandNotifier>();
     SetDesktopNotifier(*notifier);
@@ -42,6 +43,15 @@ void LocalNotification::SetDesktopNotifier(IDesktopNotifier& desktopNotifier) {
 void LocalNotification::OnEnable() { FetchTexts(); }
 
 void LocalNotification::Update(float) {
+    if (!startChecked) {
+        // The first frame: what fell due while the game was closed is shown, the rest of the schedule
+        // left by the last run is withdrawn (the player is back).
+        startChecked = true;
+        if (desktop) desktop->ShowDue();
+        if (service && !scheduledThisRun) service->CancelAllNotifications();
+        nextDueCheck = GetWorld().GetTime().RealtimeSinceStartup() + DUE_CHECK_SECONDS;
+        return;
+    }
     if (!desktop) return;
     const double realtime = GetWorld().GetTime().RealtimeSinceStartup();
     if (realtime < nextDueCheck) return;
@@ -70,6 +80,14 @@ void LocalNotification::OnApplicationPause(bool paused) {
     if (!service) return;
     service->CancelAllNotifications();
     if (paused) SetNotification();
+    scheduledThisRun = paused;
+}
+
+void LocalNotification::OnApplicationQuit() {
+    if (!service) return;
+    service->CancelAllNotifications();
+    SetNotification();
+    scheduledThisRun = true;
 }
 
 void LocalNotification::SetNotification() {

@@ -1,8 +1,9 @@
 #pragma once
-// Come-back notifications. Whenever the game goes to the background it withdraws every pending local
-// notification and schedules four, one a day for the next four days, alternating the daily-reward
-// message and the come-back reminder; whenever it returns to the foreground it withdraws them all.
-// Nothing else is remembered: every pause rebuilds the schedule from that moment. Main thread only.
+// Come-back notifications. Whenever the game goes to the background or quits it withdraws every pending
+// local notification and schedules four, one a day for the next four days, alternating the daily-reward
+// message and the come-back reminder; whenever it returns to the foreground, and at the first frame of
+// the next start, it withdraws them all. Nothing else is remembered: every pause or quit rebuilds the
+// schedule from that moment. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,8 @@ public:
 
     // The platform's pause (true) or resume (false).
     void OnApplicationPause(bool paused);
+    // The game is closing (window, signal, end of a timed run): schedules as a pause does.
+    void OnApplicationQuit();
     void SetNotification();
     void RegisterNotification(std::int64_t days, const std::string& title, const std::string& body,
                               const std::string& ticker, Engine::Color color);
@@ -83,7 +86,10 @@ private:
     std::unique_ptr<DesktopNotifications> desktop;
     INotificationService* service = nullptr;
     Engine::Subscription pauseSubscription;
+    Engine::Subscription quitSubscription;
     double nextDueCheck = 0.0;
+    bool startChecked = false;
+    bool scheduledThisRun = false;  // a pause or quit of this run made the pending schedule
 };
 
 } // namespace Kesto::Utils

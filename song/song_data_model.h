@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+// A note of the General MIDI drum kit in a note list: its percussion key plus this (an own song's drums),
+// so it never passes for a piano key.
+inline constexpr std::int32_t DRUM_NOTE_BASE = 128;
+
 // One sounded note, made by MIDI note extraction. All fields zero after construction.
 struct NoteData {
     float timeAppear = 0.0f;      // seconds from the start of the song
-    std::int32_t nodeID = 0;      // MIDI note number 0..127; chooses the piano sound
+    std::int32_t nodeID = 0;      // MIDI note number 0..127, the piano sound; DRUM_NOTE_BASE + key, a drum
     float duration = 0.0f;        // seconds; 0 when the length in ticks is not positive
     std::int32_t durationInTick = 0;
     std::int32_t tickAppear = 0;  // ticks from the start of the note's track

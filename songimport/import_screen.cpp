@@ -60,19 +60,6 @@ std::string Trimmed(std::string_view text) {
 }
 
 // The name a song gets from where it came from: the file name without its extension.
-std::string NameFromSource(const std::string& source) {
-    std::string last = source;
-    if (IsWebAddress(source)) {
-        last = source.substr(0, source.find_first_of("?#"));
-    }
-    const auto slash = last.find_last_of('/');
-    if (slash != std::string::npos) last = last.substr(slash + 1);
-    const auto dot = last.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) last = last.substr(0, dot);
-    std::replace(last.begin(), last.end(), '_', ' ');
-    return last;
-}
-
 // The path of a file:// address, its %XX escapes decoded (desktops write spaces as %20).
 std::string DecodeFileAddress(std::string_view text) {
     std::string out;
@@ -184,8 +171,8 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     popup.lbTickPerTile = &Style::AddText(body, "TickPerTile", {0.0f, 470.0f}, {560.0f, 80.0f}, "", 34.0f);
     popup.lbTickPerTile->shrinkToFit = true;
     Ui::Button& longer = Style::AddButton(body, "Longer", {360.0f, 470.0f}, {110.0f, 90.0f}, "+", Style::MUTED);
-    popup.subscriptions.push_back(shorter.onClick.Subscribe([&popup] { popup.StepTickPerTile(-1); }));
-    popup.subscriptions.push_back(longer.onClick.Subscribe([&popup] { popup.StepTickPerTile(1); }));
+    popup.subscriptions.push_back(shorter.onClick.Subscribe([&popup] { popup.StepDifficulty(-1); }));
+    popup.subscriptions.push_back(longer.onClick.Subscribe([&popup] { popup.StepDifficulty(1); }));
     popup.tickRow = {shorter.GetNode().Id(), popup.lbTickPerTile->GetNode().Id(), longer.GetNode().Id()};
 
     Engine::Node& barNode = body.AddChild("Progress");
@@ -386,13 +373,13 @@ void SongImportController::ReadBytes(const std::string& bytes, std::string from)
 // ---- review ----
 
 bool SongImportController::SelectMelody(std::size_t partIndex) {
-    if (state != State::Reviewing || analysis.gameLayout || partIndex >= analysis.parts.size() ||
-        analysis.parts[partIndex].drums || analysis.parts[partIndex].notes.empty())
+    if (state != State::Reviewing || partIndex >= analysis.parts.size() || analysis.parts[partIndex].drums ||
+        analysis.parts[partIndex].notes.empty())
         return false;
+    // Any part may carry the tiles, also in a file laid out as the game's own songs.
     choice.melody = static_cast<std::int32_t>(partIndex);
-    choice.tickPerTile = DefaultChoice(analysis).tickPerTile;
-    const std::int32_t proposed = ProposeTickPerTile(analysis.parts[partIndex].notes, analysis.ticksPerQuarterNote);
-    if (proposed > 0) choice.tickPerTile = proposed;
+    choice.layout = false;
+    choice.tickPerTile = TickPerTileFor(analysis, choice.difficulty);
     messageKey = "import_review";
     RefreshDisplay();
     return true;
@@ -405,9 +392,25 @@ bool SongImportController::SetTickPerTile(std::int32_t ticks) {
     return true;
 }
 
-void SongImportController::StepTickPerTile(int direction) {
-    const std::int32_t step = std::max(1, analysis.ticksPerQuarterNote / 8);
-    SetTickPerTile(std::max(step, (choice.tickPerTile / step + direction) * step));
+bool SongImportController::SetDifficulty(ImportDifficulty difficulty) {
+    if (state != State::Reviewing) return false;
+    choice.difficulty = difficulty;
+    if (choice.layout) choice.tickPerTile = DefaultChoice(analysis).tickPerTile;
+    else choice.tickPerTile = TickPerTileFor(analysis, difficulty);
+    RefreshDisplay();
+    return true;
+}
+
+void SongImportController::StepDifficulty(int direction) {
+    const int next = std::clamp(static_cast<int>(choice.difficulty) + direction, 0, 2);
+    SetDifficulty(static_cast<ImportDifficulty>(next));
+}
+
+bool SongImportController::SetDrums(bool on) {
+    if (state != State::Reviewing || analysis.DrumNoteCount() == 0) return false;
+    choice.drums = on;
+    RefreshDisplay();
+    return true;
 }
 
 void SongImportController::ConfirmImport() {
@@ -450,7 +453,8 @@ Engine::Routine SongImportController::C_Prepare(std::shared_ptr<ImportPlan> plan
     SongTileData set = TileSetOf(*plan, std::move(tiles));
     set.songDataModel = std::make_shared<SongDataModel>();
     set.songDataModel->tickPerTile = plan->tickPerTile;
-    std::string name = analysis.title.empty() ? NameFromSource(source) : analysis.title;
+    set.songDataModel->maxBPM = plan->maxBPM;
+    std::string name = SongName(analysis.title, source);
     std::optional<OwnSongEntry> added = OwnSongs::Instance().Add(set, std::move(name), analysis.copyright, source);
     if (!added) {
         Fail("import_error_save");
@@ -558,16 +562,16 @@ void SongImportController::RefreshDisplay() {
         }
         const std::size_t index = rowParts[row];
         const MidiPart& part = analysis.parts[index];
-        const bool melody = analysis.gameLayout ? part.track == 1 : static_cast<std::int32_t>(index) == choice.melody;
+        const bool melody = choice.layout ? part.track == 1 : static_cast<std::int32_t>(index) == choice.melody;
         std::string caption = (melody ? "> " + melodyWord + ": " : "") + trackWord + " " + std::to_string(part.track);
         if (!part.name.empty()) caption += " \"" + part.name + "\"";
         if (analysis.format == 0 || analysis.parts.size() > 1) caption += " ch" + std::to_string(part.channel + 1);
         caption += " - " + std::string(part.Instrument()) + " - " + std::to_string(part.notes.size()) + " " + notesWord +
                    " - " + NoteName(part.lowest) + ".." + NoteName(part.highest);
-        if (analysis.gameLayout && part.track == 0) caption += " (" + soundWord + ")";
+        if (choice.layout && part.track == 0) caption += " (" + soundWord + ")";
         button.GetNode().SetActive(true);
         SetFace(button, melody ? Style::PINK : Style::MUTED);
-        button.SetInteractable(!part.drums && !analysis.gameLayout);
+        button.SetInteractable(!part.drums);
         CaptionOf(button).SetText(std::move(caption));
     }
 

@@ -85,6 +85,10 @@ public:
     bool SelectMelody(std::size_t partIndex);
     // Reviewing: the ticks of one normal tile (above 0).
     bool SetTickPerTile(std::int32_t ticks);
+    // Reviewing: the difficulty, and with it the tile length it proposes.
+    bool SetDifficulty(ImportDifficulty difficulty);
+    // Reviewing: whether the drum parts sound (a file without drums has nothing to switch).
+    bool SetDrums(bool on);
     // Reviewing: prepares the tiles and adds the song.
     void ConfirmImport();
     // Done, Editing: plays the song.
@@ -122,7 +126,7 @@ public:
     Ui::Button* btBrowse = nullptr;           // shown where the platform has a file chooser
 
 private:
-    void StepTickPerTile(int direction);
+    void StepDifficulty(int direction);
     void Fail(std::string key);
     void ReadBytes(const std::string& bytes, std::string source);
     void RefreshDisplay();

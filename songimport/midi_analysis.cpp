@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 
 #include "engine/log.h"
 #include "song/midi_file_reader.h"
@@ -45,8 +46,8 @@ constexpr std::array<std::string_view, 128> GM_PROGRAMS = {
     "Gunshot",
 };
 
-constexpr std::array<std::string_view, 9> MELODY_WORDS = {"melody", "lead", "vocal", "voice", "solo",
-                                                          "tune", "theme", "right", "sing"};
+constexpr std::array<std::string_view, 10> MELODY_WORDS = {"melody", "lead", "vocal", "voice", "solo",
+                                                          "tune", "theme", "right", "sing", "melod"};
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -60,21 +61,71 @@ bool NameSaysMelody(std::string_view name) {
                        [&lower](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
 
-// Text of a meta event as the game can show it: control characters become spaces, ends are trimmed,
-// at most MAX_TEXT bytes (cut at a character boundary of UTF-8 text).
+// Text of a meta event as the game can show it, at most MAX_TEXT bytes cut at a character boundary.
 std::string CleanText(std::span<const std::uint8_t> data) {
     constexpr std::size_t MAX_TEXT = 80;
-    std::string text;
-    for (std::uint8_t b : data) text.push_back(b < 0x20 || b == 0x7F ? ' ' : static_cast<char>(b));
+    std::string text = TextAsUtf8(data);
     if (text.size() > MAX_TEXT) {
         std::size_t cut = MAX_TEXT;
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
         text.resize(cut);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
     }
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return text;
 }
+
+bool ValidUtf8(std::span<const std::uint8_t> data) {
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const std::uint8_t b = data[i];
+        std::size_t more = 0;
+        std::uint32_t code = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            more = 1;
+            code = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            more = 2;
+            code = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            more = 3;
+            code = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= data.size()) return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            if ((data[i + k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (data[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past the range are not text.
+        static constexpr std::uint32_t LEAST[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < LEAST[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// Windows-1252's 0x80..0x9F; 0 where it has no character.
+constexpr std::array<std::uint16_t, 32> CP1252_HIGH = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
 
 // A note-on waiting for its note-off.
 struct Open {
@@ -136,6 +187,70 @@ void SetSeconds(NoteList& notes, std::uint32_t mpqn, std::int32_t ticksPerQuarte
     }
 }
 
+// The preselected melody (see the header).
+void SuggestMelody(MidiAnalysis& analysis) {
+    std::size_t busiest = 0;
+    for (const MidiPart& part : analysis.parts)
+        if (!part.drums) busiest = std::max(busiest, part.notes.size());
+    std::vector<std::size_t> candidates;
+    for (std::size_t i : analysis.MelodyCandidates()) {
+        const MidiPart& part = analysis.parts[i];
+        if (IsPercussiveProgram(part.program)) continue;
+        if (static_cast<float>(part.notes.size()) < MELODY_SHARE * static_cast<float>(busiest)) continue;
+        candidates.push_back(i);
+    }
+    // A file of nothing but percussion or thin parts still gets a melody: its busiest pitched part.
+    if (candidates.empty()) {
+        for (std::size_t i : analysis.MelodyCandidates())
+            if (analysis.parts[i].notes.size() == busiest) {
+                analysis.suggestedMelody = static_cast<std::int32_t>(i);
+                return;
+            }
+        return;
+    }
+    for (std::size_t i : candidates)
+        if (!analysis.parts[i].sharedName && NameSaysMelody(analysis.parts[i].name)) {
+            analysis.suggestedMelody = static_cast<std::int32_t>(i);
+            return;
+        }
+    const bool anyAboveBass = std::any_of(candidates.begin(), candidates.end(),
+                                          [&](std::size_t i) { return !analysis.parts[i].Bass(); });
+    const MidiPart* best = nullptr;
+    for (std::size_t i : candidates) {
+        const MidiPart& part = analysis.parts[i];
+        if (anyAboveBass && part.Bass()) continue;
+        if (!best || part.meanPitch > best->meanPitch ||
+            (part.meanPitch == best->meanPitch && part.notes.size() > best->notes.size())) {
+            best = &part;
+            analysis.suggestedMelody = static_cast<std::int32_t>(i);
+        }
+    }
+}
+
+bool IsPianoProgram(std::int32_t program) { return program >= 0 && program <= 7; }
+
+// What each part plays: the melody, the two hands of a piano (its higher and lower part), bass, drums.
+void AssignRoles(MidiAnalysis& analysis) {
+    std::vector<std::size_t> pianos;
+    for (std::size_t i = 0; i < analysis.parts.size(); ++i) {
+        MidiPart& part = analysis.parts[i];
+        if (part.drums) part.role = PartRole::Drums;
+        else if (IsPercussiveProgram(part.program)) part.role = PartRole::Percussion;
+        else if (part.Bass()) part.role = PartRole::Bass;
+        else part.role = PartRole::Accompaniment;
+        if (!part.drums && IsPianoProgram(part.program)) pianos.push_back(i);
+    }
+    if (pianos.size() == 2) {
+        const bool firstHigher = analysis.parts[pianos[0]].meanPitch >= analysis.parts[pianos[1]].meanPitch;
+        analysis.parts[pianos[firstHigher ? 0 : 1]].role = PartRole::RightHand;
+        analysis.parts[pianos[firstHigher ? 1 : 0]].role = PartRole::LeftHand;
+    }
+    if (analysis.suggestedMelody >= 0) {
+        MidiPart& melody = analysis.parts[static_cast<std::size_t>(analysis.suggestedMelody)];
+        if (melody.role != PartRole::RightHand) melody.role = PartRole::Melody;
+    }
+}
+
 } // namespace
 
 std::string_view ImportProblemKey(ImportProblem problem) {
@@ -146,9 +261,93 @@ std::string_view ImportProblemKey(ImportProblem problem) {
     case ImportProblem::NoNotes: return "import_error_no_notes";
     case ImportProblem::NoTiles: return "import_error_no_tiles";
     case ImportProblem::TooLarge: return "import_error_too_large";
+    case ImportProblem::EmptyStretch: return "import_error_empty_stretch";
     }
     return "import_error_damaged";
 }
+
+std::string TextAsUtf8(std::span<const std::uint8_t> data) {
+    std::string text;
+    text.reserve(data.size());
+    if (ValidUtf8(data)) {
+        for (std::uint8_t b : data) text.push_back(b < 0x20 || b == 0x7F ? ' ' : static_cast<char>(b));
+    } else {
+        for (std::uint8_t b : data) {
+            if (b < 0x20 || b == 0x7F) text.push_back(' ');
+            else if (b < 0x80) text.push_back(static_cast<char>(b));
+            else if (b < 0xA0) AppendUtf8(text, CP1252_HIGH[b - 0x80] ? CP1252_HIGH[b - 0x80] : ' ');
+            else AppendUtf8(text, b);
+        }
+    }
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsGenericName(std::string_view name) {
+    std::string lower = Lower(name);
+    // Digits, spaces and punctuation around the words say nothing either ("Track 01", "Staff-2").
+    std::string words;
+    for (char c : lower)
+        if (std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80)) words.push_back(c);
+        else if (!words.empty() && words.back() != ' ') words.push_back(' ');
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    static constexpr std::array<std::string_view, 12> GENERIC = {
+        "", "track", "control track", "staff", "untitled", "tempo track", "conductor", "tempo", "sequence",
+        "new track", "midi track", "untitled track"};
+    return std::find(GENERIC.begin(), GENERIC.end(), words) != GENERIC.end();
+}
+
+std::string SongName(std::string_view title, std::string_view source) {
+    if (!IsGenericName(title)) return std::string(title);
+    std::string_view name = source;
+    if (const auto cut = name.find_first_of("?#"); cut != std::string_view::npos && name.find("://") != std::string_view::npos)
+        name = name.substr(0, cut);
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name = name.substr(slash + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    std::string out;
+    for (char c : name) out.push_back(c == '_' ? ' ' : c);
+    const std::vector<std::uint8_t> bytes(out.begin(), out.end());
+    return TextAsUtf8(bytes);
+}
+
+std::string_view DifficultyName(ImportDifficulty difficulty) {
+    switch (difficulty) {
+    case ImportDifficulty::Easy: return "easy";
+    case ImportDifficulty::Normal: return "normal";
+    case ImportDifficulty::Hard: return "hard";
+    }
+    return "normal";
+}
+
+float DifficultyRate(ImportDifficulty difficulty) {
+    switch (difficulty) {
+    case ImportDifficulty::Easy: return 1.2f;
+    case ImportDifficulty::Normal: return 2.0f;
+    case ImportDifficulty::Hard: return 3.5f;
+    }
+    return 2.0f;
+}
+
+std::string_view PartRoleKey(PartRole role) {
+    switch (role) {
+    case PartRole::Melody: return "import_role_melody";
+    case PartRole::RightHand: return "import_role_right_hand";
+    case PartRole::LeftHand: return "import_role_left_hand";
+    case PartRole::Bass: return "import_role_bass";
+    case PartRole::Drums: return "import_role_drums";
+    case PartRole::Accompaniment: return "import_role_accompaniment";
+    case PartRole::Percussion: return "import_role_percussion";
+    }
+    return "import_role_accompaniment";
+}
+
+bool IsPercussiveProgram(std::int32_t program) {
+    // Timpani, orchestra hit, the percussive family (tinkle bell .. reverse cymbal) and the sound effects.
+    return program == 47 || program == 55 || program >= 112;
+}
+
+bool IsBassProgram(std::int32_t program) { return program >= 32 && program <= 39; }
 
 std::string_view GeneralMidiProgramName(std::int32_t program) {
     if (program < 0 || program >= static_cast<std::int32_t>(GM_PROGRAMS.size())) return "Drums";
@@ -157,11 +356,35 @@ std::string_view GeneralMidiProgramName(std::int32_t program) {
 
 std::string_view MidiPart::Instrument() const { return drums ? "Drums" : GeneralMidiProgramName(program); }
 
+bool MidiPart::Bass() const { return !drums && (IsBassProgram(program) || meanPitch < 48.0f); }
+
 std::vector<std::size_t> MidiAnalysis::MelodyCandidates() const {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (!parts[i].drums && !parts[i].notes.empty()) out.push_back(i);
     return out;
+}
+
+std::size_t MidiAnalysis::DrumNoteCount() const {
+    std::size_t count = 0;
+    for (const MidiPart& part : parts)
+        if (part.drums) count += part.notes.size();
+    return count;
+}
+
+std::int32_t MidiAnalysis::BarTicks() const {
+    const std::int64_t ticks = static_cast<std::int64_t>(ticksPerQuarterNote) * 4 * std::max(numerator, 1) >>
+                               std::clamp(denominator, 0, 6);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, 1, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t MidiAnalysis::BarCount() const {
+    const std::uint64_t bar = static_cast<std::uint64_t>(BarTicks());
+    return static_cast<std::int32_t>(std::min<std::uint64_t>((lastTick + bar - 1) / bar, 1u << 30));
+}
+
+double MidiAnalysis::TicksPerSecond() const {
+    return static_cast<double>(std::max(ticksPerQuarterNote, 1)) * 1000000.0 / static_cast<double>(std::max(steadyMpqn, 1u));
 }
 
 std::size_t MidiAnalysis::PitchedNoteCount() const {
@@ -203,6 +426,7 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
 
     std::array<std::vector<ProgramChange>, 16> programs;
     std::size_t skipped = 0;
+    bool timeSignature = false;
     // Open note-ons per channel and note number, most recent last; reused across tracks.
     std::vector<std::vector<Open>> open(16 * 128);
     for (std::size_t t = 0; t < reader.TrackCount(); ++t) {
@@ -217,6 +441,9 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
                     const std::uint32_t mpqn = (std::uint32_t(event.data[0]) << 16) |
                                                (std::uint32_t(event.data[1]) << 8) | event.data[2];
                     if (mpqn > 0) analysis.tempoMap.push_back({event.tick, mpqn});
+                } else if (event.metaType == 0x58 && event.data.size() >= 2 && !timeSignature) {
+                    timeSignature = true;
+                    analysis.numerator = std::max<std::int32_t>(1, event.data[0]);
                 } else if (event.metaType == 0x03 && trackName.empty()) {
                     trackName = CleanText(event.data);
                 } else if (event.metaType == 0x02 && analysis.copyright.empty()) {
@@ -256,6 +483,8 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
         if (!ok) return refuse(ImportProblem::Damaged, error);
         if (t == 0) analysis.title = trackName;
         bool anyNotes = false;
+        const auto partsOfTrack = std::count_if(byChannel.begin(), byChannel.end(),
+                                                [](const MidiPart& p) { return !p.notes.empty(); });
         for (std::size_t channel = 0; channel < byChannel.size(); ++channel) {
             MidiPart& part = byChannel[channel];
             if (part.notes.empty()) continue;
@@ -264,6 +493,7 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
             part.channel = static_cast<std::int32_t>(channel);
             part.drums = part.channel == DRUM_CHANNEL;
             part.name = trackName;
+            part.sharedName = partsOfTrack > 1;
             std::stable_sort(part.notes.begin(), part.notes.end(),
                              [](const NoteData& a, const NoteData& b) { return a.tickAppear < b.tickAppear; });
             part.lowest = 127;
@@ -301,26 +531,7 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
     analysis.gameLayout = analysis.format == 1 && trackHas(0, false) && trackHas(1, false) && !trackHas(0, true) &&
                           !trackHas(1, true);
 
-    const std::vector<std::size_t> candidates = analysis.MelodyCandidates();
-    for (std::size_t i : candidates)
-        if (NameSaysMelody(analysis.parts[i].name)) {
-            analysis.suggestedMelody = static_cast<std::int32_t>(i);
-            break;
-        }
-    if (analysis.suggestedMelody < 0 && !candidates.empty()) {
-        std::size_t busiest = 0;
-        for (std::size_t i : candidates) busiest = std::max(busiest, analysis.parts[i].notes.size());
-        const MidiPart* best = nullptr;
-        for (std::size_t i : candidates) {
-            const MidiPart& part = analysis.parts[i];
-            if (part.notes.size() * 4 < busiest) continue;
-            if (!best || part.meanPitch > best->meanPitch ||
-                (part.meanPitch == best->meanPitch && part.notes.size() > best->notes.size())) {
-                best = &part;
-                analysis.suggestedMelody = static_cast<std::int32_t>(i);
-            }
-        }
-    }
+    SuggestMelody(analysis);
     if (analysis.gameLayout) {
         analysis.layoutTileNotes = std::move(parsed.notesData[1]);
         analysis.layoutPlaybackNotes = std::move(parsed.notesData[0]);
@@ -330,6 +541,7 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
                 break;
             }
     }
+    AssignRoles(analysis);
     return analysis;
 }
 
@@ -351,19 +563,162 @@ std::int32_t ProposeTickPerTile(const NoteList& notes, std::int32_t ticksPerQuar
     return best;
 }
 
-ImportChoice DefaultChoice(const MidiAnalysis& analysis) {
+float TileRate(const MidiAnalysis& analysis, std::int32_t tickPerTile) {
+    return tickPerTile > 0 ? static_cast<float>(analysis.TicksPerSecond() / tickPerTile) : 0.0f;
+}
+
+std::int32_t TickPerTileFor(const MidiAnalysis& analysis, ImportDifficulty difficulty) {
+    const double ticksPerSecond = analysis.TicksPerSecond();
+    const double target = DifficultyRate(difficulty);
+    const double most = difficulty == ImportDifficulty::Hard ? PLAYABLE_MAX_RATE : FIRST_PASS_MAX_RATE;
+    // Plain note values from a whole note to a 32nd, then the dotted ones, which fit the bar less well.
+    constexpr double DOTTED_PENALTY = 0.15;
+    std::int32_t best = 0;
+    double bestScore = std::numeric_limits<double>::infinity();
+    const std::int64_t whole = static_cast<std::int64_t>(analysis.ticksPerQuarterNote) * 4;
+    for (int dotted = 0; dotted < 2; ++dotted)
+        for (int k = 0; k <= 5; ++k) {
+            const std::int64_t ticks = dotted ? (whole * 3 >> (k + 1)) : (whole >> k);
+            if (ticks < 1 || ticks > std::numeric_limits<std::int32_t>::max()) continue;
+            const double rate = ticksPerSecond / static_cast<double>(ticks);
+            if (rate < PLAYABLE_MIN_RATE || rate > most) continue;
+            const double score = std::abs(std::log(rate / target)) + (dotted ? DOTTED_PENALTY : 0.0);
+            if (score < bestScore) {
+                bestScore = score;
+                best = static_cast<std::int32_t>(ticks);
+            }
+        }
+    if (best > 0) return best;
+    // A tempo so slow or fast that no note value plays well: the tile length of the rate itself.
+    return static_cast<std::int32_t>(std::clamp(std::round(ticksPerSecond / target), 1.0,
+                                                static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+}
+
+ImportChoice DefaultChoice(const MidiAnalysis& analysis, ImportDifficulty difficulty) {
     ImportChoice choice;
     choice.melody = analysis.suggestedMelody;
-    NoteList melody;
-    if (analysis.gameLayout) {
-        melody = analysis.layoutTileNotes;
-    } else if (choice.melody >= 0) {
-        melody = analysis.parts[static_cast<std::size_t>(choice.melody)].notes;
+    choice.difficulty = difficulty;
+    choice.layout = analysis.gameLayout;
+    if (choice.layout) {
+        choice.tickPerTile = ProposeTickPerTile(analysis.layoutTileNotes, analysis.ticksPerQuarterNote);
+        if (choice.tickPerTile <= 0) choice.tickPerTile = std::max(1, analysis.ticksPerQuarterNote);
+    } else {
+        choice.tickPerTile = TickPerTileFor(analysis, difficulty);
     }
-    choice.tickPerTile = ProposeTickPerTile(melody, analysis.ticksPerQuarterNote);
-    if (choice.tickPerTile <= 0) choice.tickPerTile = std::max(1, analysis.ticksPerQuarterNote);
+    if (analysis.LongFile()) {
+        const double barSeconds = analysis.Seconds(static_cast<std::uint64_t>(analysis.BarTicks()));
+        choice.fromBar = 0;
+        choice.toBar = std::max(1, static_cast<std::int32_t>(std::floor(PROPOSED_STRETCH_SECONDS / barSeconds)));
+    }
     return choice;
 }
+
+namespace {
+
+// The tile notes of a file not in the game's layout: see the header comment. `melody` and `playback`
+// are sorted by tick; every tile note starts on a playback onset, so the preparation's search for the
+// notes a tile sounds (which starts at the tile's own index) never passes them.
+NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t tickPerTile, TileWindow window,
+                  double ticksPerSecond) {
+    NoteList tiles;
+    if (playback.empty()) return tiles;
+    const std::int64_t T = tickPerTile;
+    // Where the melody leaves more than this between two onsets, the other parts' onsets may carry tiles.
+    const std::int64_t fillGap = std::max<std::int64_t>(4 * T, static_cast<std::int64_t>(2.5 * ticksPerSecond));
+
+    std::vector<std::int32_t> melodyOnsets;
+    for (const NoteData& note : melody)
+        if (melodyOnsets.empty() || melodyOnsets.back() != note.tickAppear) melodyOnsets.push_back(note.tickAppear);
+    std::int64_t pieceEnd = 0;
+    for (const NoteData& note : playback)
+        pieceEnd = std::max<std::int64_t>(pieceEnd, static_cast<std::int64_t>(note.tickAppear) + note.durationInTick);
+
+    // Candidates in tick order: melody onsets, the first onset of the piece, and playback onsets where
+    // the melody has ended and stays silent for more than fillGap.
+    std::vector<std::int32_t> candidates;
+    candidates.reserve(melodyOnsets.size() + 16);
+    std::size_t m = 0;            // melody onsets before the playback onset
+    std::size_t mn = 0;           // melody notes started up to it
+    std::int64_t melodyEnd = 0;   // the end of the melody notes started up to it
+    std::int32_t lastPlayback = std::numeric_limits<std::int32_t>::min();
+    for (const NoteData& note : playback) {
+        const std::int32_t onset = note.tickAppear;
+        if (onset == lastPlayback) continue;
+        lastPlayback = onset;
+        while (m < melodyOnsets.size() && melodyOnsets[m] < onset) candidates.push_back(melodyOnsets[m++]);
+        while (mn < melody.size() && melody[mn].tickAppear <= onset) {
+            melodyEnd = std::max<std::int64_t>(melodyEnd, static_cast<std::int64_t>(melody[mn].tickAppear) + melody[mn].durationInTick);
+            ++mn;
+        }
+        if (m < melodyOnsets.size() && melodyOnsets[m] == onset) continue;
+        const std::int64_t nextMelody = m < melodyOnsets.size() ? melodyOnsets[m] : pieceEnd;
+        if (candidates.empty() || (onset >= melodyEnd && nextMelody - melodyEnd > fillGap)) candidates.push_back(onset);
+    }
+    while (m < melodyOnsets.size()) candidates.push_back(melodyOnsets[m++]);
+
+    std::vector<std::int32_t> onsets;
+    onsets.reserve(candidates.size());
+    for (std::int32_t c : candidates)
+        if (onsets.empty() || static_cast<std::int64_t>(c) - onsets.back() >= window.minTickPerTile) onsets.push_back(c);
+
+    // The pitch a tile shows: the highest melody note at its onset, else the first playback note there.
+    std::int64_t lastOnset = 0;
+    std::int64_t lastEnd = 0;
+    for (const NoteData& note : playback) {
+        lastOnset = std::max<std::int64_t>(lastOnset, note.tickAppear);
+        lastEnd = std::max<std::int64_t>(lastEnd, static_cast<std::int64_t>(note.tickAppear) + note.durationInTick);
+    }
+    tiles.reserve(onsets.size());
+    std::size_t p = 0;       // playback notes before the next tile's onset
+    std::size_t mm = 0;      // melody notes likewise
+    std::int64_t soundingEnd = 0;
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        const std::int64_t onset = onsets[i];
+        const bool last = i + 1 == onsets.size();
+        const std::int64_t next = last ? std::max(lastEnd, lastOnset + 1) : onsets[i + 1];
+        NoteData tile;
+        tile.tickAppear = static_cast<std::int32_t>(onset);
+        tile.volume = 1.0f;
+        while (mm < melody.size() && melody[mm].tickAppear < onset) ++mm;
+        for (std::size_t k = mm; k < melody.size() && melody[k].tickAppear == onset; ++k) {
+            tile.nodeID = std::max(tile.nodeID, melody[k].nodeID);
+            tile.volume = melody[k].volume;
+        }
+        if (tile.nodeID == 0)
+            for (std::size_t k = p; k < playback.size() && playback[k].tickAppear <= onset; ++k)
+                if (playback[k].tickAppear == onset && playback[k].nodeID < DRUM_NOTE_BASE) tile.nodeID = playback[k].nodeID;
+        while (p < playback.size() && playback[p].tickAppear < next) {
+            soundingEnd = std::max<std::int64_t>(soundingEnd, static_cast<std::int64_t>(playback[p].tickAppear) +
+                                                                  playback[p].durationInTick);
+            ++p;
+        }
+        const std::int64_t room = next - onset;
+        const std::int64_t hold = std::min(room, std::max(soundingEnd - onset, T));
+        std::int64_t rows = std::max<std::int64_t>(1, (hold + T / 4) / T);
+        rows = std::min({rows, std::max<std::int64_t>(1, room / T), std::int64_t{MAX_LONG_TILE_ROWS}});
+        std::int64_t length = rows == 1 ? std::min(room, T) : rows * T;
+        // The last tile sounds up to its own end: it must reach past the last onset.
+        if (last) length = std::max(length, lastOnset - onset + 1);
+        length = std::max<std::int64_t>(length, window.minTickPerTile);
+        tile.durationInTick = static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
+        tiles.push_back(tile);
+    }
+    return tiles;
+}
+
+// Notes of `notes` starting in [from, to), ticks counted from `from`.
+void AppendStretch(NoteList& out, const NoteList& notes, std::uint64_t from, std::uint64_t to, std::int32_t keyOffset) {
+    for (const NoteData& note : notes) {
+        const auto tick = static_cast<std::uint64_t>(std::max(note.tickAppear, 0));
+        if (tick < from || tick >= to) continue;
+        NoteData copy = note;
+        copy.tickAppear = static_cast<std::int32_t>(tick - from);
+        copy.nodeID += keyOffset;
+        out.push_back(copy);
+    }
+}
+
+} // namespace
 
 std::optional<ImportPlan> MakePlan(const MidiAnalysis& analysis, const ImportChoice& choice, ImportProblem& problem) {
     problem = ImportProblem::None;
@@ -372,31 +727,56 @@ std::optional<ImportPlan> MakePlan(const MidiAnalysis& analysis, const ImportCho
         return std::nullopt;
     }
     ImportPlan plan;
-    if (analysis.gameLayout) {
-        plan.tileNotes = analysis.layoutTileNotes;
-        plan.playbackNotes = analysis.layoutPlaybackNotes;
+    const auto bar = static_cast<std::uint64_t>(analysis.BarTicks());
+    plan.fromTick = static_cast<std::uint64_t>(std::max(choice.fromBar, 0)) * bar;
+    plan.toTick = choice.toBar > 0 ? static_cast<std::uint64_t>(choice.toBar) * bar : analysis.lastTick + 1;
+    const bool whole = plan.fromTick == 0 && plan.toTick > analysis.lastTick;
+    const auto byTick = [](const NoteData& a, const NoteData& b) { return a.tickAppear < b.tickAppear; };
+    plan.tickPerTile = choice.tickPerTile;
+    plan.window = TileWindowFor(choice.tickPerTile, IMPORT_TICK_TOLERANCE);
+    if (choice.layout && analysis.gameLayout) {
+        // The whole file keeps the times of the game's own extraction; a stretch plays at the steady tempo.
+        if (whole) {
+            plan.tileNotes = analysis.layoutTileNotes;
+            plan.playbackNotes = analysis.layoutPlaybackNotes;
+        } else {
+            AppendStretch(plan.tileNotes, analysis.layoutTileNotes, plan.fromTick, plan.toTick, 0);
+            AppendStretch(plan.playbackNotes, analysis.layoutPlaybackNotes, plan.fromTick, plan.toTick, 0);
+            SetSeconds(plan.tileNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
+            SetSeconds(plan.playbackNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
+        }
+        if (plan.tileNotes.empty()) {
+            problem = whole ? ImportProblem::NoNotes : ImportProblem::EmptyStretch;
+            return std::nullopt;
+        }
+        std::stable_sort(plan.tileNotes.begin(), plan.tileNotes.end(), byTick);
+        std::stable_sort(plan.playbackNotes.begin(), plan.playbackNotes.end(), byTick);
     } else {
         if (choice.melody < 0 || static_cast<std::size_t>(choice.melody) >= analysis.parts.size() ||
-            analysis.parts[static_cast<std::size_t>(choice.melody)].drums) {
+            analysis.parts[static_cast<std::size_t>(choice.melody)].drums ||
+            analysis.parts[static_cast<std::size_t>(choice.melody)].notes.empty()) {
             problem = ImportProblem::NoNotes;
             return std::nullopt;
         }
-        plan.tileNotes = analysis.parts[static_cast<std::size_t>(choice.melody)].notes;
+        NoteList melody;
+        AppendStretch(melody, analysis.parts[static_cast<std::size_t>(choice.melody)].notes, plan.fromTick, plan.toTick, 0);
+        if (melody.empty()) {
+            problem = ImportProblem::EmptyStretch;
+            return std::nullopt;
+        }
         for (const MidiPart& part : analysis.parts)
-            if (!part.drums) plan.playbackNotes.insert(plan.playbackNotes.end(), part.notes.begin(), part.notes.end());
+            if (!part.drums || choice.drums)
+                AppendStretch(plan.playbackNotes, part.notes, plan.fromTick, plan.toTick, part.drums ? DRUM_NOTE_BASE : 0);
+        std::stable_sort(melody.begin(), melody.end(), byTick);
+        std::stable_sort(plan.playbackNotes.begin(), plan.playbackNotes.end(), byTick);
+        plan.tileNotes = LayTiles(melody, plan.playbackNotes, choice.tickPerTile, plan.window, analysis.TicksPerSecond());
+        SetSeconds(plan.tileNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
+        SetSeconds(plan.playbackNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
     }
-    if (plan.tileNotes.empty()) {
-        problem = ImportProblem::NoNotes;
-        return std::nullopt;
-    }
-    const auto byTick = [](const NoteData& a, const NoteData& b) { return a.tickAppear < b.tickAppear; };
-    std::stable_sort(plan.tileNotes.begin(), plan.tileNotes.end(), byTick);
-    std::stable_sort(plan.playbackNotes.begin(), plan.playbackNotes.end(), byTick);
-    SetSeconds(plan.tileNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
-    SetSeconds(plan.playbackNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
-    plan.tickPerTile = choice.tickPerTile;
-    plan.window = TileWindowFor(choice.tickPerTile, IMPORT_TICK_TOLERANCE);
     plan.BPM = analysis.BPM;
+    const float rate = TileRate(analysis, choice.tickPerTile);
+    const float speedUp = rate > 0.0f ? std::clamp(MAX_OWN_SONG_RATE / rate, 1.0f, MAX_OWN_SONG_SPEED_UP) : 1.0f;
+    plan.maxBPM = analysis.BPM * speedUp;
     plan.tickPerQuarterNote = analysis.ticksPerQuarterNote;
     plan.denominator = analysis.denominator;
     return plan;

@@ -103,6 +103,7 @@ std::optional<OwnSongEntry> OwnSongs::Add(const SongTileData& tiles, std::string
     entry.source = std::move(source);
     entry.tickPerTile = tiles.songDataModel ? tiles.songDataModel->tickPerTile : 0;
     entry.BPM = tiles.BPM;
+    entry.maxBPM = tiles.songDataModel ? tiles.songDataModel->maxBPM : 0.0f;
     entry.dateAdded = static_cast<double>(GetWorld().GetTime().UnixNow());
 
     SongTileData stored = tiles;
@@ -168,7 +169,7 @@ std::shared_ptr<SongDataModel> OwnSongs::SongData(const OwnSongEntry& entry) {
     song->storeID = entry.storeID;
     song->version = entry.version;
     song->tickPerTile = entry.tickPerTile;
-    song->maxBPM = MAX_BPM;
+    song->maxBPM = entry.maxBPM > 0.0f ? entry.maxBPM : MAX_BPM;
     song->speedModifier = SPEED_MODIFIER;
     return song;
 }

@@ -37,8 +37,10 @@ struct OwnSongEntry {
     std::int32_t tickPerTile = 0;
     float BPM = 0.0f;
     double dateAdded = 0.0;       // Unix time, UTC
+    float maxBPM = 0.0f;          // the tempo the run speeds up to at most; 0 (songs added before): MAX_BPM
 };
-ORVANE_JSON_RECORD(OwnSongEntry, ID, storeID, name, author, fileName, source, version, tickPerTile, BPM, dateAdded)
+ORVANE_JSON_RECORD(OwnSongEntry, ID, storeID, name, author, fileName, source, version, tickPerTile, BPM, dateAdded,
+                   maxBPM)
 
 // The stored list.
 struct OwnSongsData {
@@ -51,7 +53,8 @@ class OwnSongs final : public Engine::Service<OwnSongs> {
 public:
     static constexpr const char* FILE_NAME = "own_songs.json";
     // Top tempo and speed factor of an own song's record, as the catalogue's songs have: the run speeds up
-    // to at most the tile rate this tempo gives, whatever the song's own tempo.
+    // to at most the tile rate this tempo gives. A song keeps the top tempo its import chose (the tile set's
+    // song record's maxBPM when Add is called); MAX_BPM serves the songs that have none.
     static constexpr float MAX_BPM = 228.0f;
     static constexpr float SPEED_MODIFIER = 1.0f;
 

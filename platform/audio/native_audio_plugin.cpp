@@ -196,7 +196,7 @@ void NativeAudioPlugin::synth_noteOn(std::int32_t channel, std::int32_t key, std
 }
 
 void NativeAudioPlugin::synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) {
-    if (channel < 0 || channel >= SynthEngine::NOTE_CHANNELS || key < 0 || key > 127) return;
+    if (!SynthEngine::PlaysChannel(channel) || key < 0 || key > 127) return;
     velocity = std::clamp(velocity, 0, 127);
     if (device == 0) {
         if (SynthEngine* s = synth.load(std::memory_order_acquire)) s->NoteOn(channel, key, velocity);
@@ -211,7 +211,7 @@ void NativeAudioPlugin::synth_noteOnAt(std::int32_t channel, std::int32_t key, s
 }
 
 void NativeAudioPlugin::synth_noteOff(std::int32_t channel, std::int32_t key) {
-    if (channel < 0 || channel >= SynthEngine::NOTE_CHANNELS || key < 0 || key > 127) return;
+    if (!SynthEngine::PlaysChannel(channel) || key < 0 || key > 127) return;
     if (device == 0) {
         if (SynthEngine* s = synth.load(std::memory_order_acquire)) s->NoteOff(channel, key);
         return;

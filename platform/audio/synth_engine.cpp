@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include "engine/log.h"
+
 namespace Orvane::Audio {
 
 struct SynthEngine::Parts {
@@ -65,6 +67,9 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFontPat
             }
         }
     }
+    // Without a drum kit the drums of own songs stay silent; the piano plays on.
+    if (fluid_synth_program_select(parts->synth, DRUM_CHANNEL, sfont, 128, 0) != FLUID_OK)
+        Engine::Log::Warning("The SoundFont has no drum kit (bank 128, program 0): " + soundFontPath);
     fluid_synth_set_gain(parts->synth, options.gain);
     return std::make_unique<SynthEngine>(std::move(parts), options.sampleRate);
 }

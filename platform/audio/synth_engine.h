@@ -1,6 +1,6 @@
 #pragma once
 // The software synthesizer: a SoundFont played with its acoustic grand piano preset (bank 0, program 0)
-// on eight channels. It renders on demand, so the same object serves the audio device's callback, the
+// on eight channels and with its drum kit (bank 128) on DRUM_CHANNEL. It renders on demand, so the same object serves the audio device's callback, the
 // key-sample renderer and offline measurements. Note calls may come from another thread than Render.
 
 #include <cstdint>
@@ -23,6 +23,12 @@ struct SynthOptions {
 class SynthEngine {
 public:
     static constexpr int NOTE_CHANNELS = 8;
+    // The General MIDI drum kit (bank 128, program 0) plays on this channel.
+    static constexpr int DRUM_CHANNEL = 9;
+    // True for a channel the synthesizer plays: the piano channels and the drum channel.
+    static constexpr bool PlaysChannel(int channel) {
+        return (channel >= 0 && channel < NOTE_CHANNELS) || channel == DRUM_CHANNEL;
+    }
 
     // Loads the SoundFont at `soundFontPath` (blocking). Null, with `error` set, when it cannot be used.
     static std::unique_ptr<SynthEngine> Create(const std::string& soundFontPath, const SynthOptions& options,

@@ -2,7 +2,8 @@
 // Web requests over libcurl: a few worker threads serve the requests in the order they were made;
 // callbacks reach the game on the main thread (see engine/web.h).
 //
-// Only http and https are fetched, also across redirects (at most 5); certificates are verified.
+// Only http and https are fetched, also across redirects (at most 5), and a request made over https
+// follows only https redirects; certificates are verified.
 // A response body larger than the size limit fails the request with "response too large".
 // Progress grows in steps of a thousandth (or every 64 KiB); a download of unknown size reports a fraction
 // that grows with the bytes received and stays below 1 until the download ends.
@@ -28,6 +29,7 @@ struct CurlWebClientOptions {
     std::chrono::milliseconds connectTimeout{10000};
     std::size_t maxBodyBytes = 64u * 1024u * 1024u;
     std::string userAgent = "Orvane";
+    std::string caFile;  // certificates trusted besides the system's bundle in its place; empty: the system's
 };
 
 class CurlWebClient : public Engine::IWebClient {

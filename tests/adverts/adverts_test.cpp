@@ -18,6 +18,7 @@
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/house_ads.h"
+#include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -27,6 +28,8 @@ namespace {
 
 using Kesto::Utils::AdHelper;
 using Kesto::Utils::Advertisements;
+using Kesto::Utils::VideoButtonState;
+using Kesto::Utils::VideoUnavailable;
 using Kesto::Utils::HouseAds;
 using Kesto::Utils::UserConsent;
 
@@ -336,6 +339,51 @@ TEST_F(RewardedVideo, DiamondVideoNeedsTheNetworkAndAVideo) {
     Run(0.1);
     EXPECT_EQ(noVideo, 1);
     EXPECT_FALSE(house->IsVideoOnScreen());
+}
+
+TEST_F(RewardedVideo, AVideoButtonShowsWhyItCannotWorkAndComesBackWhenItCan) {
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English\nwatch,Watch a video\nvideo_unavailable_offline,Offline\nvideo_unavailable_none,No video now\n");
+    Engine::Node& node = world.Root().AddChild("Video");
+    Ui::Button& button = node.AddComponent<Ui::Button>();
+    button.normalColor = Engine::Color::Rgba8(255, 92, 141);
+    Ui::Label& caption = node.AddChild("Label").AddComponent<Ui::Label>();
+    caption.SetKey("watch");
+    VideoButtonState& state = VideoButtonState::Attach(button);
+    EXPECT_EQ(&VideoButtonState::Attach(button), &state);  // once per button
+
+    struct Case {
+        const char* name;
+        bool online;
+        bool spendVideo;  // the loaded video is used up and no other loads
+        VideoUnavailable shown;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"ready", true, false, VideoUnavailable::None, "Watch a video"},
+        {"offline", false, false, VideoUnavailable::NoNetwork, "Offline"},
+        {"back online", true, false, VideoUnavailable::None, "Watch a video"},
+        {"none loaded", true, true, VideoUnavailable::NoVideo, "No video now"},
+    };
+    for (const Case& c : cases) {
+        network.online = c.online;
+        if (c.spendVideo) {
+            house->script.failLoads = true;
+            Ads().ShowRewardedVideo({});
+            Run(0.1);
+            house->ClosePanel();
+        }
+        Run(VideoButtonState::CHECK_SECONDS + 0.1);
+        EXPECT_EQ(state.Shown(), c.shown) << c.name;
+        EXPECT_EQ(caption.Text(), c.caption) << c.name;
+        const bool greyed = button.normalColor.r == button.disabledColor.r && button.normalColor.g == button.disabledColor.g;
+        EXPECT_EQ(greyed, c.shown != VideoUnavailable::None) << c.name;
+    }
+    // Still tappable: the screen's own notice answers a tap on a button that cannot work.
+    int clicks = 0;
+    auto token = button.onClick.Subscribe([&] { ++clicks; });
+    Tap(button);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(AdvertsTest, BannerAtTheBottomRetriesFailuresUntilHidden) {

@@ -103,6 +103,25 @@ TEST(SynthEngine, EveryNoteChannelHoldsThePianoAtOnce) {
     EXPECT_EQ(synth->ActiveVoices(), 0);
 }
 
+TEST(SynthEngine, TheDrumChannelPlaysTheDrumKitNotThePiano) {
+    std::string error;
+    auto synth = SynthEngine::Create(SOUND_FONT, SynthOptions{}, error);
+    ASSERT_TRUE(synth) << error;
+    // A closed hi-hat is over within a second while the piano's key 42 still rings.
+    synth->NoteOn(SynthEngine::DRUM_CHANNEL, 42, 110);
+    const double hit = Rms(RenderMono(*synth, 0.1));
+    EXPECT_GT(hit, 1e-4);
+    RenderMono(*synth, 0.9);
+    const double drumAfter = Rms(RenderMono(*synth, 0.1));
+    synth->NoteOff(SynthEngine::DRUM_CHANNEL, 42);
+    RenderMono(*synth, 2.0);
+    synth->NoteOn(0, 42, 110);
+    RenderMono(*synth, 1.0);
+    const double pianoAfter = Rms(RenderMono(*synth, 0.1));
+    EXPECT_LT(drumAfter, hit * 0.05);
+    EXPECT_GT(pianoAfter, drumAfter * 10.0);
+}
+
 TEST(SynthEngine, RejectsFilesThatAreNoSoundFont) {
     const auto folder = std::filesystem::temp_directory_path() / ("orvane_synth_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);

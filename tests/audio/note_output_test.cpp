@@ -89,4 +89,31 @@ TEST(NoteOutput, SamplePoolPlaysTheKeyAndKeepsNoReleaseList) {
     EXPECT_EQ(output.channel, 0);
 }
 
+TEST(NoteOutput, DrumNotesSoundOnTheDrumChannelWithTheSynthesizerOnly) {
+    CapturingAudioPlugin plugin;
+    NoteOutput output(plugin);
+    output.PlaySound(60, 1.0f, 0.0);
+    output.PlaySound(DRUM_NOTE_BASE + 38, 1.0f, 0.0);  // a snare between two piano notes
+    output.PlaySound(62, 1.0f, 0.0);
+    const auto ons = plugin.Named("synth_noteOn");
+    ASSERT_EQ(ons.size(), 3u);
+    EXPECT_EQ(ons[1].channel, NoteOutput::DRUM_CHANNEL);
+    EXPECT_EQ(ons[1].key, 38);
+    EXPECT_EQ(ons[2].channel, 1);  // the piano's rotation skips no channel for the drum
+    output.ReleaseDueNotes(5.0);
+    const auto offs = plugin.Named("synth_noteOff");
+    ASSERT_EQ(offs.size(), 3u);
+    EXPECT_EQ(offs[1].channel, NoteOutput::DRUM_CHANNEL);
+    EXPECT_EQ(offs[1].key, 38);
+
+    // The piano samples have no drums; a key past the kit is no note at all.
+    CapturingAudioPlugin pool;
+    NoteOutput samples(pool);
+    samples.mode = AudioMode::SOUND_POOL;
+    samples.PlaySound(DRUM_NOTE_BASE + 38, 1.0f, 0.0);
+    output.PlaySound(DRUM_NOTE_BASE + 128, 1.0f, 6.0);
+    EXPECT_TRUE(pool.calls.empty());
+    EXPECT_EQ(plugin.Named("synth_noteOn").size(), 3u);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -96,18 +97,32 @@ TEST_F(AssetDownloaderTest, AnotherVersionReplacesTheStoredCopyAndOneVersionIsKe
     EXPECT_EQ(ReadFile(CopyOf(url)), "version two again");
 }
 
-TEST_F(AssetDownloaderTest, StoredCopyThatDisappearedIsFetchedAgain)
+// A stored copy that is gone or whose bytes no longer match the checksum kept for it is a cache miss:
+// fetched again, stored again, and what the caller gets is the server's file.
+TEST_F(AssetDownloaderTest, AStoredCopyThatIsGoneOrChangedIsFetchedAgain)
 {
-    const std::string url = server.Url("/files/gone.mid");
-    server.SetFile("gone.mid", "bytes");
-    ASSERT_TRUE(Cached(url, 1).result);
-    std::filesystem::remove(CopyOf(url));
+    struct Case {
+        const char* name;
+        std::optional<std::string> copy;  // nullopt: the copy is removed
+    } cases[] = {{"gone", std::nullopt}, {"one byte changed", "bytez"}, {"replaced", "<script>"}, {"emptied", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("tune-") + std::to_string(&c - cases) + ".mid";
+        const std::string url = server.Url("/files/" + file);
+        server.SetFile(file, "bytes");
+        ASSERT_TRUE(Cached(url, 1).result);
+        if (c.copy) WriteFile(CopyOf(url), *c.copy);
+        else std::filesystem::remove(CopyOf(url));
+        Restart();
 
-    Outcome again = Cached(url, 1);
-    ASSERT_TRUE(again.result);
-    EXPECT_FALSE(again.result->fromDevice);
-    EXPECT_EQ(server.Hits("gone.mid"), 2);
-    EXPECT_EQ(ReadFile(CopyOf(url)), "bytes");
+        Outcome again = Cached(url, 1);
+        ASSERT_TRUE(again.result);
+        EXPECT_FALSE(again.result->fromDevice);
+        EXPECT_EQ(again.result->bytes, "bytes");
+        EXPECT_EQ(server.Hits(file), 2);
+        EXPECT_EQ(ReadFile(CopyOf(url)), "bytes");
+        EXPECT_TRUE(Cached(url, 1).result->fromDevice) << "the new copy is trusted again";
+    }
 }
 
 TEST_F(AssetDownloaderTest, FailedOrRefusedDownloadsReportTheirErrorAndStoreNothing)

@@ -104,18 +104,16 @@ TEST_F(LevelLoaderTest, FileThatIsNotMidiIsReportedAndNeverKept)
     EXPECT_FALSE(std::filesystem::exists(folder / AssetDownloader::CachedFileName(Song("song.mid")->songURL, true)));
 }
 
-TEST_F(LevelLoaderTest, StoredCopyThatNoLongerReadsIsDroppedAndFetchedAgain)
+TEST_F(LevelLoaderTest, StoredCopyThatWasDamagedIsFetchedAgainAtOnce)
 {
     server.SetFile("song.mid", MidiFile(true));
     const auto song = Song("song.mid");
     ASSERT_TRUE(Load(loader, song).parsedOk);
     std::ofstream(folder / AssetDownloader::CachedFileName(song->songURL, true), std::ios::binary) << "MThd broken";
 
-    const Announced broken = Load(loader, song);
-    ASSERT_EQ(broken.errors.size(), 1u);
-    EXPECT_TRUE(AssetDownloader::Instance().Database().assets.empty());
-
+    // The copy no longer matches its checksum: a cache miss, not a broken song.
     const Announced again = Load(loader, song);
+    EXPECT_TRUE(again.errors.empty());
     EXPECT_TRUE(again.parsedOk);
     EXPECT_EQ(server.Hits("song.mid"), 2);
 }

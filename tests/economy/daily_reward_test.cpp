@@ -1,5 +1,7 @@
 #include "economy/daily_reward.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +25,57 @@ using Kesto::Utils::TimeHelper;
 
 TimeHelper::DateTime At(const char* iso) { return *TimeHelper::ParseIso8601(iso); }
 
+// The process's time zone for one scope.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) previous = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (previous) ::setenv("TZ", previous->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> previous;
+};
+
+// Days are the player's local calendar days; the stored stamps stay UTC.
+TEST(DailyRewardDecisionTest, DaysAreCountedInTheLocalTimeZone)
+{
+    struct Case {
+        const char* zone;
+        const char* stored;
+        const char* now;
+        std::optional<int> slot;
+        bool clockBehind = false;
+    };
+    const Case cases[] = {
+        // Tokyo, 08:30 and 09:05 the same morning (two UTC dates): one claim.
+        {"Asia/Tokyo", "2026-03-03T23:30:00Z_2", "2026-03-04T00:05:00Z", std::nullopt},
+        // Tokyo, 23:00 and 00:30 (one UTC date): the next day's slot.
+        {"Asia/Tokyo", "2026-03-04T14:00:00Z_2", "2026-03-04T15:30:00Z", 3},
+        // New York over the spring change: 23:30 EST to 23:30 EDT is 23 hours but one day.
+        {"America/New_York", "2026-03-08T04:30:00Z_0", "2026-03-09T03:30:00Z", 1},
+        // A clock moved back across local midnight.
+        {"Asia/Tokyo", "2026-03-04T15:30:00Z_2", "2026-03-04T14:00:00Z", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.stored + " at " + c.now);
+        TimeZone zone(c.zone);
+        const DailyReward::Decision decision = DailyReward::Decide(c.stored, At(c.now));
+        EXPECT_EQ(decision.clockBehind, c.clockBehind);
+        ASSERT_EQ(decision.argument.has_value(), c.slot.has_value());
+        if (c.slot) EXPECT_EQ(*decision.argument, std::string(c.now) + "_" + std::to_string(*c.slot));
+    }
+}
+
 TEST(DailyRewardDecisionTest, DaysSinceTheLastClaimChooseTheSlot)
 {
+    TimeZone utc("UTC");  // the cases' days are UTC days
     struct Case {
         const char* stored;
         const char* now;

@@ -286,7 +286,10 @@ TEST_P(StarTest, StarsComeWithTheTouchAfterEachThirdOfTheSong) {
 INSTANTIATE_TEST_SUITE_P(Songs, StarTest, ::testing::Values(
     StarCase{9, {3, 6, 9, 12, 18, 27, 900000}, 9, {4, 7, 10}},
     StarCase{10, {3, 6, 10, 12, 20, 30, 1000000}, 9, {4, 7, 11}},
-    StarCase{11, {3, 6, 11, 12, 22, 33, 1100000}, 12, {4, 7, 12}}));
+    StarCase{11, {3, 6, 11, 12, 22, 33, 1100000}, 12, {4, 7, 12}},
+    // Shorter than three tiles: every star and crown still takes a tile more than the one before.
+    StarCase{1, {1, 2, 3, 4, 5, 6, 100000}, 0, {2, 3, 4}},
+    StarCase{2, {1, 2, 3, 4, 5, 6, 200000}, 3, {2, 3, 4}}));
 
 TEST_F(PlayRunTest, StarsPassedDuringASpeedChangeComeOnePerScoreAfterIt) {
     Load(Plain(9), 120.0f, 480.0f);

@@ -112,10 +112,23 @@ TEST_F(Schedule, PauseSchedulesFourDaysAlternatingAndResumeWithdrawsThem) {
         EXPECT_EQ(r.smallIconColor.b, 0.0f);
         EXPECT_EQ(r.smallIconColor.a, 1.0f);
     }
-    EXPECT_EQ(service.cancels, 1);  // cancelled before scheduling
+    EXPECT_EQ(service.cancels, 2);  // at the first frame, then before scheduling
     Pause(false);
     EXPECT_TRUE(service.pending.empty());
-    EXPECT_EQ(service.cancels, 2);
+    EXPECT_EQ(service.cancels, 3);
+}
+
+// Quitting is how a desktop player leaves: it schedules as going to the background does, and the first
+// frame of the next start withdraws what is still pending.
+TEST_F(Schedule, QuittingSchedulesAndTheNextStartWithdraws) {
+    world.RequestQuit();
+    EXPECT_EQ(Texts(service.pending), (std::vector<std::string>{REWARD, REMIND, REWARD, REMIND}));
+
+    Engine::World next;
+    LocalNotification::Instance().SetService(service);
+    EXPECT_EQ(service.pending.size(), 4u);
+    next.Step(1.0f / 60.0f);
+    EXPECT_TRUE(service.pending.empty());
 }
 
 TEST_F(Schedule, SecondPauseReplacesTheScheduleAndLanguageChangesApply) {
@@ -189,24 +202,29 @@ TEST_F(Desktop, DueNotificationsShowWhileRunningAndResumeClearsTheFile) {
     EXPECT_TRUE(FileTitles().empty());
 }
 
-TEST_F(Desktop, NotificationsDueWhileClosedShowAtTheNextStart) {
-    {
-        CapturingNotifier first;
-        auto world = Start(START, first);
-        world->SetApplicationPaused(true);
-        Frames(*world, 5);
-        EXPECT_TRUE(first.shown.empty());
-    }
-    EXPECT_EQ(FileTitles().size(), 4u);
+TEST_F(Desktop, NotificationsDueWhileClosedShowAtTheNextStartAndTheRestIsWithdrawn) {
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "paused, then killed");
+        {
+            CapturingNotifier first;
+            auto world = Start(START, first);
+            Frames(*world, 1);
+            if (quit) world->RequestQuit();
+            else world->SetApplicationPaused(true);
+            Frames(*world, 5);
+            EXPECT_TRUE(first.shown.empty());
+        }
+        EXPECT_EQ(FileTitles().size(), 4u);
 
-    CapturingNotifier second;
-    auto world = Start(START + 2 * DAY + 600, second);
-    EXPECT_TRUE(second.shown.empty());
-    Frames(*world, 1);
-    EXPECT_EQ(second.shown, (std::vector<std::string>{REWARD, REMIND}));
-    EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Reward ready", "Come back"}));
-    Frames(*world, 120);
-    EXPECT_EQ(second.shown.size(), 2u);  // each is shown once
+        CapturingNotifier second;
+        auto world = Start(START + 2 * DAY + 600, second);
+        EXPECT_TRUE(second.shown.empty());
+        Frames(*world, 1);
+        EXPECT_EQ(second.shown, (std::vector<std::string>{REWARD, REMIND}));
+        EXPECT_TRUE(FileTitles().empty()) << "the player is back: nothing more is pending";
+        Frames(*world, 120);
+        EXPECT_EQ(second.shown.size(), 2u);  // each is shown once
+    }
 }
 
 TEST_F(Desktop, PauseThenResumeWithinADayShowsNothingEver) {

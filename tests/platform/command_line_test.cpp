@@ -98,6 +98,8 @@ TEST_F(CommandLineTest, OptionsAndTheirErrors) {
         {{"--headless", "--seconds", "-1"}, 2, "err", "--seconds expects"},
         {{"--headless", "--seconds", "soon"}, 2, "err", "--seconds expects"},
         {{"--headless", "--seconds", "nan"}, 2, "err", "--seconds expects"},
+        {{"--headless", "--seconds", "1e8"}, 2, "err", "--seconds expects a number of seconds from 0 to 86400; got '1e8'"},
+        {{"--headless", "--seconds", "86400.5"}, 2, "err", "--seconds expects"},
         {{"--frames", "5"}, 2, "err", "--frames needs --screenshot"},
         {{"--screenshot", "x.png", "--frames", "0"}, 2, "err", "--frames expects"},
         {{"--headless", "--screenshot", "x.png"}, 2, "err", "cannot be combined"},

@@ -1,12 +1,15 @@
 #include "platform/net/curl_web_client.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "engine/main_thread_queue.h"
 #include "tests/platform_net/local_server.h"
@@ -174,6 +177,70 @@ TEST_F(SmallLimitClientTest, BodiesOverTheSizeLimitFail) {
     EXPECT_EQ(big.error, "response too large");
     EXPECT_TRUE(big.body.empty());
     EXPECT_TRUE(Fetch(server.Url("/song")).Ok());  // just under the limit
+}
+
+// An https server on 127.0.0.1 with a certificate of its own (made with the openssl tool) that the
+// client is told to trust: /down redirects to plain http, /up to https, /ok answers "fine".
+class LocalTlsServer {
+public:
+    explicit LocalTlsServer(const std::string& plainTarget) {
+        folder = std::filesystem::temp_directory_path() / ("orvane-tls-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                    "-addext subjectAltName=IP:127.0.0.1 -keyout " + (folder / "key.pem").string() +
+                                    " -out " + CertFile() + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return;
+        server = std::make_unique<httplib::SSLServer>(CertFile().c_str(), (folder / "key.pem").c_str());
+        server->Get("/down", [plainTarget](const httplib::Request&, httplib::Response& r) { r.set_redirect(plainTarget); });
+        server->Get("/up", [this](const httplib::Request&, httplib::Response& r) { r.set_redirect(Url("/ok")); });
+        server->Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("fine", "text/plain"); });
+        port = server->bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server->listen_after_bind(); });
+    }
+    ~LocalTlsServer() {
+        if (server) server->stop();
+        if (thread.joinable()) thread.join();
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    bool Ready() const { return server && port > 0; }
+    std::string CertFile() const { return (folder / "cert.pem").string(); }
+    std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port) + path; }
+
+private:
+    std::filesystem::path folder;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+};
+
+// A request made over https never follows a redirect down to plain http; one to https it follows.
+TEST(CurlWebClient, AnHttpsRequestIsNotRedirectedToHttp) {
+    LocalServer plain;
+    LocalTlsServer secure(plain.Url("/song"));
+    ASSERT_TRUE(secure.Ready());
+    Net::CurlWebClientOptions options;
+    options.caFile = secure.CertFile();
+    CurlWebClient client(options);
+    MainThreadQueue queue;
+    client.AttachMainThread(&queue);
+    const auto fetch = [&](const std::string& url) {
+        std::optional<WebResponse> result;
+        client.Get(url, nullptr, [&](const WebResponse& response) { result = response; });
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!result && std::chrono::steady_clock::now() < until) {
+            queue.Drain();
+            std::this_thread::sleep_for(1ms);
+        }
+        return result.value_or(WebResponse{});
+    };
+    const WebResponse up = fetch(secure.Url("/up"));
+    EXPECT_TRUE(up.Ok()) << up.error;
+    EXPECT_EQ(up.body, "fine");
+    const WebResponse down = fetch(secure.Url("/down"));
+    EXPECT_FALSE(down.Ok());
+    EXPECT_TRUE(down.body.empty());
+    EXPECT_TRUE(fetch(plain.Url("/to-song")).Ok()) << "plain http still follows its redirects";
 }
 
 TEST(CurlWebClient, DestroyingTheClientAbandonsRunningRequests) {

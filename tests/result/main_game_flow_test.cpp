@@ -131,11 +131,17 @@ TEST_F(PlayScreenFlow, RunEndOffersAContinueOnlyWhenOneIsPossible) {
         const bool fieldStarted = game.NoteField()->gameStarted;  // the screen goes away when the game ends
         StepFrames(3);
         EXPECT_EQ(world.SceneRoot("ContinuePopup") != nullptr, c.offer);
-        EXPECT_EQ(fieldStarted, c.offer);
+        EXPECT_EQ(fieldStarted, c.offer || c.listening);
         if (c.offer) {
             EXPECT_FALSE(game.NoteField()->canTouch);
             Nav().CloseScene();
             StepFrames(2);
+        } else if (c.listening) {
+            // Nothing is recorded: the song waits on its start tile to be played.
+            StepFrames(2);
+            EXPECT_EQ(Package().CurrentScreen(), "MainGame");
+            EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Initialized);
+            EXPECT_FALSE(game.gamelogic->isListenThisSong);
         } else {
             StepFrames(2);
             EXPECT_EQ(Package().CurrentScreen(), "ResultUI");

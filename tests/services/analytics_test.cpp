@@ -297,6 +297,49 @@ TEST(AnalyticsBackend, AnUnwritableFileIsReportedOnceAndNeverBlocks) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "analytics.jsonl"));
 }
 
+// The file is the game's alone: a link in its place is never written through.
+TEST(AnalyticsBackend, ALinkInPlaceOfTheFileIsNotFollowed) {
+    TempFolder folder;
+    Engine::FakeClock clock;
+    const std::filesystem::path outside = folder.path / "outside.txt";
+    Engine::Files::WriteAtomic(outside, "kept\n");
+    std::filesystem::create_directories(folder.path / "data");
+    std::filesystem::create_symlink(outside, folder.path / "data" / "analytics.jsonl");
+    AnalyticsBackendOptions options;
+    options.file = folder.path / "data" / "analytics.jsonl";
+    options.clock = &clock;
+    Engine::LogCapture log;
+    {
+        AnalyticsBackend backend(options);
+        backend.SendEvent("a", Engine::Json::Value::object());
+        backend.Flush();
+    }
+    EXPECT_EQ(Engine::Files::Read(outside), "kept\n");
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1);
+}
+
+// Past its size the file is rotated: the full one becomes "analytics.1.jsonl", and no more than two
+// files are ever kept.
+TEST(AnalyticsBackend, AFullFileIsRotatedAndTwoAreKept) {
+    TempFolder folder;
+    Engine::FakeClock clock;
+    AnalyticsBackendOptions options;
+    options.file = folder.path / "analytics.jsonl";
+    options.clock = &clock;
+    const std::string line = AnalyticsLine(clock.UnixSeconds(), "e", Engine::Json::Value::object());
+    options.maxFileBytes = line.size() * 3;
+    AnalyticsBackend backend(options);
+    for (int i = 0; i < 10; ++i) {
+        backend.SendEvent("e", Engine::Json::Value::object());
+        backend.Flush();
+    }
+    EXPECT_EQ(Lines(options.file).size(), 1u);  // lines 10
+    EXPECT_EQ(Lines(folder.path / "analytics.1.jsonl").size(), 3u);  // lines 7 to 9
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path)) ++files;
+    EXPECT_EQ(files, 2u);
+}
+
 TEST(AnalyticsBackend, UtcStamps) {
     struct Case {
         std::int64_t unix;

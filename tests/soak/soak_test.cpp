@@ -76,9 +76,10 @@ TEST_F(SoakTest, MinutesOfPlayKeepTheSavesAndTheMemoryFlat) {
     EXPECT_GE(end["cycles"].get<int>(), 1);
     EXPECT_GE(end["listeningRuns"].get<int>(), 1);
     EXPECT_GE(end["continues"].get<int>(), 1);
-    // Every run ends on its result screen, but a new player's very first, which goes home.
+    // Every played run ends on its result screen, but a new player's very first, which goes home; the
+    // listening mode records nothing.
     EXPECT_EQ(end["firstRunEndings"].get<int>(), 1);
-    EXPECT_EQ(end["results"].get<int>() + 1, end["listeningRuns"].get<int>() + end["playedRuns"].get<int>());
+    EXPECT_EQ(end["results"].get<int>() + 1, end["playedRuns"].get<int>());
     EXPECT_TRUE(end["faults"].empty()) << end.dump();
     EXPECT_GE(end["saveChecks"].get<int>(), end["cycles"].get<int>() + 1);
 

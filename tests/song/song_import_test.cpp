@@ -44,10 +44,16 @@ protected:
     std::string err;
 };
 
-// Playback on track 0, tile notes on track 1: three single tiles (one long), a dual pair, a short note.
+// Playback on track 0, a note under every tile; tile notes on track 1: three single tiles (one long), a
+// dual pair, a short note.
 std::vector<std::uint8_t> SongFile() {
     MidiBuilder midi(480);
-    midi.AddTrack().Tempo(0, 600000).TimeSignature(0, 3, 3).NoteOn(0, 48, 80).NoteOff(1920, 48).EndOfTrack();
+    midi.AddTrack()
+        .Tempo(0, 600000).TimeSignature(0, 3, 3)
+        .NoteOn(0, 48, 80).NoteOn(480, 50, 80).NoteOn(480, 51, 80).NoteOn(480, 52, 80).NoteOn(240, 55, 80)
+        .NoteOff(240, 48).NoteOff(0, 50).NoteOff(0, 51).NoteOff(0, 52).NoteOff(0, 55)
+        .NoteOn(100, 53, 80).NoteOff(480, 53)
+        .EndOfTrack();
     midi.AddTrack()
         .NoteOn(0, 60, 100).NoteOff(480, 60)
         .NoteOn(0, 62, 100).NoteOff(960, 62)
@@ -90,7 +96,7 @@ TEST_F(SongImportTest, WritesThePackagedTileSetAndASummary) {
 
     EXPECT_NE(out.find("s1: 200 BPM (beats of 1/8), 480 ticks per quarter note, 480 ticks per tile"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("notes: track 0 1; track 1 6\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("notes: track 0 6; track 1 6\n"), std::string::npos) << out;
     EXPECT_NE(out.find("tiles: 5 (Normal 4, LongNote 1; subtypes Normal 3, Dual 2)"), std::string::npos) << out;
     EXPECT_NE(out.find("length: 3.12 s"), std::string::npos) << out;  // 2500 ticks at 1.25 ms
 }
@@ -101,6 +107,15 @@ TEST_F(SongImportTest, BadInputFailsWithAClearMessage) {
     MidiBuilder silent(480);
     silent.AddTrack().NoteOn(0, 60, 90).NoteOff(480, 60).EndOfTrack();
     silent.AddTrack().TrackName(0, "tiles").EndOfTrack();
+    MidiBuilder shortNotes(480);
+    shortNotes.AddTrack().NoteOn(0, 48, 90).NoteOff(960, 48).EndOfTrack();
+    shortNotes.AddTrack().NoteOn(0, 60, 90).NoteOff(120, 60).NoteOn(360, 62, 90).NoteOff(120, 62).EndOfTrack();
+    MidiBuilder nothingSounds(480);
+    nothingSounds.AddTrack().Tempo(0, 500000).EndOfTrack();
+    nothingSounds.AddTrack().NoteOn(0, 60, 90).NoteOff(480, 60).NoteOn(0, 62, 90).NoteOff(480, 62).EndOfTrack();
+    MidiBuilder partlySilent(480);
+    partlySilent.AddTrack().NoteOn(0, 48, 90).NoteOff(480, 48).EndOfTrack();
+    partlySilent.AddTrack().NoteOn(0, 60, 90).NoteOff(480, 60).NoteOn(0, 62, 90).NoteOff(480, 62).EndOfTrack();
     std::vector<std::uint8_t> cut = SongFile();
     cut.resize(40);
     const std::string output = (folder / "out.json").string();
@@ -114,6 +129,10 @@ TEST_F(SongImportTest, BadInputFailsWithAClearMessage) {
         {Write("cut.mid", cut), "truncated"},
         {Write("one.mid", oneTrack.Bytes()), "no track 1"},
         {Write("silent.mid", silent.Bytes()), "has no notes"},
+        {Write("short.mid", shortNotes.Bytes()), "track 1, the track whose notes become tiles, makes no tile at 480"},
+        {Write("mute.mid", nothingSounds.Bytes()), "2 of the 2 tiles sound nothing: track 0"},
+        {Write("gap.mid", partlySilent.Bytes()), "1 of the 2 tiles sound nothing: track 0, the track that sounds, "
+                                                 "has no note where they start (the first at 0.50 s, tick 480)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run({c.input, "-o", output, "--store-id", "x", "--tick-per-tile", "480"}), 1) << c.input;

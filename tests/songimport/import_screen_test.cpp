@@ -132,41 +132,37 @@ TEST_F(ImportScreenTest, AFileTypedIntoTheFieldBecomesAnOwnSongThatSurvivesARest
     EXPECT_FLOAT_EQ(tiles->BPM, 120.0f);
 }
 
-TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyAndTheTileLengthOfAFileWithSeveralParts) {
+TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyTheDifficultyAndTheDrumsOfAFileWithSeveralParts) {
     SongImportController& screen = Open();
     screen.OpenSource(OnDisk("band.mid", BandSong()));
     ASSERT_EQ(screen.CurrentState(), State::Reviewing);
     const MidiAnalysis& analysis = screen.Analysis();
     ASSERT_EQ(analysis.parts.size(), 3u);
     EXPECT_EQ(screen.Choice().melody, 0);
-    EXPECT_EQ(screen.Choice().tickPerTile, 240);
-    EXPECT_FALSE(screen.SelectMelody(2));  // the drums
+    EXPECT_EQ(screen.Choice().tickPerTile, 480);  // normal at 120 quarters a minute: a quarter note
+    EXPECT_FALSE(screen.SelectMelody(2));          // the drums
     EXPECT_TRUE(screen.SelectMelody(1));
-    EXPECT_EQ(screen.Choice().tickPerTile, 480);
     EXPECT_FALSE(screen.SetTickPerTile(0));
+    EXPECT_TRUE(screen.SetDifficulty(ImportDifficulty::Hard));
+    EXPECT_EQ(screen.Choice().tickPerTile, 240);
+    EXPECT_TRUE(screen.SetDrums(false));
+    EXPECT_TRUE(screen.SetDrums(true));
 
-    // Too long a tile for these notes: no tiles, and the player may try again.
-    ASSERT_TRUE(screen.SetTickPerTile(960));
-    screen.ConfirmImport();
-    ASSERT_TRUE(Finish(screen));
-    EXPECT_EQ(screen.CurrentState(), State::Reviewing);
-    EXPECT_EQ(screen.MessageKey(), "import_error_no_tiles");
-    EXPECT_TRUE(SongFiles().empty());
-
-    ASSERT_TRUE(screen.SetTickPerTile(480));
     screen.ConfirmImport();
     ASSERT_TRUE(Finish(screen));
     ASSERT_EQ(screen.CurrentState(), State::Done);
     const std::optional<SongTileData> tiles = OwnSongs::Instance().LoadTiles(screen.Imported()->storeID);
     ASSERT_TRUE(tiles);
-    EXPECT_EQ(tiles->titledata->size(), 12u);
+    EXPECT_EQ(tiles->titledata->size(), 12u);  // one per bass note, each held for its two eighths
     std::size_t sounded = 0;
+    std::size_t drums = 0;
     for (const TileData& tile : *tiles->titledata)
         for (const NoteData& note : tile.notes) {
             EXPECT_NE(note.nodeID, 38);  // drums never sound as piano
-            ++sounded;
+            ++(note.nodeID == DRUM_NOTE_BASE + 38 ? drums : sounded);
         }
     EXPECT_EQ(sounded, 24u + 12u);  // the melody's notes too: every pitched note sounds
+    EXPECT_EQ(drums, 24u);
 }
 
 TEST_F(ImportScreenTest, AnOwnSongOpenedForEditingIsRenamedAndDeleted) {

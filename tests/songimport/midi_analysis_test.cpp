@@ -104,18 +104,27 @@ TEST(MidiAnalysisTest, ASingleTrackPianoFileSplitsByChannelAndEveryNoteSounds) {
     EXPECT_EQ(analysis.parts[1].lowest, 48);
     EXPECT_EQ(analysis.parts[1].highest, 55);
     EXPECT_EQ(analysis.suggestedMelody, 0);  // the higher part
+    EXPECT_EQ(analysis.parts[0].role, PartRole::RightHand);  // two piano parts: the hands
+    EXPECT_EQ(analysis.parts[1].role, PartRole::LeftHand);
 
+    // 100 quarters a minute: a quarter-note tile plays 1.67 tiles a second, an eighth 3.33.
     const ImportChoice choice = DefaultChoice(analysis);
-    EXPECT_EQ(choice.tickPerTile, 240);
+    EXPECT_EQ(choice.tickPerTile, 480);
+    EXPECT_EQ(DefaultChoice(analysis, ImportDifficulty::Hard).tickPerTile, 240);
     const ImportPlan plan = Plan(analysis, choice);
-    EXPECT_EQ(plan.tileNotes.size(), 16u);
+    EXPECT_EQ(plan.tileNotes.size(), 8u);  // every other eighth: each tile sounds two melody notes
     EXPECT_EQ(plan.playbackNotes.size(), 40u);
     EXPECT_TRUE(std::is_sorted(plan.playbackNotes.begin(), plan.playbackNotes.end(),
                                [](const NoteData& a, const NoteData& b) { return a.timeAppear < b.timeAppear; }));
-    // 0.6 s a quarter: the second melody note starts at 0.3 s.
-    EXPECT_FLOAT_EQ(plan.tileNotes[1].timeAppear, 0.3f);
-    EXPECT_FLOAT_EQ(plan.tileNotes[1].duration, 0.3f);
+    // 0.6 s a quarter: the second tile starts at 0.6 s and lasts a quarter.
+    EXPECT_FLOAT_EQ(plan.tileNotes[1].timeAppear, 0.6f);
+    EXPECT_FLOAT_EQ(plan.tileNotes[1].duration, 0.6f);
     EXPECT_FLOAT_EQ(plan.BPM, 100.0f);
+    const TileList tiles = PrepareTiles(plan.tileNotes, plan.playbackNotes, plan.window);
+    std::size_t sounded = 0;
+    for (const TileData& tile : tiles) sounded += tile.notes.size();
+    EXPECT_EQ(tiles.size(), 8u);
+    EXPECT_EQ(sounded, 40u);
 }
 
 // Controls in track 0, then bass, drums, an empty track, strings, flute and a piccolo with two notes.
@@ -157,13 +166,21 @@ TEST(MidiAnalysisTest, AManyInstrumentFileOffersItsPitchedPartsAndNeverSoundsThe
     // The piccolo is highest but too sparse; the flute is the highest of the busy parts.
     EXPECT_EQ(analysis.suggestedMelody, 3);
 
+    EXPECT_EQ(drums.role, PartRole::Drums);
+    EXPECT_EQ(bass.role, PartRole::Bass);
+
     ImportChoice choice = DefaultChoice(analysis);
     const ImportPlan plan = Plan(analysis, choice);
     EXPECT_EQ(plan.tileNotes.size(), 16u);
-    EXPECT_EQ(plan.playbackNotes.size(), 32u + 8u + 16u + 2u);
+    // The drums sound on the drum kit, never as piano keys; switched off, they are left out.
+    EXPECT_EQ(plan.playbackNotes.size(), 32u + 64u + 8u + 16u + 2u);
     const std::vector<int> sounded = Pitches(plan.playbackNotes);
     EXPECT_EQ(std::count(sounded.begin(), sounded.end(), 35), 0);
     EXPECT_EQ(std::count(sounded.begin(), sounded.end(), 38), 0);
+    EXPECT_EQ(std::count(sounded.begin(), sounded.end(), DRUM_NOTE_BASE + 38), 32);
+    choice.drums = false;
+    EXPECT_EQ(Plan(analysis, choice).playbackNotes.size(), 32u + 8u + 16u + 2u);
+    choice.drums = true;
 
     choice.melody = 1;
     ImportProblem problem = ImportProblem::None;

@@ -6,9 +6,15 @@
 #include <map>
 
 #include "engine/files.h"
+#include "engine/world.h"
 #include "song/midi_parser.h"
 #include "song/save_binary_song_data_system.h"
 #include "song/tile_preparation.h"
+#include "songimport/midi_analysis.h"
+#include "songimport/own_song_report.h"
+#include "songimport/own_songs.h"
+
+#include <chrono>
 
 namespace Kesto::Orvane::Import {
 namespace {
@@ -136,6 +142,23 @@ std::optional<ImportResult> ImportSong(std::span<const std::uint8_t> midiFile, c
     result.tiles.songDataModel = song;
     result.tiles.titledata =
         std::make_shared<TileList>(PrepareTiles(tileNotes, playback, TileWindowFor(options.tickPerTile, TICK_TOLERANCE)));
+    const TileList& tiles = *result.tiles.titledata;
+    if (tiles.empty()) {
+        const TileWindow window = TileWindowFor(options.tickPerTile, TICK_TOLERANCE);
+        error = "track 1, the track whose notes become tiles, makes no tile at " + std::to_string(options.tickPerTile) +
+                " ticks per tile: none of its " + std::to_string(tileNotes.size()) + " notes lasts " +
+                std::to_string(window.minTickPerTile) + " ticks or more";
+        return std::nullopt;
+    }
+    const auto silent = static_cast<std::size_t>(
+        std::count_if(tiles.begin(), tiles.end(), [](const TileData& tile) { return tile.notes.empty(); }));
+    if (silent > 0) {
+        const auto first = std::find_if(tiles.begin(), tiles.end(), [](const TileData& tile) { return tile.notes.empty(); });
+        error = std::to_string(silent) + " of the " + std::to_string(tiles.size()) +
+                " tiles sound nothing: track 0, the track that sounds, has no note where they start (the first at " +
+                Format("%.2f", first->startTime) + " s, tick " + Format("%.0f", first->startTimeInTicks) + ")";
+        return std::nullopt;
+    }
     result.tiles.BPM = result.midi.beatsPerMinute;
     result.tiles.tickPerQuarterNote = static_cast<std::int32_t>(result.midi.deltaTickPerQuarterNote);
     result.tiles.denominator = result.midi.denominator;
@@ -177,11 +200,161 @@ std::string Summary(const ImportResult& result) {
     return text;
 }
 
+std::optional<OwnOptions> ParseOwnArguments(const std::vector<std::string>& arguments, std::string& error) {
+    OwnOptions options;
+    std::map<std::string, bool> seen;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool flag = argument == "--report" || argument == "--no-drums";
+        const bool valued = argument == "--own" || argument == "--melody" || argument == "--difficulty" ||
+                            argument == "--tile-length" || argument == "-o" || argument == "--from-bar" ||
+                            argument == "--to-bar";
+        if (!flag && !valued) {
+            error = argument.size() > 1 && argument[0] == '-' ? "unknown option " + argument
+                                                              : "unexpected argument " + argument;
+            return std::nullopt;
+        }
+        if (seen[argument]) {
+            error = "option " + argument + " is given twice";
+            return std::nullopt;
+        }
+        seen[argument] = true;
+        if (argument == "--report") {
+            options.report = true;
+            continue;
+        }
+        if (argument == "--no-drums") {
+            options.drums = false;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = "option " + argument + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& value = arguments[++i];
+        auto number = [&](std::int32_t& out, std::int32_t least) {
+            if (!ParseInt(value, out) || out < least) {
+                error = argument + " must be a whole number of at least " + std::to_string(least) + ", not \"" + value + "\"";
+                return false;
+            }
+            return true;
+        };
+        if (argument == "--own") options.input = value;
+        else if (argument == "-o") options.dataFolder = value;
+        else if (argument == "--melody") {
+            if (!number(options.melody, 0)) return std::nullopt;
+        } else if (argument == "--tile-length") {
+            if (!number(options.tickPerTile, 1)) return std::nullopt;
+        } else if (argument == "--from-bar") {
+            if (!number(options.fromBar, 0)) return std::nullopt;
+        } else if (argument == "--to-bar") {
+            if (!number(options.toBar, 1)) return std::nullopt;
+        } else {
+            if (value != "easy" && value != "normal" && value != "hard") {
+                error = "--difficulty must be easy, normal or hard, not \"" + value + "\"";
+                return std::nullopt;
+            }
+            options.difficulty = value;
+        }
+    }
+    if (options.input.empty()) {
+        error = "no input MIDI file (--own FILE)";
+        return std::nullopt;
+    }
+    if (options.fromBar >= 0 && options.toBar >= 0 && options.toBar <= options.fromBar) {
+        error = "--to-bar must come after --from-bar";
+        return std::nullopt;
+    }
+    return options;
+}
+
+int RunOwn(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
+    std::string error;
+    std::optional<OwnOptions> options = ParseOwnArguments(arguments, error);
+    if (!options) {
+        err = "orvane-import: " + error + "\n" + USAGE;
+        return 2;
+    }
+    std::optional<std::string> bytes = Engine::Files::Read(options->input);
+    if (!bytes) {
+        err = "orvane-import: cannot read " + options->input + "\n";
+        return 1;
+    }
+    OwnSongReport report;
+    report.file = options->input;
+    auto refuse = [&](ImportProblem problem) {
+        report.refused = std::string(ImportProblemKey(problem));
+        if (options->report) out = Engine::Json::Dump(ReportJson(report)) + "\n";
+        err += "orvane-import: " + options->input + " refused (" + report.refused + ")\n";
+        return 1;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ImportProblem problem = ImportProblem::None;
+    std::optional<MidiAnalysis> analysis = AnalyseMidi(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), problem);
+    if (!analysis) return refuse(problem);
+    const ImportDifficulty difficulty = options->difficulty == "easy"   ? ImportDifficulty::Easy
+                                        : options->difficulty == "hard" ? ImportDifficulty::Hard
+                                                                        : ImportDifficulty::Normal;
+    ImportChoice choice = DefaultChoice(*analysis, difficulty);
+    if (options->melody >= 0) {
+        if (static_cast<std::size_t>(options->melody) >= analysis->parts.size()) {
+            err = "orvane-import: --melody " + std::to_string(options->melody) + ": the file has " +
+                  std::to_string(analysis->parts.size()) + " parts\n";
+            return 2;
+        }
+        choice.melody = options->melody;
+        choice.layout = false;
+        choice.tickPerTile = TickPerTileFor(*analysis, difficulty);
+    }
+    if (options->tickPerTile > 0) choice.tickPerTile = options->tickPerTile;
+    if (options->fromBar >= 0) choice.fromBar = options->fromBar;
+    if (options->toBar >= 0) choice.toBar = options->toBar;
+    choice.drums = options->drums;
+    report.title = SongName(analysis->title, options->input);
+    report.format = analysis->format;
+    report.parts = static_cast<std::int32_t>(analysis->parts.size());
+    if (choice.melody >= 0) report.melody = &analysis->parts[static_cast<std::size_t>(choice.melody)];
+    report.tickPerTile = choice.tickPerTile;
+    std::optional<ImportPlan> plan = MakePlan(*analysis, choice, problem);
+    if (!plan) return refuse(problem);
+    TileList tiles = PrepareTiles(plan->tileNotes, plan->playbackNotes, plan->window);
+    report.computeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    report.figures = MeasurePlay(*analysis, *plan, tiles);
+    if (tiles.empty()) return refuse(ImportProblem::NoTiles);
+    if (options->report) {
+        out = Engine::Json::Dump(ReportJson(report)) + "\n";
+        return 0;
+    }
+
+    Engine::WorldOptions worldOptions;
+    worldOptions.dataFolder = options->dataFolder.empty() ? Engine::Files::DefaultDataFolder()
+                                                          : std::filesystem::path(options->dataFolder);
+    if (!Engine::Files::EnsureFolder(worldOptions.dataFolder)) {
+        err = "orvane-import: cannot write the data folder " + worldOptions.dataFolder.string() + "\n";
+        return 1;
+    }
+    Engine::World world(worldOptions);
+    SongTileData set = TileSetOf(*plan, std::move(tiles));
+    set.songDataModel = std::make_shared<SongDataModel>();
+    set.songDataModel->tickPerTile = plan->tickPerTile;
+    set.songDataModel->maxBPM = plan->maxBPM;
+    std::optional<OwnSongEntry> added = OwnSongs::Instance().Add(set, report.title, analysis->copyright, options->input);
+    if (!added) {
+        err = "orvane-import: cannot write the song into " + worldOptions.dataFolder.string() + "\n";
+        return 1;
+    }
+    out = "added " + added->storeID + " \"" + added->name + "\": " + std::to_string(report.figures.tiles) + " tiles, " +
+          Format("%.1f", report.figures.firstPassSeconds) + " s a pass\n";
+    return 0;
+}
+
 int Run(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         out = USAGE;
         return 0;
     }
+    if (std::find(arguments.begin(), arguments.end(), "--own") != arguments.end()) return RunOwn(arguments, out, err);
     std::string error;
     std::optional<ImportOptions> options = ParseArguments(arguments, error);
     if (!options) {

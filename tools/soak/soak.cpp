@@ -1,5 +1,5 @@
 // orvane_soak: plays the whole game headless on the fake clock for a long stretch of game time, the way a
-// player who never stops would: menus, a song in the listening mode, its result, a played song that
+// player who never stops would: menus, a song in the listening mode, then home, a played song that
 // fails, is continued for diamonds and fails again, its result, and back home; again and again through
 // the catalogue. It samples the process's resident memory as it goes and, after every cycle, reads the
 // data folder's saves back and compares them with the game's live records.
@@ -323,10 +323,18 @@ private:
         if (!screen) return BackHome(), void();
         screen->NoteField()->PlayAutoGame();
         ++figures.listeningRuns;
-        // The listening mode plays until the player stops it.
+        // The listening mode plays until the player stops it; it records nothing, and the song then waits
+        // on its start tile.
         StepUntil([&] { return Screens().CurrentScreen() != "MainGame"; }, 45.0);
-        if (Screens().CurrentScreen() == "MainGame" && screen->gamelogic) screen->gamelogic->StopAutoPlay();
-        WaitForResult();
+        if (Screens().CurrentScreen() != "MainGame" || !screen->gamelogic) {
+            figures.faults.push_back("the listening mode left the play screen at " + std::to_string(static_cast<long>(Now())) + " s");
+            return BackHome(), void();
+        }
+        screen->gamelogic->StopAutoPlay();
+        StepSeconds(0.5);
+        if (Screens().CurrentScreen() != "MainGame" || screen->gamelogic->CurrentGameStage() != GameState::Initialized)
+            figures.faults.push_back("no start tile after the listening mode at " + std::to_string(static_cast<long>(Now())) + " s");
+        BackHome();
     }
 
     // Plays `tiles` tiles with the column keys, then lets the next one pass.

@@ -1,0 +1,49 @@
+#include "services/video_button_state.h"
+
+#include "ui/button.h"
+#include "ui/label.h"
+
+namespace Kesto::Utils {
+
+VideoButtonState& VideoButtonState::Attach(Ui::Button& button) {
+    if (auto* existing = button.GetNode().GetComponent<VideoButtonState>()) return *existing;
+    VideoButtonState& state = button.GetNode().AddComponent<VideoButtonState>();
+    state.button = &button;
+    state.caption = button.GetNode().GetComponentInChildren<Ui::Label>();
+    state.Refresh();
+    return state;
+}
+
+void VideoButtonState::Update(float deltaTime) {
+    untilCheck -= deltaTime;
+    if (untilCheck > 0.0f) return;
+    Refresh();
+}
+
+void VideoButtonState::Refresh() {
+    untilCheck = CHECK_SECONDS;
+    Apply(RewardedVideo::Unavailable());
+}
+
+void VideoButtonState::Apply(VideoUnavailable reason) {
+    if (reason == shown || !button) return;
+    if (caption) {
+        if (shown == VideoUnavailable::None) {
+            ownKey = caption->Key();
+            ownText = caption->Text();
+        }
+        if (reason == VideoUnavailable::None) {
+            if (!ownKey.empty()) caption->SetKey(ownKey);
+            else caption->SetText(ownText);
+        } else {
+            caption->SetKey(reason == VideoUnavailable::NoNetwork ? OFFLINE_KEY : NO_VIDEO_KEY);
+        }
+    }
+    // Greyed, yet still answering a tap with its notice.
+    if (shown == VideoUnavailable::None) ownColor = button->normalColor;
+    button->normalColor = reason == VideoUnavailable::None ? ownColor : button->disabledColor;
+    button->SetInteractable(button->IsInteractable());
+    shown = reason;
+}
+
+} // namespace Kesto::Utils
