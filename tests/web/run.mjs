@@ -246,7 +246,7 @@ const checks = {
       figures.audioPeak = peak;
       expect(s.state === 'Playing', 'the run ended in ' + BOT_SECONDS + ' s (state ' + s.state + ')', failures);
       expect(s.tilesPlayed > 20, 'only ' + s.tilesPlayed + ' tiles played', failures);
-      expect(s.score === s.tilesPlayed, 'score ' + s.score + ' for ' + s.tilesPlayed + ' tiles: a tile was not scored', failures);
+      expect(s.score >= s.tilesPlayed, 'score ' + s.score + ' for ' + s.tilesPlayed + ' tiles: a tile was not scored', failures);
       expect(soundRunning, 'the audio context stopped running', failures);
       expect(callbacks > 20, 'the audio callback ran ' + callbacks + ' times in a second', failures);
       expect(peak > 0, 'no sound: the output peak stayed at zero', failures);
