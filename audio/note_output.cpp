@@ -17,6 +17,7 @@ void NoteOutput::PlaySoundAt(std::int32_t id, float volume, double realtimeNow, 
 
 void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed) {
     if (cancelSound) return;
+    if (placed && due > realtimeNow) aheadUntil = std::max(aheadUntil, due);
     const bool drum = id >= DRUM_NOTE_BASE;
     if (drum && (mode != AudioMode::SOUND_FONT || id - DRUM_NOTE_BASE > 127)) return;
     if (mode != AudioMode::SOUND_FONT) {
@@ -38,6 +39,13 @@ void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double
     // Held its full length from when it starts; a note placed in the past is not cut short for it.
     notes.push_back({key, on, static_cast<float>(std::max(due, realtimeNow)) + NOTE_LENGTH});
     if (!drum) channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
+}
+
+void NoteOutput::CancelSounds(double realtimeNow) {
+    cancelSound = true;
+    if (aheadUntil <= realtimeNow) return;
+    activePlugin->withdrawPending();
+    aheadUntil = 0.0;
 }
 
 void NoteOutput::ReleaseDueNotes(double realtimeNow) {

@@ -35,6 +35,9 @@ public:
     // As PlaySound, the note placed at real time `due` of the output (a past touch, or ahead of now);
     // it is released NOTE_LENGTH after `due`.
     void PlaySoundAt(std::int32_t id, float volume, double realtimeNow, double due);
+    // Sets cancelSound and, when notes handed to the plug-in ahead of their moment may not have sounded
+    // by `realtimeNow`, withdraws them.
+    void CancelSounds(double realtimeNow);
     // Releases the synthesizer notes whose time is not later than `realtimeNow` (once per frame).
     void ReleaseDueNotes(double realtimeNow);
 
@@ -48,6 +51,7 @@ public:
 
 private:
     void Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed);
+    double aheadUntil = 0.0;  // the latest moment of a note handed to the plug-in ahead of its time
     IAudioPlugin* activePlugin;
 };
 

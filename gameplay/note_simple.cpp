@@ -372,7 +372,7 @@ void NoteMulti::OnKeepTouchEnd() {
     blinking = false;
     objActive = false;
     if (touchKeepEffect) touchKeepEffect->OnTouchUp(*this);
-    if (!isMoveComplete) Utils::AudioManager::Instance().cancelSound = true;
+    if (!isMoveComplete) Utils::AudioManager::Instance().CancelSounds(GetWorld().GetTime().RealtimeSinceStartup());
 }
 
 const std::string& NoteMulti::ScoreText(std::int32_t score) {

@@ -88,6 +88,8 @@ void NativeAudioPlugin::Apply(const NoteEvent& event, int frame, SynthEngine* s,
     case NoteEvent::Sample:
         if (m) m->Play(event.key, event.volume, frame);
         break;
+    case NoteEvent::Withdraw:
+        break;
     }
 }
 
@@ -259,6 +261,13 @@ void NativeAudioPlugin::LoadPool(std::vector<std::uint8_t> bytes) {
 
 bool NativeAudioPlugin::pool_isLoaded() { return mixer.load(std::memory_order_acquire) != nullptr; }
 bool NativeAudioPlugin::pool_hasFailed() { return poolFailed.load(); }
+
+void NativeAudioPlugin::withdrawPending() {
+    if (device == 0) return;  // without a device every note sounds at once: none waits
+    NoteEvent event;
+    event.kind = NoteEvent::Withdraw;
+    Enqueue(event, 0.0);
+}
 
 bool NativeAudioPlugin::pool_play(std::int32_t id, float volume) { return pool_playAt(id, volume, 0.0); }
 
