@@ -16,8 +16,6 @@ void NoteOutput::PlaySoundAt(std::int32_t id, float volume, double realtimeNow, 
 }
 
 void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed) {
-    if (cancelSound) return;
-    if (placed && due > realtimeNow) aheadUntil = std::max(aheadUntil, due);
     const bool drum = id >= DRUM_NOTE_BASE;
     if (drum && (mode != AudioMode::SOUND_FONT || id - DRUM_NOTE_BASE > 127)) return;
     if (mode != AudioMode::SOUND_FONT) {
@@ -41,11 +39,9 @@ void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double
     if (!drum) channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
 }
 
-void NoteOutput::CancelSounds(double realtimeNow) {
-    cancelSound = true;
-    if (aheadUntil <= realtimeNow) return;
-    activePlugin->withdrawPending();
-    aheadUntil = 0.0;
+void NoteOutput::Withdraw(std::int32_t id) {
+    const bool drum = id >= DRUM_NOTE_BASE;
+    activePlugin->withdrawPending(drum ? id - DRUM_NOTE_BASE : id);
 }
 
 void NoteOutput::ReleaseDueNotes(double realtimeNow) {

@@ -9,7 +9,7 @@
 namespace Orvane::Audio {
 
 struct NoteEvent {
-    // Withdraw: the notes asked for before it and due after its queuedNs are dropped unsounded.
+    // Withdraw: the notes of its key asked for before it and due after its queuedNs are dropped unsounded.
     enum Kind : std::uint8_t { NoteOn, NoteOff, Sample, Withdraw };
     std::int64_t dueNs = 0;     // when it is to sound (steady clock)
     std::int64_t queuedNs = 0;  // when it was asked for

@@ -33,10 +33,11 @@ public:
                 waiting[count++] = incoming;
                 continue;
             }
-            // Everything waiting was asked for before the withdrawal: what is still to sound goes.
+            // Everything waiting was asked for before the withdrawal: what of its key is still to sound goes.
             std::size_t left = 0;
             for (std::size_t i = 0; i < count; ++i)
-                if (waiting[i].kind == NoteEvent::NoteOff || waiting[i].dueNs <= incoming.queuedNs)
+                if (waiting[i].kind == NoteEvent::NoteOff || waiting[i].key != incoming.key ||
+                    waiting[i].dueNs <= incoming.queuedNs)
                     waiting[left++] = waiting[i];
             count = left;
         }
