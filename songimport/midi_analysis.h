@@ -4,7 +4,8 @@
 // AnalyseMidi reads the file once: its parts (the notes of one channel of one track, so a single-track
 // file splits by channel), each part's track name, General MIDI instrument, note count and range, the
 // tempo map and the steady tempo the song plays at (the tempo that covers the most ticks of the piece:
-// games scroll at one speed, and this is the tempo most of the music was written in).
+// games scroll at one speed, and this is the tempo most of the music was written in; when no tempo
+// covers half the piece, its mean tempo, so that it lasts as long as written).
 //
 // A file laid out like the game's own songs (format 1, pitched notes in tracks 0 and 1) is preselected
 // with the game's rule: track 1 becomes the tiles, track 0 sounds. The player may pick any pitched part

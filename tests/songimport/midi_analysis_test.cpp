@@ -215,6 +215,15 @@ TEST(MidiAnalysisTest, ManyTempoChangesPlayAtTheTempoThatCoversMostOfThePiece) {
     late.Tempo(960, 750000);
     const MidiAnalysis single = Analyse(MidiFile(1, {late, melody}));
     EXPECT_EQ(single.steadyMpqn, 750000u);
+
+    // A played performance: the tempo moves every beat, no tempo covers half the piece, so the song
+    // plays at its mean tempo and lasts as long as written; a slow tempo after the last note counts for
+    // nothing.
+    MidiTrack rubato;
+    for (std::uint32_t beat = 0; beat < 40; ++beat) rubato.Tempo(beat * 480, 450000 + (beat % 4) * 50000);
+    rubato.Tempo(40 * 480, 2000000).Tempo(400 * 480, 900000);
+    const MidiAnalysis played = Analyse(MidiFile(1, {rubato, melody}));
+    EXPECT_EQ(played.steadyMpqn, 525000u);
 }
 
 TEST(MidiAnalysisTest, TheTileLengthIsTheMostCommonNoteLengthRoundedToA32ndNote) {
