@@ -332,7 +332,7 @@ float DifficultyRate(ImportDifficulty difficulty) {
     switch (difficulty) {
     case ImportDifficulty::Easy: return 1.2f;
     case ImportDifficulty::Normal: return 2.0f;
-    case ImportDifficulty::Hard: return 3.5f;
+    case ImportDifficulty::Hard: return 3.0f;
     }
     return 2.0f;
 }
@@ -578,7 +578,7 @@ float TileRate(const MidiAnalysis& analysis, std::int32_t tickPerTile) {
 std::int32_t TickPerTileFor(const MidiAnalysis& analysis, ImportDifficulty difficulty) {
     const double ticksPerSecond = analysis.TicksPerSecond();
     const double target = DifficultyRate(difficulty);
-    const double most = difficulty == ImportDifficulty::Hard ? PLAYABLE_MAX_RATE : FIRST_PASS_MAX_RATE;
+    const double most = FIRST_PASS_MAX_RATE;
     // Plain note values from a whole note to a 32nd, then the dotted ones, which fit the bar less well.
     constexpr double DOTTED_PENALTY = 0.15;
     std::int32_t best = 0;
@@ -664,10 +664,13 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
     }
     while (m < melodyOnsets.size()) candidates.push_back(melodyOnsets[m++]);
 
+    // A tile is one row high whatever its length, so tiles closer than a tile length would stretch the
+    // song; a sixteenth of slack lets a played performance's slightly early notes still be tiles.
+    const std::int64_t spacing = std::max<std::int64_t>(window.minTickPerTile, T - T / 16);
     std::vector<std::int32_t> onsets;
     onsets.reserve(candidates.size());
     for (std::int32_t c : candidates)
-        if (onsets.empty() || static_cast<std::int64_t>(c) - onsets.back() >= window.minTickPerTile) onsets.push_back(c);
+        if (onsets.empty() || static_cast<std::int64_t>(c) - onsets.back() >= spacing) onsets.push_back(c);
 
     // The pitch a tile shows: the highest melody note at its onset, else the first playback note there.
     std::int64_t lastOnset = 0;

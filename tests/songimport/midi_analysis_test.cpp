@@ -107,10 +107,11 @@ TEST(MidiAnalysisTest, ASingleTrackPianoFileSplitsByChannelAndEveryNoteSounds) {
     EXPECT_EQ(analysis.parts[0].role, PartRole::RightHand);  // two piano parts: the hands
     EXPECT_EQ(analysis.parts[1].role, PartRole::LeftHand);
 
-    // 100 quarters a minute: a quarter-note tile plays 1.67 tiles a second, an eighth 3.33.
+    // 100 quarters a minute: a quarter-note tile plays 1.67 tiles a second, a dotted eighth 2.22 and an
+    // eighth 3.33, faster than a first pass can scroll.
     const ImportChoice choice = DefaultChoice(analysis);
     EXPECT_EQ(choice.tickPerTile, 480);
-    EXPECT_EQ(DefaultChoice(analysis, ImportDifficulty::Hard).tickPerTile, 240);
+    EXPECT_EQ(DefaultChoice(analysis, ImportDifficulty::Hard).tickPerTile, 360);
     const ImportPlan plan = Plan(analysis, choice);
     EXPECT_EQ(plan.tileNotes.size(), 8u);  // every other eighth: each tile sounds two melody notes
     EXPECT_EQ(plan.playbackNotes.size(), 40u);
