@@ -16,7 +16,6 @@ void NoteOutput::PlaySoundAt(std::int32_t id, float volume, double realtimeNow, 
 }
 
 void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed) {
-    if (cancelSound) return;
     const bool drum = id >= DRUM_NOTE_BASE;
     if (drum && (mode != AudioMode::SOUND_FONT || id - DRUM_NOTE_BASE > 127)) return;
     if (mode != AudioMode::SOUND_FONT) {
@@ -38,6 +37,11 @@ void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double
     // Held its full length from when it starts; a note placed in the past is not cut short for it.
     notes.push_back({key, on, static_cast<float>(std::max(due, realtimeNow)) + NOTE_LENGTH});
     if (!drum) channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
+}
+
+void NoteOutput::Withdraw(std::int32_t id) {
+    const bool drum = id >= DRUM_NOTE_BASE;
+    activePlugin->withdrawPending(drum ? id - DRUM_NOTE_BASE : id);
 }
 
 void NoteOutput::ReleaseDueNotes(double realtimeNow) {

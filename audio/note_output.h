@@ -28,20 +28,22 @@ public:
 
     explicit NoteOutput(IAudioPlugin& plugin);
 
-    // Sounds MIDI note `id` at `volume` 0..1 (velocity = volume x 127, truncated), unless cancelSound.
+    // Sounds MIDI note `id` at `volume` 0..1 (velocity = volume x 127, truncated).
     // An id from DRUM_NOTE_BASE up is a drum of the General MIDI kit: it sounds on DRUM_CHANNEL with the
     // synthesizer, and not at all from the piano samples.
     void PlaySound(std::int32_t id, float volume, double realtimeNow);
     // As PlaySound, the note placed at real time `due` of the output (a past touch, or ahead of now);
     // it is released NOTE_LENGTH after `due`.
     void PlaySoundAt(std::int32_t id, float volume, double realtimeNow, double due);
+    // Withdraws note `id` from the plug-in where it was handed over for a moment still to come and has
+    // not sounded yet (PlaySoundAt ahead of now).
+    void Withdraw(std::int32_t id);
     // Releases the synthesizer notes whose time is not later than `realtimeNow` (once per frame).
     void ReleaseDueNotes(double realtimeNow);
 
     IAudioPlugin& Plugin() const { return *activePlugin; }
     void SetPlugin(IAudioPlugin& newPlugin) { activePlugin = &newPlugin; }
 
-    bool cancelSound = false;      // while true, no note is sounded
     std::int16_t channel = 0;      // synthesizer channel of the next note, 0..7
     AudioMode mode = AudioMode::SOUND_FONT;
     std::vector<AudioNote> notes;  // synthesizer notes waiting for their release

@@ -580,7 +580,7 @@ Engine::Routine InGameUIController::DestroyMarkerAfter(Engine::NodeId marker, fl
 
 Engine::Routine InGameUIController::WrongTouchRoutine(TouchCover touch) {
     GenerateNoteDie(touch);
-    Utils::MidiPlayer::Instance().PlayPianoNote(PIANO_NOTE_GAME_OVER, 1.0f);
+    Utils::MidiPlayer::Instance().PlayPianoNote(PIANO_NOTE_GAME_OVER, 1.0f, touch.timestamp);
     const Engine::Wait first{0.4f};
     co_await first;
     if (listNoteActive.size() > 1) {

@@ -162,7 +162,6 @@ void NoteSimple::SetupInPool(Engine::Node& rootPool) {
 void NoteSimple::Press(const TouchCover* touch) {
     if (touch) touchCover = *touch;
     if (!isClickable) return;
-    Utils::AudioManager::Instance().cancelSound = false;
     isFinish = true;
     isClickable = false;
     SoundNotes(touch);
@@ -185,13 +184,10 @@ float NoteSimple::GetTopHeightForPass() const {
 
 void NoteSimple::SoundNotes(const TouchCover* touch) const {
     if (!data) return;
-    Utils::AudioManager& audio = Utils::AudioManager::Instance();
-    // Several touches handled in one frame each place their tile's notes at their own moment; whatever
-    // sounds after this tile goes back to the frame's tap time.
-    const std::optional<double> frameTap = audio.TapTime();
-    if (touch && touch->timestamp) audio.SetTapTime(touch->timestamp);
-    Utils::MidiPlayer::Instance().PlayPianoNotes(&data->notes, SpeedRatio(), true, data->soundDelay);
-    audio.SetTapTime(frameTap);
+    // Several touches handled in one frame each place their tile's notes at their own moment.
+    const std::optional<double> touchTime = touch ? touch->timestamp : std::nullopt;
+    Utils::MidiPlayer::Instance().PlayPianoNotes(&data->notes, SpeedRatio(), true, data->soundDelay, touchTime,
+                                                 GetNode().Id());
 }
 
 void NoteSimple::LogAchievement(const char* key) const {
@@ -311,7 +307,6 @@ void NoteMulti::Reset() { NoteSimple::Reset(); }
 void NoteMulti::Press(const TouchCover* touch) {
     if (touch) touchCover = *touch;
     if (!isClickable) return;
-    Utils::AudioManager::Instance().cancelSound = false;
     isFinish = true;
     isClickable = false;
     isMoveComplete = false;
@@ -384,7 +379,7 @@ void NoteMulti::OnKeepTouchEnd() {
     blinking = false;
     objActive = false;
     if (touchKeepEffect) touchKeepEffect->OnTouchUp(*this);
-    if (!isMoveComplete) Utils::AudioManager::Instance().cancelSound = true;
+    if (!isMoveComplete) Utils::MidiPlayer::Instance().CancelNotes(GetNode().Id());
 }
 
 const std::string& NoteMulti::ScoreText(std::int32_t score) {

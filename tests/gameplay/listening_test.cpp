@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "audio/audio_manager.h"
+#include "audio/midi_player.h"
 #include "tests/gameplay/play_fixture.h"
 
 namespace Kesto::Orvane::Testing {
@@ -66,10 +68,17 @@ TEST_F(ListeningTest, TheMouseHeldOnTheFieldLeavesItsLongTilesAlone) {
     ASSERT_FALSE(multi->IsMoveCompleted());
     EXPECT_NEAR(multi->cacheYHeight - before, scrolled, 1.0f);  // grown by the scroll alone
 
-    // Letting go silences nothing of the tile.
+    // Letting go silences nothing of the tile: its waiting notes still wait or have sounded.
+    const auto sounded = [this] {
+        return std::count_if(plugin.calls.begin(), plugin.calls.end(), [](const Utils::PluginCall& call) {
+            return call.name.starts_with("synth_noteOn") || call.name.starts_with("pool_play");
+        });
+    };
+    const std::size_t waiting = Utils::MidiPlayer::Instance().WaitingNotes();
+    const auto soundedBefore = sounded();
     Up();
     Step();
-    EXPECT_FALSE(Utils::AudioManager::Instance().cancelSound);
+    EXPECT_GE(Utils::MidiPlayer::Instance().WaitingNotes() + static_cast<std::size_t>(sounded() - soundedBefore), waiting);
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::AutoPlay);
 }
 
