@@ -73,6 +73,7 @@ void NativeAudioPlugin::Render(float* stereo, int frames) {
         },
         [&](const NoteEvent& event, int frame) { Apply(event, frame, s, m); });
     if (m) m->MixInto(stereo, frames);
+    limiter.Process(stereo, frames, static_cast<double>(deviceRate));
     for (int i = 0; i < frames * 2; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
     if (observer) observer(stereo, frames, startNs);
 }
@@ -87,6 +88,8 @@ void NativeAudioPlugin::Apply(const NoteEvent& event, int frame, SynthEngine* s,
         break;
     case NoteEvent::Sample:
         if (m) m->Play(event.key, event.volume, frame);
+        break;
+    case NoteEvent::Withdraw:
         break;
     }
 }
@@ -259,6 +262,14 @@ void NativeAudioPlugin::LoadPool(std::vector<std::uint8_t> bytes) {
 
 bool NativeAudioPlugin::pool_isLoaded() { return mixer.load(std::memory_order_acquire) != nullptr; }
 bool NativeAudioPlugin::pool_hasFailed() { return poolFailed.load(); }
+
+void NativeAudioPlugin::withdrawPending(std::int32_t key) {
+    if (device == 0 || key < 0 || key > 32767) return;  // without a device every note sounds at once
+    NoteEvent event;
+    event.kind = NoteEvent::Withdraw;
+    event.key = static_cast<std::int16_t>(key);
+    Enqueue(event, 0.0);
+}
 
 bool NativeAudioPlugin::pool_play(std::int32_t id, float volume) { return pool_playAt(id, volume, 0.0); }
 

@@ -20,6 +20,7 @@
 #include "audio/audio_plugin.h"
 #include "platform/audio/note_event_queue.h"
 #include "platform/audio/note_placement.h"
+#include "platform/audio/output_limiter.h"
 #include "platform/audio/synth_engine.h"
 
 namespace Orvane::Audio {
@@ -50,6 +51,7 @@ public:
     void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override;
     void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) override;
     void synth_noteOff(std::int32_t channel, std::int32_t key) override;
+    void withdrawPending(std::int32_t key) override;
     void synth_setGain(float gain) override;
 
     void pool_loadMp3s(const std::uint8_t* bytes, std::int32_t size, bool parallel) override;
@@ -88,6 +90,7 @@ private:
     DeviceOptions options;
     std::uint32_t device = 0;
     int deviceRate = 0;
+    OutputLimiter limiter;  // the mix's last step: no sample reaches full scale
     int deviceFrames = 0;
     bool ownsAudioSubsystem = false;
 
