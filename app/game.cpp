@@ -5,6 +5,7 @@
 
 #include "achievements/achievement_helper.h"
 #include "achievements/achievement_list.h"
+#include "audio/audio_manager.h"
 #include "audio/capturing_audio_plugin.h"
 #include "comfort/menu_focus.h"
 #include "comfort/play_options.h"
@@ -118,6 +119,7 @@ Game::Game(GameOptions options)
         analytics.LogGameOpened(numStart);
     };
     hooks.initializeLives = [] { Kesto::Utils::LivesManager::Instance().Initialize(); };
+    if (options.pianoSamples) Kesto::Utils::AudioManager::Instance().mode = Kesto::Utils::AudioMode::SOUND_POOL;
     // The achievement module must exist before start-up reads the achievement tables.
     Kesto::Orvane::AchievementHelper::Instance();
     Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w, std::move(hooks));

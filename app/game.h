@@ -44,6 +44,8 @@ struct GameOptions {
     bool autoplay = false;  // with playStoreID: the listening mode
     bool bot = false;       // with playStoreID: the touch bot plays the run
     int botMissAfter = 0;   // with bot: the tile it lets pass (0: none)
+    // The piano samples sound the notes instead of the synthesizer (a platform without one).
+    bool pianoSamples = false;
     // The sound output, registered in the world's services before anything plays a note; null: a
     // recording plug-in, loaded at once (silent). Destroyed after the world.
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;

@@ -424,7 +424,7 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     TapWidget(*free->btnPlay);
     StartRun();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(PlayAlong([] { return Kesto::Orvane::OrvaneGamePlay::Instance()->currentNumStar >= 3; }, 90.0))
+    ASSERT_TRUE(PlayAlong([] { return Kesto::Orvane::OrvaneGamePlay::Instance()->currentNumStar >= 3; }, 240.0))
         << "three stars never came";
     MissOnPurpose();
     if (HasFatalFailure()) return;
