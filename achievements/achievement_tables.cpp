@@ -71,6 +71,30 @@ std::optional<std::vector<AchievementRewardModel>> ReadRewards(std::string_view 
     return rewards;
 }
 
+// The lines of one table that cannot be read, told in one warning when the table is done: how many,
+// and the first few reasons.
+class SkippedLines {
+public:
+    explicit SkippedLines(std::string_view table) : table(table) {}
+    ~SkippedLines() {
+        if (count == 0) return;
+        std::string line = std::string(table) + ": skipped " + std::to_string(count) +
+                           (count == 1 ? " line that cannot be read: " : " lines that cannot be read: ") + reasons;
+        if (count > SHOWN) line += "; and " + std::to_string(count - SHOWN) + " more";
+        Engine::Log::Warning(line);
+    }
+    void Add(const std::string& reason) {
+        if (count < SHOWN) reasons += (count == 0 ? "" : "; ") + reason;
+        ++count;
+    }
+
+private:
+    static constexpr int SHOWN = 3;
+    std::string_view table;
+    std::string reasons;
+    int count = 0;
+};
+
 } // namespace
 
 std::optional<std::int32_t> AchievementTables::ParseInteger(std::string_view text)
@@ -99,16 +123,17 @@ std::string AchievementTables::QuoteCell(std::string_view cell)
 
 void AchievementTables::ReadPropertyTable(std::string_view csv, std::vector<std::shared_ptr<PropertyModel>>& out)
 {
-    CSVReader::LoadFromString(csv, [&out](int lineIndex, const std::vector<std::string>& cells) {
+    SkippedLines skipped("The achievement property table");
+    CSVReader::LoadFromString(csv, [&out, &skipped](int lineIndex, const std::vector<std::string>& cells) {
         if (lineIndex == 0 || IsBlankLine(cells)) return;
         const std::string line = std::to_string(lineIndex);
         if (cells.size() < 2 || cells[0].empty()) {
-            Engine::Log::Warning("Achievement property line " + line + " has no ID or initial value, skipping...");
+            skipped.Add("Achievement property line " + line + " has no ID or initial value, skipping...");
             return;
         }
         const std::optional<std::int32_t> initValue = ParseInteger(cells[1]);
         if (!initValue) {
-            Engine::Log::Warning("Achievement property " + cells[0] + " has an initial value that is not an integer: " +
+            skipped.Add("Achievement property " + cells[0] + " has an initial value that is not an integer: " +
                                  cells[1] + ", skipping...");
             return;
         }
@@ -123,26 +148,27 @@ void AchievementTables::ReadPropertyTable(std::string_view csv, std::vector<std:
 
 void AchievementTables::ReadAchievementTable(std::string_view csv, std::vector<std::shared_ptr<AchievementModel>>& out)
 {
-    CSVReader::LoadFromString(csv, [&out](int lineIndex, const std::vector<std::string>& cells) {
+    SkippedLines skipped("The achievement table");
+    CSVReader::LoadFromString(csv, [&out, &skipped](int lineIndex, const std::vector<std::string>& cells) {
         if (lineIndex == 0 || IsBlankLine(cells)) return;
         const std::string line = std::to_string(lineIndex);
         if (cells.size() < 6 || cells[0].empty()) {
-            Engine::Log::Warning("Achievement line " + line + " has too few columns or no ID, skipping...");
+            skipped.Add("Achievement line " + line + " has too few columns or no ID, skipping...");
             return;
         }
         const std::optional<std::vector<OperatorModel>> conditions = ReadConditions(cells[4]);
         if (!conditions) {
-            Engine::Log::Warning("Achievement " + cells[0] + " has conditions that cannot be read: " + cells[4] +
+            skipped.Add("Achievement " + cells[0] + " has conditions that cannot be read: " + cells[4] +
                                  ", skipping...");
             return;
         }
         if (conditions->empty()) {
-            Engine::Log::Warning("Trying to add new achievement with NULL data, skipping...");
+            skipped.Add("Trying to add new achievement with NULL data, skipping...");
             return;
         }
         const std::optional<std::vector<AchievementRewardModel>> rewards = ReadRewards(cells[5]);
         if (!rewards) {
-            Engine::Log::Warning("Achievement " + cells[0] + " has rewards that cannot be read: " + cells[5] +
+            skipped.Add("Achievement " + cells[0] + " has rewards that cannot be read: " + cells[5] +
                                  ", skipping...");
             return;
         }
@@ -203,11 +229,12 @@ void AchievementTables::RestoreUnlockedAndClaimed(AchievementManager& manager, s
 
 void AchievementTables::RestoreProperties(AchievementManager& manager, std::string_view dump)
 {
-    CSVReader::LoadFromString(dump, [&manager](int lineIndex, const std::vector<std::string>& cells) {
+    SkippedLines skipped("The saved achievement progress");
+    CSVReader::LoadFromString(dump, [&manager, &skipped](int lineIndex, const std::vector<std::string>& cells) {
         if (lineIndex == 0 || IsBlankLine(cells)) return;
         const std::optional<std::int32_t> value = cells.size() >= 2 ? ParseInteger(cells[1]) : std::nullopt;
         if (!value) {
-            Engine::Log::Warning("Saved achievement property " + cells[0] + " has no integer value, skipping...");
+            skipped.Add("Saved achievement property " + cells[0] + " has no integer value, skipping...");
             return;
         }
         manager.SetPropertyValue(cells[0], *value);

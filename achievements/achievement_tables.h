@@ -5,7 +5,8 @@
 // Achievement table (header line skipped): ID, title, description, icon, conditions as a JSON array of
 // [propertyID, expression, target], rewards as a JSON array of [value, type], isActive and isHidden
 // (set when the cell is not empty), optional tag. A line without conditions defines nothing; a line that
-// cannot be read is logged and skipped, and reading carries on with the next line.
+// cannot be read is skipped, and reading carries on with the next line; the skipped lines of a table are
+// told in one warning (their number and the first reasons).
 //
 // Property dump: "ID,current value", then "ID,value" per property in table order.
 // Unlocked-and-claimed dump: "ID,isunlocked,isclaimed", then "ID,x|,x|" per achievement that is unlocked

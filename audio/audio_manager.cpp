@@ -52,17 +52,17 @@ void AudioManager::FinishLoading() {
         AndroidNativeAudio::FinishLoading();
 }
 
-void AudioManager::PlaySound(std::int32_t id, float volume) {
-    if (tapTime || soundOffset != 0.0f)
-        PlaySoundAt(id, volume, NoteTime());
+void AudioManager::PlaySound(std::int32_t id, float volume, std::optional<double> touchTime) {
+    if (touchTime || soundOffset != 0.0f)
+        PlaySoundAt(id, volume, NoteTime(touchTime));
     else
         NoteOutput::PlaySound(id, volume, Now());
 }
 
-double AudioManager::NoteTime() const {
+double AudioManager::NoteTime(std::optional<double> touchTime) const {
     const double now = Now();
-    if (!tapTime || !(*tapTime <= now) || now - *tapTime > MAX_TAP_AGE) return now;
-    return *tapTime;
+    if (!touchTime || !(*touchTime <= now) || now - *touchTime > MAX_TAP_AGE) return now;
+    return *touchTime;
 }
 
 void AudioManager::PlaySoundAt(std::int32_t id, float volume, double when) {

@@ -31,18 +31,15 @@ public:
     // Drops the loaded bytes the back end in use no longer needs.
     void FinishLoading();
 
-    // Sounds MIDI note `id` at `volume` 0..1 (dropped while cancelSound). While a tap time is set, the
-    // note is placed at that moment of the output rather than at the frame that handles the tap.
-    void PlaySound(std::int32_t id, float volume);
+    // Sounds MIDI note `id` at `volume` 0..1. With `touchTime` (the real time of the touch that plays
+    // it), the note is placed at that moment of the output rather than at the frame that handles it.
+    void PlaySound(std::int32_t id, float volume, std::optional<double> touchTime = std::nullopt);
     // Sounds the note at real time `when` (the touch that plays it, or a moment ahead of now) plus the
     // sound offset; the plug-in places it in its output, or as early as it can once that moment passed.
     void PlaySoundAt(std::int32_t id, float volume, double when);
-    // The real time of the touch being handled (set by the run around the note field's input), or none.
-    void SetTapTime(std::optional<double> realtime) { tapTime = realtime; }
-    std::optional<double> TapTime() const { return tapTime; }
-    // The moment a note asked for now belongs to: the tap being handled, else the clock now. A tap
+    // The moment a note asked for now belongs to: the touch that plays it, else the clock now. A touch
     // stamp from the future or older than MAX_TAP_AGE (a source without stamps) counts as now.
-    double NoteTime() const;
+    double NoteTime(std::optional<double> touchTime) const;
     static constexpr double MAX_TAP_AGE = 0.5;
 
     // Seconds by which notes sound later (positive) or earlier than asked: the run's sound offset,
@@ -72,7 +69,6 @@ private:
     bool muteSFX = false;
     bool paused = false;
     bool dataMissing = false;
-    std::optional<double> tapTime;
     Engine::Subscription pauseSubscription;
     Engine::Subscription quitSubscription;
 };

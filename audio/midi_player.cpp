@@ -13,18 +13,17 @@ MidiPlayer::MidiPlayer() {
 }
 
 void MidiPlayer::PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent,
-                                float delay) {
+                                float delay, std::optional<double> touchTime, Engine::NodeId tile) {
     if (listNotes == nullptr || listNotes->empty()) return;
     AudioManager& audio = AudioManager::Instance();
-    const double tap = audio.NoteTime();
+    const double tap = audio.NoteTime(touchTime);
     const double gameNow = GetWorld().GetTime().GameTime();
     ScheduleTileNotes(*listNotes, timeRatio, respectTimeStampDifferent, delay, schedule);
     for (const ScheduledNote& note : schedule) {
-        if (note.immediate) {
-            audio.PlaySound(note.id, note.volume);
-        } else if (!audio.cancelSound) {
-            waiting.push_back({gameNow + note.delay - LOOKAHEAD_SECONDS, tap + note.delay, note.id, note.volume});
-        }
+        if (note.immediate)
+            audio.PlaySound(note.id, note.volume, touchTime);
+        else
+            waiting.push_back({gameNow + note.delay - LOOKAHEAD_SECONDS, tap + note.delay, note.id, note.volume, tile});
     }
 }
 
@@ -40,7 +39,13 @@ void MidiPlayer::Update(float) {
     });
 }
 
-void MidiPlayer::PlayPianoNote(std::int32_t noteID, float volume) { AudioManager::Instance().PlaySound(noteID, volume); }
+void MidiPlayer::CancelNotes(Engine::NodeId tile) {
+    std::erase_if(waiting, [tile](const WaitingNote& note) { return note.tile == tile; });
+}
+
+void MidiPlayer::PlayPianoNote(std::int32_t noteID, float volume, std::optional<double> touchTime) {
+    AudioManager::Instance().PlaySound(noteID, volume, touchTime);
+}
 
 void MidiPlayer::LoadBgSong() {
     data = MidiData{};

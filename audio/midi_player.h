@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/note_schedule.h"
@@ -24,17 +25,22 @@ public:
     MidiPlayer();
 
     // Sounds a played tile's notes: with `respectTimeStampDifferent` they keep their distance to the
-    // first note, shifted by `delay` and divided by `timeRatio` (the run's speed ratio), counted from the
-    // tap being handled (AudioManager::NoteTime); notes due within 0.02 s sound at once, the others wait
-    // in game time (stopping while the game is paused) and are dropped if cancelSound is set before
-    // they are handed over, LOOKAHEAD_SECONDS ahead of their time.
-    // An absent or empty list sounds nothing; steady play allocates nothing.
-    void PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent, float delay);
-    void PlayPianoNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent, float delay) {
-        PlayPianoNotes(&listNotes, timeRatio, respectTimeStampDifferent, delay);
+    // first note, shifted by `delay` and divided by `timeRatio` (the run's speed ratio), counted from
+    // `touchTime`, the touch that played the tile (AudioManager::NoteTime; none: now); notes due within
+    // 0.02 s sound at once, the others wait in game time (stopping while the game is paused) and are
+    // handed over LOOKAHEAD_SECONDS ahead of their time. `tile` is the tile's node: CancelNotes(tile)
+    // withdraws its notes still waiting. An absent or empty list sounds nothing; steady play allocates
+    // nothing.
+    void PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent, float delay,
+                        std::optional<double> touchTime = std::nullopt, Engine::NodeId tile = {});
+    void PlayPianoNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent, float delay,
+                        std::optional<double> touchTime = std::nullopt, Engine::NodeId tile = {}) {
+        PlayPianoNotes(&listNotes, timeRatio, respectTimeStampDifferent, delay, touchTime, tile);
     }
+    // Withdraws the notes of `tile` that are still waiting (a long tile let go before its end).
+    void CancelNotes(Engine::NodeId tile);
     // One note at once, as AudioManager::PlaySound (the game-over note).
-    void PlayPianoNote(std::int32_t noteID, float volume);
+    void PlayPianoNote(std::int32_t noteID, float volume, std::optional<double> touchTime = std::nullopt);
 
     // Reads bgMidiFile into the chord queue; called by the start-up sequence.
     void LoadBgSong();
@@ -58,6 +64,7 @@ private:
         double realDue;  // real time at which it sounds
         std::int32_t id;
         float volume;
+        Engine::NodeId tile;  // the tile that played it
     };
     std::vector<ScheduledNote> schedule;  // reused for every tile
     std::vector<WaitingNote> waiting;

@@ -16,7 +16,6 @@ void NoteOutput::PlaySoundAt(std::int32_t id, float volume, double realtimeNow, 
 }
 
 void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double due, bool placed) {
-    if (cancelSound) return;
     const bool drum = id >= DRUM_NOTE_BASE;
     if (drum && (mode != AudioMode::SOUND_FONT || id - DRUM_NOTE_BASE > 127)) return;
     if (mode != AudioMode::SOUND_FONT) {

@@ -28,7 +28,7 @@ public:
 
     explicit NoteOutput(IAudioPlugin& plugin);
 
-    // Sounds MIDI note `id` at `volume` 0..1 (velocity = volume x 127, truncated), unless cancelSound.
+    // Sounds MIDI note `id` at `volume` 0..1 (velocity = volume x 127, truncated).
     // An id from DRUM_NOTE_BASE up is a drum of the General MIDI kit: it sounds on DRUM_CHANNEL with the
     // synthesizer, and not at all from the piano samples.
     void PlaySound(std::int32_t id, float volume, double realtimeNow);
@@ -41,7 +41,6 @@ public:
     IAudioPlugin& Plugin() const { return *activePlugin; }
     void SetPlugin(IAudioPlugin& newPlugin) { activePlugin = &newPlugin; }
 
-    bool cancelSound = false;      // while true, no note is sounded
     std::int16_t channel = 0;      // synthesizer channel of the next note, 0..7
     AudioMode mode = AudioMode::SOUND_FONT;
     std::vector<AudioNote> notes;  // synthesizer notes waiting for their release

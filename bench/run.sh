@@ -12,7 +12,8 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 uptime > "$out/load.txt"
 
 for program in engine/engine_bench data/message_bus_bench gameplay/gameplay_bench song/orvane_song_bench songimport/orvane_songimport_bench \
-               platform/platform_startup_frame_bench stage/stage_play_frame_bench audio/audio_bench; do
+               platform/platform_startup_frame_bench stage/stage_play_frame_bench menus/menus_song_list_scroll_bench \
+               audio/audio_bench; do
     name=$(basename "$program")
     pin "$build/bench/$program" --benchmark_format=json --benchmark_out="$out/$name.json" \
         --benchmark_repetitions=3 --benchmark_report_aggregates_only=true > /dev/null

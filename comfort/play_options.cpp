@@ -299,8 +299,6 @@ void PlayOptionsPopUp::RestartCalibration() {
     clicksSounded = 0;
     tapErrors.clear();
     result = {};
-    // A long tile let go early in the last run leaves the sound cancelled until the next tile.
-    Kesto::Utils::AudioManager::Instance().cancelSound = false;
     RefreshCalibration();
     HoldFocus();
 }

@@ -103,6 +103,7 @@ void ProfileHelper::SaveLocalUserData()
     }
     rawUserData->lastsyncDevice = currentDevice;
     IncreaseDataVersion();
+    saveRequested = false;  // this save writes whatever was waiting for the end of the frame
     GameManager::Instance().WriteUserDataFile(SerializedUserData());
 }
 
@@ -113,6 +114,18 @@ void ProfileHelper::PushUserData(bool /*force*/)
         return;
     }
     isUserDatachanged = false;
+    SaveLocalUserData();
+}
+
+void ProfileHelper::RequestSave()
+{
+    if (rawUserData) saveRequested = true;
+}
+
+void ProfileHelper::LateUpdate(float /*deltaTime*/)
+{
+    if (!saveRequested) return;
+    saveRequested = false;
     SaveLocalUserData();
 }
 
@@ -151,6 +164,9 @@ void ProfileHelper::SetCurrentLife(std::int32_t value)
     rawUserData->life = value;
     if (oldLife == value) return;
     isUserDatachanged = true;
+    // Lives won in the menus (daily reward, lucky spin) are written at the end of the frame; a run
+    // writes its own with its results.
+    if (!InMainGame()) RequestSave();
     MessageBus::Annouce(MSG_LIFE_CHANGED);
 }
 

@@ -91,6 +91,10 @@ public:
     // With a profile: clears isUserDatachanged and saves; without: one warning, nothing written.
     void PushUserData(bool force);
     void MarkUserDataChanged();
+    // Asks for a save at the end of this frame (several requests in a frame make one save); for changes
+    // made outside the setters, such as the favourite list.
+    void RequestSave();
+    void LateUpdate(float deltaTime) override;
     void OnAchivementDataChanged(const Utils::Message& message);
 
     bool HasConnectedFacebook() const;
@@ -103,8 +107,8 @@ public:
     const UserDataModel* RawUserData() const { return rawUserData ? &*rawUserData : nullptr; }
     void SetRawUserData(std::optional<UserDataModel> data);
 
-    // Lives and diamonds, clamped to 0..MAX_COUNT. A change announces LifeChanged / DiamondChanged; a diamond change
-    // outside the play scene also writes the profile at once.
+    // Lives and diamonds, clamped to 0..MAX_COUNT. A change announces LifeChanged / DiamondChanged; outside
+    // the play scene a diamond change also writes the profile at once, a life change at the frame's end.
     std::int32_t CurrentLife() const;
     void SetCurrentLife(std::int32_t value);
     std::int32_t CurrentDiamond() const;
@@ -150,6 +154,7 @@ private:
     std::string currentDevice;
     bool isInit = false;
     bool isUserDataInitialized = false;
+    bool saveRequested = false;
     Engine::Subscription achievementSubscription;
     std::shared_ptr<Utils::Message> MSG_DIAMOND_CHANGED;
     std::shared_ptr<Utils::Message> MSG_LIFE_CHANGED;

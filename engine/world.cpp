@@ -209,6 +209,8 @@ void World::SetApplicationPaused(bool paused) {
     appPaused = paused;
     time.SetPaused(paused);
     applicationPause.Emit(paused);
+    // A game in the background may be ended without another word: what it stored is written now.
+    if (paused) settings->Save();
 }
 
 void World::RequestQuit() {
@@ -364,11 +366,18 @@ void World::Step(float realDelta) {
     tweens->Tick(time.DeltaTime(), time.UnscaledDeltaTime());  // 6
     UpdateTree(*root, time.DeltaTime(), true);    // 7
     ApplyStructureChanges();                      // 8
+    SaveChangedSettings();
     BuildDrawList();                              // 9
     if (graphics) graphics->Render(drawList);
 
     currentWorld = outer;
     stepping = false;
+}
+
+void World::SaveChangedSettings() {
+    // At most one write a frame; after a failed one (already logged) the next try waits a second.
+    if (!settings->HasUnsavedChanges() || lastStepRealtime < nextSettingsSave) return;
+    if (!settings->Save()) nextSettingsSave = lastStepRealtime + SETTINGS_RETRY_SECONDS;
 }
 
 void World::Step() {

@@ -157,7 +157,8 @@ public:
     Engine::Camera& Camera(int layer = 0);
     const DrawList& GetDrawList() const { return drawList; }
 
-    // Application lifecycle: the platform reports pause (true) and resume (false).
+    // Application lifecycle: the platform reports pause (true) and resume (false). A pause writes the
+    // stored settings; so does the end of every frame in which one of them changed.
     Signal<bool> applicationPause;
     void SetApplicationPaused(bool paused);
     bool IsApplicationPaused() const { return appPaused; }
@@ -184,6 +185,9 @@ private:
     void CollectDraw(Node& node, int inheritedLayer);
     void BuildDrawList();
     void LoadNow(const std::string& name, bool additive);
+    // End of frame: writes the stored settings when a value changed (step 8 of Step).
+    void SaveChangedSettings();
+    static constexpr double SETTINGS_RETRY_SECONDS = 1.0;
     void UnloadNow(const std::string& name);
 
     struct LoadedScene {
@@ -231,6 +235,7 @@ private:
     std::vector<std::pair<int, Engine::Camera*>> drawCameras;
     World* previousCurrent = nullptr;
     double lastStepRealtime = 0.0;
+    double nextSettingsSave = 0.0;  // real time before which no settings save is tried again
     bool appPaused = false;
     bool quitRequested = false;
     bool stepping = false;

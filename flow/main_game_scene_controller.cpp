@@ -299,7 +299,7 @@ void MainGameSceneController::OnGameOver() {
     const bool online = GameManager::Instance().isOnline();
     if (listening) {
         // The listening mode records nothing and offers nothing: the song waits on its start tile.
-        gamelogic->PrepareNewGame();
+        PrepareRun();
         return;
     }
     if (!practice && allowed && lives >= 1 && (online || diamonds >= price)) {

@@ -21,17 +21,6 @@ namespace Kesto::Orvane {
 
 namespace {
 
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-        bool same = true;
-        for (std::size_t j = 0; j < part.size() && same; ++j)
-            same = std::tolower(static_cast<unsigned char>(text[i + j])) == part[j];
-        if (same) return true;
-    }
-    return false;
-}
-
 TouchCover::Phase PhaseOf(Engine::TouchPhase phase) {
     switch (phase) {
     case Engine::TouchPhase::Began: return TouchCover::Began;
@@ -373,11 +362,9 @@ void InGameUIController::ProcessUpdate(float speed) {
             StartRoutine(MissedTileRoutine(note));
             return;
         }
-        // The listening mode presses by itself: its notes belong to now, not to finger 0's last touch.
-        const CoverSlot* finger0 = SlotOf(0);
-        TouchCover untimed = finger0 ? finger0->cover : TouchCover{};
-        untimed.timestamp.reset();
-        note->Press(finger0 ? &untimed : nullptr);
+        // The listening mode presses by itself, with no finger: its notes belong to now, and a long tile it
+        // holds is no finger's (the mouse's finger 0 neither grows it nor ends it).
+        note->Press(nullptr);
         if (note->isLongNote) static_cast<NoteMulti*>(note)->OnShowUIWhenPress({0.0f, 0.0f});
     }
 
@@ -464,7 +451,7 @@ void InGameUIController::ProcessControlTouch(TouchCover& touch) {
     for (Engine::TouchArea* candidate : areaBuffer) {
         const NoteSimple* note = NoteOfArea(*candidate);
         if (!note || !note->IsClickable()) continue;
-        if (dynamic_cast<const NoteBonus*>(note)) {
+        if (note->IsBonusTile()) {
             if (!bonusArea) bonusArea = candidate;
             continue;
         }
@@ -476,25 +463,14 @@ void InGameUIController::ProcessControlTouch(TouchCover& touch) {
     }
     if (!chosen && bonusArea) area = bonusArea;
     if (area) {
-        const std::string& n = area->GetNode().Name();
         NoteSimple* note = NoteOfArea(*area);
-        if (state() != GameState::Playing && ContainsNoCase(n, "start") && startObj) startObj->Press(&touch);
+        const bool onStart = note && note == startObj;
+        if (state() != GameState::Playing && onStart) startObj->Press(&touch);
         if (!isGameStarted) return;
         if (state() != GameState::Playing && state() != GameState::Continue && state() != GameState::AutoPlay) return;
         if (state() == GameState::Continue) gameplay->StartGame();
         if (!note) return;
-        if (ContainsNoCase(n, "simple_")) {
-            if (CanTouchNote(*note)) note->Press(&touch);
-        } else if (ContainsNoCase(n, "multi_")) {
-            if (CanTouchNote(*note)) {
-                note->Press(&touch);
-                static_cast<NoteMulti*>(note)->OnShowUIWhenPress(GetRootPositionHit(touch));
-            }
-        } else if (ContainsNoCase(n, "start")) {
-            if (startObj) startObj->Press(&touch);
-        } else if (ContainsNoCase(n, "bonus")) {
-            note->Press(nullptr);
-        }
+        note->Touched(touch, !onStart && CanTouchNote(*note), GetRootPositionHit(touch));
         return;
     }
     if (!space.OverlapPoint(p1, Engine::LayerBit(BACKGROUND_LAYER))) return;
@@ -604,7 +580,7 @@ Engine::Routine InGameUIController::DestroyMarkerAfter(Engine::NodeId marker, fl
 
 Engine::Routine InGameUIController::WrongTouchRoutine(TouchCover touch) {
     GenerateNoteDie(touch);
-    Utils::MidiPlayer::Instance().PlayPianoNote(PIANO_NOTE_GAME_OVER, 1.0f);
+    Utils::MidiPlayer::Instance().PlayPianoNote(PIANO_NOTE_GAME_OVER, 1.0f, touch.timestamp);
     const Engine::Wait first{0.4f};
     co_await first;
     if (listNoteActive.size() > 1) {

@@ -162,11 +162,10 @@ void NoteSimple::SetupInPool(Engine::Node& rootPool) {
 void NoteSimple::Press(const TouchCover* touch) {
     if (touch) touchCover = *touch;
     if (!isClickable) return;
-    Utils::AudioManager::Instance().cancelSound = false;
     isFinish = true;
     isClickable = false;
     SoundNotes(touch);
-    if (OrvaneGamePlay* run = OrvaneGamePlay::Instance()) {
+    if (OrvaneGamePlay* run = Run()) {
         run->IncreaseAndShowScore(1);
         run->TileFinished();
         run->PerfactSystemShow(touch);
@@ -178,35 +177,38 @@ void NoteSimple::Press(const TouchCover* touch) {
 void NoteSimple::EffectWhenFinish() { bodyFade.Start(0.1f, 0.1f); }
 
 float NoteSimple::GetTopHeightForPass() const {
-    const OrvaneGamePlay* run = field ? field->gameplay : nullptr;
+    const OrvaneGamePlay* run = Run();
     if (run && run->isListenThisSong) return Bottom() - 200.0f;
     return Bottom() + GetDistanceAcceptPass();
 }
 
 void NoteSimple::SoundNotes(const TouchCover* touch) const {
     if (!data) return;
-    Utils::AudioManager& audio = Utils::AudioManager::Instance();
-    // Several touches handled in one frame each place their tile's notes at their own moment; whatever
-    // sounds after this tile goes back to the frame's tap time.
-    const std::optional<double> frameTap = audio.TapTime();
-    if (touch && touch->timestamp) audio.SetTapTime(touch->timestamp);
-    Utils::MidiPlayer::Instance().PlayPianoNotes(&data->notes, SpeedRatio(), true, data->soundDelay);
-    audio.SetTapTime(frameTap);
+    // Several touches handled in one frame each place their tile's notes at their own moment.
+    const std::optional<double> touchTime = touch ? touch->timestamp : std::nullopt;
+    Utils::MidiPlayer::Instance().PlayPianoNotes(&data->notes, SpeedRatio(), true, data->soundDelay, touchTime,
+                                                 GetNode().Id());
 }
 
 void NoteSimple::LogAchievement(const char* key) const {
-    const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    const OrvaneGamePlay* run = Run();
     // Only the player's own touches count: the listening mode's presses earn nothing.
     if (run && run->isListenThisSong) return;
     if (run && run->links.logAchievement) run->links.logAchievement(key, 1);
 }
 
 float NoteSimple::SpeedRatio() const {
-    const OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    const OrvaneGamePlay* run = Run();
     return run ? run->GetSpeedRatio() : 1.0f;
 }
 
 float NoteSimple::FieldScale() const { return field ? field->scale : 1.0f; }
+
+OrvaneGamePlay* NoteSimple::Run() const { return field ? field->gameplay : nullptr; }
+
+void NoteSimple::Touched(const TouchCover& touch, bool inOrder, Engine::Vec2) {
+    if (inOrder) Press(&touch);
+}
 
 // ---- NoteMulti ----------------------------------------------------------------------------------
 
@@ -305,13 +307,12 @@ void NoteMulti::Reset() { NoteSimple::Reset(); }
 void NoteMulti::Press(const TouchCover* touch) {
     if (touch) touchCover = *touch;
     if (!isClickable) return;
-    Utils::AudioManager::Instance().cancelSound = false;
     isFinish = true;
     isClickable = false;
     isMoveComplete = false;
     if (touch && field) field->CacheTouchForNote(*touch, *this);
     SoundNotes(touch);
-    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    OrvaneGamePlay* run = Run();
     if (run) {
         run->IncreaseAndShowScore(1);
         run->TileFinished();
@@ -323,6 +324,12 @@ void NoteMulti::Press(const TouchCover* touch) {
     blinking = true;
     blinkTime = 0.0f;
     if (!listening && touch && touchKeepEffect) touchKeepEffect->OnTouchDown(*this, *touch);
+}
+
+void NoteMulti::Touched(const TouchCover& touch, bool inOrder, Engine::Vec2 rootHit) {
+    if (!inOrder) return;
+    Press(&touch);
+    OnShowUIWhenPress(rootHit);
 }
 
 void NoteMulti::OnShowUIWhenPress(Engine::Vec2 posTouch) {
@@ -356,7 +363,7 @@ void NoteMulti::OnReleaseTouch() {
     if (isMoveComplete) return;
     isMoveComplete = true;
     labelShown = true;
-    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    OrvaneGamePlay* run = Run();
     if (run && data) run->IncreaseAndShowScore(data->score - 1);
     EffectWhenFinish();
 }
@@ -372,7 +379,7 @@ void NoteMulti::OnKeepTouchEnd() {
     blinking = false;
     objActive = false;
     if (touchKeepEffect) touchKeepEffect->OnTouchUp(*this);
-    if (!isMoveComplete) Utils::AudioManager::Instance().cancelSound = true;
+    if (!isMoveComplete) Utils::MidiPlayer::Instance().CancelNotes(GetNode().Id());
 }
 
 const std::string& NoteMulti::ScoreText(std::int32_t score) {
@@ -416,7 +423,7 @@ void NoteBonus::Press(const TouchCover* touch) {
     if (!isClickable) return;
     isFinish = true;
     isClickable = false;
-    OrvaneGamePlay* run = field ? field->gameplay : OrvaneGamePlay::Instance();
+    OrvaneGamePlay* run = Run();
     if (run) {
         run->ProcessBonusTile(*this);
         if (run->display) run->display->PlayDiamondEffect(GetNode().WorldPosition());

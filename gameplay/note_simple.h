@@ -22,6 +22,7 @@
 namespace Kesto::Orvane {
 
 class InGameUIController;
+class OrvaneGamePlay;
 class NoteTouchEffectManagement;
 
 // A value moving linearly from `from` to `to` over `duration` seconds of game time.
@@ -60,6 +61,12 @@ public:
     virtual void Reset();
     // A touch allowed by the order of play, the listening mode's finger record, or null (bonus tiles).
     virtual void Press(const TouchCover* touch);
+    // A touch on the tile's area while the run takes touches, handed over by the note field: a short or
+    // long tile plays when the order of play allows it (`inOrder`); `rootHit` is the touch in the
+    // field's root, where a long tile's hold begins.
+    virtual void Touched(const TouchCover& touch, bool inOrder, Engine::Vec2 rootHit);
+    // Bonus tiles stand aside for the tile the order of play asks for under the same finger.
+    virtual bool IsBonusTile() const { return false; }
     virtual void OnKeepTouch() {}
     virtual void OnReleaseTouch() {}
     virtual void EffectWhenFinish();
@@ -115,6 +122,8 @@ protected:
     float SpeedRatio() const;
     // The field's screen-ratio factor (1 on the 9:16 reference screen).
     float FieldScale() const;
+    // The run this tile is played in, through its field; none for a tile outside a field.
+    OrvaneGamePlay* Run() const;
 };
 
 class NoteMulti final : public NoteSimple {
@@ -132,6 +141,8 @@ public:
                std::int32_t tileHeight) override;
     void Reset() override;
     void Press(const TouchCover* touch) override;
+    // Played in order: the hold begins where the finger is.
+    void Touched(const TouchCover& touch, bool inOrder, Engine::Vec2 rootHit) override;
     void OnKeepTouch() override {}
     // The hold reached the top: scores the rest of the tile, once.
     void OnReleaseTouch() override;
@@ -177,6 +188,9 @@ public:
                std::int32_t tileHeight) override;
     // One diamond (or life) however often it is touched.
     void Press(const TouchCover* touch) override;
+    // Paid by any touch, whatever the order of play.
+    void Touched(const TouchCover&, bool, Engine::Vec2) override { Press(nullptr); }
+    bool IsBonusTile() const override { return true; }
 
     BonusType bonusType = BonusType::Diamond;
 };
@@ -194,6 +208,8 @@ public:
 // The start tile as the note field and the run controller drive it. Its node's name contains "start".
 class NoteStartBase : public NoteSimple {
 public:
+    // Any touch on it starts the run (it refuses while loading).
+    void Touched(const TouchCover& touch, bool, Engine::Vec2) override { Press(&touch); }
     // Shown, opaque, not finished, clickable.
     virtual void ResetForNewGame() = 0;
     // While shown, the loading animation plays and the tile refuses touches.

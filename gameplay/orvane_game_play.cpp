@@ -52,7 +52,6 @@ void OrvaneGamePlay::OnDisable() {
     // The offsets belong to the run: the menus' sounds are not moved.
     if (auto* audio = Utils::AudioManager::TryInstance()) {
         audio->soundOffset = 0.0f;
-        audio->SetTapTime(std::nullopt);
     }
 }
 
@@ -61,19 +60,6 @@ void OrvaneGamePlay::ApplyOffsets() {
     soundOffsetSeconds = offsets.AudioSeconds();
     visualOffsetSeconds = offsets.VisualSeconds();
     Utils::AudioManager::Instance().soundOffset = soundOffsetSeconds;
-}
-
-std::optional<double> OrvaneGamePlay::LatestTapTime() const {
-    const Engine::Input& input = GetWorld().GetInput();
-    std::optional<double> latest;
-    const auto consider = [&latest](double t) {
-        if (!latest || t > *latest) latest = t;
-    };
-    for (const Engine::Touch& touch : input.Touches())
-        if (touch.phase == Engine::TouchPhase::Began) consider(touch.timestamp);
-    for (int column = 0; column < Engine::COLUMN_COUNT; ++column)
-        if (input.KeyDown(Engine::ColumnKey(column))) consider(input.KeyTimestamp(Engine::ColumnKey(column)));
-    return latest;
 }
 
 void OrvaneGamePlay::UndoDrawShift() {
@@ -222,12 +208,8 @@ void OrvaneGamePlay::RunFrame(float deltaTime) {
     if (!isInit) return;
     InGameUIController& noteField = Field();
     // Notes played by this frame's touches belong to the moment of the touch, not of the frame: a tile
-    // places its notes at its own touch (NoteSimple::SoundNotes); other sounds of the frame's touches
-    // take the latest, so none sounds before the touch that caused it.
-    Utils::AudioManager* audio = Utils::AudioManager::TryInstance();
-    if (audio) audio->SetTapTime(LatestTapTime());
+    // places its notes at its own touch (NoteSimple::SoundNotes), the wrong-touch note at its touch.
     noteField.OnProcessInputControl();
-    if (audio) audio->SetTapTime(std::nullopt);
     if (GetWorld().GetInput().KeyDown(Engine::Key::Escape)) {
         if (currentState != GameState::Paused)
             PauseGame();

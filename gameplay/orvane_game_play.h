@@ -45,7 +45,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     // Touches first, then scrolling in Playing and AutoPlay; Escape pauses (and resumes a pause unless a
-    // pause menu is in charge). The notes the touches play are placed at the touch's own moment (AudioManager::SetTapTime).
+    // pause menu is in charge). The notes the touches play are placed at the touch's own moment (the touch's time travels
+    // with it to MidiPlayer::PlayPianoNotes).
     void Update(float deltaTime) override;
     // Draws the scrolling field `visualOffsetSeconds` behind the song clock (ahead when negative); the
     // touches are still judged against the field at the song clock.
@@ -215,8 +216,6 @@ private:
     void AdvanceSpeedRamp(float deltaTime);
     void RunFrame(float deltaTime);
     void ApplyOffsets();
-    // The latest moment at which a finger went down or a column key was pressed this frame, if any.
-    std::optional<double> LatestTapTime() const;
     // The note camera's drawing shift: applied after the frame's logic, taken back before the next.
     void UndoDrawShift();
     float drawShift = 0.0f;

@@ -39,7 +39,7 @@ void NoteStart::Press(const TouchCover* /*touch*/) {
     isFinish = true;
     visible = false;
     if (logSongStart) {
-        OrvaneGamePlay* gameplay = field != nullptr ? field->gameplay : OrvaneGamePlay::Instance();
+        OrvaneGamePlay* gameplay = Run();
         const auto& level = gameplay != nullptr ? gameplay->currentLevelData : nullptr;
         logSongStart(level && level->songData ? std::string_view(level->songData->name) : std::string_view());
     }

@@ -120,10 +120,18 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.lbStar = stars.label;
     menu.lbCrown = crowns.label;
 
-    Ui::Sprite& chip = Style::AddCard(*menu.topBar, "LifeCountdown", {-390.0f, 84.0f}, {150.0f, 46.0f}, Style::PINK);
+    // The lives counter is a button: it opens the lives panel.
+    Ui::Button& livesButton = menu.life.pulse->AddComponent<Ui::Button>();
+    livesButton.size = {236.0f, 88.0f};
+    livesButton.pressScale = 1.0f;
+    menu.livesTapSubscription = livesButton.onClick.Subscribe(
+        [] { SceneManager::Instance().OpenPopup(Scenes::LivesPopup); });
+
+    // The countdown sits on the counter's lower edge, clear of the screen titles below the bar.
+    Ui::Sprite& chip = Style::AddCard(*menu.topBar, "LifeCountdown", {-390.0f, 66.0f}, {150.0f, 40.0f}, Style::PINK);
     chip.raycastTarget = false;
     menu.goLifeCountdown = &chip.GetNode();
-    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {140.0f, 44.0f}, "", 30.0f);
+    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {140.0f, 38.0f}, "", 28.0f);
     Engine::Node& countdown = menu.topBar->AddChild("CountdownDisplay");
     Utils::LifeCountdownDisplay& display = countdown.AddComponent<Utils::LifeCountdownDisplay>();
     display.label = menu.lbLifeCountdown;

@@ -134,6 +134,7 @@ private:
     Engine::Subscription lifeSubscription, diamondSubscription, recordSubscription, playSubscription;
     Engine::Subscription noVideoSubscription, networkSubscription;
     std::array<Engine::Subscription, 2> closeSubscriptions;  // the notices' close buttons
+    Engine::Subscription livesTapSubscription;                // the lives counter opens the lives panel
 };
 
 } // namespace Kesto::Orvane

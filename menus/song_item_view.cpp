@@ -357,6 +357,7 @@ void ToggleFavorite(SongItemView& row) {
     if (!song || !favorites) return;
     StoreDataModel& store = GameManager::Instance().StoreData();
     const bool marking = row.favoriteImages[0] && row.favoriteImages[0]->IsActiveInHierarchy();
+    ProfileHelper::Instance().RequestSave();
     if (marking) {
         favorites->push_back(song->storeID);
         Utils::AnalyticsHelper::Instance().LogFavoriteSong(song->name);

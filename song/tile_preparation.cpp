@@ -132,7 +132,9 @@ void TilePreparation::PrepareNextGroup() {
                 b = end;
             }
             if (a < 0 || b < 0) continue;
-            AddConcurrentMidiDataByTick(tile, playback, a, b, static_cast<std::int32_t>(k), playbackSortedByTick);
+            // The search starts from the tile's own time, not from its index among the tile notes: a sound
+            // track sparser than the tile track still gives every tile the notes of its window.
+            AddConcurrentMidiDataByTick(tile, playback, a, b, 0, playbackSortedByTick);
             tile.durationInTicks = cur.durationInTick;
             tile.duration = cur.duration;
             if (tile.durationInTicks < window.minTickPerTile) continue;

@@ -17,7 +17,9 @@
 #include "flow/scene_manager.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "audio/midi_player.h"
 #include "song/tile_preparation.h"
+#include "songimport/own_song_report.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -32,7 +34,11 @@ using Engine::Vec2;
 
 namespace {
 
-constexpr int PART_ROWS = 8;
+constexpr int PART_ROWS = SongImportController::PART_ROWS;
+constexpr float KEYBOARD_WIDTH = 230.0f;
+constexpr float KEYBOARD_X = 320.0f;
+constexpr int KEYBOARD_LOW = 21;   // the 88 keys of a piano, A0 ..
+constexpr int KEYBOARD_HIGH = 108; // .. C8
 constexpr float CARD_WIDTH = 980.0f;
 constexpr float ROW_WIDTH = 900.0f;
 constexpr const char* DOWNLOAD_REFUSED = "import:";
@@ -75,10 +81,39 @@ std::string DecodeFileAddress(std::string_view text) {
     return out;
 }
 
-// "C4" for note 60.
-std::string NoteName(std::int32_t note) {
-    static constexpr const char* NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return std::string(NAMES[note % 12]) + std::to_string(note / 12 - 1);
+// The note value of `ticks` as a fraction of a whole note ("1/4", "3/16" for a dotted eighth), or the
+// ticks' share of a quarter when it is none of them.
+std::string NoteValue(std::int32_t ticks, std::int32_t ticksPerQuarter) {
+    const std::int64_t whole = static_cast<std::int64_t>(ticksPerQuarter) * 4;
+    for (int k = 0; k <= 6; ++k) {
+        if ((whole >> k) == ticks && (whole >> k) << k == whole) return k == 0 ? "1" : "1/" + std::to_string(1 << k);
+        if (k >= 2 && (whole * 3 >> k) == ticks && (whole * 3 >> k) << k == whole * 3) return "3/" + std::to_string(1 << k);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f/4", static_cast<double>(ticks) / std::max(1, ticksPerQuarter));
+    return text;
+}
+
+// "m:ss".
+std::string Clock(double seconds) {
+    const auto whole = static_cast<long long>(std::max(0.0, std::round(seconds)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+std::string LowerText(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string_view DifficultyKey(ImportDifficulty difficulty) {
+    switch (difficulty) {
+    case ImportDifficulty::Easy: return "import_difficulty_easy";
+    case ImportDifficulty::Normal: return "import_difficulty_normal";
+    case ImportDifficulty::Hard: return "import_difficulty_hard";
+    }
+    return "import_difficulty_normal";
 }
 
 void PopBackUtf8(std::string& text) {
@@ -135,6 +170,7 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     hint.SetKey("import_hint");
     hint.wrap = true;
     hint.shrinkToFit = true;
+    popup.lbHint = &hint;
 
     Ui::Button& close = Style::AddButton(body, "Close", {430.0f, -790.0f}, {80.0f, 80.0f}, "X", Style::MUTED);
     popup.subscriptions.push_back(close.onClick.Subscribe([&popup] { popup.ClosePopup(); }));
@@ -151,52 +187,122 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     Ui::Button& open = Style::AddButton(body, "Open", {370.0f, -590.0f}, {200.0f, 90.0f}, "");
     CaptionOf(open).SetKey("import_open");
     popup.subscriptions.push_back(open.onClick.Subscribe([&popup] { popup.OpenSource(popup.fieldText); }));
+    popup.btOpen = &open;
 
     popup.lbDetails = &Style::AddText(body, "Details", {0.0f, -480.0f}, {ROW_WIDTH, 100.0f}, "", 30.0f);
     popup.lbDetails->wrap = true;
     popup.lbDetails->shrinkToFit = true;
+    // The browser's places share the details line's room: the details show while reviewing only.
+    for (int i = 0; i < 3; ++i) {
+        Ui::Button& place = Style::AddButton(body, "Place" + std::to_string(i),
+                                             {-300.0f + 300.0f * static_cast<float>(i), -490.0f}, {280.0f, 76.0f}, "",
+                                             Style::MUTED);
+        CaptionOf(place).shrinkToFit = true;
+        const std::size_t index = static_cast<std::size_t>(i);
+        popup.subscriptions.push_back(place.onClick.Subscribe([&popup, index] {
+            if (index < popup.places.size()) popup.BrowseTo(popup.places[index].path);
+        }));
+        place.GetNode().SetActive(false);
+        popup.placeButtons.push_back(&place);
+    }
     for (int i = 0; i < PART_ROWS; ++i) {
-        Ui::Button& row = Style::AddButton(body, "Part" + std::to_string(i), {0.0f, -360.0f + 100.0f * static_cast<float>(i)},
-                                           {ROW_WIDTH, 88.0f}, "", Style::MUTED);
-        CaptionOf(row).shrinkToFit = true;
+        const float y = -360.0f + 100.0f * static_cast<float>(i);
+        Ui::Button& row = Style::AddButton(body, "Part" + std::to_string(i), {0.0f, y}, {ROW_WIDTH, 88.0f}, "", Style::MUTED);
+        Ui::Label& caption = CaptionOf(row);
+        caption.shrinkToFit = true;
         const std::size_t index = static_cast<std::size_t>(i);
         popup.subscriptions.push_back(row.onClick.Subscribe([&popup, index] {
-            if (index < popup.rowParts.size()) popup.SelectMelody(popup.rowParts[index]);
+            if (popup.state == State::Reviewing) {
+                if (index < popup.rowParts.size()) popup.SelectMelody(popup.rowParts[index]);
+            } else {
+                popup.ChooseEntry(index);
+            }
         }));
         row.GetNode().SetActive(false);
         popup.partButtons.push_back(&row);
+        // The part's range on a small keyboard at the row's end: the 88 keys, the part's span marked.
+        Ui::Sprite& keys = Style::AddCard(body, "Keys" + std::to_string(i), {KEYBOARD_X, y}, {KEYBOARD_WIDTH, 44.0f},
+                                          Engine::Color::White());
+        for (int octave = 0; octave < 8; ++octave) {
+            const float x = -KEYBOARD_WIDTH / 2.0f +
+                            KEYBOARD_WIDTH * static_cast<float>(24 + 12 * octave - KEYBOARD_LOW) /
+                                static_cast<float>(KEYBOARD_HIGH - KEYBOARD_LOW);
+            Style::AddCard(keys.GetNode(), "C" + std::to_string(octave + 1), {x, 8.0f}, {2.0f, 28.0f},
+                           Engine::Color::Rgba8(120, 120, 140));
+        }
+        popup.rangeMarks.push_back(&Style::AddCard(keys.GetNode(), "Range", {}, {10.0f, 14.0f}, Style::PINK));
+        keys.GetNode().SetActive(false);
+        popup.keyboards.push_back(keys.GetNode().Id());
     }
 
-    Ui::Button& shorter = Style::AddButton(body, "Shorter", {-360.0f, 470.0f}, {110.0f, 90.0f}, "-", Style::MUTED);
-    popup.lbTickPerTile = &Style::AddText(body, "TickPerTile", {0.0f, 470.0f}, {560.0f, 80.0f}, "", 34.0f);
+    Ui::Button& earlier = Style::AddButton(body, "PagePrevious", {-360.0f, 440.0f}, {110.0f, 90.0f}, "<", Style::MUTED);
+    popup.lbPage = &Style::AddText(body, "Page", {0.0f, 440.0f}, {560.0f, 80.0f}, "", 30.0f, Style::SUBTEXT);
+    popup.lbPage->shrinkToFit = true;
+    Ui::Button& later = Style::AddButton(body, "PageNext", {360.0f, 440.0f}, {110.0f, 90.0f}, ">", Style::MUTED);
+    popup.subscriptions.push_back(earlier.onClick.Subscribe([&popup] { popup.TurnPage(-1); }));
+    popup.subscriptions.push_back(later.onClick.Subscribe([&popup] { popup.TurnPage(1); }));
+    popup.pageRow = {earlier.GetNode().Id(), popup.lbPage->GetNode().Id(), later.GetNode().Id()};
+
+    Ui::Button& shorter = Style::AddButton(body, "Easier", {-360.0f, 440.0f}, {110.0f, 90.0f}, "-", Style::MUTED);
+    popup.lbTickPerTile = &Style::AddText(body, "TickPerTile", {0.0f, 440.0f}, {560.0f, 80.0f}, "", 34.0f);
     popup.lbTickPerTile->shrinkToFit = true;
-    Ui::Button& longer = Style::AddButton(body, "Longer", {360.0f, 470.0f}, {110.0f, 90.0f}, "+", Style::MUTED);
+    Ui::Button& longer = Style::AddButton(body, "Harder", {360.0f, 440.0f}, {110.0f, 90.0f}, "+", Style::MUTED);
     popup.subscriptions.push_back(shorter.onClick.Subscribe([&popup] { popup.StepDifficulty(-1); }));
     popup.subscriptions.push_back(longer.onClick.Subscribe([&popup] { popup.StepDifficulty(1); }));
     popup.tickRow = {shorter.GetNode().Id(), popup.lbTickPerTile->GetNode().Id(), longer.GetNode().Id()};
 
+    Ui::Button& drums = Style::AddButton(body, "Drums", {-230.0f, 530.0f}, {380.0f, 80.0f}, "", Style::MUTED);
+    CaptionOf(drums).shrinkToFit = true;
+    popup.subscriptions.push_back(drums.onClick.Subscribe([&popup] { popup.SetDrums(!popup.choice.drums); }));
+    popup.btDrums = &drums;
+    Ui::Button& preview = Style::AddButton(body, "Preview", {230.0f, 530.0f}, {380.0f, 80.0f}, "", Style::MUTED);
+    CaptionOf(preview).SetKey("import_preview");
+    CaptionOf(preview).shrinkToFit = true;
+    popup.subscriptions.push_back(preview.onClick.Subscribe([&popup] { popup.PreviewMelody(); }));
+    popup.btPreview = &preview;
+
+    // The stretch of a long file: its first bar and its end, each moved by STRETCH_STEP_BARS.
+    Ui::Button& fromEarlier = Style::AddButton(body, "FromEarlier", {-420.0f, 620.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
+    Ui::Button& fromLater = Style::AddButton(body, "FromLater", {-320.0f, 620.0f}, {90.0f, 80.0f}, ">", Style::MUTED);
+    popup.lbStretch = &Style::AddText(body, "Stretch", {0.0f, 620.0f}, {520.0f, 80.0f}, "", 28.0f);
+    popup.lbStretch->shrinkToFit = true;
+    popup.lbStretch->wrap = true;
+    Ui::Button& toEarlier = Style::AddButton(body, "ToEarlier", {320.0f, 620.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
+    Ui::Button& toLater = Style::AddButton(body, "ToLater", {420.0f, 620.0f}, {90.0f, 80.0f}, ">", Style::MUTED);
+    auto moveStretch = [&popup](std::int32_t from, std::int32_t to) {
+        const std::int32_t end = popup.choice.toBar > 0 ? popup.choice.toBar : popup.analysis.BarCount();
+        popup.SetStretch(popup.choice.fromBar + from * STRETCH_STEP_BARS, end + to * STRETCH_STEP_BARS);
+    };
+    popup.subscriptions.push_back(fromEarlier.onClick.Subscribe([moveStretch] { moveStretch(-1, 0); }));
+    popup.subscriptions.push_back(fromLater.onClick.Subscribe([moveStretch] { moveStretch(1, 0); }));
+    popup.subscriptions.push_back(toEarlier.onClick.Subscribe([moveStretch] { moveStretch(0, -1); }));
+    popup.subscriptions.push_back(toLater.onClick.Subscribe([moveStretch] { moveStretch(0, 1); }));
+    popup.stretchRow = {fromEarlier.GetNode().Id(), fromLater.GetNode().Id(), popup.lbStretch->GetNode().Id(),
+                        toEarlier.GetNode().Id(), toLater.GetNode().Id()};
+
     Engine::Node& barNode = body.AddChild("Progress");
-    barNode.transform.position = {0.0f, 570.0f};
+    barNode.transform.position = {0.0f, 620.0f};
     popup.progressbar = &barNode.AddComponent<Ui::ProgressBar>();
     popup.progressbar->size = {ROW_WIDTH, 30.0f};
     popup.progressbar->foreground.color = Style::PINK;
 
-    popup.lbMessage = &Style::AddText(body, "Message", {0.0f, 650.0f}, {ROW_WIDTH, 90.0f}, "", 34.0f, Style::GOLD);
+    popup.lbMessage = &Style::AddText(body, "Message", {0.0f, 700.0f}, {ROW_WIDTH, 70.0f}, "", 32.0f, Style::GOLD);
     popup.lbMessage->wrap = true;
     popup.lbMessage->shrinkToFit = true;
 
-    Ui::Button& confirm = Style::AddButton(body, "Confirm", {-230.0f, 760.0f}, {380.0f, 100.0f}, "");
+    Ui::Button& confirm = Style::AddButton(body, "Confirm", {-230.0f, 780.0f}, {380.0f, 100.0f}, "");
     CaptionOf(confirm).SetKey("import_confirm");
     popup.subscriptions.push_back(confirm.onClick.Subscribe([&popup] {
         if (popup.state == State::Done || popup.state == State::Editing) popup.RenameImported();
+        else if (popup.state == State::Reviewing) popup.ChooseName();
         else popup.ConfirmImport();
     }));
     popup.btConfirm = &confirm;
-    Ui::Button& play = Style::AddButton(body, "Play", {230.0f, 760.0f}, {380.0f, 100.0f}, "");
+    Ui::Button& play = Style::AddButton(body, "Play", {230.0f, 780.0f}, {380.0f, 100.0f}, "");
     CaptionOf(play).SetKey("import_play");
     popup.subscriptions.push_back(play.onClick.Subscribe([&popup] { popup.PlayImported(); }));
     popup.btPlay = &play;
-    Ui::Button& remove = Style::AddButton(body, "Delete", {0.0f, 470.0f}, {380.0f, 90.0f}, "", Style::MUTED);
+    Ui::Button& remove = Style::AddButton(body, "Delete", {0.0f, 440.0f}, {380.0f, 90.0f}, "", Style::MUTED);
     CaptionOf(remove).SetKey("import_delete");
     popup.subscriptions.push_back(remove.onClick.Subscribe([&popup] { popup.DeleteImported(); }));
     popup.btDelete = &remove;
@@ -214,6 +320,9 @@ void SongImportController::OnShown() {
     imported.reset();
     messageKey.clear();
     progress = 0.0f;
+    pathText.clear();
+    places = FileBrowser::Places(FileBrowser::Home());
+    if (!places.empty()) BrowseTo(places.front().path);
     GetWorld().GetInput().SetTextInputActive(true);  // the path field types while the popup is open
     RefreshDisplay();
 }
@@ -263,7 +372,8 @@ void SongImportController::Update(float /*deltaTime*/) {
     if (changed && lbField) lbField->SetText(fieldText + "|");
     if (input.KeyDown(Engine::Key::Enter)) {
         if (state == State::Done || state == State::Editing) RenameImported();
-        else if (state == State::Reviewing && fieldText == source) ConfirmImport();
+        else if (state == State::Naming) ConfirmImport();
+        else if (state == State::Reviewing && fieldText == source) ChooseName();
         else OpenSource(fieldText);  // a new path typed over the one under review reads that file
     }
 }
@@ -413,11 +523,85 @@ bool SongImportController::SetDrums(bool on) {
     return true;
 }
 
-void SongImportController::ConfirmImport() {
+bool SongImportController::SetStretch(std::int32_t fromBar, std::int32_t toBar) {
+    if (state != State::Reviewing) return false;
+    const std::int32_t bars = std::max(1, analysis.BarCount());
+    fromBar = std::clamp(fromBar, 0, bars - 1);
+    toBar = std::clamp(toBar, fromBar + 1, bars);
+    choice.fromBar = fromBar;
+    choice.toBar = toBar >= bars ? 0 : toBar;
+    RefreshDisplay();
+    return true;
+}
+
+bool SongImportController::PreviewMelody() {
+    if (state != State::Reviewing) return false;
+    const NoteList* notes = nullptr;
+    if (choice.layout) notes = &analysis.layoutTileNotes;
+    else if (choice.melody >= 0 && static_cast<std::size_t>(choice.melody) < analysis.parts.size())
+        notes = &analysis.parts[static_cast<std::size_t>(choice.melody)].notes;
+    if (!notes) return false;
+    // The first bars of the stretch, at the tempo the song plays at.
+    const auto bar = static_cast<std::uint64_t>(analysis.BarTicks());
+    const std::uint64_t from = static_cast<std::uint64_t>(std::max(choice.fromBar, 0)) * bar;
+    NoteList preview;
+    std::uint64_t start = 0;
+    for (const NoteData& note : *notes) {
+        const auto tick = static_cast<std::uint64_t>(std::max(note.tickAppear, 0));
+        if (tick < from) continue;
+        if (preview.empty()) start = tick - (tick - from) % bar;  // from the bar line the melody starts in
+        if (tick >= start + PREVIEW_BARS * bar) break;
+        NoteData copy = note;
+        copy.timeAppear = static_cast<float>(analysis.Seconds(tick - start));
+        preview.push_back(copy);
+    }
+    if (preview.empty()) return false;
+    // The first note sounds at once; the rest keep their distance to it.
+    Utils::MidiPlayer::Instance().PlayPianoNotes(preview, 1.0f, true, 0.0f);
+    return true;
+}
+
+void SongImportController::ChooseName() {
     if (state != State::Reviewing) return;
+    pathText = fieldText;
+    fieldText = SongName(analysis.title, source);
+    state = State::Naming;
+    messageKey.clear();
+    RefreshDisplay();
+}
+
+void SongImportController::BrowseTo(const std::filesystem::path& folder) {
+    if (state != State::Choosing && state != State::Failed) return;
+    browser.Open(folder);
+    page = 0;
+    RefreshDisplay();
+}
+
+bool SongImportController::ChooseEntry(std::size_t row) {
+    if (state != State::Choosing && state != State::Failed) return false;
+    const std::size_t index = page * PART_ROWS + row;
+    if (row >= static_cast<std::size_t>(PART_ROWS) || index >= browser.Entries().size()) return false;
+    const BrowserEntry entry = browser.Entries()[index];
+    if (entry.folder) BrowseTo(entry.path);
+    else OpenSource(entry.path.string());
+    return true;
+}
+
+void SongImportController::TurnPage(int direction) {
+    const std::size_t pages = std::max<std::size_t>(1, (browser.Entries().size() + PART_ROWS - 1) / PART_ROWS);
+    const auto next = static_cast<long long>(page) + direction;
+    page = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(pages) - 1));
+    RefreshDisplay();
+}
+
+void SongImportController::ConfirmImport() {
+    if (state != State::Reviewing && state != State::Naming) return;
+    songName = state == State::Naming ? fieldText : SongName(analysis.title, source);
+    if (state == State::Naming) fieldText = pathText;
     ImportProblem problem;
     std::optional<ImportPlan> plan = MakePlan(analysis, choice, problem);
     if (!plan) {
+        state = State::Reviewing;
         messageKey = std::string(ImportProblemKey(problem));
         RefreshDisplay();
         return;
@@ -454,8 +638,7 @@ Engine::Routine SongImportController::C_Prepare(std::shared_ptr<ImportPlan> plan
     set.songDataModel = std::make_shared<SongDataModel>();
     set.songDataModel->tickPerTile = plan->tickPerTile;
     set.songDataModel->maxBPM = plan->maxBPM;
-    std::string name = SongName(analysis.title, source);
-    std::optional<OwnSongEntry> added = OwnSongs::Instance().Add(set, std::move(name), analysis.copyright, source);
+    std::optional<OwnSongEntry> added = OwnSongs::Instance().Add(set, songName, analysis.copyright, source);
     if (!added) {
         Fail("import_error_save");
         co_return;
@@ -521,25 +704,45 @@ void SongImportController::Fail(std::string key) {
 
 void SongImportController::RefreshDisplay() {
     const bool reviewing = state == State::Reviewing;
+    const bool naming = state == State::Naming;
     const bool finished = state == State::Done || state == State::Editing;
+    const bool browsing = (state == State::Choosing || state == State::Failed) && !browser.Folder().empty();
     if (lbField) lbField->SetText(fieldText + (state == State::Reading || state == State::Preparing ? "" : "|"));
     if (lbMessage) lbMessage->SetText(messageKey.empty() ? std::string() : Text(messageKey));
+    // The field holds a file's path or web address until the name step; from there on the song's name.
+    const bool nameField = naming || finished;
+    if (lbHint) lbHint->SetKey(naming ? "import_name_prompt" : finished ? "import_name_label" : "import_hint");
+    if (btOpen) btOpen->GetNode().SetActive(!nameField);
     if (progressbar) {
         progressbar->GetNode().SetActive(state == State::Reading || state == State::Preparing);
         progressbar->SetValue(progress);
     }
 
     std::string details;
-    if (reviewing || state == State::Preparing) {
-        details = Replace(Text("import_summary"), "{0}", std::to_string(static_cast<int>(analysis.BPM)));
-        details = Replace(std::move(details), "{1}", std::to_string(analysis.trackCount));
-        details = Replace(std::move(details), "{2}", std::to_string(analysis.emptyTracks));
-        if (analysis.tempoMap.size() > 1)
-            details += "\n" + Replace(Text("import_tempo_steady"), "{0}", std::to_string(analysis.tempoMap.size()));
+    if (reviewing || naming || state == State::Preparing) {
+        // What the file is, in a player's words: its length (the stretch's, for a long file), its parts and
+        // its tempo.
+        const double seconds = analysis.Seconds(analysis.lastTick);
+        details = Replace(Text("import_summary_parts"), "{0}", Clock(seconds));
+        details = Replace(std::move(details), "{1}", std::to_string(analysis.MelodyCandidates().size()));
+        details = Replace(std::move(details), "{2}", std::to_string(static_cast<int>(std::lround(analysis.BPM))));
+        if (analysis.DrumNoteCount() > 0) details += " - " + Text("import_role_drums");
     } else if (finished && imported) {
         details = imported->name + (imported->author.empty() ? "" : " - " + imported->author);
+    } else if (browsing) {
+        details = browser.Folder().string();
     }
-    if (lbDetails) lbDetails->SetText(details);
+    if (lbDetails) {
+        lbDetails->SetText(details);
+        lbDetails->GetNode().transform.position.y = browsing ? -425.0f : -480.0f;
+        lbDetails->size.y = browsing ? 36.0f : 100.0f;
+    }
+    for (std::size_t i = 0; i < placeButtons.size(); ++i) {
+        Ui::Button& button = *placeButtons[i];
+        const bool offered = browsing && i < places.size();
+        button.GetNode().SetActive(offered);
+        if (offered) CaptionOf(button).SetKey(places[i].name);
+    }
 
     rowParts.clear();
     if (reviewing) {
@@ -550,45 +753,116 @@ void SongImportController::RefreshDisplay() {
             if (analysis.parts[i].drums) rowParts.push_back(i);
         if (rowParts.size() > partButtons.size()) rowParts.resize(partButtons.size());
     }
-    const std::string trackWord = Text("import_track");
     const std::string notesWord = Text("import_notes");
-    const std::string melodyWord = Text("import_melody");
     const std::string soundWord = Text("import_accompaniment");
     for (std::size_t row = 0; row < partButtons.size(); ++row) {
         Ui::Button& button = *partButtons[row];
+        Engine::Node* keys = row < keyboards.size() ? GetWorld().Find(keyboards[row]) : nullptr;
+        Ui::Label& caption = CaptionOf(button);
+        if (browsing) {
+            const std::size_t index = page * PART_ROWS + row;
+            if (keys) keys->SetActive(false);
+            if (index >= browser.Entries().size()) {
+                button.GetNode().SetActive(false);
+                continue;
+            }
+            const BrowserEntry& entry = browser.Entries()[index];
+            button.GetNode().SetActive(true);
+            button.SetInteractable(true);
+            SetFace(button, entry.folder ? Style::MUTED : Style::PINK);
+            caption.size.x = ROW_WIDTH - 40.0f;
+            caption.GetNode().transform.position.x = 0.0f;
+            caption.align = Engine::TextAlign::Left;
+            caption.SetText(entry.up ? Text("import_folder_up") : entry.folder ? entry.name + "/" : entry.name);
+            continue;
+        }
         if (row >= rowParts.size()) {
             button.GetNode().SetActive(false);
+            if (keys) keys->SetActive(false);
             continue;
         }
         const std::size_t index = rowParts[row];
         const MidiPart& part = analysis.parts[index];
         const bool melody = choice.layout ? part.track == 1 : static_cast<std::int32_t>(index) == choice.melody;
-        std::string caption = (melody ? "> " + melodyWord + ": " : "") + trackWord + " " + std::to_string(part.track);
-        if (!part.name.empty()) caption += " \"" + part.name + "\"";
-        if (analysis.format == 0 || analysis.parts.size() > 1) caption += " ch" + std::to_string(part.channel + 1);
-        caption += " - " + std::string(part.Instrument()) + " - " + std::to_string(part.notes.size()) + " " + notesWord +
-                   " - " + NoteName(part.lowest) + ".." + NoteName(part.highest);
-        if (choice.layout && part.track == 0) caption += " (" + soundWord + ")";
+        // Role, instrument, the part's own name where it has one, its notes; the range on the keyboard.
+        PartRole role = part.role;
+        if (melody && role != PartRole::RightHand) role = PartRole::Melody;
+        else if (!melody && role == PartRole::Melody) role = PartRole::Accompaniment;
+        const std::string roleText = Text(PartRoleKey(role));
+        std::string text = (melody ? "> " : "") + roleText;
+        if (!part.drums) text += " - " + std::string(part.Instrument());
+        // The part's own name, unless it only repeats what the row already says.
+        const std::string lowerName = LowerText(part.name);
+        if (!part.drums && !part.sharedName && !IsGenericName(part.name) &&
+            LowerText(std::string(part.Instrument())).find(lowerName) == std::string::npos && lowerName != LowerText(roleText))
+            text += " \"" + part.name + "\"";
+        text += " - " + std::to_string(part.notes.size()) + " " + notesWord;
+        if (choice.layout && part.track == 0) text += " (" + soundWord + ")";
         button.GetNode().SetActive(true);
         SetFace(button, melody ? Style::PINK : Style::MUTED);
         button.SetInteractable(!part.drums);
-        CaptionOf(button).SetText(std::move(caption));
+        caption.size.x = ROW_WIDTH - KEYBOARD_WIDTH - 60.0f;
+        caption.GetNode().transform.position.x = -(KEYBOARD_WIDTH + 20.0f) / 2.0f;
+        caption.align = Engine::TextAlign::Left;
+        caption.SetText(std::move(text));
+        if (keys) keys->SetActive(!part.drums);
+        if (row < rangeMarks.size() && !part.drums) {
+            const auto at = [](int key) {
+                return -KEYBOARD_WIDTH / 2.0f + KEYBOARD_WIDTH * static_cast<float>(std::clamp(key, KEYBOARD_LOW, KEYBOARD_HIGH) -
+                                                                                 KEYBOARD_LOW) /
+                                                     static_cast<float>(KEYBOARD_HIGH - KEYBOARD_LOW);
+            };
+            const float left = at(part.lowest);
+            const float right = std::max(at(part.highest), left + 4.0f);
+            Ui::Sprite& mark = *rangeMarks[row];
+            mark.GetNode().transform.position = {(left + right) / 2.0f, -10.0f};
+            mark.size = {right - left, 14.0f};
+        }
     }
 
+    for (Engine::NodeId id : pageRow)
+        if (Engine::Node* node = GetWorld().Find(id)) node->SetActive(browsing && browser.Entries().size() > PART_ROWS);
+    if (lbPage && browsing) {
+        const std::size_t pages = std::max<std::size_t>(1, (browser.Entries().size() + PART_ROWS - 1) / PART_ROWS);
+        lbPage->SetText(std::to_string(page + 1) + " / " + std::to_string(pages));
+    }
     for (Engine::NodeId id : tickRow)
         if (Engine::Node* node = GetWorld().Find(id)) node->SetActive(reviewing);
-    if (lbTickPerTile)
-        lbTickPerTile->SetText(Replace(Text("import_tile_length"), "{0}", std::to_string(choice.tickPerTile)));
+    if (lbTickPerTile && reviewing) {
+        std::string text = Replace(Text("import_difficulty_line"), "{0}", Text(DifficultyKey(choice.difficulty)));
+        text = Replace(std::move(text), "{1}", NoteValue(choice.tickPerTile, analysis.ticksPerQuarterNote));
+        lbTickPerTile->SetText(std::move(text));
+    }
+    const bool hasDrums = analysis.DrumNoteCount() > 0;
+    if (btDrums) {
+        btDrums->GetNode().SetActive(reviewing && hasDrums && !choice.layout);
+        CaptionOf(*btDrums).SetKey(choice.drums ? "import_drums_on" : "import_drums_off");
+        SetFace(*btDrums, choice.drums ? Style::PINK : Style::MUTED);
+    }
+    if (btPreview) btPreview->GetNode().SetActive(reviewing);
+    const bool stretch = reviewing && analysis.LongFile();
+    for (Engine::NodeId id : stretchRow)
+        if (Engine::Node* node = GetWorld().Find(id)) node->SetActive(stretch);
+    if (lbStretch && stretch) {
+        const std::int32_t to = choice.toBar > 0 ? choice.toBar : analysis.BarCount();
+        const auto bar = static_cast<std::uint64_t>(analysis.BarTicks());
+        const double seconds = WrittenSeconds(analysis, static_cast<std::uint64_t>(choice.fromBar) * bar,
+                                              static_cast<std::uint64_t>(to) * bar);
+        std::string text = Replace(Text("import_stretch"), "{0}", std::to_string(choice.fromBar + 1));
+        text = Replace(std::move(text), "{1}", std::to_string(to));
+        text = Replace(std::move(text), "{2}", std::to_string(analysis.BarCount()));
+        text = Replace(std::move(text), "{3}", Clock(seconds));
+        lbStretch->SetText(std::move(text));
+    }
     if (btConfirm) {
-        btConfirm->GetNode().SetActive(reviewing || finished);
+        btConfirm->GetNode().SetActive(reviewing || naming || finished);
         btConfirm->GetNode().transform.position.x = finished ? -230.0f : 0.0f;
-        CaptionOf(*btConfirm).SetKey(finished ? "import_rename" : "import_confirm");
+        CaptionOf(*btConfirm).SetKey(finished ? "import_rename" : reviewing ? "import_next" : "import_confirm");
     }
     if (btPlay) btPlay->GetNode().SetActive(finished);
     if (btDelete) btDelete->GetNode().SetActive(state == State::Editing);
     if (btBrowse)
-        btBrowse->GetNode().SetActive((state == State::Choosing || state == State::Failed) &&
-                                      ChooserAvailable());
+        btBrowse->GetNode().SetActive((state == State::Choosing || state == State::Failed) && ChooserAvailable());
 }
 
 } // namespace Kesto::Orvane

@@ -1,11 +1,14 @@
 #pragma once
-// The song import popup (scene SCENE_NAME): the player names a MIDI file (a path typed into the field,
-// a file dropped on the window, the desktop's file chooser where one is installed) or a URL on the
-// content server; the popup reads it (URLs through the download service and its cache), shows what the
-// file holds (its parts with names, instruments, note counts and ranges), lets the player pick the
-// melody and the tile length, prepares the tiles with a progress bar, writes the tile file and adds the
-// song to the player's own songs (songimport/own_songs.h). Every failure shows a localised message and
-// keeps nothing. Main thread only.
+// The song import popup (scene SCENE_NAME): the player names a MIDI file (the popup's own file browser,
+// which starts in the Music, Downloads or home folder; a path typed into the field; a file dropped on
+// the window; the platform's file chooser where there is one) or a URL on the content server; the popup
+// reads it (URLs through the download service and its cache) and shows what the file holds in a
+// player's words: each part by its role and instrument with its range on a small keyboard. The player
+// picks the melody, the difficulty (shown with the note value of a tile), whether the drums sound and,
+// for a long file, the bars to play, and may hear the melody's first bars; then names the song in a step
+// of its own. The popup prepares the tiles with a progress bar, writes the tile file and adds the song
+// to the player's own songs (songimport/own_songs.h). Every failure shows a localised message and keeps
+// nothing. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +18,7 @@
 
 #include "engine/routine.h"
 #include "engine/signal.h"
+#include "songimport/file_browser.h"
 #include "songimport/midi_analysis.h"
 #include "songimport/own_songs.h"
 #include "ui/scene_controller.h"
@@ -31,6 +35,7 @@ namespace Ui {
 class Label;
 class Button;
 class ProgressBar;
+class Sprite;
 }
 
 namespace Kesto::Orvane {
@@ -59,7 +64,11 @@ public:
         Done = 4,       // the song was added
         Failed = 5,     // a message says why; the player can try another file
         Editing = 6,    // one own song: rename, delete, play
+        Naming = 7,     // the choices are made; the field holds the song's name
     };
+    static constexpr int PART_ROWS = 8;         // rows of parts, or of the file browser's entries
+    static constexpr std::int32_t STRETCH_STEP_BARS = 4;
+    static constexpr std::int32_t PREVIEW_BARS = 2;
 
     SongImportController();
     ~SongImportController() override;
@@ -89,8 +98,21 @@ public:
     bool SetDifficulty(ImportDifficulty difficulty);
     // Reviewing: whether the drum parts sound (a file without drums has nothing to switch).
     bool SetDrums(bool on);
-    // Reviewing: prepares the tiles and adds the song.
+    // Reviewing: the stretch of a long file, bars from .. to - 1 (moved by the stretch buttons).
+    bool SetStretch(std::int32_t fromBar, std::int32_t toBar);
+    // Reviewing: plays the first PREVIEW_BARS bars of the chosen melody (of the stretch). False when
+    // nothing could sound.
+    bool PreviewMelody();
+    // Reviewing: on to the name step, the field holding the proposed name.
+    void ChooseName();
+    // Reviewing, Naming: prepares the tiles and adds the song (named by the field in the name step,
+    // else with the proposed name).
     void ConfirmImport();
+    // Choosing: the file browser. Opens a folder, or a MIDI file, of the rows shown.
+    void BrowseTo(const std::filesystem::path& folder);
+    bool ChooseEntry(std::size_t row);
+    void TurnPage(int direction);
+    const FileBrowser& Browser() const { return browser; }
     // Done, Editing: plays the song.
     void PlayImported();
     // Done, Editing: the field's text becomes the song's name.
@@ -115,11 +137,20 @@ public:
     std::string fieldText;  // the path or URL being typed
 
     Ui::Label* lbField = nullptr;
+    Ui::Label* lbHint = nullptr;           // what the field is for: a file, or the song's name
+    Ui::Button* btOpen = nullptr;
     Ui::Label* lbMessage = nullptr;
     Ui::Label* lbDetails = nullptr;
-    Ui::Label* lbTickPerTile = nullptr;
+    Ui::Label* lbTickPerTile = nullptr;     // the difficulty and the note value of a tile
+    Ui::Label* lbStretch = nullptr;
+    Ui::Label* lbPage = nullptr;
     Ui::ProgressBar* progressbar = nullptr;
-    std::vector<Ui::Button*> partButtons;  // one row per part shown, pitched parts first
+    std::vector<Ui::Button*> partButtons;  // one row per part shown, pitched parts first; or browser entries
+    std::vector<Ui::Sprite*> rangeMarks;   // each row's range on its keyboard
+    std::vector<Engine::NodeId> keyboards; // each row's keyboard
+    std::vector<Ui::Button*> placeButtons; // Music, Downloads, home
+    Ui::Button* btDrums = nullptr;
+    Ui::Button* btPreview = nullptr;
     Ui::Button* btConfirm = nullptr;        // Import while reviewing, the name's save afterwards
     Ui::Button* btPlay = nullptr;
     Ui::Button* btDelete = nullptr;
@@ -144,6 +175,13 @@ private:
     Engine::RoutineHandle preparation;
     std::vector<std::size_t> rowParts;  // the part shown on each row
     std::vector<Engine::NodeId> tickRow;
+    std::vector<Engine::NodeId> stretchRow;
+    std::vector<Engine::NodeId> pageRow;
+    FileBrowser browser;
+    std::vector<BrowserEntry> places;
+    std::size_t page = 0;
+    std::string pathText;                 // the path under review while the field holds the name
+    std::string songName;                 // the name the song gets
     // The platform's file chooser, while this screen has a dialog open.
     Engine::IFileChooser* chooser = nullptr;
     std::vector<Engine::Subscription> subscriptions;

@@ -2,6 +2,8 @@
 # Renders the README's screenshots from the game itself (offscreen, fixed 1/60 s steps, so the same
 # build gives the same pictures):
 #   docs/screenshots/render.sh <path to orvane> <path to orvane_soak> [out dir]
+# With RENDER_CHECK=<path to app_screens_render_tests> it also takes the pause menu and the lucky spin
+# from the frames that render check draws.
 # The home screen (with the daily reward it offers on a later start) is shown on a data folder that a few
 # minutes of soak play left behind.
 set -eu
@@ -19,7 +21,15 @@ shot welcome --data-dir "$scratch/first" --frames 420
 shot daily_reward --data-dir "$scratch/later" --frames 420
 shot start_tile --data-dir "$scratch/play" --play fur_elise --frames 150
 shot listening --data-dir "$scratch/listen" --play entertainer --autoplay --frames 900
+shot play_feedback --data-dir "$scratch/feedback" --play ode_to_joy --autoplay --frames 620
 
-for name in welcome daily_reward start_tile listening; do
+for name in welcome daily_reward start_tile listening play_feedback; do
     cp "$scratch/$name.png" "$out/$name.png"
 done
+
+if [ -n "${RENDER_CHECK:-}" ]; then
+    mkdir -p "$scratch/check"
+    ORVANE_SCREEN_FRAMES="$scratch/check" "$RENDER_CHECK" >/dev/null
+    cp "$scratch/check/pause_English_100.png" "$out/pause_menu.png"
+    cp "$scratch/check/spin_English_100.png" "$out/lucky_spin.png"
+fi

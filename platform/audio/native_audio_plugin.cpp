@@ -73,6 +73,7 @@ void NativeAudioPlugin::Render(float* stereo, int frames) {
         },
         [&](const NoteEvent& event, int frame) { Apply(event, frame, s, m); });
     if (m) m->MixInto(stereo, frames);
+    limiter.Process(stereo, frames, static_cast<double>(deviceRate));
     for (int i = 0; i < frames * 2; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
     if (observer) observer(stereo, frames, startNs);
 }

@@ -20,6 +20,7 @@
 #include "audio/audio_plugin.h"
 #include "platform/audio/note_event_queue.h"
 #include "platform/audio/note_placement.h"
+#include "platform/audio/output_limiter.h"
 #include "platform/audio/synth_engine.h"
 
 namespace Orvane::Audio {
@@ -88,6 +89,7 @@ private:
     DeviceOptions options;
     std::uint32_t device = 0;
     int deviceRate = 0;
+    OutputLimiter limiter;  // the mix's last step: no sample reaches full scale
     int deviceFrames = 0;
     bool ownsAudioSubsystem = false;
 

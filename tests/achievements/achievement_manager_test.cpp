@@ -189,6 +189,21 @@ TEST(AchievementTablesRead, MalformedLinesAreLoggedAndSkipped)
     }
 }
 
+// However many lines of a table cannot be read, the log gets one line for the table.
+TEST(AchievementTablesRead, ATableOfManyBadLinesGivesOneWarning)
+{
+    std::string table = "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n";
+    for (int i = 0; i < 40; ++i) table += "bad" + std::to_string(i) + ",t,d,i,[[x],[]\n";
+    LogCapture log;
+    std::vector<std::shared_ptr<AchievementModel>> achs;
+    AchievementTables::ReadAchievementTable(table, achs);
+    EXPECT_TRUE(achs.empty());
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "The achievement table: skipped 40 lines that cannot be read: "
+                                                "Achievement bad0 has conditions that cannot be read"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "; and 37 more"));
+}
+
 TEST(AchievementTablesRead, PropertyTableLines)
 {
     LogCapture log;

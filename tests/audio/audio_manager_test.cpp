@@ -141,9 +141,7 @@ TEST_F(AudioWorld, SteadyTilePlayAllocatesNothing) {
     const NoteList tile = {Note(2.0f, 60), Note(2.1f, 64), Note(2.3f, 67), Note(2.3f, 72)};
     const auto playFor = [&](int tiles) {
         for (int i = 0; i < tiles; ++i) {
-            Audio().SetTapTime(Now());
-            Player().PlayPianoNotes(tile, 1.25f, true, 0.0f);
-            Audio().SetTapTime(std::nullopt);
+            Player().PlayPianoNotes(tile, 1.25f, true, 0.0f, Now());
             StepFrames(15);  // four tiles a second
         }
     };
@@ -162,19 +160,19 @@ TEST_F(AudioWorld, AbsentOrEmptyNoteListsSoundNothing) {
     EXPECT_TRUE(plugin.calls.empty());
 }
 
-TEST_F(AudioWorld, CancelSoundDropsEveryNoteIncludingWaitingOnesAndTheGameOverNote) {
-    AudioManager& audio = Audio();
-    audio.cancelSound = false;
-    Player().PlayPianoNotes(NoteList{Note(0.0f, 60), Note(0.3f, 62), Note(0.6f, 64)}, 1.0f, true, 0.0f);
+TEST_F(AudioWorld, CancellingATileWithdrawsOnlyItsOwnWaitingNotes) {
+    const Engine::NodeId held{1, 1}, next{2, 1};
+    Player().PlayPianoNotes(NoteList{Note(0.0f, 60), Note(0.3f, 62), Note(0.6f, 64)}, 1.0f, true, 0.0f, std::nullopt,
+                            held);
+    Player().PlayPianoNotes(NoteList{Note(0.0f, 72), Note(0.4f, 74)}, 1.0f, true, 0.0f, std::nullopt, next);
     StepFrames(2);
-    audio.cancelSound = true;  // the finger left a long tile early
-    Player().PlayPianoNote(36, 1.0f);
+    Player().CancelNotes(held);  // the finger left the long tile early
+    Player().PlayPianoNote(36, 1.0f);  // and a later sound of the run still sounds
     StepFrames(60);
-    EXPECT_EQ(plugin.Named("synth_noteOn"), (std::vector<PluginCall>{{"synth_noteOn", 0, 60, 127, 0.0f, plugin.calls[0].at}}));
-
-    audio.cancelSound = false;  // the next tile is played
-    Player().PlayPianoNote(36, 1.0f);
-    EXPECT_EQ(plugin.Named("synth_noteOn").back().key, 36);
+    std::vector<std::int16_t> keys;
+    for (const PluginCall& call : plugin.Named("synth_noteOn")) keys.push_back(call.key);
+    EXPECT_EQ(keys, (std::vector<std::int16_t>{60, 72, 36, 74}));
+    EXPECT_EQ(Player().WaitingNotes(), 0u);
 }
 
 // A two-track MIDI file: track 0 holds the tempo, track 1 the chords {60, 64}, {62}, {65, 69, 72}.

@@ -61,23 +61,6 @@ TEST(NoteOutput, ReleasesEachNoteOneAndAHalfSecondsAfterItStarted) {
     EXPECT_TRUE(output.notes.empty());
 }
 
-TEST(NoteOutput, CancelSoundDropsNotesWithoutUsingAChannel) {
-    CapturingAudioPlugin plugin;
-    NoteOutput output(plugin);
-    output.cancelSound = true;
-    output.PlaySound(36, 1.0f, 0.0);
-    output.mode = AudioMode::SOUND_POOL;
-    output.PlaySound(36, 1.0f, 0.0);
-    EXPECT_TRUE(plugin.calls.empty());
-    EXPECT_TRUE(output.notes.empty());
-    EXPECT_EQ(output.channel, 0);
-
-    output.cancelSound = false;
-    output.mode = AudioMode::SOUND_FONT;
-    output.PlaySound(36, 1.0f, 0.0);
-    EXPECT_EQ(plugin.Named("synth_noteOn"), (std::vector<PluginCall>{{"synth_noteOn", 0, 36, 127}}));
-}
-
 TEST(NoteOutput, SamplePoolPlaysTheKeyAndKeepsNoReleaseList) {
     CapturingAudioPlugin plugin;
     NoteOutput output(plugin);

@@ -111,6 +111,24 @@ TEST(ProfileFile, ClosingTheGameSavesTheProfileAndTheGameState) {
     ASSERT_TRUE(StoredGameState(temp / GameManager::GAME_STATE_DATA_FILE));
 }
 
+// Lives won in the menus are written at the end of the frame: one save however many changes it held.
+TEST(ProfileFile, ALifeChangeIsWrittenAtTheEndOfItsFrame) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    DataTest::LoadProfile();
+    ProfileHelper& profile = ProfileHelper::Instance();
+    ASSERT_TRUE(GameManager::Instance().SaveUserData(false));
+    const int version = StoredProfile(temp / "lkh456")->dataVersion;
+    profile.SetCurrentLife(profile.CurrentLife() + 2);  // a daily reward slot
+    profile.SetCurrentLife(profile.CurrentLife() + 3);  // and a lucky spin slice in the same frame
+    EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, version) << "not before the frame ends";
+    world.Step(1);
+    EXPECT_EQ(StoredProfile(temp / "lkh456")->life, profile.CurrentLife());
+    EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, version + 1);
+    world.Step(2);
+    EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, version + 1);
+}
+
 TEST(ProfileFile, EverySaveKeepsTheCopyItReplaces) {
     TempFolder temp;
     DataWorld world(temp.Path());

@@ -119,18 +119,19 @@ TEST_F(ProfileTest, DiamondChangesDuringARunAnnounceButWaitForTheRunsSave) {
     EXPECT_EQ(Profile().CurrentDiamond(), 23);
 }
 
-TEST_F(ProfileTest, LifeChangesAnnounceWithoutWritingAndAreNotClamped) {
+TEST_F(ProfileTest, LifeChangesAnnounceAreWrittenAtTheFramesEndAndAreNotCappedAtTheMaximum) {
     DataTest::LoadProfile();
     auto lives = Record(MessageBusType::LifeChanged);
     ProfileHelper& profile = Profile();
     profile.SetCurrentLife(20);
     profile.SetCurrentLife(45);
+    EXPECT_FALSE(fs::exists(UserFile()));
     world.Step(2);
     EXPECT_EQ(profile.CurrentLife(), 45);
     EXPECT_EQ(profile.oldLife, 20);
     EXPECT_TRUE(profile.isUserDatachanged);
     EXPECT_EQ(seen, std::vector<MessageBusType>{MessageBusType::LifeChanged});
-    EXPECT_FALSE(fs::exists(UserFile()));
+    EXPECT_EQ(DataTest::StoredProfile(UserFile())->life, 45);
 }
 
 TEST_F(ProfileTest, MaxLifeFollowsTheConfiguredCapsOnceLoaded) {

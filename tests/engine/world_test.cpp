@@ -178,6 +178,34 @@ TEST_F(WorldTest, QuitIsAnnouncedOnceAndSavesTheSettings) {
     EXPECT_TRUE(std::filesystem::exists(world.DataFolder() / Engine::StoredSettings::FILE_NAME));
 }
 
+// A changed setting is on the disk at the end of its frame, and going to the background writes them
+// all; a failing write is tried again a second later, not every frame.
+TEST_F(WorldTest, ChangedSettingsAreWrittenAtTheEndOfTheFrameAndOnPause) {
+    const std::filesystem::path file = world.DataFolder() / Engine::StoredSettings::FILE_NAME;
+    const auto stored = [&] { return Engine::StoredSettings(world.DataFolder()).GetInt("WelcomePanel", -1); };
+    world.Settings().SetInt("WelcomePanel", 1);
+    EXPECT_EQ(stored(), -1);
+    StepFrames(1);
+    EXPECT_EQ(stored(), 1);
+    const auto written = std::filesystem::last_write_time(file);
+    StepFrames(3);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written) << "nothing changed, nothing written";
+
+    world.Settings().SetInt("WelcomePanel", 2);
+    world.SetApplicationPaused(true);
+    EXPECT_EQ(stored(), 2);
+    world.SetApplicationPaused(false);
+
+    std::filesystem::create_directories(world.DataFolder() / ".settings.json.tmp");
+    Engine::LogCapture log;
+    world.Settings().SetInt("WelcomePanel", 3);
+    StepFrames(30);
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1);
+    std::filesystem::remove(world.DataFolder() / ".settings.json.tmp");
+    StepFrames(40);
+    EXPECT_EQ(stored(), 3);
+}
+
 TEST_F(WorldTest, OwnTemporaryDataFolderGoesWithTheWorld) {
     std::filesystem::path folder;
     {

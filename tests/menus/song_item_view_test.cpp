@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/files.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +175,11 @@ TEST_F(SongRowTest, FavouriteToggleFollowsTheHearts) {
     SongActions::ToggleFavorite(row);
     EXPECT_EQ(*Profile().ListFavoriteSongs(), std::vector<std::string>{"fav"});
     EXPECT_TRUE(row.IsFavoriteShown());
+    StepFrames(1);  // the favourite is on the disk at the end of the frame
+    const std::optional<Kesto::Orvane::UserDataModel> stored = Kesto::Orvane::ProfileHelper::ParseUserDataModel(
+        Engine::Files::Read(world.DataFolder() / Kesto::Orvane::GameManager::USER_DATA_FILE).value_or(""));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->listFavoriteSongs, std::vector<std::string>{"fav"});
     ASSERT_EQ(Kesto::Orvane::GameManager::Instance().StoreData().listFavoriteSong.size(), 1u);
     SongActions::ToggleFavorite(row);
     EXPECT_TRUE(Profile().ListFavoriteSongs()->empty());

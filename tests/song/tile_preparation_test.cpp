@@ -43,6 +43,17 @@ TEST(TilePreparationTest, TileWindowFromTicksPerTile) {
     EXPECT_EQ(huge.maxTickPerTile, std::numeric_limits<std::int32_t>::max());
 }
 
+TEST(TilePreparationTest, ASparserSoundTrackStillSoundsEveryTile) {
+    // Eight one-row tiles; the sound track holds one chord every two tiles and one note under the last.
+    NoteList tileNotes;
+    for (int i = 0; i < 8; ++i) tileNotes.push_back(Note(96 * i, 96));
+    const NoteList playback{Note(0, 192, 48), Note(192, 192, 50), Note(384, 192, 52), Note(672, 96, 55)};
+    const TileList tiles = PrepareTiles(tileNotes, playback, WINDOW_96);
+    ASSERT_EQ(tiles.size(), 8u);
+    const std::vector<std::vector<std::int32_t>> expected{{0}, {}, {192}, {}, {384}, {}, {}, {672}};
+    for (std::size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(Ticks(tiles[i].notes), expected[i]) << "tile " << i;
+}
+
 TEST(TilePreparationTest, LengthDecidesBetweenNoTileOneRowAndLongTile) {
     struct Case {
         std::int32_t length;

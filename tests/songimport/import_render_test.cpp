@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "data/game_manager.h"
 #include "engine/files.h"
 #include "engine/resources.h"
 #include "engine/world.h"
@@ -14,6 +15,7 @@
 #include "songimport/import_screen.h"
 #include "tests/songimport/midi_writer.h"
 #include "tests/support/render_frame.h"
+#include "ui/accessibility.h"
 #include "ui/button.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
@@ -71,6 +73,82 @@ TEST(ImportRender, TheReviewShowsEachPartOnItsOwnRowAboveTheImportButton) {
     // The preselected melody (the flute, second row) wears the pink face; the bass row does not.
     EXPECT_TRUE(Near(Testing::AtReference(frame, 102.0f, 960.0f - 260.0f), Kesto::Utils::PanelStyle::PINK));
     EXPECT_TRUE(Near(Testing::AtReference(frame, 102.0f, 960.0f - 360.0f), Kesto::Utils::PanelStyle::MUTED));
+}
+
+// Every label of the popup that shows text keeps it inside its own box.
+void ExpectTextsFit(const Engine::Node& node, Engine::IGraphics* graphics, const std::string& where) {
+    if (!node.IsActiveInHierarchy()) return;
+    if (const Ui::Label* label = node.GetComponent<Ui::Label>(); label && !label->Text().empty()) {
+        const Ui::Label::Layout layout = label->ComputeLayout(graphics);
+        EXPECT_LE(layout.textSize.x, label->size.x + 1.0f) << where << ": " << label->Text();
+        EXPECT_LE(layout.textSize.y, label->size.y + 1.0f) << where << ": " << label->Text();
+    }
+    for (const auto& child : node.Children()) ExpectTextsFit(*child, graphics, where);
+}
+
+TEST(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkAtTheLargestTextSize) {
+    std::string error;
+    std::unique_ptr<Sdl::Platform> platform = Testing::MakeOffscreenPlatform(error);
+    ASSERT_NE(platform, nullptr) << error;
+    std::unique_ptr<Engine::World> world = Testing::MakeDrawingWorld(*platform);
+    world->PersistentRoot().AddChild("ScreenManager").AddComponent<Ui::ScreenManager>().popupFadeSeconds = 0.0f;
+    RegisterSongImportScenes(*world);
+    const std::optional<std::string> table = world->GetResources().LoadText("Localization");
+    ASSERT_TRUE(table);
+    Ui::Localization::Instance().LoadCsv(*table);
+    world->Step();
+
+    // A long band file in a music folder of its own.
+    const std::filesystem::path music = world->DataFolder() / "Music";
+    MidiTrack conductor;
+    conductor.Tempo(0, 500000).TimeSignature(0, 4, 2).Program(0, 0, 0).Program(0, 1, 0).Program(0, 2, 33);
+    MidiTrack right;
+    right.Name("Right").Run(0, 1200, 480, 440, 76, 0);
+    MidiTrack left;
+    left.Name("Left").Run(0, 600, 960, 900, 52, 1);
+    MidiTrack bass;
+    bass.Name("Bass").Run(0, 600, 960, 900, 33, 2);
+    MidiTrack drums;
+    drums.Run(0, 1200, 480, 60, 36, 9);
+    ASSERT_TRUE(Engine::Files::WriteAtomic(music / "Grand_Rag.mid", MidiFile(1, {conductor, right, left, bass, drums})));
+    ASSERT_TRUE(Engine::Files::WriteAtomic(music / "Serenade.midi", MidiFile(1, {conductor, right})));
+    std::filesystem::create_directories(music / "Christmas songs");
+
+    Ui::Accessibility::SetTextScale(1.5f);
+    OpenSongImport();
+    for (int i = 0; i < 3; ++i) world->Step();
+    SongImportController* screen =
+        world->SceneRoot(SongImportController::SCENE_NAME)->GetComponentInChildren<SongImportController>();
+    ASSERT_NE(screen, nullptr);
+    Engine::Node& root = *world->SceneRoot(SongImportController::SCENE_NAME);
+    for (const std::string language : {"English", "Arabic", "Japanese"}) {
+        SCOPED_TRACE(language);
+        Ui::Localization::Instance().SetLanguage(language);
+        GameManager::Instance().SetupGameFont(language);
+        screen->BrowseTo(music);
+        world->Step();
+        Testing::CaptureFrame(*platform, *world, ("import_browser_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
+        ExpectTextsFit(root, &platform->GetGraphics(), "browser");
+        ASSERT_TRUE(screen->ChooseEntry(2));  // the way up, the folder, then the band file
+        ASSERT_EQ(screen->CurrentState(), SongImportController::State::Reviewing);
+        world->Step();
+        const Sdl::Image review =
+            Testing::CaptureFrame(*platform, *world, ("import_review_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
+        ExpectTextsFit(root, &platform->GetGraphics(), "review");
+        // The first row's keyboard: white keys with the right hand's range marked in pink.
+        EXPECT_TRUE(Near(Testing::AtReference(review, 540.0f + 320.0f - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
+        screen->ChooseName();
+        world->Step();
+        Testing::CaptureFrame(*platform, *world, ("import_name_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
+        ExpectTextsFit(root, &platform->GetGraphics(), "name");
+        screen->ClosePopup();
+        for (int i = 0; i < 3; ++i) world->Step();
+        OpenSongImport();
+        for (int i = 0; i < 3; ++i) world->Step();
+        screen = world->SceneRoot(SongImportController::SCENE_NAME)->GetComponentInChildren<SongImportController>();
+        ASSERT_NE(screen, nullptr);
+    }
+    Ui::Accessibility::SetTextScale(1.0f);
 }
 
 } // namespace

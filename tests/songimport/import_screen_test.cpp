@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "audio/midi_player.h"
 #include "data/asset_downloader.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "platform/net/desktop_file_chooser.h"
 #include "songimport/import_screen.h"
 #include "songimport/own_songs.h"
@@ -19,6 +21,7 @@
 #include "tests/songimport/midi_writer.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -62,6 +65,12 @@ protected:
         world->Services().Register<Engine::IFileChooser>(&fileChooser);
         RegisterSongImportScenes(*world);
         world->Step();
+    }
+    // The game's texts in English, as the popup shows them.
+    void LoadTexts() {
+        const std::optional<std::string> table = world->GetResources().LoadText("Localization");
+        ASSERT_TRUE(table);
+        Ui::Localization::Instance().LoadCsv(*table);
     }
     SongImportController& Open() {
         OpenSongImport();
@@ -163,6 +172,107 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyTheDifficultyAndTheDrumsOfAFileW
         }
     EXPECT_EQ(sounded, 24u + 12u);  // the melody's notes too: every pitched note sounds
     EXPECT_EQ(drums, 24u);
+}
+
+std::string Caption(const Ui::Button* button) {
+    return button->GetNode().IsActiveSelf() ? button->GetNode().GetComponentInChildren<Ui::Label>()->Text() : std::string();
+}
+
+TEST_F(ImportScreenTest, TheReviewSpeaksInAPlayersWordsAndTheNameHasItsOwnStep) {
+    LoadTexts();
+    SongImportController& screen = Open();
+    screen.OpenSource(OnDisk("Blue_Rag.mid", BandSong()));
+    ASSERT_EQ(screen.CurrentState(), State::Reviewing);
+    const std::string melody = Caption(screen.partButtons[0]);
+    const std::string bass = Caption(screen.partButtons[1]);
+    const std::string drums = Caption(screen.partButtons[2]);
+    EXPECT_NE(melody.find("Melody - Acoustic Grand Piano - 24 notes"), std::string::npos) << melody;
+    EXPECT_NE(bass.find("Bass - Acoustic Bass"), std::string::npos) << bass;
+    EXPECT_EQ(drums, "Drums - 24 notes");
+    for (const std::string& row : {melody, bass, drums})
+        for (const char* word : {"Track", "ch", "ticks", "BPM"}) EXPECT_EQ(row.find(word), std::string::npos) << row;
+    EXPECT_EQ(screen.lbTickPerTile->Text(), "Normal: one tile per 1/4 note");
+    screen.SetDifficulty(ImportDifficulty::Hard);
+    EXPECT_EQ(screen.lbTickPerTile->Text(), "Hard: one tile per 1/8 note");
+    EXPECT_EQ(Caption(screen.btDrums), "Drums: on");
+
+    // The preview plays the melody's first two bars: the first note now, the other fifteen in time.
+    EXPECT_TRUE(screen.PreviewMelody());
+    EXPECT_EQ(Kesto::Utils::MidiPlayer::Instance().WaitingNotes(), 15u);
+
+    // The name step: the field holds the proposed name, not the path.
+    screen.ChooseName();
+    ASSERT_EQ(screen.CurrentState(), State::Naming);
+    EXPECT_EQ(screen.fieldText, "Blue Rag");
+    EXPECT_EQ(screen.lbHint->Key(), "import_name_prompt");
+    EXPECT_FALSE(screen.btOpen->GetNode().IsActiveSelf());
+    EXPECT_FALSE(screen.lbTickPerTile->GetNode().IsActiveSelf());
+    screen.fieldText = "Blue Rag (band)";
+    screen.ConfirmImport();
+    ASSERT_TRUE(Finish(screen));
+    ASSERT_EQ(screen.CurrentState(), State::Done);
+    EXPECT_EQ(screen.Imported()->name, "Blue Rag (band)");
+    EXPECT_EQ(screen.Imported()->tickPerTile, 240);
+}
+
+TEST_F(ImportScreenTest, ALongFilePlaysTheBarsThePlayerChooses) {
+    MidiTrack all;
+    all.Tempo(0, 500000).TimeSignature(0, 4, 2).Run(0, 1200, 480, 440, 72, 0);  // ten minutes of quarters
+    LoadTexts();
+    SongImportController& screen = Open();
+    screen.OpenSource(OnDisk("long.mid", MidiFile(0, {all})));
+    ASSERT_EQ(screen.CurrentState(), State::Reviewing);
+    EXPECT_EQ(screen.Choice().toBar, 90);  // three minutes of 2 s bars
+    EXPECT_TRUE(screen.lbStretch->GetNode().IsActiveSelf());
+    EXPECT_EQ(screen.lbStretch->Text(), "Bars 1 to 90 of 300 (3:00)");
+    EXPECT_TRUE(screen.SetStretch(100, 130));
+    EXPECT_EQ(screen.lbStretch->Text(), "Bars 101 to 130 of 300 (1:00)");
+    EXPECT_TRUE(screen.SetStretch(290, 400));  // past the end: to the last bar
+    EXPECT_EQ(screen.Choice().toBar, 0);
+    screen.ConfirmImport();
+    ASSERT_TRUE(Finish(screen));
+    ASSERT_EQ(screen.CurrentState(), State::Done);
+    const std::optional<SongTileData> tiles = OwnSongs::Instance().LoadTiles(screen.Imported()->storeID);
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->titledata->size(), 40u);  // ten bars of quarters
+}
+
+TEST_F(ImportScreenTest, TheFileBrowserStartsInTheMusicFolderAndOpensFoldersAndMidiFiles) {
+    const std::filesystem::path home = diskFolder / "home";
+    for (const char* sub : {"Music/Rags", "Downloads", ".config"}) std::filesystem::create_directories(home / sub);
+    OnDisk("home/Music/b.MIDI", GameLayoutSong());
+    OnDisk("home/Music/a.mid", BandSong());
+    OnDisk("home/Music/notes.txt", "not a song");
+    OnDisk("home/Music/.hidden.mid", BandSong());
+    for (int i = 0; i < 9; ++i) OnDisk("home/Music/Rags/rag" + std::to_string(i) + ".mid", BandSong());
+    const char* before = std::getenv("HOME");
+    const std::string saved = before ? before : "";
+    setenv("HOME", home.c_str(), 1);
+    SongImportController& screen = Open();
+    if (before) setenv("HOME", saved.c_str(), 1);
+    else unsetenv("HOME");
+
+    EXPECT_EQ(screen.Browser().Folder(), home / "Music");
+    std::vector<std::string> rows;
+    for (const Ui::Button* row : screen.partButtons) rows.push_back(Caption(row));
+    EXPECT_EQ(rows, (std::vector<std::string>{"import_folder_up", "Rags/", "a.mid", "b.MIDI", "", "", "", ""}))
+        << "the way up, folders, then MIDI files by name";
+    int places = 0;
+    for (const Ui::Button* place : screen.placeButtons) places += place->GetNode().IsActiveSelf() ? 1 : 0;
+    EXPECT_EQ(places, 3);  // Music, Downloads, home
+
+    ASSERT_TRUE(screen.ChooseEntry(1));
+    EXPECT_EQ(screen.Browser().Folder(), home / "Music" / "Rags");
+    EXPECT_EQ(Caption(screen.partButtons[7]), "rag6.mid");  // eight rows a page, the way up first
+    screen.TurnPage(1);
+    EXPECT_EQ(Caption(screen.partButtons[0]), "rag7.mid");
+    EXPECT_EQ(Caption(screen.partButtons[2]), "");
+    screen.TurnPage(-1);
+    ASSERT_TRUE(screen.ChooseEntry(0));  // up again
+    EXPECT_EQ(screen.Browser().Folder(), home / "Music");
+    ASSERT_TRUE(screen.ChooseEntry(2));
+    EXPECT_EQ(screen.CurrentState(), State::Reviewing);
+    EXPECT_EQ(screen.Analysis().parts.size(), 3u);
 }
 
 TEST_F(ImportScreenTest, AnOwnSongOpenedForEditingIsRenamedAndDeleted) {
