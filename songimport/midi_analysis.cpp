@@ -152,7 +152,8 @@ std::int32_t ProgramAt(const std::vector<ProgramChange>& changes, std::uint64_t 
 std::uint32_t SteadyTempo(std::vector<TempoChange> map, std::uint64_t lastTick) {
     if (map.empty()) return 500000;
     std::stable_sort(map.begin(), map.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    // The ticks before the first change play at that change's tempo, as the game's note extraction reads them.
+    // The ticks before the first change play at that change's tempo, as the game's note extraction reads
+    // them; tempo changes after the last note play nothing and count for nothing.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> covered;  // tempo, ticks; in order of appearance
     auto add = [&covered](std::uint32_t mpqn, std::uint64_t ticks) {
         for (auto& entry : covered)
@@ -162,11 +163,14 @@ std::uint32_t SteadyTempo(std::vector<TempoChange> map, std::uint64_t lastTick) 
             }
         covered.emplace_back(mpqn, ticks);
     };
-    const std::uint64_t end = std::max(lastTick, map.back().tick);
+    const std::uint64_t end = lastTick > 0 ? lastTick : map.back().tick + 1;
+    double microseconds = 0.0;
     for (std::size_t i = 0; i < map.size(); ++i) {
-        const std::uint64_t from = i == 0 ? 0 : map[i].tick;
-        const std::uint64_t to = i + 1 < map.size() ? map[i + 1].tick : end;
+        const std::uint64_t from = std::min(i == 0 ? 0 : map[i].tick, end);
+        const std::uint64_t to = std::min(i + 1 < map.size() ? map[i + 1].tick : end, end);
+        if (to <= from && i > 0) continue;
         add(map[i].mpqn, to - from);
+        microseconds += static_cast<double>(to - from) * map[i].mpqn;
     }
     std::uint32_t best = covered.front().first;
     std::uint64_t bestTicks = 0;
@@ -175,6 +179,10 @@ std::uint32_t SteadyTempo(std::vector<TempoChange> map, std::uint64_t lastTick) 
             best = mpqn;
             bestTicks = ticks;
         }
+    // A piece whose tempo keeps moving (a played performance, a rubato) has no tempo of its own: it plays
+    // at its mean tempo, so it lasts as long as it was written.
+    if (bestTicks * 2 < end && end > 0)
+        return static_cast<std::uint32_t>(std::clamp(std::round(microseconds / static_cast<double>(end)), 1.0, 16777215.0));
     return best;
 }
 
@@ -324,7 +332,7 @@ float DifficultyRate(ImportDifficulty difficulty) {
     switch (difficulty) {
     case ImportDifficulty::Easy: return 1.2f;
     case ImportDifficulty::Normal: return 2.0f;
-    case ImportDifficulty::Hard: return 3.5f;
+    case ImportDifficulty::Hard: return 3.0f;
     }
     return 2.0f;
 }
@@ -570,7 +578,7 @@ float TileRate(const MidiAnalysis& analysis, std::int32_t tickPerTile) {
 std::int32_t TickPerTileFor(const MidiAnalysis& analysis, ImportDifficulty difficulty) {
     const double ticksPerSecond = analysis.TicksPerSecond();
     const double target = DifficultyRate(difficulty);
-    const double most = difficulty == ImportDifficulty::Hard ? PLAYABLE_MAX_RATE : FIRST_PASS_MAX_RATE;
+    const double most = FIRST_PASS_MAX_RATE;
     // Plain note values from a whole note to a 32nd, then the dotted ones, which fit the bar less well.
     constexpr double DOTTED_PENALTY = 0.15;
     std::int32_t best = 0;
@@ -656,10 +664,13 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
     }
     while (m < melodyOnsets.size()) candidates.push_back(melodyOnsets[m++]);
 
+    // A tile is one row high whatever its length, so tiles closer than a tile length would stretch the
+    // song; a sixteenth of slack lets a played performance's slightly early notes still be tiles.
+    const std::int64_t spacing = std::max<std::int64_t>(window.minTickPerTile, T - T / 16);
     std::vector<std::int32_t> onsets;
     onsets.reserve(candidates.size());
     for (std::int32_t c : candidates)
-        if (onsets.empty() || static_cast<std::int64_t>(c) - onsets.back() >= window.minTickPerTile) onsets.push_back(c);
+        if (onsets.empty() || static_cast<std::int64_t>(c) - onsets.back() >= spacing) onsets.push_back(c);
 
     // The pitch a tile shows: the highest melody note at its onset, else the first playback note there.
     std::int64_t lastOnset = 0;

@@ -4,7 +4,8 @@
 // AnalyseMidi reads the file once: its parts (the notes of one channel of one track, so a single-track
 // file splits by channel), each part's track name, General MIDI instrument, note count and range, the
 // tempo map and the steady tempo the song plays at (the tempo that covers the most ticks of the piece:
-// games scroll at one speed, and this is the tempo most of the music was written in).
+// games scroll at one speed, and this is the tempo most of the music was written in; when no tempo
+// covers half the piece, its mean tempo, so that it lasts as long as written).
 //
 // A file laid out like the game's own songs (format 1, pitched notes in tracks 0 and 1) is preselected
 // with the game's rule: track 1 becomes the tiles, track 0 sounds. The player may pick any pitched part
@@ -21,7 +22,7 @@
 //
 // The tile length follows the difficulty: the note value whose tile rate at the song's tempo is nearest
 // the difficulty's rate (dotted values count a little further), within PLAYABLE_MIN_RATE and
-// FIRST_PASS_MAX_RATE tiles a second (PLAYABLE_MAX_RATE for hard).
+// FIRST_PASS_MAX_RATE tiles a second, so that a perfect first pass keeps the music's pace.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,11 +54,10 @@ inline constexpr std::int32_t DRUM_CHANNEL = 9;  // channel 10 as players count
 inline constexpr float IMPORT_TICK_TOLERANCE = 0.125f;
 // A part with fewer notes than this share of the busiest pitched part's is not preselected as the melody.
 inline constexpr float MELODY_SHARE = 0.2f;
-// Tile rates (rows a second at the start speed). Below the minimum a song drags, above the maximum no
-// one keeps up; above the first-pass maximum the run's first pass cannot keep the music's pace, since a
-// fresh run never starts faster, so only the hard difficulty goes past it.
+// Tile rates (rows a second at the start speed). Below the minimum a song drags; above the first-pass
+// maximum the run's first pass cannot keep the music's pace, since a fresh run never starts faster, so
+// the proposals stay below it.
 inline constexpr float PLAYABLE_MIN_RATE = 0.8f;
-inline constexpr float PLAYABLE_MAX_RATE = 8.0f;
 inline constexpr float FIRST_PASS_MAX_RATE = 3.0f;
 // The fastest rate an own song speeds up to, and the most it speeds up by.
 inline constexpr float MAX_OWN_SONG_RATE = 5.0f;

@@ -3,7 +3,8 @@
 // the draw and the present) on the desktop renderer offscreen at 540 x 960 (software, as on a machine
 // without a GPU). One pass each: the catalogue order, another order (by title), and a search that
 // keeps most songs, and the favourites tab holding half the catalogue. The budget is 1/60 s a frame:
-// max_ratio is the slowest frame's share of it, p99_ratio the 99th percentile's, mean_ratio the mean's.
+// max_ratio is the slowest frame's share of it, p99_ratio the 99th percentile's, mean_ratio the mean's,
+// frames_over the number of frames past it.
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +140,8 @@ void Report(benchmark::State& state, std::vector<double> frames, std::size_t row
     state.counters["mean_ratio"] = total / static_cast<double>(frames.size()) / STEP;
     state.counters["p99_ratio"] = frames[p99] / STEP;
     state.counters["max_ratio"] = frames.back() / STEP;
+    state.counters["frames_over"] =
+        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), STEP));
 }
 
 enum class Pass { CatalogueOrder, TitleOrder, Search, Favourites };

@@ -153,7 +153,7 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyTheDifficultyAndTheDrumsOfAFileW
     EXPECT_TRUE(screen.SelectMelody(1));
     EXPECT_FALSE(screen.SetTickPerTile(0));
     EXPECT_TRUE(screen.SetDifficulty(ImportDifficulty::Hard));
-    EXPECT_EQ(screen.Choice().tickPerTile, 240);
+    EXPECT_EQ(screen.Choice().tickPerTile, 360);
     EXPECT_TRUE(screen.SetDrums(false));
     EXPECT_TRUE(screen.SetDrums(true));
 
@@ -162,7 +162,7 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyTheDifficultyAndTheDrumsOfAFileW
     ASSERT_EQ(screen.CurrentState(), State::Done);
     const std::optional<SongTileData> tiles = OwnSongs::Instance().LoadTiles(screen.Imported()->storeID);
     ASSERT_TRUE(tiles);
-    EXPECT_EQ(tiles->titledata->size(), 12u);  // one per bass note, each held for its two eighths
+    EXPECT_EQ(tiles->titledata->size(), 12u);  // one per bass note
     std::size_t sounded = 0;
     std::size_t drums = 0;
     for (const TileData& tile : *tiles->titledata)
@@ -193,7 +193,7 @@ TEST_F(ImportScreenTest, TheReviewSpeaksInAPlayersWordsAndTheNameHasItsOwnStep) 
         for (const char* word : {"Track", "ch", "ticks", "BPM"}) EXPECT_EQ(row.find(word), std::string::npos) << row;
     EXPECT_EQ(screen.lbTickPerTile->Text(), "Normal: one tile per 1/4 note");
     screen.SetDifficulty(ImportDifficulty::Hard);
-    EXPECT_EQ(screen.lbTickPerTile->Text(), "Hard: one tile per 1/8 note");
+    EXPECT_EQ(screen.lbTickPerTile->Text(), "Hard: one tile per 3/16 note");
     EXPECT_EQ(Caption(screen.btDrums), "Drums: on");
 
     // The preview plays the melody's first two bars: the first note now, the other fifteen in time.
@@ -212,7 +212,7 @@ TEST_F(ImportScreenTest, TheReviewSpeaksInAPlayersWordsAndTheNameHasItsOwnStep) 
     ASSERT_TRUE(Finish(screen));
     ASSERT_EQ(screen.CurrentState(), State::Done);
     EXPECT_EQ(screen.Imported()->name, "Blue Rag (band)");
-    EXPECT_EQ(screen.Imported()->tickPerTile, 240);
+    EXPECT_EQ(screen.Imported()->tickPerTile, 360);
 }
 
 TEST_F(ImportScreenTest, ALongFilePlaysTheBarsThePlayerChooses) {

@@ -107,10 +107,11 @@ TEST(MidiAnalysisTest, ASingleTrackPianoFileSplitsByChannelAndEveryNoteSounds) {
     EXPECT_EQ(analysis.parts[0].role, PartRole::RightHand);  // two piano parts: the hands
     EXPECT_EQ(analysis.parts[1].role, PartRole::LeftHand);
 
-    // 100 quarters a minute: a quarter-note tile plays 1.67 tiles a second, an eighth 3.33.
+    // 100 quarters a minute: a quarter-note tile plays 1.67 tiles a second, a dotted eighth 2.22 and an
+    // eighth 3.33, faster than a first pass can scroll.
     const ImportChoice choice = DefaultChoice(analysis);
     EXPECT_EQ(choice.tickPerTile, 480);
-    EXPECT_EQ(DefaultChoice(analysis, ImportDifficulty::Hard).tickPerTile, 240);
+    EXPECT_EQ(DefaultChoice(analysis, ImportDifficulty::Hard).tickPerTile, 360);
     const ImportPlan plan = Plan(analysis, choice);
     EXPECT_EQ(plan.tileNotes.size(), 8u);  // every other eighth: each tile sounds two melody notes
     EXPECT_EQ(plan.playbackNotes.size(), 40u);
@@ -215,6 +216,15 @@ TEST(MidiAnalysisTest, ManyTempoChangesPlayAtTheTempoThatCoversMostOfThePiece) {
     late.Tempo(960, 750000);
     const MidiAnalysis single = Analyse(MidiFile(1, {late, melody}));
     EXPECT_EQ(single.steadyMpqn, 750000u);
+
+    // A played performance: the tempo moves every beat, no tempo covers half the piece, so the song
+    // plays at its mean tempo and lasts as long as written; a slow tempo after the last note counts for
+    // nothing.
+    MidiTrack rubato;
+    for (std::uint32_t beat = 0; beat < 40; ++beat) rubato.Tempo(beat * 480, 450000 + (beat % 4) * 50000);
+    rubato.Tempo(40 * 480, 2000000).Tempo(400 * 480, 900000);
+    const MidiAnalysis played = Analyse(MidiFile(1, {rubato, melody}));
+    EXPECT_EQ(played.steadyMpqn, 525000u);
 }
 
 TEST(MidiAnalysisTest, TheTileLengthIsTheMostCommonNoteLengthRoundedToA32ndNote) {

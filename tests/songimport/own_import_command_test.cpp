@@ -97,7 +97,7 @@ TEST_F(OwnImportCommandTest, TheReportIsOneJsonLineWithExactlyItsFieldsAndWrites
     std::optional<Engine::Json::Value> chosen = Engine::Json::Parse(out);
     ASSERT_TRUE(chosen);
     EXPECT_EQ((*chosen)["melody"]["program"], 33);
-    EXPECT_EQ((*chosen)["tickPerTile"], 240);
+    EXPECT_EQ((*chosen)["tickPerTile"], 360);  // a dotted eighth: an eighth would outrun a first pass
     EXPECT_EQ((*chosen)["drumNotes"], 0);
     ASSERT_EQ(Run({"--own", file, "--report", "--tile-length", "960", "--from-bar", "2", "--to-bar", "4"}), 0) << err;
     chosen = Engine::Json::Parse(out);

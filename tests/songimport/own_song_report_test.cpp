@@ -192,12 +192,15 @@ TEST(OwnSongReportTest, TheDifficultiesOrderTheirTileRatesAndStayPlayable) {
         const Imported easy = Import(file, ImportDifficulty::Easy);
         const Imported normal = Import(file, ImportDifficulty::Normal);
         const Imported hard = Import(file, ImportDifficulty::Hard);
+        // A fast piece has no note value between a quarter and the first pass's limit: hard stays normal.
         EXPECT_GE(easy.choice.tickPerTile, normal.choice.tickPerTile);
-        EXPECT_GT(normal.choice.tickPerTile, hard.choice.tickPerTile);
+        EXPECT_GE(normal.choice.tickPerTile, hard.choice.tickPerTile);
+        EXPECT_GT(easy.choice.tickPerTile, hard.choice.tickPerTile);
         EXPECT_LE(easy.figures.tiles, hard.figures.tiles);
         for (const Imported* song : {&easy, &normal, &hard}) {
             EXPECT_GE(song->figures.tilesPerSecond, PLAYABLE_MIN_RATE);
-            EXPECT_LE(song->figures.tilesPerSecond, PLAYABLE_MAX_RATE);
+            EXPECT_LE(song->figures.tilesPerSecond, FIRST_PASS_MAX_RATE);
+            EXPECT_LE(song->figures.firstPassSeconds, 1.1 * song->figures.songSeconds);
             EXPECT_EQ(song->figures.soundingNotes, song->figures.pitchedNotes);
         }
     }
