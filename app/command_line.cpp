@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/number_text.h"
+
 namespace Orvane {
 namespace {
 
@@ -19,7 +21,7 @@ bool ParseInt(std::string_view text, int& out) {
 
 bool ParseSeconds(std::string_view text, double& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = Engine::NumberText::FromChars(text.data(), end, out);
     return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(out) && out >= 0.0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "achievements/achievement_helper.h"
 #include "achievements/achievement_list.h"
+#include "audio/audio_manager.h"
 #include "audio/capturing_audio_plugin.h"
 #include "comfort/menu_focus.h"
 #include "comfort/play_options.h"
@@ -118,6 +119,7 @@ Game::Game(GameOptions options)
         analytics.LogGameOpened(numStart);
     };
     hooks.initializeLives = [] { Kesto::Utils::LivesManager::Instance().Initialize(); };
+    if (options.pianoSamples) Kesto::Utils::AudioManager::Instance().mode = Kesto::Utils::AudioMode::SOUND_POOL;
     // The achievement module must exist before start-up reads the achievement tables.
     Kesto::Orvane::AchievementHelper::Instance();
     Kesto::Orvane::GameInitializer& initializer = Kesto::Orvane::InstallGameServices(w, std::move(hooks));
@@ -160,7 +162,7 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
         ThemeManager::Instance();  // the field wears the applied theme
         Kesto::Orvane::PlayScreen& screen = Kesto::Orvane::BuildPlayScreen(root, play);
         if (!screen.gameplay) return;
-        screen.gameplay->frameTimes = frameTimes.get();
+        timedRun = screen.gameplay;
         // The end of a run leads back to the start-up screen.
         runEnded = screen.gameplay->OnGameOver.Subscribe([this] {
             lastRunSummary = RunSummary();
@@ -168,6 +170,12 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
         });
     });
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
+}
+
+void Game::Step(float realDelta) {
+    world->Step(realDelta);
+    const Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+    if (run && run == timedRun) frameTimes->Record(world->LastLogicSeconds() * 1e6);
 }
 
 Engine::Json::Value Game::RunSummary() const {

@@ -30,6 +30,10 @@ public:
         synth_noteOn(channel, key, velocity);
     }
     virtual void synth_noteOff(std::int32_t channel, std::int32_t key) = 0;
+    // Drops the notes of `key` (a synthesizer key or a sample id) asked for with a moment still to come
+    // (synth_noteOnAt, pool_playAt) that have not sounded yet; sounding notes and releases are left
+    // alone. The default has none waiting.
+    virtual void withdrawPending(std::int32_t /*key*/) {}
     virtual void synth_setGain(float gain) = 0;
 
     // Pool of pre-rendered piano key samples.

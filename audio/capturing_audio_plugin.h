@@ -64,6 +64,14 @@ public:
         Add({"synth_noteOn", channel, key, velocity}, secondsFromNow);
     }
     void synth_noteOff(std::int32_t channel, std::int32_t key) override { Add({"synth_noteOff", channel, key}); }
+    void withdrawPending(std::int32_t key) override { Add({"withdrawPending", -1, key}); }
+    // Whether the note of `call` sounds: not when a later withdrawal of its key came before its moment.
+    bool Sounds(const PluginCall& call) const {
+        for (const PluginCall& other : calls)
+            if (other.name == "withdrawPending" && other.key == call.key && other.at >= call.at && other.at < call.due)
+                return false;
+        return true;
+    }
     void synth_setGain(float gain) override { Add({"synth_setGain", -1, -1, -1, gain}); }
     void pool_loadMp3s(const std::uint8_t* bytes, std::int32_t size, bool) override {
         loadedBytes.assign(bytes, bytes + size);

@@ -10,6 +10,7 @@ namespace Kesto::Utils {
 MidiPlayer::MidiPlayer() {
     schedule.reserve(16);
     waiting.reserve(WAITING_ROOM);
+    handed.reserve(WAITING_ROOM);
 }
 
 void MidiPlayer::PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent,
@@ -28,6 +29,8 @@ void MidiPlayer::PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool
 }
 
 void MidiPlayer::Update(float) {
+    const double realNow = GetWorld().GetTime().RealtimeSinceStartup();
+    if (!handed.empty()) std::erase_if(handed, [realNow](const WaitingNote& note) { return note.realDue <= realNow; });
     if (waiting.empty()) return;
     const double gameNow = GetWorld().GetTime().GameTime();
     AudioManager* audio = nullptr;
@@ -35,12 +38,24 @@ void MidiPlayer::Update(float) {
         if (note.gameDue > gameNow + 1e-9) return false;
         if (!audio) audio = &AudioManager::Instance();
         audio->PlaySoundAt(note.id, note.volume, note.realDue);
+        if (note.realDue > realNow && note.tile.IsValid() && handed.size() < WAITING_ROOM) handed.push_back(note);
         return true;
     });
 }
 
 void MidiPlayer::CancelNotes(Engine::NodeId tile) {
     std::erase_if(waiting, [tile](const WaitingNote& note) { return note.tile == tile; });
+    if (handed.empty()) return;
+    const double realNow = GetWorld().GetTime().RealtimeSinceStartup();
+    AudioManager* audio = nullptr;
+    std::erase_if(handed, [&](const WaitingNote& note) {
+        if (note.tile != tile) return false;
+        if (note.realDue > realNow) {
+            if (!audio) audio = &AudioManager::Instance();
+            audio->Withdraw(note.id);
+        }
+        return true;
+    });
 }
 
 void MidiPlayer::PlayPianoNote(std::int32_t noteID, float volume, std::optional<double> touchTime) {

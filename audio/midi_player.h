@@ -37,7 +37,8 @@ public:
                         std::optional<double> touchTime = std::nullopt, Engine::NodeId tile = {}) {
         PlayPianoNotes(&listNotes, timeRatio, respectTimeStampDifferent, delay, touchTime, tile);
     }
-    // Withdraws the notes of `tile` that are still waiting (a long tile let go before its end).
+    // Withdraws the notes of `tile` that are still waiting (a long tile let go before its end), and
+    // those already handed to the plug-in for a moment still to come.
     void CancelNotes(Engine::NodeId tile);
     // One note at once, as AudioManager::PlaySound (the game-over note).
     void PlayPianoNote(std::int32_t noteID, float volume, std::optional<double> touchTime = std::nullopt);
@@ -68,6 +69,7 @@ private:
     };
     std::vector<ScheduledNote> schedule;  // reused for every tile
     std::vector<WaitingNote> waiting;
+    std::vector<WaitingNote> handed;  // handed over ahead of their moment, until it has passed
 };
 
 } // namespace Kesto::Utils

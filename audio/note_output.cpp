@@ -39,6 +39,11 @@ void NoteOutput::Sound(std::int32_t id, float volume, double realtimeNow, double
     if (!drum) channel = static_cast<std::int16_t>(channel + 1 >= CHANNEL_COUNT ? 0 : channel + 1);
 }
 
+void NoteOutput::Withdraw(std::int32_t id) {
+    const bool drum = id >= DRUM_NOTE_BASE;
+    activePlugin->withdrawPending(drum ? id - DRUM_NOTE_BASE : id);
+}
+
 void NoteOutput::ReleaseDueNotes(double realtimeNow) {
     if (mode != AudioMode::SOUND_FONT || notes.empty()) return;
     const auto now = static_cast<float>(realtimeNow);

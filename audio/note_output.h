@@ -35,6 +35,9 @@ public:
     // As PlaySound, the note placed at real time `due` of the output (a past touch, or ahead of now);
     // it is released NOTE_LENGTH after `due`.
     void PlaySoundAt(std::int32_t id, float volume, double realtimeNow, double due);
+    // Withdraws note `id` from the plug-in where it was handed over for a moment still to come and has
+    // not sounded yet (PlaySoundAt ahead of now).
+    void Withdraw(std::int32_t id);
     // Releases the synthesizer notes whose time is not later than `realtimeNow` (once per frame).
     void ReleaseDueNotes(double realtimeNow);
 

@@ -1,4 +1,9 @@
-# Every outside library comes from the system's packages (scripts/setup.sh installs them).
+# Every outside library comes from the system's packages (scripts/setup.sh installs them); the browser
+# build has its own (cmake/web_dependencies.cmake).
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/web_dependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)

@@ -50,9 +50,11 @@ function(orvane_library name)
   target_link_libraries(orvane_${name} PUBLIC orvane_options ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+if(NOT EMSCRIPTEN)
 add_library(orvane_test_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
 target_link_libraries(orvane_test_main PRIVATE orvane_options orvane_tree GTest::gtest)
 target_compile_definitions(orvane_test_main PRIVATE ORVANE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
 
 function(orvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

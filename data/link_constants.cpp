@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include <pugixml.hpp>
 
 #include "engine/log.h"
+#include "engine/number_text.h"
 
 namespace Kesto::Orvane {
 
@@ -27,7 +29,12 @@ std::optional<T> ParseNumber(std::string_view text)
     text = Trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = [&] {
+        if constexpr (std::is_floating_point_v<T>)
+            return Engine::NumberText::FromChars(text.data(), text.data() + text.size(), value);
+        else
+            return std::from_chars(text.data(), text.data() + text.size(), value);
+    }();
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     if constexpr (std::is_floating_point_v<T>) {
         if (!std::isfinite(value)) return std::nullopt;
@@ -99,6 +106,9 @@ bool UpdateLinks(std::string_view xml, Constants& constants)
             if (!text) return false;
             *flag.target = std::move(*text);
         }
+        // Optional: a file without them keeps the deployment's links.
+        if (const pugi::xml_node app = links.child("SOCIAL_APP")) constants.FacebookApp = app.child_value();
+        if (const pugi::xml_node page = links.child("SOCIAL_PAGE")) constants.FacebookNormal = page.child_value();
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "data/csv_reader.h"
 #include "engine/json.h"
 #include "engine/log.h"
+#include "engine/number_text.h"
 
 namespace Kesto::Orvane {
 
@@ -48,7 +49,7 @@ std::optional<float> ParseFloat(std::string_view text)
 {
     text = Trimmed(text);
     float value = 0.0f;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, error] = Engine::NumberText::FromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
     return value;
 }

@@ -34,7 +34,7 @@ public:
 
     void Advance(double seconds) { realtime += seconds; }
     // Moves the wall clock (e.g. "the player comes back 1,000 s later") without moving real time.
-    void SetUnixSeconds(std::int64_t unix) { unixBase = unix - static_cast<std::int64_t>(realtime); }
+    void SetUnixSeconds(std::int64_t unixSeconds) { unixBase = unixSeconds - static_cast<std::int64_t>(realtime); }
 
 private:
     double realtime = 0.0;

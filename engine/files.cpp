@@ -80,12 +80,21 @@ fs::path FolderOf(const fs::path& path) {
 
 // Renames without ever replacing an existing file.
 int RenameNoReplace(const fs::path& from, const fs::path& to) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's file system has neither the flag nor hard links, and every call on it runs on the
+    // page's one thread: a name found free here is still free for the rename.
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) return EEXIST;
+    if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+    return 0;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system without the flag: link fails when the name exists, so nothing is overwritten.
     if (::link(from.c_str(), to.c_str()) != 0) return errno;
     if (::unlink(from.c_str()) != 0) return errno;
     return 0;
+#endif
 }
 
 // SetAside with the save lock held.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/number_text.h"
+
 namespace Engine::Json {
 namespace {
 
@@ -100,9 +102,9 @@ void AppendFloat(std::string& out, double d) {
     char buffer[64];
     std::to_chars_result result;
     if (std::fabs(d) <= static_cast<double>(FLT_MAX) && static_cast<double>(static_cast<float>(d)) == d)
-        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(d));
+        result = NumberText::ToChars(buffer, buffer + sizeof buffer, static_cast<float>(d));
     else
-        result = std::to_chars(buffer, buffer + sizeof buffer, d);
+        result = NumberText::ToChars(buffer, buffer + sizeof buffer, d);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     out += text;
     if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";

@@ -22,7 +22,7 @@
 // coroutines, and build awaitables in a named local rather than inside a co_await expression that also
 // creates a capturing lambda.
 
-#include <coroutine>
+#include "engine/coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <utility>

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/json.h"
+#include "engine/number_text.h"
 
 namespace Kesto::Orvane {
 namespace {
@@ -239,7 +240,7 @@ private:
             }
         }
         number.kind = Number::Kind::Float;
-        auto [next, problem] = std::from_chars(start, p, number.d);
+        auto [next, problem] = Engine::NumberText::FromChars(start, p, number.d);
         if (problem != std::errc{}) {
             const std::string token(start, p);
             number.d = std::strtod(token.c_str(), nullptr);

@@ -89,6 +89,8 @@ void NativeAudioPlugin::Apply(const NoteEvent& event, int frame, SynthEngine* s,
     case NoteEvent::Sample:
         if (m) m->Play(event.key, event.volume, frame);
         break;
+    case NoteEvent::Withdraw:
+        break;
     }
 }
 
@@ -260,6 +262,14 @@ void NativeAudioPlugin::LoadPool(std::vector<std::uint8_t> bytes) {
 
 bool NativeAudioPlugin::pool_isLoaded() { return mixer.load(std::memory_order_acquire) != nullptr; }
 bool NativeAudioPlugin::pool_hasFailed() { return poolFailed.load(); }
+
+void NativeAudioPlugin::withdrawPending(std::int32_t key) {
+    if (device == 0 || key < 0 || key > 32767) return;  // without a device every note sounds at once
+    NoteEvent event;
+    event.kind = NoteEvent::Withdraw;
+    event.key = static_cast<std::int16_t>(key);
+    Enqueue(event, 0.0);
+}
 
 bool NativeAudioPlugin::pool_play(std::int32_t id, float volume) { return pool_playAt(id, volume, 0.0); }
 

@@ -51,6 +51,7 @@ public:
     void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override;
     void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) override;
     void synth_noteOff(std::int32_t channel, std::int32_t key) override;
+    void withdrawPending(std::int32_t key) override;
     void synth_setGain(float gain) override;
 
     void pool_loadMp3s(const std::uint8_t* bytes, std::int32_t size, bool parallel) override;

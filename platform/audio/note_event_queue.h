@@ -9,7 +9,8 @@
 namespace Orvane::Audio {
 
 struct NoteEvent {
-    enum Kind : std::uint8_t { NoteOn, NoteOff, Sample };
+    // Withdraw: the notes of its key asked for before it and due after its queuedNs are dropped unsounded.
+    enum Kind : std::uint8_t { NoteOn, NoteOff, Sample, Withdraw };
     std::int64_t dueNs = 0;     // when it is to sound (steady clock)
     std::int64_t queuedNs = 0;  // when it was asked for
     std::uint32_t sequence = 0; // order of the calls, for events due at the same frame

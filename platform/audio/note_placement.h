@@ -28,7 +28,19 @@ public:
     void Run(Ring& ring, std::int64_t bufferStartNs, int frames, double rate, std::int64_t latencyNs, Render&& render,
              Apply&& apply) {
         NoteEvent incoming;
-        while (count < ROOM && ring.Pop(incoming)) waiting[count++] = incoming;
+        while (count < ROOM && ring.Pop(incoming)) {
+            if (incoming.kind != NoteEvent::Withdraw) {
+                waiting[count++] = incoming;
+                continue;
+            }
+            // Everything waiting was asked for before the withdrawal: what of its key is still to sound goes.
+            std::size_t left = 0;
+            for (std::size_t i = 0; i < count; ++i)
+                if (waiting[i].kind == NoteEvent::NoteOff || waiting[i].key != incoming.key ||
+                    waiting[i].dueNs <= incoming.queuedNs)
+                    waiting[left++] = waiting[i];
+            count = left;
+        }
 
         dueCount = 0;
         std::size_t kept = 0;

@@ -43,6 +43,25 @@ Log Place(NotePlacement& placement, NoteEventRing<64>& ring, std::int64_t buffer
     return log;
 }
 
+TEST(NotePlacement, AWithdrawalDropsTheNotesStillToSoundButNoRelease) {
+    NotePlacement placement;
+    NoteEventRing<64> ring;
+    const std::int64_t start = 1000 * MS;
+    ring.Push(On(60, start + 20 * MS, start - 10 * MS, 1));                  // handed early: withdrawn
+    ring.Push(On(61, start - 30 * MS, start - 10 * MS, 2));                  // its moment has passed: kept
+    ring.Push(On(62, start + 20 * MS, start - 10 * MS, 3, NoteEvent::NoteOff));  // a release: kept
+    ring.Push(On(64, start + 20 * MS, start - 10 * MS, 4));                  // another key: kept
+    ring.Push(On(60, start - 5 * MS, start - 5 * MS, 5, NoteEvent::Withdraw));
+    ring.Push(On(61, start - 5 * MS, start - 5 * MS, 6, NoteEvent::Withdraw));
+    ring.Push(On(62, start - 5 * MS, start - 5 * MS, 7, NoteEvent::Withdraw));
+    ring.Push(On(60, start + 20 * MS, start - 4 * MS, 8));                   // asked for after it: kept
+    std::vector<int> keys;
+    for (int buffer = 0; buffer < 20; ++buffer)
+        for (const auto& [key, frame] : Place(placement, ring, start + buffer * LATENCY).applied) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<int>{61, 62, 64, 60}));
+    EXPECT_EQ(placement.Waiting(), 0u);
+}
+
 TEST(NotePlacement, EventsLandAtTheirOwnFrameAndTheBufferIsRenderedAroundThem) {
     NotePlacement placement;
     NoteEventRing<64> ring;

@@ -1,0 +1,15 @@
+# Puts the page around the built game in SITE: index.html, the manifest, the icon and the service
+# worker named after the build (cmake -DSITE=... -DWEB=... -DICON=... -P make_site.cmake).
+set(version "")
+foreach(built orvane.js orvane.wasm orvane.data orvane.worker.js)
+  if(EXISTS ${SITE}/${built})
+    file(SHA256 ${SITE}/${built} hash)
+    string(APPEND version ${hash})
+  endif()
+endforeach()
+string(SHA256 version "${version}")
+string(SUBSTRING ${version} 0 16 VERSION)
+configure_file(${WEB}/site/index.html ${SITE}/index.html COPYONLY)
+configure_file(${WEB}/site/manifest.webmanifest ${SITE}/manifest.webmanifest COPYONLY)
+configure_file(${WEB}/site/sw.js.in ${SITE}/sw.js @ONLY)
+configure_file(${ICON} ${SITE}/icon-192.png COPYONLY)
