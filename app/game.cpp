@@ -162,7 +162,7 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
         ThemeManager::Instance();  // the field wears the applied theme
         Kesto::Orvane::PlayScreen& screen = Kesto::Orvane::BuildPlayScreen(root, play);
         if (!screen.gameplay) return;
-        screen.gameplay->frameTimes = frameTimes.get();
+        timedRun = screen.gameplay;
         // The end of a run leads back to the start-up screen.
         runEnded = screen.gameplay->OnGameOver.Subscribe([this] {
             lastRunSummary = RunSummary();
@@ -170,6 +170,12 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
         });
     });
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
+}
+
+void Game::Step(float realDelta) {
+    world->Step(realDelta);
+    const Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+    if (run && run == timedRun) frameTimes->Record(world->LastLogicSeconds() * 1e6);
 }
 
 Engine::Json::Value Game::RunSummary() const {

@@ -25,6 +25,7 @@
 
 namespace Kesto::Orvane {
 class FrameTimes;
+class OrvaneGamePlay;
 }
 
 namespace Orvane {
@@ -58,8 +59,9 @@ public:
     Game& operator=(const Game&) = delete;
 
     Engine::World& GetWorld() { return *world; }
-    // One frame of `realDelta` seconds; the world renders it at its end.
-    void Step(float realDelta) { world->Step(realDelta); }
+    // One frame of `realDelta` seconds; the world renders it at its end. While a play screen's run is
+    // open, the frame's logic time (everything before drawing) counts in its figures.
+    void Step(float realDelta);
     // Ends the game the way closing the window does: the world announces `quitting` (saves happen
     // there) and the frame loop stops.
     void RequestQuit() { world->RequestQuit(); }
@@ -86,7 +88,8 @@ private:
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
     std::unique_ptr<Engine::World> world;
     StartupArt startupArt;
-    std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;  // of the play screen's run controller
+    std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;  // of the frames of the play screen's run
+    const Kesto::Orvane::OrvaneGamePlay* timedRun = nullptr;  // the run they are of
     Engine::Subscription runEnded;
     bool startupDone = false;
     std::string playStoreID;

@@ -30,12 +30,12 @@
 #include "platform/net/curl_web_client.h"
 #include "platform/net/desktop_file_chooser.h"
 #include "platform/net/tcp_reachability.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
 
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
-constexpr double LONGEST_FRAME_SECONDS = 0.25;  // a longer stall (window dragged, debugger) counts as this
 
 std::atomic<bool> stopRequested{false};
 
@@ -91,6 +91,13 @@ void PrintRunSummary(const Orvane::Game& game, std::uint64_t frames, std::vector
     std::cout << Engine::Json::Dump(summary, true) << '\n';
 }
 
+// Nobody reads the notes a headless run records: drop them now and then, so a long run's memory stays
+// flat (and its frame times are not those of a growing list).
+void ForgetRecordedNotes(Orvane::Game& game, std::uint64_t frame) {
+    if (frame % 600 != 0) return;
+    if (auto* recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin*>(&game.Audio())) recorder->calls.clear();
+}
+
 struct Paths {
     std::filesystem::path dataFolder;
     std::filesystem::path assetsRoot;
@@ -117,19 +124,10 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
                        .bot = options.bot, .botMissAfter = options.botMissAfter,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
-    double last = started;
-    std::uint64_t frames = 0;
-    while (!game.QuitRequested()) {
-        platform->PumpEvents(game.GetWorld());
-        if (stopRequested.load()) game.RequestQuit();
-        if (game.QuitRequested()) break;
-        const double now = clock.Realtime();
-        const double delta = std::clamp(now - last, 0.0, LONGEST_FRAME_SECONDS);
-        last = now;
-        game.Step(static_cast<float>(delta));
-        platform->PaceFrame();
-        ++frames;
+    Sdl::FrameLoop loop(*platform, game.GetWorld());
+    while (loop.RunFrame(&stopRequested)) {
     }
+    const std::uint64_t frames = loop.Frames();
     const double seconds = clock.Realtime() - started;
     char summary[120];
     std::snprintf(summary, sizeof summary, "Played %llu frames in %.1f s (%.1f frames a second)",
@@ -196,17 +194,16 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
             const auto before = std::chrono::steady_clock::now();
             game.Step(static_cast<float>(FRAME_SECONDS));
             stepMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+            ForgetRecordedNotes(game, frames);
         }
     } else {
         // No end given: keep the real-time pace until the game or a signal stops it.
         auto next = std::chrono::steady_clock::now();
-        auto* recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin*>(&game.Audio());
         while (!game.QuitRequested() && !stopRequested.load()) {
             clock.Advance(FRAME_SECONDS);
             game.Step(static_cast<float>(FRAME_SECONDS));
             ++frames;
-            // Nobody reads the recorded notes of an endless run: keep its memory flat.
-            if (recorder && frames % 600 == 0) recorder->calls.clear();
+            ForgetRecordedNotes(game, frames);
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }

@@ -1,15 +1,23 @@
 #!/bin/sh
-# Runs every benchmark of a build pinned to two cores and keeps each one's output in OUT:
-#   bench/run.sh <build dir> <out dir> [cpus=0,1]
+# Runs every benchmark of a build pinned to two cores, keeps each one's output in OUT and writes the
+# performance page from them (every figure as a ratio against its budget):
+#   bench/run.sh <build dir> <out dir> [cpus=0,1] [page=docs/performance.md]
 # Google Benchmark programs write JSON (<name>.json); the measuring programs write text (<name>.txt).
-# docs/performance.md turns these into ratios against each budget.
 set -eu
 build=$1; out=$2; cpus=${3:-0,1}
 repo=$(cd "$(dirname "$0")/.." && pwd)
+page=${4:-$repo/docs/performance.md}
 mkdir -p "$out"
 pin() { taskset -c "$cpus" "$@"; }
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ORVANE_SOURCE_DIR="$repo"
 uptime > "$out/load.txt"
+{
+    echo "bench/run.sh $build $out $cpus, started $(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+    echo "build type $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null), $(c++ --version | head -n 1)"
+    echo "$(nproc) cores ($(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)); benchmarks pinned to cores $cpus"
+    echo "Google Benchmark programs: 3 repetitions each, the median shown"
+} > "$out/run.txt"
 
 for program in engine/engine_bench data/message_bus_bench gameplay/gameplay_bench song/orvane_song_bench songimport/orvane_songimport_bench \
                platform/platform_startup_frame_bench stage/stage_play_frame_bench menus/menus_song_list_scroll_bench \
@@ -29,4 +37,12 @@ pin "$build/bench/audio/audio_measure" latency --buffer 256 --trials 2000 > "$ou
 pin "$build/bench/audio/audio_measure" render --notes 32 --buffer 256 > "$out/audio_render.txt"
 pin "$build/bench/audio/audio_measure" load --dynamic on > "$out/audio_load.txt"
 pin "$build/bench/audio/audio_measure" startup > "$out/audio_startup.txt"
+# From the key press to its sound through the whole game (the "game:" line), 128-frame buffers.
+pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 > "$out/audio_tap.txt"
+
+# The game in a real window (Xvfb when no display is set): CPU and memory sitting still.
+SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 > "$out/window.txt"
 uptime >> "$out/load.txt"
+
+"$build/bench/report/bench_report" "$out" "$page"
+echo "Wrote $page"

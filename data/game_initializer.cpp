@@ -1,6 +1,7 @@
 #include "data/game_initializer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -104,41 +105,78 @@ void GameInitializer::InitializeGame()
 {
     gamestepInitialized.fill(false);
     SetStep(InitializeState::GameStarted);
-    StartRoutine(C_InitializeGameSteps());
-    StartRoutine(C_EnterGameWhenReady());
+    const double from = GameNow() - startedAt;
+    StartRoutine(C_InitializeGameSteps(from));
+    StartRoutine(C_EnterGameWhenReady(from));
     GameManager::Instance().DeviceID();
 }
 
 void GameInitializer::RetryLastInitialization()
 {
-    StartRoutine(C_InitializeGameSteps());
+    StartRoutine(C_InitializeGameSteps(GameNow() - startedAt));
 }
 
-Engine::Routine GameInitializer::C_InitializeGameSteps()
+Engine::WaitUntil GameInitializer::Until(double seconds) const
 {
-    if (!IsStepDone(InitializeState::GameVersions)) StartRoutine(C_LoadVersions());
-    while (!IsStepDone(InitializeState::GameVersions)) co_await Engine::Wait{0.3f};
-    if (!IsStepDone(InitializeState::GameConfigs)) StartRoutine(C_LoadConfigs());
-    while (!IsStepDone(InitializeState::GameConfigs)) co_await Engine::Wait{0.3f};
-    if (!IsStepDone(InitializeState::GameStoreData)) StartRoutine(C_LoadStoreData());
-    if (!IsStepDone(InitializeState::AchievementData)) StartRoutine(C_LoadAchievements());
-    if (!IsStepDone(InitializeState::UserData)) StartRoutine(C_LoadUserData());
-    if (!IsStepDone(InitializeState::GameLocalization)) StartRoutine(C_LoadLocalization());
+    // A hair early, so that a frame landing on the moment itself counts despite rounding.
+    const double due = startedAt + seconds - 1e-6;
+    return Engine::WaitUntil{[this, due] { return GameNow() >= due; }};
+}
+
+void GameInitializer::SetStep(InitializeState step)
+{
+    gamestepInitialized[static_cast<int>(step)] = true;
+    stepDoneAt[static_cast<int>(step)] = onSchedule.value_or(GameNow() - startedAt);
+}
+
+double GameInitializer::SeenAt(double from, double doneAt)
+{
+    // Polls come at from + k x STEP_POLL_SECONDS; the one that sees the step is the first at or after
+    // it was done, however late the frame that ran it.
+    const double polls = std::ceil((doneAt - from) / STEP_POLL_SECONDS - 1e-6);
+    return from + std::max(polls, 0.0) * STEP_POLL_SECONDS;
+}
+
+Engine::WaitUntil GameInitializer::UntilDone(InitializeState step) const
+{
+    return Engine::WaitUntil{[this, step] { return IsStepDone(step); }};
+}
+
+Engine::Routine GameInitializer::C_InitializeGameSteps(double from)
+{
+    double poll = from;
+    if (!IsStepDone(InitializeState::GameVersions)) StartRoutine(C_LoadVersions(poll));
+    co_await UntilDone(InitializeState::GameVersions);
+    poll = SeenAt(from, DoneAt(InitializeState::GameVersions));
+    co_await Until(poll);
+    if (!IsStepDone(InitializeState::GameConfigs)) StartRoutine(C_LoadConfigs(poll));
+    co_await UntilDone(InitializeState::GameConfigs);
+    poll = SeenAt(from, DoneAt(InitializeState::GameConfigs));
+    co_await Until(poll);
+    if (!IsStepDone(InitializeState::GameStoreData)) StartRoutine(C_LoadStoreData(poll));
+    if (!IsStepDone(InitializeState::AchievementData)) StartRoutine(C_LoadAchievements(poll));
+    if (!IsStepDone(InitializeState::UserData)) StartRoutine(C_LoadUserData(poll));
+    if (!IsStepDone(InitializeState::GameLocalization)) StartRoutine(C_LoadLocalization(poll));
+    onSchedule = poll;
     if (!IsStepDone(InitializeState::GameStates)) PrepareGameState();
+    onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadVersions()
+Engine::Routine GameInitializer::C_LoadVersions(double from)
 {
-    co_await Engine::Wait{0.5f};
+    co_await Until(from + VERSIONS_WAIT_SECONDS);
+    onSchedule = from + VERSIONS_WAIT_SECONDS;
     GameManager::Instance().LoadLocalGameVersions();
     SetStep(InitializeState::GameVersions);
+    onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadConfigs()
+Engine::Routine GameInitializer::C_LoadConfigs(double from)
 {
     GameManager& manager = GameManager::Instance();
     manager.LoadGameConfigDataFromLocal();
-    co_await Engine::Wait{0.25f};
+    co_await Until(from + STEP_WAIT_SECONDS);
+    onSchedule = from + STEP_WAIT_SECONDS;
     if (GetWorld().Settings().HasKey(USER_CONSENT_SETTING)) {
         if (hooks.initializeAdvertising) hooks.initializeAdvertising();
     } else {
@@ -146,13 +184,15 @@ Engine::Routine GameInitializer::C_LoadConfigs()
     }
     if (hooks.initializeAnalytics) hooks.initializeAnalytics(manager.GameData().numStart);
     SetStep(InitializeState::GameConfigs);
+    onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadStoreData()
+Engine::Routine GameInitializer::C_LoadStoreData(double from)
 {
     GameManager& manager = GameManager::Instance();
     manager.LoadStoreDataFromLocal();
-    co_await Engine::Wait{0.25f};
+    co_await Until(from + STEP_WAIT_SECONDS);
+    if (ContentServer::Base().empty()) onSchedule = from + STEP_WAIT_SECONDS;
     if (!ContentServer::Base().empty()) {
         // With a content server the catalogue lists its songs too: those of the last refresh at once, then
         // whatever the server has newer. A slow server does not hold the menus back for long: past the
@@ -165,22 +205,26 @@ Engine::Routine GameInitializer::C_LoadStoreData()
         if (!*refreshed) Engine::Log::Warning("The content server is slow to answer; starting with the catalogue at hand");
     }
     SetStep(InitializeState::GameStoreData);
+    onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadAchievements()
+Engine::Routine GameInitializer::C_LoadAchievements(double from)
 {
     GameManager::Instance().LoadLocalAchievementData();
-    co_await Engine::Wait{0.25f};
+    co_await Until(from + STEP_WAIT_SECONDS);
+    onSchedule = from + STEP_WAIT_SECONDS;
     GameManager::Instance().RefreshAchievementData([this] { SetStep(InitializeState::AchievementData); },
                                                    [](const std::string& error) {
                                                        Engine::Log::Error("Refresh Achievements Failed " + error);
                                                    });
+    onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadUserData()
+Engine::Routine GameInitializer::C_LoadUserData(double from)
 {
     ProfileHelper::Instance().Initialize();
-    co_await Engine::Wait{0.25f};
+    co_await Until(from + STEP_WAIT_SECONDS);
+    onSchedule = from + STEP_WAIT_SECONDS;
     ProfileHelper::Instance().InitializeUserData([this](bool success) {
         if (!success) {
             Engine::Log::Error("Error loading user data");
@@ -190,11 +234,13 @@ Engine::Routine GameInitializer::C_LoadUserData()
         HighScoreManager::Instance().Initialize();
         SetStep(InitializeState::UserData);
     });
+    onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadLocalization()
+Engine::Routine GameInitializer::C_LoadLocalization(double from)
 {
-    co_await Engine::Wait{0.25f};
+    co_await Until(from + STEP_WAIT_SECONDS);
+    onSchedule = from + STEP_WAIT_SECONDS;
     GameManager::Instance().RefreshLocalizationData(
         [this](const std::vector<std::uint8_t>& bytes) {
             if (bytes.empty()) {
@@ -211,6 +257,7 @@ Engine::Routine GameInitializer::C_LoadLocalization()
             LoadLanguageConfig();
             SetStep(InitializeState::GameLocalization);
         });
+    onSchedule.reset();
 }
 
 void GameInitializer::PrepareGameState()
@@ -225,9 +272,12 @@ void GameInitializer::PrepareGameState()
     SetStep(InitializeState::GameStates);
 }
 
-Engine::Routine GameInitializer::C_EnterGameWhenReady()
+Engine::Routine GameInitializer::C_EnterGameWhenReady(double from)
 {
-    while (!AllStepsDone()) co_await Engine::Wait{0.3f};
+    double poll = from;
+    co_await Engine::WaitUntil{[this] { return AllStepsDone(); }};
+    poll = SeenAt(from, *std::max_element(stepDoneAt.begin(), stepDoneAt.end()));
+    co_await Until(poll);
 
     ProfileHelper& profile = ProfileHelper::Instance();
     const std::string properties = profile.AchievementPropertiesCSV();
@@ -237,7 +287,7 @@ Engine::Routine GameInitializer::C_EnterGameWhenReady()
     if (IAchievementModule* achievements = IAchievementModule::Find()) achievements->RestoreProgress(properties, unlocked);
 
     Utils::AudioManager& audio = Utils::AudioManager::Instance();
-    while (!audio.Initialized()) co_await Engine::Wait{0.2f};
+    while (!audio.Initialized()) co_await Until(poll += AUDIO_POLL_SECONDS);
     audio.FinishLoading();
     enteredAfter = GameNow() - startedAt;
     if (splashScreen) splashScreen->EnterGame();

@@ -112,18 +112,38 @@ public:
     std::optional<double> EnteredAfter() const { return enteredAfter; }
 
 private:
-    Engine::Routine C_InitializeGameSteps();
-    Engine::Routine C_EnterGameWhenReady();
-    Engine::Routine C_LoadVersions();
-    Engine::Routine C_LoadConfigs();
-    Engine::Routine C_LoadStoreData();
-    Engine::Routine C_LoadAchievements();
-    Engine::Routine C_LoadUserData();
-    Engine::Routine C_LoadLocalization();
-    void SetStep(InitializeState step) { gamestepInitialized[static_cast<int>(step)] = true; }
+    static constexpr double VERSIONS_WAIT_SECONDS = 0.5;
+    static constexpr double STEP_WAIT_SECONDS = 0.25;
+    static constexpr double STEP_POLL_SECONDS = 0.3;
+    static constexpr double AUDIO_POLL_SECONDS = 0.2;
+    // The routines keep to one schedule counted from the start (`from`: the moment, in seconds after
+    // Start, at which a routine's part of it begins), so a frame that ends a wait late does not push
+    // every later wait back by as much.
+    Engine::Routine C_InitializeGameSteps(double from);
+    Engine::Routine C_EnterGameWhenReady(double from);
+    Engine::Routine C_LoadVersions(double from);
+    Engine::Routine C_LoadConfigs(double from);
+    Engine::Routine C_LoadStoreData(double from);
+    Engine::Routine C_LoadAchievements(double from);
+    Engine::Routine C_LoadUserData(double from);
+    Engine::Routine C_LoadLocalization(double from);
+    // Resumes at the first routine phase at least `seconds` after Start (at once when that has passed).
+    Engine::WaitUntil Until(double seconds) const;
+    // Marks a step done, at the schedule's moment when it completes on schedule (onSchedule).
+    void SetStep(InitializeState step);
+    double DoneAt(InitializeState step) const { return stepDoneAt[static_cast<int>(step)]; }
+    // The schedule moment of the poll that sees a step done at `doneAt`: the routines poll every
+    // STEP_POLL_SECONDS from `from`; they wait for the step itself and then for that moment, so the
+    // order in which routines run within a frame cannot cost a whole poll.
+    static double SeenAt(double from, double doneAt);
+    Engine::WaitUntil UntilDone(InitializeState step) const;
     double GameNow() const;
 
     std::array<bool, NUM_INITIALIZE_STEP> gamestepInitialized{};
+    std::array<double, NUM_INITIALIZE_STEP> stepDoneAt{};  // seconds after Start, on the schedule
+    // While a routine runs the part of the schedule due at this moment (seconds after Start); steps it
+    // completes count as done then, whatever the frame's time.
+    std::optional<double> onSchedule;
     double startedAt = 0.0;
     std::optional<double> enteredAfter;
 };

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cstdlib>
 #include <system_error>
@@ -346,7 +347,11 @@ void World::BuildDrawList() {
     }
 }
 
-void World::Step(float realDelta) {
+void World::Step(float realDelta) { StepFrame(realDelta, true); }
+
+void World::StepWithoutDrawing(float realDelta) { StepFrame(realDelta, false); }
+
+void World::StepFrame(float realDelta, bool draw) {
     if (stepping) {
         Log::Error("World: Step called during a step; ignored");
         return;
@@ -356,6 +361,7 @@ void World::Step(float realDelta) {
     World* const outer = currentWorld;
     currentWorld = this;
 
+    const auto logicStarted = std::chrono::steady_clock::now();
     time.BeginFrame(realDelta);                   // 1
     lastStepRealtime = time.FrameRealtime();
     mainThread->Drain();                          // 2
@@ -367,8 +373,11 @@ void World::Step(float realDelta) {
     UpdateTree(*root, time.DeltaTime(), true);    // 7
     ApplyStructureChanges();                      // 8
     SaveChangedSettings();
-    BuildDrawList();                              // 9
-    if (graphics) graphics->Render(drawList);
+    lastLogicSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - logicStarted).count();
+    if (draw) {
+        BuildDrawList();                          // 9
+        if (graphics) graphics->Render(drawList);
+    }
 
     currentWorld = outer;
     stepping = false;

@@ -108,6 +108,11 @@ public:
     // Step(1/60). With an outside clock, Step() measures the delta on it.
     void Step(float realDelta);
     void Step();
+    // A frame without its drawing (stages 1 to 8): input handled as soon as it arrives, between drawn
+    // frames. The next Step draws the state it left.
+    void StepWithoutDrawing(float realDelta);
+    // Steady-clock seconds the last step spent before drawing (stages 1 to 8): the frame's logic.
+    double LastLogicSeconds() const { return lastLogicSeconds; }
 
     // Scenes.
     void RegisterScene(std::string name, SceneBuilder builder);
@@ -184,6 +189,7 @@ private:
     void UpdateTree(Node& node, float deltaTime, bool late);
     void CollectDraw(Node& node, int inheritedLayer);
     void BuildDrawList();
+    void StepFrame(float realDelta, bool draw);
     void LoadNow(const std::string& name, bool additive);
     // End of frame: writes the stored settings when a value changed (step 8 of Step).
     void SaveChangedSettings();
@@ -235,6 +241,7 @@ private:
     std::vector<std::pair<int, Engine::Camera*>> drawCameras;
     World* previousCurrent = nullptr;
     double lastStepRealtime = 0.0;
+    double lastLogicSeconds = 0.0;
     double nextSettingsSave = 0.0;  // real time before which no settings save is tried again
     bool appPaused = false;
     bool quitRequested = false;

@@ -1,5 +1,7 @@
 #include "gameplay/ingame_display.h"
 
+#include "data/game_manager.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -147,6 +149,12 @@ Ui::Label& AddLabel(Engine::Node& parent, const char* name, Vec2 position, Vec2 
 const PlayScreenArt& Art() { return PlayScreenArt::Instance(); }
 
 } // namespace
+
+Engine::FontId PlayScreenArt::ForLanguage(Engine::FontId own) {
+    const Ui::Localization* texts = Ui::Localization::TryInstance();
+    const std::string language = texts ? texts->Language() : std::string();
+    return GameManager::FontResourceFor(language) == "Fonts/fontDefault" ? own : 0;
+}
 
 void SetLocalizedText(Ui::Label& label, const char* key, std::string fallback) {
     if (Ui::Localization::Instance().Has(key)) label.SetKey(key);
@@ -496,7 +504,8 @@ void CountdownView::StopCountdown() {
 // ---------------------------------------------------------------------------------------------------
 void Banner::Awake() {
     size = {820.0f, 120.0f};
-    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, {760.0f, 90.0f}, 50.0f, Art().titleFont, Color::White());
+    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, {760.0f, 90.0f}, 50.0f, PlayScreenArt::ForLanguage(Art().titleFont),
+                      Color::White());
 }
 
 void Banner::Resize(Vec2 bannerSize) {
@@ -535,7 +544,8 @@ void Banner::Draw(Engine::DrawContext& context) {
 // ---------------------------------------------------------------------------------------------------
 void EndlessLabel::Awake() {
     size = {900.0f, 160.0f};
-    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, size, 120.0f, Art().titleFont, PlayScreenArt::GOLD);
+    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, size, 120.0f, PlayScreenArt::ForLanguage(Art().titleFont),
+                      PlayScreenArt::GOLD);
     SetLocalizedText(*label, "ingame_endless", "ENDLESS");
     GetNode().alpha = 0.0f;
 }
@@ -568,8 +578,8 @@ ListenButton::ListenButton() { size = {380.0f, 116.0f}; }
 void ListenButton::Awake() {
     Ui::Button::Awake();
     // The text sits right of the note icon, inside the pill.
-    label = &AddLabel(GetNode(), "Text", {34.0f, 0.0f}, {size.x - 150.0f, size.y * 0.6f}, 50.0f, Art().titleFont,
-                      Color::White());
+    label = &AddLabel(GetNode(), "Text", {34.0f, 0.0f}, {size.x - 150.0f, size.y * 0.6f}, 50.0f,
+                      PlayScreenArt::ForLanguage(Art().titleFont), Color::White());
     SetLocalizedText(*label, "ingame_listen", "Listen");
 }
 

@@ -36,6 +36,10 @@ public:
     Engine::FontId titleFont = 0;               // bold when the resource "Fonts/fontBold" exists
     Engine::FontId bodyFont = 0;
 
+    // The font for a localised text drawn in `own`: `own` while the language in force is written in
+    // the Latin or Cyrillic letters the play screen's fonts have, else 0, the language's own font.
+    static Engine::FontId ForLanguage(Engine::FontId own);
+
     static constexpr Engine::Color PINK = {1.0f, 0.36f, 0.553f, 1.0f};
     static constexpr Engine::Color GOLD = {1.0f, 0.82f, 0.35f, 1.0f};
     static constexpr Engine::Color LILAC = {0.725f, 0.76f, 1.0f, 1.0f};

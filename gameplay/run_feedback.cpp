@@ -203,11 +203,12 @@ void RunFeedback::Draw(Engine::DrawContext& context) {
         context.Text(number, numberBox, art.titleFont, numberSize, WHITE, Engine::TextAlign::Center, {0.5f, 0.5f},
                      local(numberAt));
         const Vec2 wordBox{400.0f, 60.0f};
-        const float wordSize = Ui::ScaledFontSize(context.Graphics(), art.bodyFont, comboWord, 40.0f, wordBox);
+        const Engine::FontId wordFont = PlayScreenArt::ForLanguage(art.bodyFont);
+        const float wordSize = Ui::ScaledFontSize(context.Graphics(), wordFont, comboWord, 40.0f, wordBox);
         const Vec2 wordAt{540.0f, COMBO_Y + 80.0f};
-        context.Text(comboWord, wordBox, art.bodyFont, wordSize, SHADOW, Engine::TextAlign::Center, {0.5f, 0.5f},
+        context.Text(comboWord, wordBox, wordFont, wordSize, SHADOW, Engine::TextAlign::Center, {0.5f, 0.5f},
                      local({wordAt.x + 3.0f, wordAt.y + 3.0f}));
-        context.Text(comboWord, wordBox, art.bodyFont, wordSize, PlayScreenArt::GOLD, Engine::TextAlign::Center,
+        context.Text(comboWord, wordBox, wordFont, wordSize, PlayScreenArt::GOLD, Engine::TextAlign::Center,
                      {0.5f, 0.5f}, local(wordAt));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Figures of a run for the command line and the benchmarks: the logic time of each frame (the run
-// controller's Update: touches, scrolling, misses, recycling and generation) and a JSON summary; and
+// Figures of a run for the command line and the benchmarks: the logic time of each frame of the run
+// (the whole frame before drawing: run controller, note field and tiles) and a JSON summary; and
 // the timing of a run's correct touches (PerfectSystem's judgements) as counts and shares.
 
 #include <array>

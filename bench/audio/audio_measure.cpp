@@ -2,7 +2,8 @@
 //
 //   audio_measure latency [--buffer 256] [--trials 2000]   tap-to-sound, real synthesizer rendering offline
 //   audio_measure live [--buffer 256] [--trials 200]       tap-to-sound through the audio device
-//   audio_measure tap [--buffer 128] [--trials 60]         from the touch itself, notes at the frame vs placed
+//   audio_measure tap [--buffer 128] [--trials 60]         from the touch itself: the game's own path (the
+//                                                           "game:" line), and notes at the frame vs placed
 //   audio_measure load --dynamic on|off                     SoundFont load time and resident memory
 //   audio_measure render [--notes 32] [--buffer 256]        share of one core the synthesizer needs
 //   audio_measure startup                                    how long the load call holds the frame
@@ -25,10 +26,25 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <condition_variable>
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "app/game.h"
+#include "engine/clock.h"
+#include "engine/resources.h"
+#include "gameplay/game_state.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/note_simple.h"
+#include "gameplay/orvane_game_play.h"
 #include "platform/audio/native_audio_plugin.h"
+#include "platform/sdl/frame_loop.h"
+#include "platform/sdl/sdl_platform.h"
 #include "platform/audio/piano_key_pack.h"
 #include "platform/audio/synth_engine.h"
 
@@ -160,9 +176,13 @@ int Live(int argc, char** argv) {
 // game did before), placed at the touch's own moment, and placed at the touch plus 20 ms of sound
 // offset (more than a frame, so every touch lands at the same distance). The budget is one buffer of
 // spread (max - min): how steady the distance from touch to sound is.
+int GameTap(const char* argv0, int buffer, int trials);
+
 int Tap(int argc, char** argv) {
     const int buffer = std::stoi(Option(argc, argv, "--buffer", "128"));
     const int trials = std::stoi(Option(argc, argv, "--trials", "60"));
+    if (const int game = GameTap(argv[0], buffer, trials); game != 0 || Option(argc, argv, "--game-only", "no") == "yes")
+        return game;
     Orvane::Audio::DeviceOptions options;
     options.bufferFrames = buffer;
     Orvane::Audio::NativeAudioPlugin plugin(options);
@@ -222,6 +242,238 @@ int Tap(int argc, char** argv) {
                     names[way], v.size(), Percentile(v, 0.0), Percentile(v, 0.5), Percentile(v, 0.9), Percentile(v, 0.99),
                     Percentile(v, 1.0), spread, spread / budget);
     }
+    return 0;
+}
+
+
+// The game's own path from a key press to its sound: the whole game (its software-drawn window on the
+// offscreen video driver, the real synthesizer on the audio device) plays a packaged song with the
+// column keys. Each press is pushed into SDL's event queue at a random moment of a frame, stamped then;
+// the desktop frame loop takes it from there (the note field, the note audio, the device). A measured
+// press counts from that stamp to the first non-silent sample of its note leaving the device. Presses
+// that keep the run going between measured ones are played but not sounded, so each measured note
+// starts from silence.
+class MeasuringPlugin final : public Kesto::Utils::IAudioPlugin {
+public:
+    explicit MeasuringPlugin(Orvane::Audio::NativeAudioPlugin& plugin) : real(plugin) {}
+    bool pass = false;  // the notes of the press being measured reach the synthesizer
+    std::vector<std::pair<int, int>> sounding;  // channel, key of those notes
+
+    void synth_load(const std::uint8_t* bytes, std::int32_t size, bool parallel) override { real.synth_load(bytes, size, parallel); }
+    bool synth_isLoaded() override { return real.synth_isLoaded(); }
+    bool synth_hasFailed() override { return real.synth_hasFailed(); }
+    void synth_start() override { real.synth_start(); }
+    void synth_stop() override { real.synth_stop(); }
+    void synth_pause() override { real.synth_pause(); }
+    void synth_resume() override { real.synth_resume(); }
+    void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override { synth_noteOnAt(channel, key, velocity, 0.0); }
+    void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) override {
+        // Only the notes a press sounds at its own moment; a tile's later notes come when the music has them.
+        if (!pass || secondsFromNow > 0.0) return;
+        sounding.emplace_back(channel, key);
+        real.synth_noteOnAt(channel, key, velocity, secondsFromNow);
+    }
+    void synth_noteOff(std::int32_t channel, std::int32_t key) override { real.synth_noteOff(channel, key); }
+    void synth_setGain(float gain) override { real.synth_setGain(gain); }
+    void pool_loadMp3s(const std::uint8_t*, std::int32_t, bool) override {}
+    bool pool_isLoaded() override { return false; }
+    bool pool_hasFailed() override { return true; }
+    bool pool_play(std::int32_t, float) override { return false; }
+    bool pool_pause() override { return false; }
+    bool pool_resume() override { return false; }
+    std::int32_t android_nativeSampleRate() override { return real.android_nativeSampleRate(); }
+
+private:
+    Orvane::Audio::NativeAudioPlugin& real;
+};
+
+// Pushes key presses from a thread of its own, each at a chosen delay, stamped when pushed.
+class KeyPresser {
+public:
+    KeyPresser() : worker([this] { Run(); }) {}
+    ~KeyPresser() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+    // Presses `scancode` `delayNs` from now (and releases it 40 ms later).
+    void Press(int scancode, std::int64_t delayNs) {
+        std::lock_guard lock(mutex);
+        job = {scancode, Orvane::Audio::NativeAudioPlugin::NowNs() + delayNs};
+        pressedAt = 0;
+        wake.notify_all();
+    }
+    // The moment of the last press, or 0 while it is still to come.
+    std::int64_t PressedAt() const { return pressedAt.load(); }
+
+private:
+    struct Job {
+        int scancode = 0;
+        std::int64_t atNs = 0;
+    };
+    static void Push(int scancode, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.timestamp = SDL_GetTicks();
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        SDL_PushEvent(&event);
+    }
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || job.atNs != 0; });
+            if (stopping) return;
+            const Job next = std::exchange(job, {});
+            lock.unlock();
+            while (Orvane::Audio::NativeAudioPlugin::NowNs() < next.atNs) {
+            }
+            pressedAt = Orvane::Audio::NativeAudioPlugin::NowNs();
+            Push(next.scancode, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            Push(next.scancode, false);
+            lock.lock();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    Job job;
+    bool stopping = false;
+    std::atomic<std::int64_t> pressedAt{0};
+    std::thread worker;
+};
+
+int GameTap(const char* argv0, int buffer, int trials) {
+    namespace fs = std::filesystem;
+    using Orvane::Audio::NativeAudioPlugin;
+    using Kesto::Orvane::GameState;
+    constexpr int COLUMN_SCANCODES[4] = {SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_J, SDL_SCANCODE_K};
+    constexpr double FRAME = 1.0 / 60.0;
+
+    std::string error;
+    std::unique_ptr<Sdl::Platform> platform = Sdl::Platform::Create(Sdl::PlatformOptions::Offscreen(540, 960), error);
+    if (!platform) {
+        std::fprintf(stderr, "audio_measure: %s\n", error.c_str());
+        return 1;
+    }
+    Orvane::Audio::DeviceOptions options;
+    options.bufferFrames = buffer;
+    NativeAudioPlugin device(options);
+    if (!device.HasDevice()) return 1;
+    const double rate = device.android_nativeSampleRate();
+    const int frames = device.BufferFrames();
+    std::atomic<bool> armed{false};
+    std::atomic<std::int64_t> heardAt{0}, lastLoud{0};
+    device.SetTimedOutputObserver([&](const float* stereo, int n, std::int64_t startNs) {
+        for (int f = 0; f < n; ++f) {
+            if (std::fabs(stereo[2 * f]) <= SILENCE && std::fabs(stereo[2 * f + 1]) <= SILENCE) continue;
+            const std::int64_t at = startNs + static_cast<std::int64_t>((f + frames) / rate * 1e9);  // plus the buffer played ahead
+            lastLoud = at;
+            if (armed.load() && heardAt.load() == 0) heardAt = at;
+            return;
+        }
+    });
+
+    char folder[] = "/tmp/audio_measure_game_XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    std::FILE* settings = std::fopen((fs::path(folder) / "settings.json").c_str(), "w");
+    if (settings) {
+        std::fputs("{\"Language\":\"English\",\"WelcomePanel\":1}", settings);
+        std::fclose(settings);
+    }
+    auto gatePlugin = std::make_unique<MeasuringPlugin>(device);
+    MeasuringPlugin& gate = *gatePlugin;
+    std::vector<double> ms;
+    int presses = 0, runs = 0, silentPresses = 0;
+    {
+        Engine::SteadyClock clock;
+        Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = folder,
+                           .assetsRoot = Engine::FindAssetsRoot(argv0), .playStoreID = "jingle_bells",
+                           .audio = std::move(gatePlugin)});
+        Sdl::FrameLoop loop(*platform, game.GetWorld());
+        KeyPresser presser;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> phase(0.0, FRAME);
+        const auto now = [&] { return clock.Realtime(); };
+        double playScreenSince = -1.0, waitUntil = 0.0;
+        const Kesto::Orvane::NoteSimple* pressedNote = nullptr;
+        bool measuring = false;
+        const double deadline = now() + 60.0 + trials * 3.0;
+        while (static_cast<int>(ms.size()) < trials && now() < deadline && loop.RunFrame()) {
+            Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+            if (!run || !device.synth_isLoaded()) {
+                playScreenSince = -1.0;
+                continue;
+            }
+            if (playScreenSince < 0.0) playScreenSince = now();
+            Kesto::Orvane::InGameUIController& field = run->Field();
+            if (measuring) {
+                if (heardAt.load() != 0 && presser.PressedAt() != 0) {
+                    ms.push_back((heardAt.load() - presser.PressedAt()) / 1e6);
+                    measuring = false;
+                    armed = false;
+                    gate.pass = false;
+                    // Cut the measured notes short, so the next measured press comes sooner.
+                    for (const auto& [channel, key] : gate.sounding) device.synth_noteOff(channel, key);
+                    gate.sounding.clear();
+                } else if (presser.PressedAt() != 0 && gate.sounding.empty() &&
+                           NativeAudioPlugin::NowNs() - presser.PressedAt() > 100'000'000) {
+                    // A tile whose music starts after its press: nothing to measure.
+                    ++silentPresses;
+                    measuring = false;
+                    armed = false;
+                    gate.pass = false;
+                } else if (now() > waitUntil + 0.5) {
+                    std::fprintf(stderr, "audio_measure: a measured press was never heard\n");
+                    measuring = false;
+                    armed = false;
+                    gate.pass = false;
+                }
+                continue;
+            }
+            if (now() < waitUntil) continue;
+            if (run->CurrentGameStage() != GameState::Playing) {
+                // The start tile after its loading second, or again after a run ended.
+                if (now() - playScreenSince < 1.5) continue;
+                if (run->CurrentGameStage() == GameState::GameOver) {
+                    std::fprintf(stderr, "audio_measure: the run ended after %d presses\n", presses);
+                    break;
+                }
+                presser.Press(COLUMN_SCANCODES[std::clamp(field.startColumn, 0, 3)], 0);
+                ++runs;
+                waitUntil = now() + 0.3;
+                continue;
+            }
+            const Kesto::Orvane::NoteSimple* next = field.GetLastNoteCanTouch();
+            if (!next || next == pressedNote) continue;
+            // Play the tiles as they become playable; measure a press when the output is quiet.
+            const bool quiet = NativeAudioPlugin::NowNs() - lastLoud.load() > 60'000'000;
+            measuring = quiet;
+            gate.pass = quiet;
+            gate.sounding.clear();
+            heardAt = 0;
+            armed = quiet;
+            pressedNote = next;
+            presser.Press(COLUMN_SCANCODES[std::clamp(next->indexColumn, 0, 3)],
+                          static_cast<std::int64_t>(phase(random) * 1e9));
+            ++presses;
+            waitUntil = now() + 3 * FRAME;
+        }
+        game.RequestQuit();
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ms.empty()) {
+        std::fprintf(stderr, "audio_measure: no press was measured (%d presses, %d runs)\n", presses, runs);
+        return 1;
+    }
+    std::printf("game: median %.2f p95 %.2f p99 %.2f max %.2f ms over %zu presses (of %d played; %d on tiles whose music "
+                "starts later), %d-frame buffers at %.0f Hz, p95/budget %.2f\n",
+                Percentile(ms, 0.5), Percentile(ms, 0.95), Percentile(ms, 0.99), Percentile(ms, 1.0), ms.size(), presses,
+                silentPresses, frames, rate, Percentile(ms, 0.95) / 10.0);
     return 0;
 }
 

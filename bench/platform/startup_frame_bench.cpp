@@ -1,22 +1,30 @@
-// Cost of one frame of the start-up screen: the world's step with its draw list, and the same frame
-// rendered by the desktop renderer offscreen (software, as on a machine without a GPU) and read back
-// as pixels. The frame budget is 1/60 s.
+// Cost of one frame of the start-up screen and of the home screen: the world's step with its draw list,
+// and the same frame rendered by the desktop renderer offscreen (software, as on a machine without a
+// GPU) at 540 x 960 and 1080 x 1920. Every measured frame is drawn in full (the renderer is told the
+// picture was lost), so a still screen costs what drawing it costs. The frame budget is 1/60 s; the
+// home frame's own budget is 4 ms at 540 x 960 and 16 ms at 1080 x 1920.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/game.h"
+#include "app/startup_screen.h"
 #include "engine/clock.h"
 #include "platform/headless/headless_graphics.h"
 #include "platform/sdl/sdl_platform.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr double STEP = 1.0 / 60.0;
-constexpr int WARM_UP_FRAMES = 120;  // the intro has played, text is cached
+constexpr int WARM_UP_FRAMES = 180;  // the screen's entrance has played, its text is cached
 
 void StepFrames(Engine::FakeClock& clock, Orvane::Game& game, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -25,18 +33,43 @@ void StepFrames(Engine::FakeClock& clock, Orvane::Game& game, int frames) {
     }
 }
 
-void BM_StartupFrameHeadless(benchmark::State& state) {
+enum class Screen { Startup, Home };
+
+// A data folder for the screen: a returning player's (past the welcome panel) for the home screen.
+struct DataFolder {
+    fs::path path;
+    explicit DataFolder(Screen screen) {
+        char name[] = "/tmp/orvane_frame_bench_XXXXXX";
+        path = mkdtemp(name) ? fs::path(name) : fs::path();
+        if (screen == Screen::Home && !path.empty())
+            std::ofstream(path / "settings.json") << R"({"Language":"English","WelcomePanel":1})";
+    }
+    ~DataFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+// Runs the start-up sequence, opens `screen` and lets it settle.
+void OpenScreen(Engine::FakeClock& clock, Orvane::Game& game, Screen screen) {
+    for (int i = 0; i < 600 && !game.StartupDone(); ++i) StepFrames(clock, game, 1);
+    if (screen == Screen::Startup) Ui::ScreenManager::Instance().ShowScreen(Orvane::StartupScreen::SCENE);
+    StepFrames(clock, game, WARM_UP_FRAMES);
+}
+
+void FrameHeadless(benchmark::State& state, Screen screen) {
+    DataFolder data(screen);
     Engine::FakeClock clock;
     Headless::Graphics graphics;
-    Orvane::Game game({.clock = &clock, .graphics = &graphics});
-    StepFrames(clock, game, WARM_UP_FRAMES);
+    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = data.path});
+    OpenScreen(clock, game, screen);
     for (auto _ : state) StepFrames(clock, game, 1);
     state.counters["commands"] = static_cast<double>(graphics.LastFrame().Commands().size());
     state.counters["vertices"] = static_cast<double>(graphics.LastFrame().Vertices().size());
+    state.SetLabel(Ui::ScreenManager::Instance().CurrentScreen());
 }
-BENCHMARK(BM_StartupFrameHeadless)->Unit(benchmark::kMicrosecond);
 
-void BM_StartupFrameOffscreen(benchmark::State& state) {
+void FrameOffscreen(benchmark::State& state, Screen screen) {
     const Sdl::PlatformOptions options =
         Sdl::PlatformOptions::Offscreen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::string error;
@@ -45,19 +78,33 @@ void BM_StartupFrameOffscreen(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    DataFolder data(screen);
     Engine::FakeClock clock;
-    Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics()});
-    StepFrames(clock, game, WARM_UP_FRAMES);
-    const std::uint64_t rasterisedBefore = platform->GetGraphics().TextRasterisations();
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = data.path});
+    OpenScreen(clock, game, screen);
+    const std::uint64_t rasterisedBefore = graphics.TextRasterisations();
     const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state) StepFrames(clock, game, 1);
+    for (auto _ : state) {
+        graphics.Invalidate();
+        StepFrames(clock, game, 1);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // Share of the 1/60 s frame budget one frame takes (wall time, the present included).
     state.counters["budget_ratio"] = seconds / static_cast<double>(state.iterations()) / STEP;
-    state.counters["text_rasterised"] =
-        static_cast<double>(platform->GetGraphics().TextRasterisations() - rasterisedBefore);
+    state.counters["text_rasterised"] = static_cast<double>(graphics.TextRasterisations() - rasterisedBefore);
+    state.SetLabel(Ui::ScreenManager::Instance().CurrentScreen());
 }
+
+void BM_StartupFrameHeadless(benchmark::State& state) { FrameHeadless(state, Screen::Startup); }
+void BM_HomeFrameHeadless(benchmark::State& state) { FrameHeadless(state, Screen::Home); }
+void BM_StartupFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::Startup); }
+void BM_HomeFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::Home); }
+
+BENCHMARK(BM_StartupFrameHeadless)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HomeFrameHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartupFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -50,7 +50,10 @@ void BM_PlayFrameOffscreen(benchmark::State& state) {
         return;
     }
     auto world = OpenPlayScreen(platform->GetGraphics());
-    for (auto _ : state) world->Step();
+    for (auto _ : state) {
+        platform->GetGraphics().Invalidate();  // drawn in full, also when the field stands still
+        world->Step();
+    }
     state.counters["budget_ratio"] = benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                   benchmark::Counter::kInvert);
 }

@@ -429,6 +429,13 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world, double 
 bool Platform::IsMinimised() const { return minimised || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0; }
 
 void Platform::PaceFrame() {
+    EndFrame();
+    while (WaitForPress()) {
+    }
+}
+
+void Platform::EndFrame() {
+    waitUntil = 0;
     if (IsMinimised()) {
         // Nothing to show: wake for the next event or a few times a second, not at full speed.
         SDL_WaitEventTimeout(nullptr, static_cast<int>(MINIMISED_WAIT_MS));
@@ -439,23 +446,45 @@ void Platform::PaceFrame() {
     const std::uint64_t wait = pacer->EndFrame(SDL_GetPerformanceCounter(), graphics->LastFramePresented());
     if (!timerBefore && pacer->UsesTimer())
         Engine::Log::Info("Presenting does not wait for the display; frames are paced by a timer");
+    waitUntil = SDL_GetPerformanceCounter() + wait;
+}
+
+namespace {
+
+// A finger, mouse button, key or controller button going down: what plays a tile.
+bool IsPress(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_FINGERDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONDOWN: return true;
+    case SDL_KEYDOWN: return event.key.repeat == 0;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool Platform::WaitForPress() {
     // Wait for the pace, taking events from SDL as they come so each carries its own moment.
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
-    const std::uint64_t until = SDL_GetPerformanceCounter() + wait;
     for (;;) {
         const std::uint64_t counter = SDL_GetPerformanceCounter();
-        if (counter >= until) break;
-        const auto leftMs = static_cast<int>((until - counter) * 1000 / frequency);
+        if (counter >= waitUntil) return false;
+        const auto leftMs = static_cast<int>((waitUntil - counter) * 1000 / frequency);
         if (leftMs <= 0) {
-            // Under a millisecond left: take what has arrived without sleeping.
+            // Under a millisecond left: take what has arrived without sleeping; the frame is due.
             SDL_PumpEvents();
             SDL_Event event;
             while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
                 waiting.push_back({event, SDL_GetPerformanceCounter()});
-            break;
+            waitUntil = 0;
+            return false;
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, leftMs) == 1) waiting.push_back({event, SDL_GetPerformanceCounter()});
+        if (SDL_WaitEventTimeout(&event, leftMs) == 1) {
+            waiting.push_back({event, SDL_GetPerformanceCounter()});
+            if (IsPress(event)) return true;
+        }
     }
 }
 

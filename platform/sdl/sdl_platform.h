@@ -90,6 +90,13 @@ public:
 
     // Ends the frame at the 60 fps pace (see FramePacer); a minimised window waits for events instead.
     void PaceFrame();
+    // The same in two parts, for a loop that acts on a press as soon as it comes: EndFrame works out the
+    // wait after a frame; WaitForPress then waits it out, taking events from SDL as they arrive, and
+    // answers true early when a press (a finger, mouse button, key or controller button going down)
+    // came: the caller hands the events to the world (PumpEvents) and calls it again for the rest of
+    // the wait. False once the wait is over.
+    void EndFrame();
+    bool WaitForPress();
     bool IsMinimised() const;
     bool IsPaused() const { return paused; }
 
@@ -126,6 +133,7 @@ private:
     std::unique_ptr<Graphics> graphics;
     std::string rendererName;
     std::unique_ptr<FramePacer> pacer;
+    std::uint64_t waitUntil = 0;  // performance counter at which the next frame is due
     bool paused = false;
     bool minimised = false;
     bool mouseDown = false;

@@ -79,6 +79,19 @@ TEST(Startup, AFirstStartEntersTheWelcomePanelAfterTheFixedWaits) {
                 *initializer.EnteredAfter(), work.count());
 }
 
+TEST(Startup, TheWaitsKeepToTheirScheduleWhenFramesEndThemLate) {
+    // Long frames that land past every wait's end: the overshoot of one wait must not add to the next.
+    for (const float frame : {0.07f, 0.11f, 0.13f}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        TempFolder temp;
+        StartedGame game(temp.Path());
+        for (int step = 0; step < 100 && !game.initializer->EnteredAfter(); ++step) game.world.Step(frame);
+        ASSERT_TRUE(game.initializer->EnteredAfter());
+        EXPECT_GE(*game.initializer->EnteredAfter(), 1.2 - 1e-6);
+        EXPECT_LT(*game.initializer->EnteredAfter(), 1.2 + 2 * frame + 1e-6) << "a frame or two after the 1.2 s schedule";
+    }
+}
+
 TEST(Startup, AReturningPlayerGoesHomeWithTheSavedProfileAndTheStartCounted) {
     TempFolder temp;
     {

@@ -16,6 +16,7 @@
 #include "engine/input.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -376,6 +377,36 @@ TEST(SdlInputLetterbox, PositionsInABarFallOutsideTheReferenceScreen) {
     EXPECT_NEAR(corner.y, 0.0f, 0.5f);
     EXPECT_LT(platform->WindowToReference({20.0f, 480.0f}).x, 0.0f);
     EXPECT_GT(platform->WindowToReference({780.0f, 480.0f}).x, 1080.0f);
+}
+
+// Pushes a key press into SDL's queue during its second frame, and counts the steps that see the key go
+// down.
+class PressDuringSecondFrame final : public Engine::Component {
+public:
+    int updates = 0;
+    int seen = 0;
+    void Update(float) override {
+        if (++updates == 2) {
+            SDL_Event press = KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_D);
+            SDL_PushEvent(&press);
+        }
+        if (GetWorld().GetInput().KeyDown(Engine::Key::D)) ++seen;
+    }
+};
+
+TEST_F(SdlInputTest, APressDuringTheFramesWaitIsHandedToTheWorldAtOnceWithoutDrawing) {
+    ASSERT_NE(platform, nullptr);
+    Sdl::FrameLoop loop(*platform, world);
+    auto& probe = world.Root().AddChild("Probe").AddComponent<PressDuringSecondFrame>();
+    ASSERT_TRUE(loop.RunFrame());
+    ASSERT_TRUE(loop.RunFrame());  // pushes the press, then waits for the frame's pace
+    // Seen by the step the wait made for it, before the third drawn frame.
+    EXPECT_EQ(loop.Frames(), 2u);
+    EXPECT_EQ(loop.InputSteps(), 1u);
+    EXPECT_EQ(probe.seen, 1);
+    ASSERT_TRUE(loop.RunFrame());
+    EXPECT_EQ(probe.seen, 1);
+    EXPECT_TRUE(world.GetInput().KeyHeld(Engine::Key::D));
 }
 
 } // namespace
