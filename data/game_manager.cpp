@@ -565,6 +565,8 @@ Engine::Routine GameManager::C_UpdateConstants(Constants constants)
     if (!configs) configs = std::make_shared<GameConfigModel>();
     configs->adsInterval = constants.AdsInterval;
     checkMethode = constants.checkMethode;
+    socialAppLink = constants.FacebookApp;
+    socialPageLink = constants.FacebookNormal;
 }
 
 // ---- remote refresh -----------------------------------------------------------------------------

@@ -175,6 +175,9 @@ public:
     bool moreGameAndroidActive = false;
     bool moreGameIOSActive = false;
     bool rateUsEnabled = false;
+    // The social page's links from the link constants (empty: none); the settings' social button.
+    std::string socialAppLink;
+    std::string socialPageLink;
     bool bannerBgEnabled = false;
     std::int32_t checkMethode = 0;
     bool printDebug = true;

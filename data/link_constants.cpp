@@ -106,6 +106,9 @@ bool UpdateLinks(std::string_view xml, Constants& constants)
             if (!text) return false;
             *flag.target = std::move(*text);
         }
+        // Optional: a file without them keeps the deployment's links.
+        if (const pugi::xml_node app = links.child("SOCIAL_APP")) constants.FacebookApp = app.child_value();
+        if (const pugi::xml_node page = links.child("SOCIAL_PAGE")) constants.FacebookNormal = page.child_value();
     }
     return true;
 }

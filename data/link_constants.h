@@ -3,8 +3,10 @@
 // server at start-up (Constants, XMLParsing).
 //
 // The XML: every element DATA/LINKS holds the children ADI (decimal), ADSID (text), CHECK_MTD
-// (integer), MGS_ANDROID, MGS_IOS, RATE_US_ACTIVE, BBG (texts, "true"/"false"); other children are
-// ignored and each LINKS element overwrites all seven values, so the last one wins. A document that is
+// (integer), MGS_ANDROID, MGS_IOS, RATE_US_ACTIVE, BBG (texts, "true"/"false"), and optionally
+// SOCIAL_APP and SOCIAL_PAGE (the links of the game's social page: in its app, and on the web; where
+// present they replace the deployment's); other children are ignored and each LINKS element overwrites
+// the values, so the last one wins. A document that is
 // not well-formed, a number that does not parse or a missing child stops the reading there: the values
 // already copied stay and the constants are not applied.
 

@@ -88,6 +88,9 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     Utils::VideoButtonState::Attach(*screen.RetryBtnVideo);
     screen.RetryBtn->GetNode().SetActive(false);
     screen.RetryBtnVideo->GetNode().SetActive(false);
+    screen.videoRewardBtn = &ResultStyle::AddButton(sceneRoot, "VideoRewardBtn", {540.0f, 1390.0f}, {760.0f, 110.0f},
+                                                    "ads_video_reward", ResultStyle::GOLD);
+    Utils::VideoButtonState::Attach(*screen.videoRewardBtn);
 
     Engine::Node& bannerBackground = ResultStyle::AddBannerBackground(sceneRoot);
     bannerBackground.SetActive(false);
@@ -99,6 +102,7 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     screen.subscriptions.push_back(screen.RetryBtn->onClick.Subscribe([self] { self->Replay(); }));
     screen.subscriptions.push_back(screen.RetryBtnVideo->onClick.Subscribe([self] { self->ReplayByVideo(); }));
     screen.subscriptions.push_back(screen.homeBtn->onClick.Subscribe([self] { self->Menu(); }));
+    screen.subscriptions.push_back(screen.videoRewardBtn->onClick.Subscribe([self] { self->ShowVideoReward(); }));
 }
 
 ResultSceneController::ResultSceneController()
@@ -122,6 +126,7 @@ void ResultSceneController::OnShown() {
     buttonsShown = false;
     lbScore->SetText("0");
     ShowTiming();
+    ShowVideoRewardCaption();
     if (practiced) {
         DisplayPracticeResult();
         return;
@@ -327,6 +332,15 @@ void ResultSceneController::Menu() {
     SlideButtons(BUTTON_Y_HIDDEN, SLIDE_OUT_SECONDS);
     isNavigatingAway = true;
     SceneManager::Instance().OpenScene(Scenes::SongList);
+}
+
+void ResultSceneController::ShowVideoRewardCaption() {
+    auto* caption = videoRewardBtn ? videoRewardBtn->GetNode().GetComponentInChildren<Ui::Label>() : nullptr;
+    if (!caption) return;
+    std::string text = Ui::Localization::Instance().Get("ads_video_reward");
+    if (text.empty() || text == "ads_video_reward") text = "Watch a video to get {0} diamonds";
+    ReplaceMarker(text, "{0}", Utils::AdHelper::Instance().diamondsReward);
+    caption->SetText(text);
 }
 
 void ResultSceneController::ShowVideoReward() {

@@ -72,6 +72,8 @@ public:
     void ReplayByVideo();
     void Menu();
     void ShowVideoReward();
+    // The video button's caption with this game's reward.
+    void ShowVideoRewardCaption();
 
     // Lights the first `lit` of the three slots under `slots` (children: lit, unlit, lit, unlit, ...).
     static void LightSlots(Engine::Node& slots, std::int32_t lit);
@@ -89,6 +91,8 @@ public:
     Ui::Button* RetryBtn = nullptr;
     Ui::Button* RetryBtnVideo = nullptr;
     Ui::Button* homeBtn = nullptr;
+    // Free diamonds for a rewarded video (ShowVideoReward); its caption names the reward.
+    Ui::Button* videoRewardBtn = nullptr;
     Engine::NodeId bannerBg;
     Engine::NodeId noInternetPanel;
     Engine::NodeId noVideoPanel;

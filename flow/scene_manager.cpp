@@ -9,6 +9,7 @@
 #include "engine/world.h"
 #include "flow/message_box.h"
 #include "flow/practice.h"
+#include "services/ad_helper.h"
 #include "services/analytics_helper.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
@@ -104,6 +105,16 @@ void SceneManager::OpenExitConfirmation() {
         if (Engine::World* world = Engine::World::TryCurrent()) world->RequestQuit();
     };
     box.messageNo = texts.Get("lbNoBtn");
+    OpenPopup(Scenes::MessageBoxPopup, std::move(box));
+}
+
+void SceneManager::OpenNotEnoughDiamonds() {
+    const Ui::Localization& texts = Ui::Localization::Instance();
+    MessageBoxDataModel box;
+    box.message = texts.Get("common_not_enough_diamonds") + "\n" + texts.Get("diamonds_ways");
+    box.messageYes = texts.Get("home_free_diamonds");
+    box.OnYesButtonClicked = [] { Utils::AdHelper::Instance().ShowVideoReward(); };
+    box.messageNo = texts.Get("common_close");
     OpenPopup(Scenes::MessageBoxPopup, std::move(box));
 }
 

@@ -82,6 +82,9 @@ public:
     void LoadMenu();
     // The message box asking whether to leave the game; its yes button quits (the world saves first).
     void OpenExitConfirmation();
+    // The message box telling the player a purchase needs more diamonds, with the ways to get them;
+    // its yes button plays the diamond video.
+    void OpenNotEnoughDiamonds();
     void SetLoadingVisible(bool isActive);
 
     void RegisterMenu(IMainMenuBar& menu);

@@ -200,20 +200,21 @@ void HomeSceneController::FindLastPlayed() {
         return;
     }
     if (!game.storeData) return;
-    // The last-played lookup walks the Songs tab's list: the catalogue's songs that are neither Hot nor New.
-    const SongList all = NormalSongs(game.storeData->listAllSongs);
-    if (all.empty()) {
-        Engine::Log::Warning("Can't get song list from store data, can't display last play item");
-        return;
-    }
+    // The stored id is looked up in the whole catalogue (the welcome song is a Hot one); without it, the
+    // first song of the Songs tab (neither Hot nor New) is offered.
     const std::string& lastId = game.GameData().lastPlaySongID;
     if (!lastId.empty()) {
-        for (const auto& song : all) {
+        for (const auto& song : game.storeData->listAllSongs) {
             if (song && song->storeID == lastId) {
                 lastPlayItem.SetModel(song);
                 return;
             }
         }
+    }
+    const SongList all = NormalSongs(game.storeData->listAllSongs);
+    if (all.empty()) {
+        Engine::Log::Warning("Can't get song list from store data, can't display last play item");
+        return;
     }
     lastPlayItem.SetModel(all.front());
 }

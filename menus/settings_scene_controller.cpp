@@ -88,7 +88,7 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     screen.lbTitle = &Style::AddText(content, "Title", {0.0f, 260.0f}, {900.0f, 166.0f}, "", 78.0f);
     screen.lbTitle->SetKey("settings_title");
 
-    constexpr float TOP = 420.0f, STEP = 118.0f;
+    constexpr float TOP = 420.0f, STEP = ROW_STEP;
     screen.btnSound = &AddRow(content, "Sound", TOP, "settings_sound", MenuIconKind::Play);
     screen.soundFx[0] = &AddPill(screen.btnSound->GetNode(), "Off", "settings_off", Style::MUTED);
     screen.soundFx[1] = &AddPill(screen.btnSound->GetNode(), "On", "settings_on", Style::PINK);
@@ -126,6 +126,10 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     screen.btnTextSmaller = &Style::AddButton(sizeRow.GetNode(), "Smaller", {228.0f, 0.0f}, {70.0f, 76.0f}, "\u2212", Style::MUTED);
     screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {320.0f, 0.0f}, {100.0f, 84.0f}, "", 38.0f);
     screen.btnTextLarger = &Style::AddButton(sizeRow.GetNode(), "Larger", {412.0f, 0.0f}, {70.0f, 76.0f}, "+", Style::PINK);
+    screen.rowsBelowSocial = {&screen.btnRate->GetNode(),         &screen.btnPrivacy->GetNode(),
+                              &screen.btnInfo->GetNode(),         &screen.btnPlayOptions->GetNode(),
+                              &screen.btnHighContrast->GetNode(), &screen.btnReduceFlashing->GetNode(),
+                              &sizeRow.GetNode()};
     screen.buttonSubscriptions[10] = screen.btnTextSmaller->onClick.Subscribe([&screen] { screen.StepTextSize(-1); });
     screen.buttonSubscriptions[11] = screen.btnTextLarger->onClick.Subscribe([&screen] { screen.StepTextSize(1); });
 
@@ -164,6 +168,7 @@ void SettingSceneController::OnShown() {
     // built afresh each time it opens.
     if (const Utils::AudioManager* audio = Utils::AudioManager::TryInstance()) ShowSoundLook(audio->MuteSFX());
     ShowAccessibility();
+    ShowSocialRow();
     if (SceneManager* navigation = SceneManager::TryInstance())
         sceneChangeSubscription = navigation->onSceneChange.Subscribe([this](Scenes scene) { OnSceneChange(scene); });
 }
@@ -294,14 +299,30 @@ void SettingSceneController::ShowNoNetwork() {
     if (MainMenuController* menu = MainMenuController::Instance()) menu->ShowPanelErrorNet(this);
 }
 
+std::string SettingSceneController::SocialLink(bool app) const {
+    const GameManager& game = GameManager::Instance();
+    const std::string& remote = app ? game.socialAppLink : game.socialPageLink;
+    if (!remote.empty()) return remote;
+    return GetWorld().Settings().GetString(app ? SOCIAL_APP_LINK_SETTING : SOCIAL_PAGE_LINK_SETTING);
+}
+
+void SettingSceneController::ShowSocialRow() {
+    const bool shown = !SocialLink(true).empty() || !SocialLink(false).empty();
+    Engine::Node& row = btnSocial->GetNode();
+    if (row.IsActiveSelf() == shown) return;
+    row.SetActive(shown);
+    // The rows below close the gap (or make room again).
+    const float shift = shown ? ROW_STEP : -ROW_STEP;
+    for (Engine::Node* below : rowsBelowSocial) below->transform.position.y += shift;
+}
+
 void SettingSceneController::onFacebookPressed() {
     if (!GameManager::Instance().isOnline()) {
         ShowNoNetwork();
         return;
     }
     const bool installed = IsPackageInstalled(SOCIAL_APP_PACKAGE);
-    const Engine::StoredSettings& settings = GetWorld().Settings();
-    const std::string link = settings.GetString(installed ? SOCIAL_APP_LINK_SETTING : SOCIAL_PAGE_LINK_SETTING);
+    const std::string link = SocialLink(installed);
     if (!IsOpenableLink(link)) {
         Engine::Log::Warning("The social page link is not an http or https address; it is not opened");
         return;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/signal.h"
 #include "engine/tween.h"
@@ -34,6 +35,7 @@ public:
     static constexpr const char* TRIGGER_HIDE = "hidetoright";
     static constexpr float SLIDE_SECONDS = 0.3f;
     static constexpr float NOTICE_SECONDS = 3.0f;
+    static constexpr float ROW_STEP = 118.0f;  // from one row of the list to the next
     static constexpr int TEXT_SIZE_STEP = 10;
     // The share notice's English texts (keys "share_copied" and "share_not_copied").
     static constexpr const char* SHARE_COPIED_TEXT = "Copied to the clipboard";
@@ -47,6 +49,11 @@ public:
     void OnChooseLanuageClicked();
     void ShareGame();
     void onFacebookPressed();
+    // The social page's link (in its app, or on the web): the link constants', else the deployment's
+    // stored setting; empty when there is none.
+    std::string SocialLink(bool app) const;
+    // Hides the social row when neither link is known, the rows below moving up into its place.
+    void ShowSocialRow();
     void onRateUSPressed();
     void onPrivacyPressed();
     void OnInforButtonClicked();
@@ -79,7 +86,8 @@ public:
     Ui::Button* btnSound = nullptr;
     Ui::Button* btnLanguage = nullptr;
     Ui::Button* btnShare = nullptr;
-    Ui::Button* btnSocial = nullptr;
+    Ui::Button* btnSocial = nullptr;  // shown only while a social link is known (ShowSocialRow)
+    std::vector<Engine::Node*> rowsBelowSocial;
     Ui::Button* btnRate = nullptr;
     Ui::Button* btnPrivacy = nullptr;
     Ui::Button* btnInfo = nullptr;

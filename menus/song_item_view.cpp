@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/tween.h"
 #include "engine/world.h"
+#include "flow/scene_manager.h"
 #include "menus/main_menu_controller.h"
 #include "menus/menu_art.h"
 #include "menus/practice_chooser.h"
@@ -328,7 +329,11 @@ bool BuySong(SongItemView& row) {
     if (!song) return false;
     ProfileHelper& profile = ProfileHelper::Instance();
     std::vector<std::string>* bought = profile.ListBoughtSongs();
-    if (!bought || song->pricePrimary <= 0 || profile.CurrentDiamond() < song->pricePrimary) return false;
+    if (!bought || song->pricePrimary <= 0) return false;
+    if (profile.CurrentDiamond() < song->pricePrimary) {
+        SceneManager::Instance().OpenNotEnoughDiamonds();
+        return false;
+    }
     bought->push_back(song->storeID);
     profile.SetCurrentDiamond(profile.CurrentDiamond() - song->pricePrimary);
     Utils::AnalyticsHelper::Instance().LogBuyInGameItem("Song" + song->storeID, 1, song->pricePrimary);

@@ -131,8 +131,14 @@ DesktopNotifications::DesktopNotifications(std::filesystem::path dataFolder, IDe
 
 void DesktopNotifications::Load() {
     pending.clear();
-    const std::optional<std::string> text = Engine::Files::Read(FilePath());
-    if (!text) return;
+    const std::optional<std::string> text = Engine::Files::Read(FilePath(), Engine::Files::MAX_DATA_FILE_BYTES);
+    if (!text) {
+        // Present but unreadable (too large, a folder in its place; Read said why): out of the way.
+        std::error_code error;
+        if (std::filesystem::symlink_status(FilePath(), error).type() != std::filesystem::file_type::not_found)
+            Engine::Files::SetAside(FilePath());
+        return;
+    }
     const std::optional<Engine::Json::Value> parsed = Engine::Json::Parse(*text);
     const Engine::Json::Value* list = nullptr;
     if (parsed && parsed->is_object()) {

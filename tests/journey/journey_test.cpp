@@ -415,8 +415,17 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
 
     // A free song played well: its stars lift the player's total past the next song's threshold, and
     // the result screen announces the newly unlocked song.
-    // Greensleeves opens at two stars of the player's total.
-    ASSERT_LT(Profile().TotalStars(), 2);
+    // The first song past the open ones opens at a few stars of the player's total.
+    std::string nextSong;
+    int nextStars = 0;
+    for (const auto& song : Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs) {
+        if (song->starsToUnlock > 0 && (nextSong.empty() || song->starsToUnlock < nextStars)) {
+            nextSong = song->storeID;
+            nextStars = song->starsToUnlock;
+        }
+    }
+    ASSERT_LE(nextStars, 3) << nextSong;
+    ASSERT_LT(Profile().TotalStars(), nextStars);
     Kesto::Orvane::SongItemView* free = HomeRow([&](const Kesto::Orvane::SongItemView& row) {
         return !row.IsLocked() && row.Model()->pricePrimary == 0 && row.Model()->storeID != bought;
     });
@@ -424,6 +433,7 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     TapWidget(*free->btnPlay);
     StartRun();
     if (HasFatalFailure()) return;
+    // Three stars take one pass of the song, up to three and a half minutes.
     ASSERT_TRUE(PlayAlong([] { return Kesto::Orvane::OrvaneGamePlay::Instance()->currentNumStar >= 3; }, 240.0))
         << "three stars never came";
     MissOnPurpose();
@@ -437,7 +447,7 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     std::vector<std::string> announcedIds;
     for (const auto* row : announced->listSongItems)
         if (row->Model() && row->GetNode().IsActiveInHierarchy()) announcedIds.push_back(row->Model()->storeID);
-    EXPECT_NE(std::find(announcedIds.begin(), announcedIds.end(), "greensleeves"), announcedIds.end());
+    EXPECT_NE(std::find(announcedIds.begin(), announcedIds.end(), nextSong), announcedIds.end()) << nextSong;
     ASSERT_TRUE(Tap("Close", Kesto::Orvane::UnlockSongPopupController::SCENE_NAME));
     ASSERT_TRUE(Until([&] { return IsShown("RetryBtn"); }, 4.0)) << "the result screen is gone; on " << Screen() ;
 

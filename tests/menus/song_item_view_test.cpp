@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/high_score_manager.h"
+#include "flow/message_box.h"
 #include "menus/song_item_view.h"
 #include "tests/menus/menu_test_world.h"
 #include "ui/button.h"
@@ -165,6 +166,22 @@ TEST_F(SongRowTest, TheBuyButtonRaisesThePurchaseForItsOwner) {
     EXPECT_FALSE(row.IsLocked());
     StepFrames(3);
     EXPECT_EQ(Menu().diamond.label->Text(), "60");
+
+    // Too few diamonds for the next one: nothing is taken, and the player is told how to get more.
+    SongItemView& dear = Row(Song("dear", -1, 90));
+    auto buyDear = dear.OnTryToBuySong.Subscribe([](SongItemView& r) { SongActions::BuySong(r); });
+    StepFrames(2);
+    Tap(*dear.btnBuy);
+    StepFrames(2);
+    EXPECT_EQ(Profile().CurrentDiamond(), 60);
+    EXPECT_TRUE(dear.IsLocked());
+    auto* box = world.SceneRoot("MessageBoxPopup");
+    ASSERT_NE(box, nullptr) << "no word of the missing diamonds";
+    auto* controller = box->GetComponentInChildren<Kesto::Orvane::MessageBoxController>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(controller->lbMessage->Text().find(Ui::Localization::Instance().Get("common_not_enough_diamonds")),
+              std::string::npos);
+    EXPECT_NE(controller->lbMessage->Text().find(Ui::Localization::Instance().Get("diamonds_ways")), std::string::npos);
 }
 
 TEST_F(SongRowTest, FavouriteToggleFollowsTheHearts) {

@@ -87,6 +87,16 @@ TEST_F(SongScreensTest, LastPlayedPrefersTheLastRunThenTheStoredIdThenTheFirstSo
     Open(Scenes::HomeUI);
     EXPECT_EQ(Screen<HomeSceneController>("HomeUI").lastPlayItem.lbSongTitle->Text(), "Song n2");
 
+    // A Hot song (the welcome panel's) stored as the last one, after a restart: that song, and Replay
+    // starts it.
+    GameManager::Instance().GameData().lastPlaySongID = "h0";
+    Open(Scenes::SettingUI);
+    Open(Scenes::HomeUI);
+    EXPECT_EQ(Screen<HomeSceneController>("HomeUI").lastPlayItem.lbSongTitle->Text(), "Song h0");
+    SetLives(5);
+    Screen<HomeSceneController>("HomeUI").ReplayLastSong();
+    EXPECT_EQ(CurrentSong(), "h0");
+
     auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
     level->songData = GameManager::Instance().storeData->listHotSongs[0];
     GameManager::Instance().SessionData().lastLevel = level;

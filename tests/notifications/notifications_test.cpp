@@ -248,9 +248,11 @@ TEST_F(Desktop, UnreadableFileIsSetAsideAndBadEntriesDropped) {
         std::string text;
         std::size_t kept;
         bool setAside;
+        bool huge = false;  // grown (sparse) far past any list of notifications
     };
     const std::vector<Case> cases = {
         {"{not json", 0, true},
+        {"{\"pending\":[", 0, true, true},
         {"[1,2]", 0, true},
         {"{\"pending\":{}}", 0, true},
         {"{\"pending\":[{\"id\":1,\"due\":5,\"title\":\"a\",\"message\":\"b\"},{\"id\":\"x\"},7]}", 1, false},
@@ -260,12 +262,13 @@ TEST_F(Desktop, UnreadableFileIsSetAsideAndBadEntriesDropped) {
         SCOPED_TRACE(c.text);
         TempFolder caseFolder;
         ASSERT_TRUE(Engine::Files::WriteAtomic(caseFolder.path / DesktopNotifications::FILE_NAME, c.text));
+        if (c.huge) fs::resize_file(caseFolder.path / DesktopNotifications::FILE_NAME, std::uintmax_t{3} << 30);
         Engine::LogCapture capture;
         CapturingNotifier notifier;
         DesktopNotifications desktop(caseFolder.path, notifier, [] { return std::int64_t{100}; });
         EXPECT_EQ(desktop.PendingNotifications().size(), c.kept);
         EXPECT_EQ(fs::exists(caseFolder.path / (std::string(DesktopNotifications::FILE_NAME) + ".bad")), c.setAside);
-        EXPECT_GE(capture.Count(Engine::LogLevel::Warning), 1);
+        EXPECT_GE(capture.Count(Engine::LogLevel::Warning) + capture.Count(Engine::LogLevel::Error), 1);
         EXPECT_EQ(desktop.ShowDue(), static_cast<int>(c.kept));
         EXPECT_EQ(notifier.shown.size(), c.kept);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow/result_scene_controller.h"
+#include "services/ad_helper.h"
 #include "tests/result/play_flow_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -289,6 +290,34 @@ TEST_F(ResultScreen, ReplayByVideoNeedsTheNetworkAndAWatchedVideo) {
     StepSeconds(0.2);
     EXPECT_TRUE(screen.isNavigatingAway);
     EXPECT_TRUE(Clicked("Try replay song in RESULT"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ResultScreen, TheFreeDiamondVideoPaysItsReward) {
+    ChooseSong(song);
+    ResultSceneController& screen = Show(10, 1);
+    StepSeconds(3.5);
+    ASSERT_NE(screen.videoRewardBtn, nullptr);
+    ASSERT_TRUE(screen.videoRewardBtn->GetNode().IsActiveInHierarchy());
+    const auto* caption = screen.videoRewardBtn->GetNode().GetComponentInChildren<Ui::Label>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_NE(caption->Text().find(std::to_string(Kesto::Utils::AdHelper::Instance().diamondsReward)), std::string::npos)
+        << caption->Text();
+
+    Kesto::Utils::Advertisements::Instance().Initialize();
+    StepSeconds(0.5);
+    House().script.completeVideosAtOnce = true;
+    const int diamonds = Profile().CurrentDiamond();
+    Tap(*screen.videoRewardBtn);
+    StepFrames(2);
+    House().ClosePanel();
+    StepSeconds(0.2);
+    EXPECT_TRUE(Clicked("Video reward in RESULT"));
+    EXPECT_EQ(Profile().CurrentDiamond(), diamonds + Kesto::Utils::AdHelper::Instance().diamondsReward);
+    EXPECT_FALSE(screen.isNavigatingAway);  // the screen stays
 }
 
 } // namespace

@@ -87,8 +87,9 @@ TEST_F(SettingsRender, SettingsScreenWithTheSoundSwitchOnAndTheSettingsTabMarked
     EXPECT_TRUE(Near(At(frame, 845, 1838), Style::PINK)) << "settings tab marker";
     EXPECT_TRUE(Near(At(frame, 540 + 330 - 70, 420), Style::PINK)) << "sound switch on";
     EXPECT_TRUE(Near(At(frame, 540 + 420, 420 + 118), Color::Rgba8(58, 26, 108))) << "language row";
-    EXPECT_TRUE(Near(At(frame, 540 + 330 - 70, 420 + 118 * 8), Style::MUTED)) << "high contrast off";
-    EXPECT_TRUE(Near(At(frame, 540 + 405 + 30, 420 + 118 * 10), Style::PINK)) << "larger text step";
+    // Without a social link its row is left out and the rows below it move up one.
+    EXPECT_TRUE(Near(At(frame, 540 + 330 - 70, 420 + 118 * 7), Style::MUTED)) << "high contrast off";
+    EXPECT_TRUE(Near(At(frame, 540 + 405 + 30, 420 + 118 * 9), Style::PINK)) << "larger text step";
 }
 
 TEST_F(SettingsRender, LanguageChooserMarksTheLanguageInForce) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/midi_player.h"
+#include "data/link_constants.h"
 #include "data/setting_keys.h"
 #include "engine/stored_settings.h"
 #include "flow/rating_popup.h"
@@ -165,6 +166,7 @@ struct SocialInstalled final : Kesto::Orvane::IInstalledPackages {
 TEST_F(SettingsScreen, SocialPageOpensOnlyHttpLinksAndTheDesktopHasNoSocialApp) {
     Engine::StoredSettings& settings = world.Settings();
     settings.SetString(SettingSceneController::SOCIAL_APP_LINK_SETTING, "https://app.example/orvane");
+    Screen().ShowSocialRow();
     struct Case {
         const char* link;
         bool opened;
@@ -194,6 +196,33 @@ TEST_F(SettingsScreen, SocialPageOpensOnlyHttpLinksAndTheDesktopHasNoSocialApp) 
     Tap(*Screen().btnSocial);
     EXPECT_TRUE(links.opened.empty());
     EXPECT_TRUE(Kesto::Orvane::MainMenuController::Instance()->PanelErrorNet->IsActiveSelf());
+}
+
+TEST_F(SettingsScreen, TheSocialRowShowsOnlyWithALinkFromTheLinkConstantsOrTheDeployment) {
+    // None known: no row, and the rows below it close the gap.
+    ASSERT_FALSE(Screen().btnSocial->GetNode().IsActiveSelf());
+    const float rateY = Screen().btnRate->GetNode().transform.position.y;
+    EXPECT_FLOAT_EQ(rateY, Screen().btnSocial->GetNode().transform.position.y);
+
+    // The link constants' file names the page: the row comes back in its place and opens it.
+    Kesto::Orvane::Constants constants;
+    ASSERT_TRUE(Kesto::Orvane::UpdateLinks(
+        "<DATA><LINKS><ADI>30</ADI><ADSID>a</ADSID><CHECK_MTD>0</CHECK_MTD><MGS_ANDROID>false</MGS_ANDROID>"
+        "<MGS_IOS>false</MGS_IOS><RATE_US_ACTIVE>true</RATE_US_ACTIVE><BBG>false</BBG>"
+        "<SOCIAL_PAGE>https://social.example/orvane</SOCIAL_PAGE></LINKS></DATA>",
+        constants));
+    GameManager::Instance().UpdateConstants(constants);
+    StepSeconds(1.1);
+    Nav().OpenScene(Scenes::HomeUI);
+    StepSeconds(0.5);
+    Nav().OpenScene(Scenes::SettingUI);
+    StepSeconds(0.5);
+    ASSERT_TRUE(Screen().btnSocial->GetNode().IsActiveSelf());
+    EXPECT_FLOAT_EQ(Screen().btnRate->GetNode().transform.position.y,
+                    Screen().btnSocial->GetNode().transform.position.y + SettingSceneController::ROW_STEP);
+    links.opened.clear();
+    Tap(*Screen().btnSocial);
+    EXPECT_EQ(links.opened, std::vector<std::string>{"https://social.example/orvane"});
 }
 
 TEST_F(SettingsScreen, RateOpensThePopupOrTheStorePageAndNeedsTheNetwork) {

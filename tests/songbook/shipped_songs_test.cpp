@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 #include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "achievements/achievement_tables.h"
 #include "data/store_data_model.h"
 #include "song/midi_parser.h"
 #include "song/save_binary_song_data_system.h"
@@ -223,6 +226,116 @@ TEST_F(ShippedSongs, SongsSoundEquallyLoudAndNeverClip) {
     std::string output;
     EXPECT_EQ(RunCommand(command, output), 0) << output;
     EXPECT_EQ(output.find("clips"), std::string::npos) << output;
+}
+
+// A song's length and tiles a second, as orvane-songbook --stats gives them.
+struct Figures {
+    int seconds = 0;
+    double tilesPerSecond = 0;
+};
+
+std::map<std::string, Figures> CatalogueFigures() {
+    std::map<std::string, Figures> figures;
+    const std::regex line(R"(: \d+ tiles, (\d+):(\d\d), ([0-9.]+) tiles/s)");
+    for (const std::string& id : CatalogueSongs()) {
+        std::string output;
+        const fs::path source = SourceDir() / "content/songs" / (id + ".song");
+        EXPECT_EQ(RunCommand(Quoted(ORVANE_SONGBOOK_TOOL) + " " + Quoted(source) + " --stats", output), 0) << output;
+        std::smatch m;
+        if (!std::regex_search(output, m, line)) {
+            ADD_FAILURE() << id << ": no figures in '" << output << "'";
+            continue;
+        }
+        figures[id] = {std::stoi(m[1]) * 60 + std::stoi(m[2]), std::stod(m[3])};
+    }
+    return figures;
+}
+
+StoreDataModel ShippedStore() {
+    StoreDataModel store;
+    EXPECT_TRUE(ParseStoreData(ReadAll(SourceDir() / "assets/store.csv"), store));
+    return store;
+}
+
+// The catalogue is long enough to last, each song between a minute and a half and three and a half
+// minutes, and climbs from gentle songs to hard ones: the stars that open a song, and its price,
+// rise with its difficulty, and every threshold can be met with two stars on each song below it.
+TEST_F(ShippedSongs, CatalogueClimbsFromEasyToHardSongs) {
+    const auto figures = CatalogueFigures();
+    ASSERT_GE(figures.size(), 60u);
+    int total = 0, easy = 0, hard = 0;
+    for (const auto& [id, f] : figures) {
+        SCOPED_TRACE(id);
+        EXPECT_GE(f.seconds, 90);
+        EXPECT_LE(f.seconds, 210);
+        total += f.seconds;
+        if (f.tilesPerSecond < 2.5) ++easy;
+        if (f.tilesPerSecond > 5) ++hard;
+    }
+    EXPECT_GE(total, 120 * 60) << "minutes of music in all";
+    EXPECT_GE(easy, 12) << "songs under 2.5 tiles a second";
+    EXPECT_GE(hard, 12) << "songs over 5 tiles a second";
+
+    const StoreDataModel store = ShippedStore();
+    std::vector<std::shared_ptr<SongDataModel>> ladder;  // the songs opened by stars, in the order they open
+    for (const auto& song : store.listAllSongs) {
+        if (song->starsToUnlock >= 0) ladder.push_back(song);
+    }
+    std::stable_sort(ladder.begin(), ladder.end(),
+                     [](const auto& a, const auto& b) { return a->starsToUnlock < b->starsToUnlock; });
+    for (std::size_t i = 0; i < ladder.size(); ++i) {
+        SCOPED_TRACE(ladder[i]->storeID);
+        const auto below = std::count_if(ladder.begin(), ladder.end(), [&](const auto& song) {
+            return song->starsToUnlock < ladder[i]->starsToUnlock;
+        });
+        EXPECT_LE(ladder[i]->starsToUnlock, 2 * below) << "a new player must be able to reach the next song";
+    }
+    // Past the songs open from the start, a clearly harder song never opens before an easier one.
+    for (const auto& a : ladder) {
+        for (const auto& b : ladder) {
+            if (a->starsToUnlock == 0 || b->starsToUnlock == 0) continue;
+            if (figures.at(a->storeID).tilesPerSecond > figures.at(b->storeID).tilesPerSecond + 1.0) {
+                EXPECT_GE(a->starsToUnlock, b->starsToUnlock) << a->storeID << " is harder than " << b->storeID;
+            }
+        }
+    }
+    // Prices rise along the ladder; a song only bought comes last and costs the most.
+    std::vector<std::shared_ptr<SongDataModel>> priced;
+    for (const auto& song : ladder) {
+        if (song->pricePrimary > 0) priced.push_back(song);
+    }
+    for (const auto& song : store.listAllSongs) {
+        if (song->starsToUnlock < 0) priced.push_back(song);
+    }
+    ASSERT_FALSE(priced.empty());
+    for (std::size_t i = 1; i < priced.size(); ++i) {
+        EXPECT_GE(priced[i]->pricePrimary, priced[i - 1]->pricePrimary)
+            << priced[i]->storeID << " costs less than " << priced[i - 1]->storeID << ", which opens earlier";
+    }
+}
+
+// No achievement asks for more songs than the catalogue can give: three stars or three crowns on a
+// number of songs, or a number of songs opened by stars or bought (the songs open from the start
+// are never counted).
+TEST_F(ShippedSongs, AchievementsAskNoMoreSongsThanTheCatalogueHas) {
+    const StoreDataModel store = ShippedStore();
+    const auto songs = static_cast<int>(store.listAllSongs.size());
+    const auto opened = static_cast<int>(std::count_if(store.listAllSongs.begin(), store.listAllSongs.end(),
+                                                       [](const auto& song) { return song->starsToUnlock != 0; }));
+    const std::map<std::string, int> reachable = {{"song3Stars", songs}, {"song6Stars", songs}, {"numSongPlayed", opened}};
+    std::vector<std::shared_ptr<Achievement::AchievementModel>> achievements;
+    Achievement::AchievementTables::ReadAchievementTable(ReadAll(SourceDir() / "assets/achievement.csv"), achievements);
+    std::set<std::string> checked;
+    for (const auto& achievement : achievements) {
+        for (const auto& condition : achievement->listConditions) {
+            const auto it = reachable.find(condition.propertyID);
+            if (it == reachable.end()) continue;
+            checked.insert(achievement->ID);
+            EXPECT_LE(condition.targetValue, it->second)
+                << achievement->ID << " asks for " << condition.targetValue << " songs (" << condition.propertyID << ")";
+        }
+    }
+    for (const char* id : {"song_three_stars_30", "virtuoso", "unlock_song_20"}) EXPECT_TRUE(checked.count(id)) << id;
 }
 
 // The menu piano plays track 1 of its song chord by chord.
