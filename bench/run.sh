@@ -38,7 +38,7 @@ pin "$build/bench/audio/audio_measure" render --notes 32 --buffer 256 > "$out/au
 pin "$build/bench/audio/audio_measure" load --dynamic on > "$out/audio_load.txt"
 pin "$build/bench/audio/audio_measure" startup > "$out/audio_startup.txt"
 # From the key press to its sound through the whole game (the "game:" line), 128-frame buffers.
-pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 > "$out/audio_tap.txt"
+pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 --game-only yes > "$out/audio_tap.txt"
 
 # The game in a real window (Xvfb when no display is set): CPU and memory sitting still.
 SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 > "$out/window.txt"
