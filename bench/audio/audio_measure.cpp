@@ -406,11 +406,6 @@ int GameTap(const char* argv0, int buffer, int trials) {
             Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
             if (!run || !device.synth_isLoaded()) {
                 playScreenSince = -1.0;
-                // A run that ended leads to the start-up screen: its Play button (Enter) starts the next.
-                if (game.StartupDone() && !measuring && now() >= waitUntil) {
-                    presser.Press(SDL_SCANCODE_RETURN, 0);
-                    waitUntil = now() + 1.0;
-                }
                 continue;
             }
             if (playScreenSince < 0.0) playScreenSince = now();
@@ -443,7 +438,11 @@ int GameTap(const char* argv0, int buffer, int trials) {
             if (run->CurrentGameStage() != GameState::Playing) {
                 // The start tile after its loading second, or again after a run ended.
                 if (now() - playScreenSince < 1.5) continue;
-                if (run->CurrentGameStage() == GameState::GameOver) continue;  // on to the start-up screen
+                if (run->CurrentGameStage() == GameState::GameOver) {
+                    // The run has sped up past what the presses keep up with: the figures so far stand.
+                    std::fprintf(stderr, "audio_measure: the run ended after %d presses\n", presses);
+                    break;
+                }
                 presser.Press(COLUMN_SCANCODES[std::clamp(field.startColumn, 0, 3)], 0);
                 ++runs;
                 waitUntil = now() + 0.3;

@@ -56,13 +56,17 @@ struct Budget {
     const char* what = "";
 };
 Budget BudgetOf(const std::string& name) {
-    if (name.rfind("WorldStep", 0) == 0) return {0.5, "the engine's share of a frame"};
+    const auto starts = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+    if (starts("WorldStep")) return {0.5, "the engine's share of a frame"};
     if (name.find("SynthBuffer32Notes/128") != std::string::npos) return {128.0 / 48.0, "one 128-frame buffer at 48 kHz"};
     if (name.find("SynthBuffer32Notes/256") != std::string::npos) return {256.0 / 48.0, "one 256-frame buffer at 48 kHz"};
     if (name.find("HomeFrameOffscreen/540/960") != std::string::npos) return {4.0, "the home frame at 540 x 960"};
     if (name.find("HomeFrameOffscreen/1080/1920") != std::string::npos) return {16.0, "the home frame at 1080 x 1920"};
-    if (name.find("QueuedDelivery") != std::string::npos) return {};
-    return {FRAME_MS, "one frame"};
+    // Work that happens within one frame of the game.
+    for (const char* perFrame : {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_ExtractAndPrepare", "BM_ExtractOnly",
+                                 "BM_ReadPackagedTileSet", "BM_OwnSongImport", "PlayAndReleaseTileNotes", "PlaceNotesInABuffer"})
+        if (starts(perFrame)) return {FRAME_MS, "one frame"};
+    return {};
 }
 
 double ToMs(double value, const std::string& unit) {
@@ -73,7 +77,14 @@ double ToMs(double value, const std::string& unit) {
 }
 
 void BenchmarkRows(const fs::path& file, std::ostream& page) {
-    const std::optional<Engine::Json::Value> json = Engine::Json::Parse(ReadText(file));
+    // Google Benchmark writes counters that are not numbers as bare NaN or Infinity, which JSON has not.
+    std::string text = ReadText(file);
+    for (const char* bare : {": -NaN", ": NaN", ": -Infinity", ": Infinity", ": -inf", ": inf", ": -nan", ": nan"}) {
+        const std::string token = bare;
+        for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at))
+            text.replace(at, token.size(), ": null");
+    }
+    const std::optional<Engine::Json::Value> json = Engine::Json::Parse(text);
     if (!json || !json->contains("benchmarks")) {
         page << "| " << file.stem().string() << " | (no results) | | | |\n";
         return;
@@ -92,7 +103,7 @@ void BenchmarkRows(const fs::path& file, std::ostream& page) {
         }
         const Budget budget = BudgetOf(name);
         if (budget.ms <= 0.0) {
-            page << "| " << label << " | " << Time(ms) << " | — | no budget |\n";
+            page << "| " << label << " | " << Time(ms) << " | — | no budget set |\n";
             continue;
         }
         page << "| " << label << " | " << Time(ms) << " | " << Time(budget.ms) << " (" << budget.what << ") | "
