@@ -52,6 +52,8 @@ constexpr const char* ASSETS_FOLDER = "/assets";
 constexpr double LONGEST_FRAME_SECONDS = 0.25;
 // The browser's audio refuses SDL's shortest buffers; 512 frames is about 11 ms at 44.1 kHz.
 constexpr int AUDIO_BUFFER_FRAMES = 512;
+// The page's audio context runs at this rate (platform/web/page.js), the rate of the packaged key samples.
+constexpr int PAGE_SAMPLE_RATE = 44100;
 
 // Opens http and https links in a new tab of the browser, never the game's own.
 class PageLinkOpener final : public Kesto::Orvane::ILinkOpener {
@@ -267,15 +269,7 @@ int main(int argc, char** argv) {
     app->reachability = std::make_unique<Net::PageReachability>(Kesto::Orvane::ContentServer::Base());
     Orvane::Audio::DeviceOptions audioOptions;
     audioOptions.bufferFrames = AUDIO_BUFFER_FRAMES;
-    audioOptions.sampleRate = EM_ASM_INT({
-        var rate = 0;
-        try {
-            var probe = new (window.AudioContext || window.webkitAudioContext)();
-            rate = probe.sampleRate;
-            probe.close();
-        } catch (e) {}
-        return rate || 44100;
-    });
+    audioOptions.sampleRate = PAGE_SAMPLE_RATE;
     auto audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>(audioOptions);
     app->audio = audio.get();
     app->audio->SetOutputObserver([](const float* stereo, int frames) { app->meter.Record(stereo, frames); });

@@ -7,7 +7,9 @@ if(NOT EXISTS "${ORVANE_WEB_DEPS}/lib/libSDL2.a")
 endif()
 
 # Every object shares the page's memory with the worker threads, and throws across the engine.
-add_compile_options(-pthread -fexceptions -mtail-call -Wno-dollar-in-identifier-extension)
+add_compile_options(-pthread -fexceptions -mtail-call)
+# clang 14 finds the coroutine support only in the experimental header there (engine/coroutine.h).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-pthread -fexceptions -mtail-call)
 
 function(orvane_web_library target)

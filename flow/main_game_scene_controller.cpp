@@ -224,14 +224,21 @@ void MainGameSceneController::OnSongDownloadError(const std::string& message) {
     Engine::Log::Warning("Song download failed with error: " + message);
     currentState = UIState::DownloadError;
     RefreshDisplay();
+    StartRoutine(BackToListLater());
+}
+
+Engine::Routine MainGameSceneController::BackToListLater() {
+    const Engine::Wait shown{ERROR_SHOWN_SECONDS};
+    co_await shown;
+    // A later answer for the song (a retry that worked) keeps the screen.
+    if (currentState == UIState::DownloadError) SceneManager::Instance().OpenScene(Scenes::SongList);
 }
 
 void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<LevelDataModel> parsed) {
     if (!gamelogic) return;
     if (!isSucceed || !parsed) {
-        // The file lacks its tile or sound track: say so rather than leave the loading panel waiting.
-        currentState = UIState::ParseError;
-        RefreshDisplay();
+        // The file lacks its tile or sound track: reported as a failed download, then back to the list.
+        OnSongDownloadError("the song file cannot be read as a song");
         return;
     }
     if (!levelData) levelData = std::make_shared<LevelDataModel>();

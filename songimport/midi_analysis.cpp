@@ -186,9 +186,12 @@ std::uint32_t SteadyTempo(std::vector<TempoChange> map, std::uint64_t lastTick) 
     return best;
 }
 
+float SecondsPerTick(std::uint32_t mpqn, std::int32_t ticksPerQuarterNote) {
+    return (static_cast<float>(mpqn) / 1000000.0f) / static_cast<float>(std::max(ticksPerQuarterNote, 1));
+}
+
 void SetSeconds(NoteList& notes, std::uint32_t mpqn, std::int32_t ticksPerQuarterNote) {
-    const float secondsPerTick =
-        (static_cast<float>(mpqn) / 1000000.0f) / static_cast<float>(std::max(ticksPerQuarterNote, 1));
+    const float secondsPerTick = SecondsPerTick(mpqn, ticksPerQuarterNote);
     for (NoteData& note : notes) {
         note.timeAppear = secondsPerTick * static_cast<float>(note.tickAppear);
         note.duration = note.durationInTick > 0 ? secondsPerTick * static_cast<float>(note.durationInTick) : 0.0f;
@@ -627,7 +630,7 @@ namespace {
 // are sorted by tick; every tile note starts on a playback onset, so the preparation's search for the
 // notes a tile sounds (which starts at the tile's own index) never passes them.
 NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t tickPerTile, TileWindow window,
-                  double ticksPerSecond) {
+                  double ticksPerSecond, float secondsPerTick) {
     NoteList tiles;
     if (playback.empty()) return tiles;
     const std::int64_t T = tickPerTile;
@@ -669,8 +672,12 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
     const std::int64_t spacing = std::max<std::int64_t>(window.minTickPerTile, T - T / 16);
     std::vector<std::int32_t> onsets;
     onsets.reserve(candidates.size());
+    // Tiles whose times in seconds would compare equal would become one row of the preparation.
+    const auto seconds = [secondsPerTick](std::int32_t tick) { return secondsPerTick * static_cast<float>(tick); };
     for (std::int32_t c : candidates)
-        if (onsets.empty() || static_cast<std::int64_t>(c) - onsets.back() >= spacing) onsets.push_back(c);
+        if (onsets.empty() || (static_cast<std::int64_t>(c) - onsets.back() >= spacing &&
+                               !Approximately(seconds(c), seconds(onsets.back()))))
+            onsets.push_back(c);
 
     // The pitch a tile shows: the highest melody note at its onset, else the first playback note there.
     std::int64_t lastOnset = 0;
@@ -780,7 +787,8 @@ std::optional<ImportPlan> MakePlan(const MidiAnalysis& analysis, const ImportCho
                 AppendStretch(plan.playbackNotes, part.notes, plan.fromTick, plan.toTick, part.drums ? DRUM_NOTE_BASE : 0);
         std::stable_sort(melody.begin(), melody.end(), byTick);
         std::stable_sort(plan.playbackNotes.begin(), plan.playbackNotes.end(), byTick);
-        plan.tileNotes = LayTiles(melody, plan.playbackNotes, choice.tickPerTile, plan.window, analysis.TicksPerSecond());
+        plan.tileNotes = LayTiles(melody, plan.playbackNotes, choice.tickPerTile, plan.window, analysis.TicksPerSecond(),
+                                  SecondsPerTick(analysis.steadyMpqn, analysis.ticksPerQuarterNote));
         SetSeconds(plan.tileNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
         SetSeconds(plan.playbackNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
     }

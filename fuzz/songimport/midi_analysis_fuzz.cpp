@@ -55,13 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ImportProblem planProblem = ImportProblem::None;
-    const std::optional<ImportPlan> plan = MakePlan(*analysis, DefaultChoice(*analysis), planProblem);
+    const ImportChoice choice = DefaultChoice(*analysis);
+    const std::optional<ImportPlan> plan = MakePlan(*analysis, choice, planProblem);
     if (!plan) return 0;
+    for (const NoteData& note : plan->tileNotes) Check(note.nodeID < DRUM_NOTE_BASE);
     Check(plan->tickPerTile > 0);
     Check(InTimeOrder(plan->tileNotes) && InTimeOrder(plan->playbackNotes));
     // Keep each input fast: the preparation is linear in the notes, and its cost is measured elsewhere.
     if (plan->tileNotes.size() + plan->playbackNotes.size() > 20000) return 0;
     const SongTileData tileSet = TileSetOf(*plan, PrepareTiles(plan->tileNotes, plan->playbackNotes, plan->window));
+    // Tiles laid from a chosen melody sound every note of the stretch, each once.
+    if (!choice.layout) {
+        std::size_t sounded = 0;
+        for (const TileData& tile : *tileSet.titledata) sounded += tile.notes.size();
+        Check(sounded == plan->playbackNotes.size());
+    }
     const std::string stored = SaveBinarySongDataSystem::TileFileText(tileSet);
     const std::optional<SongTileData> back = SaveBinarySongDataSystem::ParseDocument(stored);
     Check(back.has_value());

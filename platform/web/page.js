@@ -32,6 +32,13 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var lang = params.get('lang') || (typeof navigator !== 'undefined' && navigator.language) || 'en';
   var locale = String(lang).replace(/[^A-Za-z_-]/g, '').replace('-', '_') + '.UTF-8';
 
+  // The sound output runs at 44.1 kHz whatever the device's rate (the browser converts), so the page
+  // carries one piano-sample pack. SDL takes this context instead of making its own.
+  Module.SDL2 = Module.SDL2 || {};
+  if (typeof AudioContext !== 'undefined' && !Module.SDL2.audioContext) {
+    try { Module.SDL2.audioContext = new AudioContext({ sampleRate: 44100 }); } catch (e) {}
+  }
+
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(function () {
     ENV.LANG = locale;

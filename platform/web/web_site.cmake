@@ -17,7 +17,9 @@ add_custom_command(OUTPUT ${CJK_SUBSET}
   COMMENT "Subsetting the CJK font to the game's texts")
 add_custom_target(orvane_web_fonts DEPENDS ${CJK_SUBSET})
 
-set(PRELOAD "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets")
+# The page's sound runs at 44.1 kHz (page.js): the 48 kHz key samples stay out.
+set(PRELOAD "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+  "SHELL:--exclude-file ${PROJECT_SOURCE_DIR}/assets/Audio/PianoKeysMp3_48000Hz.bytes")
 foreach(font NotoSans-Regular.ttf NotoSans-Bold.ttf NotoSansArabic-Regular.ttf NotoSansDisplay-Bold.ttf)
   if(EXISTS ${NOTO}/${font})
     list(APPEND PRELOAD "SHELL:--preload-file ${NOTO}/${font}@${NOTO}/${font}")
@@ -30,6 +32,7 @@ add_dependencies(orvane orvane_web_fonts)
 target_link_libraries(orvane PRIVATE orvane_options orvane_app orvane_platform_sdl orvane_platform_audio
   orvane_platform_web)
 set_target_properties(orvane PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ORVANE_SITE})
+target_compile_options(orvane PRIVATE -Wno-dollar-in-identifier-extension)  # EM_ASM's $0, $1
 target_link_options(orvane PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=4 -sFETCH=1 -lidbfs.js
   -sENVIRONMENT=web,worker

@@ -203,6 +203,27 @@ TEST_F(PlayScreenFlow, ContinueCommandResumesAsAfterAPauseAndEndsEmpty) {
     EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Continue);
 }
 
+TEST_F(PlayScreenFlow, ASongThatCannotBeReadIsReportedThenTheListComesBack) {
+    auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+    song->storeID = "served";
+    song->name = "Served";
+    song->version = 1;
+    song->songURL = "Songs/served.mid";
+    ChooseSong(song);
+    MainGameSceneController& game = OpenPlayScreen(0.45);
+    Engine::LogCapture log;
+    // The file arrived but lacks its two tracks.
+    game.OnSongParsed(false, nullptr);
+    EXPECT_EQ(game.currentState, State::DownloadError);
+    EXPECT_TRUE(game.lbMessage->GetNode().IsActiveSelf());
+    EXPECT_EQ(game.lbMessage->Key(), "loading_download_error");
+    StepSeconds(MainGameSceneController::ERROR_SHOWN_SECONDS - 0.5);
+    EXPECT_EQ(Package().CurrentScreen(), "MainGame");
+    StepSeconds(1.5);
+    EXPECT_EQ(Package().CurrentScreen(), "SongList");
+    EXPECT_EQ(Profile().CurrentLife(), 5);  // no run, no life
+}
+
 TEST_F(PlayScreenFlow, SongImportShowsItsProgressAndErrorsAndStartsWhenThePreparationEnds) {
     ChoosePackagedSong("fur_elise");
     MainGameSceneController& game = OpenPlayScreen(0.45);
