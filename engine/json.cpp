@@ -189,6 +189,75 @@ bool TooDeep(std::string_view text) {
 
 } // namespace
 
+void TextWriter::BeforeValue() {
+    if (afterKey) {
+        afterKey = false;
+        return;
+    }
+    if (!firstInScope.empty()) {
+        if (!firstInScope.back()) text += ',';
+        firstInScope.back() = false;
+    }
+}
+
+TextWriter& TextWriter::BeginObject() {
+    BeforeValue();
+    text += '{';
+    firstInScope.push_back(true);
+    return *this;
+}
+
+TextWriter& TextWriter::EndObject() {
+    text += '}';
+    if (!firstInScope.empty()) firstInScope.pop_back();
+    return *this;
+}
+
+TextWriter& TextWriter::BeginArray() {
+    BeforeValue();
+    text += '[';
+    firstInScope.push_back(true);
+    return *this;
+}
+
+TextWriter& TextWriter::EndArray() {
+    text += ']';
+    if (!firstInScope.empty()) firstInScope.pop_back();
+    return *this;
+}
+
+TextWriter& TextWriter::Key(std::string_view name) {
+    BeforeValue();
+    AppendString(text, name, ascii);
+    text += ':';
+    afterKey = true;
+    return *this;
+}
+
+TextWriter& TextWriter::Integer(long long value) {
+    BeforeValue();
+    AppendInteger(text, value);
+    return *this;
+}
+
+TextWriter& TextWriter::Float(double value) {
+    BeforeValue();
+    AppendFloat(text, value);
+    return *this;
+}
+
+TextWriter& TextWriter::Bool(bool value) {
+    BeforeValue();
+    text += value ? "true" : "false";
+    return *this;
+}
+
+TextWriter& TextWriter::String(std::string_view utf8) {
+    BeforeValue();
+    AppendString(text, utf8, ascii);
+    return *this;
+}
+
 std::string Dump(const Value& value, bool asciiOnly) {
     std::string out;
     AppendValue(out, value, asciiOnly);

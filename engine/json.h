@@ -60,6 +60,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Compact JSON written straight into a string, byte for byte as Dump writes the same value, without
+// building a document first (for large documents written in one go). Members and elements are
+// separated by the writer; the caller opens and closes objects and arrays in order.
+class TextWriter {
+public:
+    explicit TextWriter(std::string& out, bool asciiOnly = false) : text(out), ascii(asciiOnly) {}
+    TextWriter& BeginObject();
+    TextWriter& EndObject();
+    TextWriter& BeginArray();
+    TextWriter& EndArray();
+    // The next member's name; its value follows.
+    TextWriter& Key(std::string_view name);
+    TextWriter& Integer(long long value);
+    TextWriter& Float(double value);  // as Dump writes a floating-point number (null when not finite)
+    TextWriter& Bool(bool value);
+    TextWriter& String(std::string_view utf8);
+
+private:
+    void BeforeValue();
+    std::string& text;
+    bool ascii;
+    std::vector<bool> firstInScope;  // per open object or array: nothing written in it yet
+    bool afterKey = false;
+};
+
 namespace Detail {
 
 // Where a read failed ("tiles[3].type: expected an integer"), for the caller's log line.

@@ -70,12 +70,17 @@ void MainGameSceneController::OnShown() {
     pauseMenuOpen = false;
     if (backButton) subscriptions.push_back(backButton->onClick.Subscribe([this] { OnHomeButtonClicked(); }));
     if (themesButton) subscriptions.push_back(themesButton->onClick.Subscribe([this] { OpenThemes(); }));
+    if (howToPlayButton) subscriptions.push_back(howToPlayButton->onClick.Subscribe([this] { DismissHowToPlay(); }));
 
     practice = PracticeMode::Instance().TakeArmed();
     if (practiceLabel) {
         practiceLabel->GetNode().SetActive(practice.has_value());
         if (practice) practiceLabel->SetText(PracticeLabelText(*practice));
     }
+
+    // A new player (no run finished yet) is shown how to play before the first run.
+    const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
+    if (Engine::Node* panel = GetWorld().Find(howToPlay)) panel->SetActive(firstRun && !practice);
 
     currentState = UIState::Initialized;
     RefreshDisplay();
@@ -219,14 +224,21 @@ void MainGameSceneController::OnSongDownloadError(const std::string& message) {
     Engine::Log::Warning("Song download failed with error: " + message);
     currentState = UIState::DownloadError;
     RefreshDisplay();
+    StartRoutine(BackToListLater());
+}
+
+Engine::Routine MainGameSceneController::BackToListLater() {
+    const Engine::Wait shown{ERROR_SHOWN_SECONDS};
+    co_await shown;
+    // A later answer for the song (a retry that worked) keeps the screen.
+    if (currentState == UIState::DownloadError) SceneManager::Instance().OpenScene(Scenes::SongList);
 }
 
 void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<LevelDataModel> parsed) {
     if (!gamelogic) return;
     if (!isSucceed || !parsed) {
-        // The file lacks its tile or sound track: say so rather than leave the loading panel waiting.
-        currentState = UIState::ParseError;
-        RefreshDisplay();
+        // The file lacks its tile or sound track: reported as a failed download, then back to the list.
+        OnSongDownloadError("the song file cannot be read as a song");
         return;
     }
     if (!levelData) levelData = std::make_shared<LevelDataModel>();
@@ -312,6 +324,15 @@ void MainGameSceneController::OnGameOver() {
 
 void MainGameSceneController::ContinueGame(bool afterPause) {
     if (gamelogic) gamelogic->ContinueGame(afterPause);
+}
+
+bool MainGameSceneController::IsHowToPlayShown() const {
+    const Engine::Node* panel = GetWorld().Find(howToPlay);
+    return panel && panel->IsActiveSelf();
+}
+
+void MainGameSceneController::DismissHowToPlay() {
+    if (Engine::Node* panel = GetWorld().Find(howToPlay)) panel->SetActive(false);
 }
 
 void MainGameSceneController::OnKeyBack() {

@@ -55,6 +55,8 @@ public:
     static constexpr float MISSING_SONG_DELAY = 2.0f;
     static constexpr float TILES_READY_DELAY = 0.25f;
     static constexpr float HIDE_LOADING_DELAY = 1.0f;
+    // A song that cannot be downloaded or read: its message shows this long, then the song list.
+    static constexpr float ERROR_SHOWN_SECONDS = 3.0f;
     static constexpr int THEME_CAROUSEL_ORDER = 30;  // above the displays and the loading panel
 
     MainGameSceneController();
@@ -120,6 +122,11 @@ public:
     Ui::Button* themesButton = nullptr;  // the theme banner's tap area
     Engine::NodeId themeCarousel;
     Ui::Label* tapToContinue = nullptr;  // shown while the run waits for the touch that resumes it
+    // How to play, over the field before a new player's first run; a tap anywhere dismisses it.
+    Engine::NodeId howToPlay;
+    Ui::Button* howToPlayButton = nullptr;
+    bool IsHowToPlayShown() const;
+    void DismissHowToPlay();
     Ui::Label* practiceLabel = nullptr;  // "Practice" with the speed, shown during a practice run
     std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run
 
@@ -129,6 +136,7 @@ private:
     Engine::Routine HideListLater();
     Engine::Routine C_StartRoutine();
     Engine::Routine HideLoadingLater();
+    Engine::Routine BackToListLater();
     void LoadLevel();
     void FirstRunEnding();
 

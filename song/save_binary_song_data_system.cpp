@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "song/song_json.h"
 #include "song/tile_set_reader.h"
+#include "song/tile_set_writer.h"
 
 namespace Kesto::Orvane {
 namespace {
@@ -50,11 +51,11 @@ std::filesystem::path SaveBinarySongDataSystem::GetSavePath(const std::filesyste
 }
 
 std::string SaveBinarySongDataSystem::TileFileText(const SongTileData& saveGame) {
-    return ToAscii(Engine::Json::WriteRecord(saveGame));
+    return ToAscii(WriteTileSet(saveGame));
 }
 
 std::string SaveBinarySongDataSystem::PackagedText(const SongTileData& saveGame) {
-    return Engine::Json::WriteRecord(saveGame);
+    return WriteTileSet(saveGame);
 }
 
 std::optional<SongTileData> SaveBinarySongDataSystem::ParseDocument(std::string_view text, std::string* error) {

@@ -203,6 +203,27 @@ TEST_F(PlayScreenFlow, ContinueCommandResumesAsAfterAPauseAndEndsEmpty) {
     EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Continue);
 }
 
+TEST_F(PlayScreenFlow, ASongThatCannotBeReadIsReportedThenTheListComesBack) {
+    auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+    song->storeID = "served";
+    song->name = "Served";
+    song->version = 1;
+    song->songURL = "Songs/served.mid";
+    ChooseSong(song);
+    MainGameSceneController& game = OpenPlayScreen(0.45);
+    Engine::LogCapture log;
+    // The file arrived but lacks its two tracks.
+    game.OnSongParsed(false, nullptr);
+    EXPECT_EQ(game.currentState, State::DownloadError);
+    EXPECT_TRUE(game.lbMessage->GetNode().IsActiveSelf());
+    EXPECT_EQ(game.lbMessage->Key(), "loading_download_error");
+    StepSeconds(MainGameSceneController::ERROR_SHOWN_SECONDS - 0.5);
+    EXPECT_EQ(Package().CurrentScreen(), "MainGame");
+    StepSeconds(1.5);
+    EXPECT_EQ(Package().CurrentScreen(), "SongList");
+    EXPECT_EQ(Profile().CurrentLife(), 5);  // no run, no life
+}
+
 TEST_F(PlayScreenFlow, SongImportShowsItsProgressAndErrorsAndStartsWhenThePreparationEnds) {
     ChoosePackagedSong("fur_elise");
     MainGameSceneController& game = OpenPlayScreen(0.45);
@@ -305,3 +326,21 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
 }
 
 } // namespace
+
+TEST_F(PlayScreenFlow, ANewPlayerSeesHowToPlayUntilATapAndAReturningOneDoesNot) {
+    world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& first = OpenPlayScreen(1.2);
+    ASSERT_TRUE(first.IsHowToPlayShown());
+    StepSeconds(1.0);
+    EXPECT_TRUE(first.IsHowToPlayShown()) << "it waits for the player";
+    Tap(*first.howToPlayButton);
+    EXPECT_FALSE(first.IsHowToPlayShown());
+    EXPECT_EQ(first.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Initialized) << "the tap starts nothing";
+
+    Nav().OpenScene(Scenes::SongList);
+    StepSeconds(0.5);
+    FinishFirstRun();
+    MainGameSceneController& later = OpenPlayScreen(1.2);
+    EXPECT_FALSE(later.IsHowToPlayShown());
+}
