@@ -337,9 +337,9 @@ void ResultSceneController::Menu() {
 void ResultSceneController::ShowVideoRewardCaption() {
     auto* caption = videoRewardBtn ? videoRewardBtn->GetNode().GetComponentInChildren<Ui::Label>() : nullptr;
     if (!caption) return;
-    std::string text = Ui::Localization::Instance().Get("ads_video_reward");
-    if (text.empty() || text == "ads_video_reward") text = "Watch a video to get {0} diamonds";
-    ReplaceMarker(text, "{0}", Utils::AdHelper::Instance().diamondsReward);
+    const std::int32_t reward = Utils::AdHelper::Instance().diamondsReward;
+    std::string text = Ui::Localization::Instance().GetCounted("ads_video_reward", reward);
+    if (text == "ads_video_reward") text = "Watch a video to get " + std::to_string(reward) + " diamonds";
     caption->SetText(text);
 }
 
