@@ -88,7 +88,8 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     Utils::VideoButtonState::Attach(*screen.RetryBtnVideo);
     screen.RetryBtn->GetNode().SetActive(false);
     screen.RetryBtnVideo->GetNode().SetActive(false);
-    screen.videoRewardBtn = &ResultStyle::AddButton(sceneRoot, "VideoRewardBtn", {540.0f, 1390.0f}, {760.0f, 110.0f},
+    // Between the timing line and the buttons, clear of them also when a banner lifts them.
+    screen.videoRewardBtn = &ResultStyle::AddButton(sceneRoot, "VideoRewardBtn", {540.0f, 1345.0f}, {760.0f, 100.0f},
                                                     "ads_video_reward", ResultStyle::GOLD);
     Utils::VideoButtonState::Attach(*screen.videoRewardBtn);
 
