@@ -370,6 +370,10 @@ void AchievementListSceneController::Build(Engine::Node& sceneRoot) {
         Ui::Sprite& on = Style::AddCard(tabNode, "On", {}, tabSize, Style::PINK);
         Ui::Label& caption = Style::AddText(tabNode, "Label", {}, {tabSize.x - 40.0f, tabSize.y - 20.0f}, "", 44.0f);
         Localize(caption, tab.key, tab.english);
+        // The tab's face and caption lie over its toggle: a touch there belongs to the toggle.
+        off.raycastTarget = false;
+        on.raycastTarget = false;
+        caption.raycastTarget = false;
         Ui::Toggle& toggle = tabNode.AddComponent<Ui::Toggle>();
         toggle.size = tabSize;
         toggle.onGraphic = on.GetNode().Id();

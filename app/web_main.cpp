@@ -43,7 +43,7 @@
 #include "services/notifications.h"
 #include "ui/screen_manager.h"
 
-extern "C" void orvane_keep_audio_helpers();
+extern "C" void orvane_keep_audio_functions();
 
 namespace {
 
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         std::cerr << "orvane: " << parsed.error << '\n';
         return Orvane::EXIT_USAGE;
     }
-    orvane_keep_audio_helpers();
+    orvane_keep_audio_functions();
     app = new WebApp;
     app->options = parsed.options;
     const Orvane::CommandLine& options = app->options;

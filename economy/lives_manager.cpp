@@ -145,6 +145,11 @@ void LifeCountdownDisplay::OnEnable()
     countdownSubscription = MessageBus::Instance().Subscribe(MessageBusType::TimeLifeCountDown, [this](const Message& m) {
         if (const int* seconds = m.Data<int>()) Show(*seconds);
     });
+    // Lives bought or won up to the full count hide the countdown at once.
+    lifeSubscription = MessageBus::Instance().Subscribe(MessageBusType::LifeChanged, [this](const Message&) {
+        const LivesManager* lives = LivesManager::TryInstance();
+        if (lives && lives->CurrentLife() >= lives->MaxLife()) Show(0);
+    });
     const LivesManager* lives = LivesManager::TryInstance();
     Show(lives && lives->IsCountingDown() ? lives->SecondsRemaining() : 0);
 }
@@ -152,13 +157,16 @@ void LifeCountdownDisplay::OnEnable()
 void LifeCountdownDisplay::OnDisable()
 {
     countdownSubscription.Reset();
+    lifeSubscription.Reset();
 }
 
 void LifeCountdownDisplay::Show(std::int32_t seconds)
 {
     Engine::Node* shown = countdownObject.IsValid() ? GetWorld().Find(countdownObject) : (label ? &label->GetNode() : nullptr);
     if (shown == &GetNode()) shown = nullptr;
-    if (shown) shown->SetActive(seconds > 0);
+    const LivesManager* lives = LivesManager::TryInstance();
+    const bool full = lives && lives->CurrentLife() >= lives->MaxLife();
+    if (shown) shown->SetActive(seconds > 0 && !full);
     if (label && seconds > 0) label->SetText(LivesManager::CountdownText(seconds));
 }
 

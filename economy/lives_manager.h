@@ -91,11 +91,12 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    // Shows `seconds` left, or hides the countdown for 0 or less.
+    // Shows `seconds` left, or hides the countdown for 0 or less and while the lives are full.
     void Show(std::int32_t seconds);
 
 private:
     Engine::Subscription countdownSubscription;
+    Engine::Subscription lifeSubscription;
 };
 
 } // namespace Kesto::Utils

@@ -70,12 +70,17 @@ void MainGameSceneController::OnShown() {
     pauseMenuOpen = false;
     if (backButton) subscriptions.push_back(backButton->onClick.Subscribe([this] { OnHomeButtonClicked(); }));
     if (themesButton) subscriptions.push_back(themesButton->onClick.Subscribe([this] { OpenThemes(); }));
+    if (howToPlayButton) subscriptions.push_back(howToPlayButton->onClick.Subscribe([this] { DismissHowToPlay(); }));
 
     practice = PracticeMode::Instance().TakeArmed();
     if (practiceLabel) {
         practiceLabel->GetNode().SetActive(practice.has_value());
         if (practice) practiceLabel->SetText(PracticeLabelText(*practice));
     }
+
+    // A new player (no run finished yet) is shown how to play before the first run.
+    const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
+    if (Engine::Node* panel = GetWorld().Find(howToPlay)) panel->SetActive(firstRun && !practice);
 
     currentState = UIState::Initialized;
     RefreshDisplay();
@@ -319,6 +324,15 @@ void MainGameSceneController::OnGameOver() {
 
 void MainGameSceneController::ContinueGame(bool afterPause) {
     if (gamelogic) gamelogic->ContinueGame(afterPause);
+}
+
+bool MainGameSceneController::IsHowToPlayShown() const {
+    const Engine::Node* panel = GetWorld().Find(howToPlay);
+    return panel && panel->IsActiveSelf();
+}
+
+void MainGameSceneController::DismissHowToPlay() {
+    if (Engine::Node* panel = GetWorld().Find(howToPlay)) panel->SetActive(false);
 }
 
 void MainGameSceneController::OnKeyBack() {

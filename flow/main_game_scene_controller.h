@@ -122,6 +122,11 @@ public:
     Ui::Button* themesButton = nullptr;  // the theme banner's tap area
     Engine::NodeId themeCarousel;
     Ui::Label* tapToContinue = nullptr;  // shown while the run waits for the touch that resumes it
+    // How to play, over the field before a new player's first run; a tap anywhere dismisses it.
+    Engine::NodeId howToPlay;
+    Ui::Button* howToPlayButton = nullptr;
+    bool IsHowToPlayShown() const;
+    void DismissHowToPlay();
     Ui::Label* practiceLabel = nullptr;  // "Practice" with the speed, shown during a practice run
     std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run
 

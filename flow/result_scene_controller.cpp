@@ -88,7 +88,8 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     Utils::VideoButtonState::Attach(*screen.RetryBtnVideo);
     screen.RetryBtn->GetNode().SetActive(false);
     screen.RetryBtnVideo->GetNode().SetActive(false);
-    screen.videoRewardBtn = &ResultStyle::AddButton(sceneRoot, "VideoRewardBtn", {540.0f, 1390.0f}, {760.0f, 110.0f},
+    // Between the timing line and the buttons, clear of them also when a banner lifts them.
+    screen.videoRewardBtn = &ResultStyle::AddButton(sceneRoot, "VideoRewardBtn", {540.0f, 1345.0f}, {760.0f, 100.0f},
                                                     "ads_video_reward", ResultStyle::GOLD);
     Utils::VideoButtonState::Attach(*screen.videoRewardBtn);
 
@@ -337,9 +338,9 @@ void ResultSceneController::Menu() {
 void ResultSceneController::ShowVideoRewardCaption() {
     auto* caption = videoRewardBtn ? videoRewardBtn->GetNode().GetComponentInChildren<Ui::Label>() : nullptr;
     if (!caption) return;
-    std::string text = Ui::Localization::Instance().Get("ads_video_reward");
-    if (text.empty() || text == "ads_video_reward") text = "Watch a video to get {0} diamonds";
-    ReplaceMarker(text, "{0}", Utils::AdHelper::Instance().diamondsReward);
+    const std::int32_t reward = Utils::AdHelper::Instance().diamondsReward;
+    std::string text = Ui::Localization::Instance().GetCounted("ads_video_reward", reward);
+    if (text == "ads_video_reward") text = "Watch a video to get " + std::to_string(reward) + " diamonds";
     caption->SetText(text);
 }
 

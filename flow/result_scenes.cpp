@@ -101,6 +101,33 @@ void BuildMainGame(Engine::Node& root) {
     controller.tapToContinue->SetKey("ingame_tap_to_continue");
     controller.tapToContinue->GetNode().SetActive(false);
 
+    // How to play: over the field and the loading panel until a tap anywhere; its lines sit between
+    // the texts of the play screen under it.
+    Engine::Node& howTo = root.AddChild("HowToPlay");
+    howTo.renderLayer = 0;
+    howTo.SetDrawOrder(25);
+    ResultStyle::AddBackdrop(howTo).look.color = Engine::Color::Rgba8(11, 6, 28, 235);
+    ResultStyle::AddText(howTo, "Title", {540.0f, 800.0f}, {900.0f, 130.0f}, "", 80.0f, ResultStyle::GOLD)
+        .SetKey("howto_title");
+    const char* steps[] = {"howto_tap", "howto_hold", "howto_miss"};
+    for (int i = 0; i < 3; ++i) {
+        Ui::Label& line = ResultStyle::AddText(howTo, std::string("Step") + std::to_string(i + 1),
+                                               {540.0f, 960.0f + 140.0f * static_cast<float>(i)}, {900.0f, 130.0f}, "",
+                                               52.0f);
+        line.wrap = true;
+        line.SetKey(steps[i]);
+    }
+    ResultStyle::AddText(howTo, "Dismiss", {540.0f, 1560.0f}, {900.0f, 100.0f}, "", 48.0f, ResultStyle::PINK)
+        .SetKey("howto_dismiss");
+    Engine::Node& tapNode = howTo.AddChild("Tap");
+    tapNode.transform.position = {540.0f, 960.0f};
+    Ui::Button& tap = tapNode.AddComponent<Ui::Button>();
+    tap.size = {1080.0f, 1920.0f};
+    tap.pressScale = 1.0f;
+    controller.howToPlayButton = &tap;
+    controller.howToPlay = howTo.Id();
+    howTo.SetActive(false);
+
     Engine::Node& practiceNode = root.AddChild("Practice");
     practiceNode.renderLayer = 0;
     practiceNode.SetDrawOrder(15);

@@ -242,7 +242,7 @@ void SongItemView::ShowLockedUI() {
         const std::int32_t missing = model->starsToUnlock - ProfileHelper::Instance().TotalStars();
         lblDeficientStar->SetText(model->starsToUnlock < 0
                                       ? std::string()
-                                      : std::to_string(missing) + " " + Ui::Localization::Instance().Get("lbBuySongStar"));
+                                      : std::to_string(missing) + " " + Ui::Localization::Instance().GetCounted("lbBuySongStar", missing));
     }
     if (priceRuby) priceRuby->SetText("x " + std::to_string(model->pricePrimary));
     // A song without a price opens by stars alone: a buy button for nothing would skip its lock.

@@ -167,11 +167,11 @@ void SongListView::ApplyView() {
 }
 
 void SongListView::ReadAdvertSlots() {
-    GameManager& game = GameManager::Instance();
-    const std::vector<std::int32_t>& slots = game.GameConfigs().indexNativeAds;
-    advertSlots = game.moreGameAndroidActive && slots.size() >= 2;
-    indexNativeOne = advertSlots ? slots[0] : -1;
-    indexNativeTwo = advertSlots ? slots[1] : -1;
+    // The game has no native advert to put in a slot, and an empty row between the songs helps nobody:
+    // whatever the link constants say, the list keeps no slot.
+    advertSlots = false;
+    indexNativeOne = -1;
+    indexNativeTwo = -1;
 }
 
 int SongListView::DataIndexFor(int r, bool withSlots, int slotOne, int slotTwo) {

@@ -50,8 +50,7 @@ public:
     void OnTryToBuySong(SongItemView& row);
     void OnChangFavorite(SongItemView& row);
     void OnSongItemNeedInitialized(Engine::Node& row, int wrapIndex, int realIndex);
-    // Reads whether the list keeps two advert slots and where (configs.indexNativeAds; fewer than two
-    // entries: no slots).
+    // Reads whether the list keeps advert slots: never, since the game has no native advert to fill one.
     void ReadAdvertSlots();
     // The song shown at position r (0 at the top), or -1 for an advert slot.
     static int DataIndexFor(int r, bool withSlots, int slotOne, int slotTwo);

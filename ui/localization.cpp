@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
+#include "ui/plural_rules.h"
 #include "ui/reference_font.h"
 
 namespace Ui {
@@ -35,6 +36,15 @@ bool Localization::SetLanguage(std::string_view name) {
 }
 
 std::string Localization::Get(std::string_view key) const { return table.Get(key, languageIndex); }
+
+std::string Localization::GetCounted(std::string_view key, std::int64_t count) const {
+    const std::string_view suffix = PluralSuffix(PluralFormOf(language, count));
+    std::string formKey(key);
+    formKey += suffix;
+    std::string text = !suffix.empty() && Has(formKey) ? Get(formKey) : Get(key);
+    if (const auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(count));
+    return text;
+}
 
 void Localization::Announce() {
     if (auto* font = ReferenceFont::TryInstance()) font->ApplyLanguage(language);

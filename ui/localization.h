@@ -5,6 +5,7 @@
 //
 // The table itself is LocalizationTable (ui/localization_table.h).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     // The text of `key` in the language in force (fallbacks as LocalizationTable::Get).
     std::string Get(std::string_view key) const;
     bool Has(std::string_view key) const { return table.HasKey(key); }
+    // The text of `key` counting `count` things, in the plural form the language in force uses for it
+    // (ui/plural_rules.h: the row of that form when the table has one, else the key's own), with "{0}"
+    // replaced by the count.
+    std::string GetCounted(std::string_view key, std::int64_t count) const;
 
     // Announced after the language or the table changed, with the language in force.
     Engine::Signal<const std::string&> languageChanged;

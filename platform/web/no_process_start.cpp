@@ -1,4 +1,4 @@
-// A page cannot start programs, and the browser's C library has no posix_spawnp. The desktop's helpers
+// A page cannot start programs, and the browser's C library has no posix_spawnp. The desktop's pieces
 // that start one (the link opener, the notifier) are replaced in the browser by the page's own forms
 // (app/web_main.cpp); should one run anyway it gets the usual answer: the function is not implemented.
 

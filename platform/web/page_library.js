@@ -1,6 +1,6 @@
 // Functions of Emscripten's JavaScript library that SDL's browser audio calls but does not declare
-// (emcc --js-library): the game calls orvane_keep_audio_helpers once, which pulls them in.
+// (emcc --js-library): the game calls orvane_keep_audio_functions once, which pulls them in.
 mergeInto(LibraryManager.library, {
-  orvane_keep_audio_helpers__deps: ['$autoResumeAudioContext', '$dynCall'],
-  orvane_keep_audio_helpers: function () {},
+  orvane_keep_audio_functions__deps: ['$autoResumeAudioContext', '$dynCall'],
+  orvane_keep_audio_functions: function () {},
 });

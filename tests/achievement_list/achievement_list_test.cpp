@@ -10,6 +10,7 @@
 #include "data/profile_helper.h"
 #include "engine/log.h"
 #include "engine/world.h"
+#include "tests/support/widget_tap.h"
 #include "tests/support/world_fixture.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -80,6 +81,19 @@ public:
     static bool Visible(Ui::Widget* widget) { return widget && widget->GetNode().IsActiveSelf(); }
     ProfileHelper& Profile() { return ProfileHelper::Instance(); }
 };
+
+TEST_F(AchievementListTest, ATapOnATabShowsItsList) {
+    AchievementListSceneController& screen = Screen();
+    StepFrames(30);  // the screen has settled
+    for (std::size_t tab : {1u, 0u}) {
+        SCOPED_TRACE("tab " + std::to_string(tab));
+        ::Testing::TapWidget(world, *screen.tabButtons[tab]);
+        StepFrames(1);
+        EXPECT_TRUE(screen.tabButtons[tab]->IsOn());
+        EXPECT_TRUE(screen.tabContents[tab]->IsActiveSelf());
+        EXPECT_FALSE(screen.tabContents[1 - tab]->IsActiveSelf());
+    }
+}
 
 TEST_F(AchievementListTest, TabsShowTheirKindAndTheLastTabIsKeptAndAttentionCleared) {
     AchievementListSceneController& screen = Screen();

@@ -231,10 +231,16 @@ TEST_F(ScreensRenderCheck, EveryScreenAndPopupInThreeScriptsAtBothTextSizes) {
             auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
             level->songData = songs.front();
             Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+            // As a new player's: how to play comes first.
+            World().Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
             Screen(Scenes::MainGame);
             Steps(90);
             auto* play = World().SceneRoot("MainGame")->GetComponentInChildren<Kesto::Orvane::MainGameSceneController>();
             ASSERT_NE(play, nullptr);
+            ASSERT_TRUE(play->IsHowToPlayShown());
+            Check("how_to_play_" + tag, {"MainGame"});
+            play->DismissHowToPlay();
+            World().Settings().SetInt(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING, 1);
             Check("play_" + tag, {"MainGame"});
             play->gamelogic->PauseGame();
             Steps(30);

@@ -118,6 +118,24 @@ TEST_F(LivesTest, TheTopBarShowsMinutesAndSecondsWhileALifeRecharges)
     EXPECT_FALSE(countdown.IsActiveSelf()) << "hidden when 0 is posted";
 }
 
+TEST_F(LivesTest, LivesBoughtToTheFullCountHideTheCountdownAtOnce)
+{
+    world.RegisterScene("Menu", [](Engine::Node&) {});
+    world.LoadScene("Menu");
+    world.ApplyStructureChanges();
+    Engine::Node& bar = world.SceneRoot("Menu")->AddChild("LifeBar");
+    auto& display = bar.AddComponent<Kesto::Utils::LifeCountdownDisplay>();
+    Engine::Node& countdown = bar.AddChild("Countdown");
+    display.label = &countdown.AddComponent<Ui::Label>();
+    SetProfile(19, 0, static_cast<double>(NOW));
+    Lives().Initialize();
+    RunSeconds(2);
+    ASSERT_TRUE(countdown.IsActiveSelf());
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(20);
+    RunSeconds(2);
+    EXPECT_FALSE(countdown.IsActiveSelf()) << "no countdown while the lives are full";
+}
+
 TEST_F(LivesTest, TicksFollowRealTimeAtSixtyFramesASecond)
 {
     SetProfile(10, 0, static_cast<double>(NOW));

@@ -23,6 +23,8 @@
 #include "economy/lives_manager.h"
 #include "economy/lucky_spin.h"
 #include "economy/theme_manager.h"
+#include "flow/project_constants.h"
+#include "flow/scene_manager.h"
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
@@ -549,5 +551,107 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     Seconds(3.0);
     EXPECT_FALSE(PopupOpen(Kesto::Orvane::DailyReward::POPUP_SCENE)) << "the same day offers no second reward";
 }
+
+} // namespace
+
+namespace {
+
+// A path on which a player once met a blank screen: first start, the first song missed, the daily reward, the Hot
+// song from Home failed at 12, its advert closed, Replay to two stars, the advert and "New songs
+// unlocked" closed, then Home on the result screen. The song list must come up, whole and usable.
+// How the result screen is left at the end of the path.
+enum class Ending { HomeAfterThePopup, HomeWhileThePopupCloses, ReplayThenHome };
+
+class BlankScreenJourney : public Journey, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(BlankScreenJourney, FromAReplayThroughTheUnlockedSongsToTheSongList) {
+    const Ending ending = GetParam();
+    Start(MORNING);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TapWhenShown("Play", 8.0, "WelcomPanel")) << "no welcome panel; on " << Screen();
+    StartRun();
+    if (HasFatalFailure()) return;
+    MissOnPurpose();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Until([&] {
+        if (IsShown("FinishGame")) Tap("FinishGame");
+        return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME;
+    }, 15.0)) << "the first run did not lead home; on " << Screen();
+
+    ASSERT_TRUE(Until([&] { return PopupOpen(Kesto::Orvane::DailyReward::POPUP_SCENE); }, 8.0)) << "no daily reward";
+    ASSERT_TRUE(Tap("Claim", Kesto::Orvane::DailyReward::POPUP_SCENE));
+    ASSERT_TRUE(Until([&] { return !PopupOpen(Kesto::Orvane::DailyReward::POPUP_SCENE); }, 2.0));
+
+    Kesto::Orvane::SongItemView* hot = HomeRow([](const Kesto::Orvane::SongItemView& row) {
+        return !row.IsLocked() && row.Model()->type == Kesto::Orvane::SongItemType::Hot;
+    });
+    ASSERT_NE(hot, nullptr) << "no Hot song to play on the home screen";
+    TapWidget(*hot->btnPlay);
+    StartRun();
+    if (HasFatalFailure()) return;
+    using Kesto::Orvane::Counter;
+    ASSERT_TRUE(PlayAlong([] { return Counter::GetQuantity(Counter::KeyScore) >= 12; }, 30.0));
+    MissOnPurpose();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TapWhenShown("FinishGame", 8.0)) << "no continue offer; on " << Screen();
+    ASSERT_TRUE(Until([&] { return IsShown("RetryBtn"); }, 10.0)) << "no result screen; on " << Screen();
+    CloseInterstitial();
+
+    Retry();
+    if (HasFatalFailure()) return;
+    StartRun();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PlayAlong([] { return Kesto::Orvane::OrvaneGamePlay::Instance()->currentNumStar >= 2; }, 150.0))
+        << "two stars never came";
+    MissOnPurpose();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TapWhenShown("FinishGame", 8.0)) << "no continue offer; on " << Screen();
+    ASSERT_TRUE(Until([&] { return IsShown("HomeBtn", "ResultUI"); }, 12.0)) << "no result screen; on " << Screen();
+    CloseInterstitial();
+    if (Until([&] { return PopupOpen(Kesto::Orvane::UnlockSongPopupController::SCENE_NAME); }, 4.0)) {
+        Seconds(1.0);
+        ASSERT_TRUE(Tap("Close", Kesto::Orvane::UnlockSongPopupController::SCENE_NAME));
+        if (ending != Ending::HomeWhileThePopupCloses) Seconds(1.0);
+    }
+    if (ending == Ending::ReplayThenHome) {
+        ASSERT_TRUE(TapWhenShown("RetryBtn", 6.0, "ResultUI")) << Blocker("RetryBtn");
+        Seconds(0.1);
+        Tap("HomeBtn", "ResultUI");  // a second tap while the replay is on its way
+        ASSERT_TRUE(Until([&] { return Screen() == "MainGame"; }, 6.0)) << "on " << Screen();
+        ASSERT_TRUE(Until([&] { return !IsShown("LoadingPanel"); }, 8.0));
+        // The run is left through the pause menu's way home: the song list.
+        Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::SongList);
+    } else {
+        ASSERT_TRUE(Until([&] {
+            Tap("HomeBtn", "ResultUI");
+            return Screen() != "ResultUI";
+        }, 6.0)) << Blocker("HomeBtn");
+    }
+
+    // The song list, with its rows, and it answers: its Home tab leads home.
+    ASSERT_TRUE(Until([&] { return Screen() == "SongList"; }, 4.0)) << "on " << Screen();
+    Seconds(1.0);
+    auto* list = World().SceneRoot("SongList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(Find<Kesto::Orvane::SongItemView>(*list, [](const Kesto::Orvane::SongItemView& row) {
+                  return row.Model() != nullptr;
+              }),
+              nullptr)
+        << "the song list shows no song";
+    ASSERT_TRUE(Tap("Home")) << Blocker("Home");
+    EXPECT_TRUE(Until([&] { return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME; }, 3.0)) << "on " << Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, BlankScreenJourney,
+                         ::testing::Values(Ending::HomeAfterThePopup, Ending::HomeWhileThePopupCloses,
+                                           Ending::ReplayThenHome),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             switch (info.param) {
+                             case Ending::HomeAfterThePopup: return std::string("HomeAfterThePopup");
+                             case Ending::HomeWhileThePopupCloses: return std::string("HomeWhileThePopupCloses");
+                             case Ending::ReplayThenHome: return std::string("ReplayThenHome");
+                             }
+                             return std::string("Unknown");
+                         });
 
 } // namespace

@@ -233,12 +233,12 @@ TEST_F(SongListFeatures, SongsTabListsTheNormalSongsAndSearchesAndSortsThem) {
     EXPECT_FALSE(view.noMatch->IsActiveInHierarchy());
 }
 
-TEST_F(SongListFeatures, SearchingSetsTheAdvertSlotsAsideAndScrollsToTheTop) {
+TEST_F(SongListFeatures, SearchingScrollsToTheTop) {
     SetThirtySongs();
     GameManager::Instance().moreGameAndroidActive = true;
     GameManager::Instance().configs->indexNativeAds = {7, 14};
     SongListView& view = *OpenSongList().songTab;
-    EXPECT_EQ(view.list->MinIndex(), -31);
+    EXPECT_EQ(view.list->MinIndex(), -29);
     view.table->SetScrollOffset({0.0f, 1500.0f});
     view.SetQuery("river");
     EXPECT_EQ(view.Data().size(), 5u);
@@ -248,7 +248,7 @@ TEST_F(SongListFeatures, SearchingSetsTheAdvertSlotsAsideAndScrollsToTheTop) {
     view.OnSongItemNeedInitialized(row, 0, -1);
     EXPECT_EQ(view.rows[0]->Model()->storeID, "s7");
     view.SetQuery("");
-    EXPECT_EQ(view.list->MinIndex(), -31);
+    EXPECT_EQ(view.list->MinIndex(), -29);
 }
 
 TEST_F(SongListFeatures, TryingALockedSongPlaysItOnceAfterAVideoWatchedToTheEnd) {

@@ -186,34 +186,25 @@ TEST_F(SongScreensTest, TheSpinButtonOfflineShowsTheNoNetworkNotice) {
     EXPECT_FALSE(Menu().PanelErrorNet->IsActiveSelf());
 }
 
-TEST_F(SongScreensTest, AdvertSlotsTakeTwoPositionsOfTheSongsTab) {
+TEST_F(SongScreensTest, TheAdvertSwitchLeavesNoEmptyRowsAmongTheSongs) {
     SetCatalogue(30, 0, 0);
     GameManager::Instance().moreGameAndroidActive = true;
     GameManager::Instance().configs->indexNativeAds = {7, 14};
     Open(Scenes::SongList);
     Kesto::Orvane::SongListView& view = *Screen<SongListSceneController>("SongList").songTab;
-    EXPECT_EQ(view.list->MinIndex(), -31) << "30 songs and two slots";
+    EXPECT_EQ(view.list->MinIndex(), -29) << "30 songs and no slot";
     struct Case {
         int position;
-        const char* id;  // null: an advert slot
+        const char* id;
         const char* number;
     };
     Engine::Node& row = view.rows[0]->GetNode();
-    for (const Case c : {Case{6, "n6", "7"}, Case{7, nullptr, nullptr}, Case{8, "n7", "8"}, Case{14, nullptr, nullptr},
-                         Case{15, "n13", "14"}, Case{31, "n29", "30"}}) {
+    for (const Case c : {Case{6, "n6", "7"}, Case{7, "n7", "8"}, Case{14, "n14", "15"}, Case{29, "n29", "30"}}) {
         view.OnSongItemNeedInitialized(row, 0, -c.position);
-        EXPECT_EQ(row.IsActiveSelf(), c.id != nullptr) << c.position;
-        if (c.id) {
-            EXPECT_EQ(view.rows[0]->Model()->storeID, c.id) << c.position;
-            EXPECT_EQ(view.rows[0]->lbIndex->Text(), c.number) << c.position;
-        }
+        EXPECT_TRUE(row.IsActiveSelf()) << c.position;
+        EXPECT_EQ(view.rows[0]->Model()->storeID, c.id) << c.position;
+        EXPECT_EQ(view.rows[0]->lbIndex->Text(), c.number) << c.position;
     }
-
-    // A configuration with fewer than two slot positions keeps the list whole.
-    GameManager::Instance().configs->indexNativeAds = {7};
-    Open(Scenes::HomeUI);
-    Open(Scenes::SongList);
-    EXPECT_EQ(Screen<SongListSceneController>("SongList").songTab->list->MinIndex(), -29);
 }
 
 TEST_F(SongScreensTest, AnEmptyCatalogueKeepsTheListItHad) {

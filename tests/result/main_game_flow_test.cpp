@@ -326,3 +326,21 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
 }
 
 } // namespace
+
+TEST_F(PlayScreenFlow, ANewPlayerSeesHowToPlayUntilATapAndAReturningOneDoesNot) {
+    world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& first = OpenPlayScreen(1.2);
+    ASSERT_TRUE(first.IsHowToPlayShown());
+    StepSeconds(1.0);
+    EXPECT_TRUE(first.IsHowToPlayShown()) << "it waits for the player";
+    Tap(*first.howToPlayButton);
+    EXPECT_FALSE(first.IsHowToPlayShown());
+    EXPECT_EQ(first.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Initialized) << "the tap starts nothing";
+
+    Nav().OpenScene(Scenes::SongList);
+    StepSeconds(0.5);
+    FinishFirstRun();
+    MainGameSceneController& later = OpenPlayScreen(1.2);
+    EXPECT_FALSE(later.IsHowToPlayShown());
+}
