@@ -9,8 +9,7 @@
 namespace Achievement {
 
 Achievement::Achievement(std::shared_ptr<AchievementModel> achievementModel, AchievementManager& manager)
-    : model(std::move(achievementModel))
-{
+    : model(std::move(achievementModel)) {
     m_TotalOperator = static_cast<int>(model->listConditions.size());
     bool complete = true;
     for (OperatorModel& condition : model->listConditions) {
@@ -38,8 +37,7 @@ Achievement::Achievement(std::shared_ptr<AchievementModel> achievementModel, Ach
     }
 }
 
-void Achievement::TryUnlockAchievement()
-{
+void Achievement::TryUnlockAchievement() {
     if (!hasLogic) return;
     m_OperatorCompleted = static_cast<int>(
         std::count_if(operators.begin(), operators.end(), [](const Operator* op) { return op->IsCompleted(); }));
@@ -48,8 +46,7 @@ void Achievement::TryUnlockAchievement()
     OnAchievementCompleted.Emit(*this);
 }
 
-float Achievement::GetCurrentProgress() const
-{
+float Achievement::GetCurrentProgress() const {
     if (m_TotalOperator == 0) return 0.0f;
     const float share = 1.0f / static_cast<float>(m_TotalOperator);
     float progress = 0.0f;
@@ -63,4 +60,4 @@ float Achievement::GetCurrentProgress() const
     return progress;
 }
 
-} // namespace Achievement
+}  // namespace Achievement

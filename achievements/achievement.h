@@ -43,4 +43,4 @@ private:
     bool hasLogic = false;
 };
 
-} // namespace Achievement
+}  // namespace Achievement

@@ -15,31 +15,24 @@ using Achievement::AchievementModel;
 using Achievement::AchievementTables;
 using Achievement::AchievementType;
 
-AchievementHelper::AchievementHelper() : world(&Engine::World::Current())
-{
+AchievementHelper::AchievementHelper() : world(&Engine::World::Current()) {
     world->Services().Register<IAchievementModule>(this);
 }
 
-AchievementHelper::~AchievementHelper()
-{
-    world->Services().Unregister<IAchievementModule>(this);
+AchievementHelper::~AchievementHelper() { world->Services().Unregister<IAchievementModule>(this); }
+
+void AchievementHelper::Awake() {
+    viewedAdsSubscription =
+        Kesto::Utils::AdHelper::Instance().OnViewedAds.Subscribe([this] { LogAchievement(WATCH_VIDEO_PROPERTY, 1); });
 }
 
-void AchievementHelper::Awake()
-{
-    viewedAdsSubscription = Kesto::Utils::AdHelper::Instance().OnViewedAds.Subscribe(
-        [this] { LogAchievement(WATCH_VIDEO_PROPERTY, 1); });
-}
-
-void AchievementHelper::InitializeWithCSV(std::string_view propertyData, std::string_view achievementData)
-{
+void AchievementHelper::InitializeWithCSV(std::string_view propertyData, std::string_view achievementData) {
     AchievementTables::ReadPropertyTable(propertyData, properties);
     AchievementTables::ReadAchievementTable(achievementData, achievements);
     DoInitialize();
 }
 
-void AchievementHelper::DoInitialize()
-{
+void AchievementHelper::DoInitialize() {
     if (!manager) manager = std::make_unique<Achievement::AchievementManager>();
     manager->Initialize(properties, achievements);
     if (!unlockedSubscription.IsActive()) {
@@ -48,14 +41,12 @@ void AchievementHelper::DoInitialize()
     }
 }
 
-void AchievementHelper::Initialize(std::string_view propertiesCsv, std::string_view achievementsCsv)
-{
+void AchievementHelper::Initialize(std::string_view propertiesCsv, std::string_view achievementsCsv) {
     InitializeWithCSV(propertiesCsv, achievementsCsv);
 }
 
 void AchievementHelper::RestoreAchievementDataFromDump(std::string_view propertyDump,
-                                                       std::string_view unlockedAndClaimedDump)
-{
+                                                       std::string_view unlockedAndClaimedDump) {
     if (!manager) {
         Engine::Log::Warning("Achievement data is not loaded, saved progress is not restored.");
         return;
@@ -65,18 +56,15 @@ void AchievementHelper::RestoreAchievementDataFromDump(std::string_view property
     progressRestored = true;
 }
 
-void AchievementHelper::RestoreProgress(std::string_view propertiesDump, std::string_view unlockedAndClaimedDump)
-{
+void AchievementHelper::RestoreProgress(std::string_view propertiesDump, std::string_view unlockedAndClaimedDump) {
     RestoreAchievementDataFromDump(propertiesDump, unlockedAndClaimedDump);
 }
 
-void AchievementHelper::RestoreFromDumpLine(int lineIndex, const std::vector<std::string>& cells)
-{
+void AchievementHelper::RestoreFromDumpLine(int lineIndex, const std::vector<std::string>& cells) {
     if (manager) AchievementTables::RestoreUnlockedAndClaimedLine(*manager, lineIndex, cells);
 }
 
-std::string AchievementHelper::DumpCurrentProperties() const
-{
+std::string AchievementHelper::DumpCurrentProperties() const {
     if (!manager || manager->GetAllPropertiesData().empty()) {
         Engine::Log::Warning("All properties data return as null!");
         return {};
@@ -85,8 +73,7 @@ std::string AchievementHelper::DumpCurrentProperties() const
     return AchievementTables::DumpProperties(manager->GetAllPropertiesData());
 }
 
-std::string AchievementHelper::DumpUnlockedAndClaimedAchievements() const
-{
+std::string AchievementHelper::DumpUnlockedAndClaimedAchievements() const {
     if (!manager || manager->GetAllAchievementsData().empty()) {
         Engine::Log::Warning("All achievements data return as null!");
         return {};
@@ -94,8 +81,7 @@ std::string AchievementHelper::DumpUnlockedAndClaimedAchievements() const
     return AchievementTables::DumpUnlockedAndClaimed(manager->GetAllAchievementsData());
 }
 
-void AchievementHelper::LogAchievement(std::string_view achievementProperty, std::int32_t value)
-{
+void AchievementHelper::LogAchievement(std::string_view achievementProperty, std::int32_t value) {
     isDataChanged = true;
     if (manager) {
         manager->IncreaseAchievementProperty(achievementProperty, value, false);
@@ -108,11 +94,11 @@ void AchievementHelper::LogAchievement(std::string_view achievementProperty, std
 }
 
 void AchievementHelper::ClaimAchievement(const std::shared_ptr<AchievementModel>& achievement,
-                                         const std::function<void(const Rewards&)>& onAchievementClaimed)
-{
+                                         const std::function<void(const Rewards&)>& onAchievementClaimed) {
     if (!achievement || achievement->isClaimed || !manager) return;
     if (!achievement->isUnlocked) {
-        Engine::Log::Warning("Trying to claim an achievement that is not unlocked: " + achievement->ID + ", skipping...");
+        Engine::Log::Warning("Trying to claim an achievement that is not unlocked: " + achievement->ID +
+                             ", skipping...");
         return;
     }
     manager->MarkAchievementAsClaimed(achievement->ID);
@@ -125,8 +111,7 @@ void AchievementHelper::ClaimAchievement(const std::shared_ptr<AchievementModel>
     MarkProfileChanged();
 }
 
-void AchievementHelper::PayRewards(const Rewards& rewards)
-{
+void AchievementHelper::PayRewards(const Rewards& rewards) {
     ProfileHelper& profile = ProfileHelper::Instance();
     for (const Achievement::AchievementRewardModel& reward : rewards) {
         if (reward.type.find("diamond") != std::string::npos) {
@@ -137,39 +122,33 @@ void AchievementHelper::PayRewards(const Rewards& rewards)
     }
 }
 
-void AchievementHelper::ResetAchievementsWithTag(std::string_view tag)
-{
+void AchievementHelper::ResetAchievementsWithTag(std::string_view tag) {
     if (!manager) return;
     manager->ResetAchievementsByTag(tag);
     MarkProfileChanged();
 }
 
-std::vector<std::shared_ptr<AchievementModel>> AchievementHelper::GetListAchievements(AchievementType type) const
-{
+std::vector<std::shared_ptr<AchievementModel>> AchievementHelper::GetListAchievements(AchievementType type) const {
     if (!manager) return {};
     return manager->GetAllAchievementsDataWithTag(type == AchievementType::RepeatDaily ? DAILY_TAG : "");
 }
 
-std::vector<std::shared_ptr<AchievementModel>> AchievementHelper::GetListAchievements() const
-{
+std::vector<std::shared_ptr<AchievementModel>> AchievementHelper::GetListAchievements() const {
     return manager ? manager->GetAllAchievementsData() : std::vector<std::shared_ptr<AchievementModel>>{};
 }
 
-std::vector<std::string> AchievementHelper::GetUnlockedAchievements() const
-{
+std::vector<std::string> AchievementHelper::GetUnlockedAchievements() const {
     std::vector<std::string> ids;
     for (const auto& model : GetListAchievements())
         if (model->isUnlocked) ids.push_back(model->ID);
     return ids;
 }
 
-float AchievementHelper::GetAchievementProgress(std::string_view achievementID) const
-{
+float AchievementHelper::GetAchievementProgress(std::string_view achievementID) const {
     return manager ? manager->GetAchievementProgress(achievementID) : 0.0f;
 }
 
-void AchievementHelper::OnAchievementUnlocked(Achievement::Achievement& achievement)
-{
+void AchievementHelper::OnAchievementUnlocked(Achievement::Achievement& achievement) {
     if (GameManager* game = GameManager::TryInstance(); game && game->sessionData)
         game->sessionData->needAttentionAchievement = true;
     Utils::AnalyticsHelper::Instance().LogAchievementUnlocked(achievement.ID());
@@ -177,9 +156,8 @@ void AchievementHelper::OnAchievementUnlocked(Achievement::Achievement& achievem
     MarkProfileChanged();
 }
 
-void AchievementHelper::MarkProfileChanged()
-{
+void AchievementHelper::MarkProfileChanged() {
     if (ProfileHelper* profile = ProfileHelper::TryInstance()) profile->MarkUserDataChanged();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

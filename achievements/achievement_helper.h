@@ -63,7 +63,8 @@ public:
     void ResetAchievementsWithTag(std::string_view tag);
 
     // RepeatDaily: the achievements whose tag contains "daily"; any other type: the untagged ones.
-    std::vector<std::shared_ptr<Achievement::AchievementModel>> GetListAchievements(Achievement::AchievementType type) const;
+    std::vector<std::shared_ptr<Achievement::AchievementModel>> GetListAchievements(
+        Achievement::AchievementType type) const;
     std::vector<std::shared_ptr<Achievement::AchievementModel>> GetListAchievements() const;
     std::vector<std::string> GetUnlockedAchievements() const;
     float GetAchievementProgress(std::string_view achievementID) const;
@@ -73,7 +74,9 @@ public:
     bool IsDataChanged() const { return isDataChanged; }
     bool IsCollect() const { return isCollect; }
     const std::vector<std::shared_ptr<Achievement::PropertyModel>>& PropertyDefinitions() const { return properties; }
-    const std::vector<std::shared_ptr<Achievement::AchievementModel>>& AchievementDefinitions() const { return achievements; }
+    const std::vector<std::shared_ptr<Achievement::AchievementModel>>& AchievementDefinitions() const {
+        return achievements;
+    }
 
     // IAchievementModule
     void Initialize(std::string_view propertiesCsv, std::string_view achievementsCsv) override;
@@ -101,4 +104,4 @@ private:
     mutable bool isDataChanged = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -77,9 +77,8 @@ const std::vector<Engine::Vec2>& HeartOutline() {
 }
 
 const std::vector<Engine::Vec2>& DiamondOutline() {
-    static const std::vector<Engine::Vec2> outline{{0.0f, 0.0f},    {-0.28f, -0.36f}, {0.28f, -0.36f},
-                                                   {0.5f, -0.12f},  {0.0f, 0.46f},    {-0.5f, -0.12f},
-                                                   {-0.28f, -0.36f}};
+    static const std::vector<Engine::Vec2> outline{{0.0f, 0.0f},  {-0.28f, -0.36f}, {0.28f, -0.36f}, {0.5f, -0.12f},
+                                                   {0.0f, 0.46f}, {-0.5f, -0.12f},  {-0.28f, -0.36f}};
     return outline;
 }
 
@@ -106,7 +105,7 @@ void SetShown(T* widget, bool shown) {
     if (widget) widget->GetNode().SetActive(shown);
 }
 
-} // namespace
+}  // namespace
 
 // ---- RewardIcon / RewardDetailView --------------------------------------------------------------
 
@@ -389,7 +388,8 @@ void AchievementListSceneController::Build(Engine::Node& sceneRoot) {
     }
     AchievementListSceneController* self = &screen;
     for (Ui::Toggle* toggle : screen.tabButtons) {
-        screen.toggleSubscriptions.push_back(toggle->onValueChanged.Subscribe([self](bool) { self->OnToggleValueChanged(); }));
+        screen.toggleSubscriptions.push_back(
+            toggle->onValueChanged.Subscribe([self](bool) { self->OnToggleValueChanged(); }));
     }
     screen.tabButtons.front()->SetIsOn(true, false);
     for (std::size_t i = 1; i < screen.tabContents.size(); ++i) screen.tabContents[i]->SetActive(false);
@@ -424,7 +424,8 @@ void AchievementListSceneController::OnShown() {
     }
     sceneSubscription = {};
     if (screens) {
-        sceneSubscription = screens->sceneActivated.Subscribe([this](const std::string& scene) { OnChangeScene(scene); });
+        sceneSubscription =
+            screens->sceneActivated.Subscribe([this](const std::string& scene) { OnChangeScene(scene); });
     }
     if (GameManager* manager = GameManager::TryInstance()) manager->SessionData().needAttentionAchievement = false;
     if (cacheAchievement >= 0 && cacheAchievement < static_cast<int>(tabButtons.size())) {
@@ -484,4 +485,4 @@ void RegisterAchievementListScene(Engine::World& world) {
     world.RegisterScene(AchievementListSceneController::SCENE_NAME, &AchievementListSceneController::Build);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -29,7 +29,7 @@ class RecyclingList;
 class ScrollView;
 class Sprite;
 class Toggle;
-} // namespace Ui
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -46,8 +46,8 @@ public:
 
 class RewardDetailView final : public Engine::Component {
 public:
-    RewardIcon* rewardIcon = nullptr;      // optional
-    Ui::Label* lbRewardValue = nullptr;    // optional
+    RewardIcon* rewardIcon = nullptr;    // optional
+    Ui::Label* lbRewardValue = nullptr;  // optional
     void SetReward(const std::string& iconSpriteName, const std::string& rewardValue);
 };
 
@@ -86,7 +86,7 @@ public:
     Achievement::AchievementType achievementType = Achievement::AchievementType::RepeatDaily;
     std::vector<AchievementPtr> listItemData;
     std::map<const Engine::Node*, AchievementItemView*> currentItemList;
-    Engine::Node* emptyObject = nullptr;     // the spacer after the last row, once made
+    Engine::Node* emptyObject = nullptr;  // the spacer after the last row, once made
     int limmitItemScroll = 0;
     bool isSpawnEmptyObj = false;
     bool isInitialized = false;
@@ -119,7 +119,7 @@ public:
     std::vector<Engine::Node*> tabContents;
     Engine::Node* slidingContent = nullptr;  // what the slide triggers move
     int cacheAchievement = 0;
-    std::string lastSlide;                   // the slide trigger fired last ("" before any)
+    std::string lastSlide;  // the slide trigger fired last ("" before any)
     // The back key: the game's exit confirmation, set by the app.
     static inline std::function<void()> openExitConfirmation;
 
@@ -155,4 +155,4 @@ private:
 // Registers AchievementListUI with the world's scenes (and the screen trail under the persistent root).
 void RegisterAchievementListScene(Engine::World& world);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -11,24 +11,21 @@ namespace Achievement {
 namespace {
 
 template <typename Map>
-auto* FindIn(const Map& map, std::string_view id)
-{
+auto* FindIn(const Map& map, std::string_view id) {
     auto it = map.find(std::string(id));
     return it == map.end() ? nullptr : it->second.get();
 }
 
-std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b)
-{
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
     const std::int64_t sum = static_cast<std::int64_t>(a) + b;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-} // namespace
+}  // namespace
 
 void AchievementManager::Initialize(const std::vector<std::shared_ptr<PropertyModel>>& props,
-                                    const std::vector<std::shared_ptr<AchievementModel>>& achs)
-{
+                                    const std::vector<std::shared_ptr<AchievementModel>>& achs) {
     completionSubscriptions.clear();
     achievementsByTag.clear();
     achievementIDs.clear();
@@ -42,8 +39,7 @@ void AchievementManager::Initialize(const std::vector<std::shared_ptr<PropertyMo
     for (const auto& ach : achs) AddAchievement(ach);
 }
 
-Property* AchievementManager::AddAchievementProperty(std::shared_ptr<PropertyModel> propData)
-{
+Property* AchievementManager::AddAchievementProperty(std::shared_ptr<PropertyModel> propData) {
     if (!propData) {
         Engine::Log::Warning("Trying to add new achievement property with NULL data, returning NULL");
         return nullptr;
@@ -64,8 +60,7 @@ Property* AchievementManager::AddAchievementProperty(std::shared_ptr<PropertyMod
     return raw;
 }
 
-void AchievementManager::AddAchievement(std::shared_ptr<AchievementModel> data)
-{
+void AchievementManager::AddAchievement(std::shared_ptr<AchievementModel> data) {
     if (!data) {
         Engine::Log::Warning("Trying to add new achievement with NULL data, skipping...");
         return;
@@ -86,8 +81,7 @@ void AchievementManager::AddAchievement(std::shared_ptr<AchievementModel> data)
     if (!tag.empty()) achievementsByTag[tag].push_back(raw);
 }
 
-Operator* AchievementManager::AddOperator(OperatorModel& data)
-{
+Operator* AchievementManager::AddOperator(OperatorModel& data) {
     data.ID = data.propertyID + data.expressionString + std::to_string(data.targetValue);
     if (Operator* existing = FindIn(operatorsByID, data.ID)) return existing;
     Property* property = GetProperty(data.propertyID);
@@ -102,21 +96,16 @@ Operator* AchievementManager::AddOperator(OperatorModel& data)
     return raw;
 }
 
-Property* AchievementManager::GetProperty(std::string_view id) const
-{
-    return FindIn(propertiesByID, id);
-}
+Property* AchievementManager::GetProperty(std::string_view id) const { return FindIn(propertiesByID, id); }
 
-std::int32_t AchievementManager::GetPropertyValue(std::string_view propertyID) const
-{
+std::int32_t AchievementManager::GetPropertyValue(std::string_view propertyID) const {
     if (const Property* property = GetProperty(propertyID)) return property->Value();
     Engine::Log::Warning("Trying to get value of not-existing property: " + std::string(propertyID) + " returning -1");
     return -1;
 }
 
 void AchievementManager::IncreaseAchievementProperty(std::string_view propertyID, std::int32_t value,
-                                                     bool /*noCallback*/)
-{
+                                                     bool /*noCallback*/) {
     Property* property = GetProperty(propertyID);
     if (!property) {
         Engine::Log::Warning("Trying to increase value of not-existing property: " + std::string(propertyID) +
@@ -126,8 +115,7 @@ void AchievementManager::IncreaseAchievementProperty(std::string_view propertyID
     property->SetValue(SaturatingAdd(property->Value(), value));
 }
 
-void AchievementManager::SetPropertyValue(std::string_view propertyID, std::int32_t value)
-{
+void AchievementManager::SetPropertyValue(std::string_view propertyID, std::int32_t value) {
     Property* property = GetProperty(propertyID);
     if (!property) {
         Engine::Log::Warning("Trying to set value of not-existing property: " + std::string(propertyID) +
@@ -138,8 +126,7 @@ void AchievementManager::SetPropertyValue(std::string_view propertyID, std::int3
 }
 
 void AchievementManager::SetPropertyValue(const std::vector<std::string>& propertiesIDs,
-                                          const std::vector<std::int32_t>& values)
-{
+                                          const std::vector<std::int32_t>& values) {
     if (propertiesIDs.size() != values.size()) {
         Engine::Log::Warning("Trying to set values of " + std::to_string(propertiesIDs.size()) + " properties with " +
                              std::to_string(values.size()) + " values, skipping...");
@@ -148,18 +135,11 @@ void AchievementManager::SetPropertyValue(const std::vector<std::string>& proper
     for (std::size_t i = 0; i < values.size(); ++i) SetPropertyValue(propertiesIDs[i], values[i]);
 }
 
-Achievement* AchievementManager::GetAchievement(std::string_view id) const
-{
-    return FindIn(achievementsByID, id);
-}
+Achievement* AchievementManager::GetAchievement(std::string_view id) const { return FindIn(achievementsByID, id); }
 
-Operator* AchievementManager::GetOperator(std::string_view id) const
-{
-    return FindIn(operatorsByID, id);
-}
+Operator* AchievementManager::GetOperator(std::string_view id) const { return FindIn(operatorsByID, id); }
 
-std::vector<std::shared_ptr<AchievementModel>> AchievementManager::GetAllAchievementsData() const
-{
+std::vector<std::shared_ptr<AchievementModel>> AchievementManager::GetAllAchievementsData() const {
     std::vector<std::shared_ptr<AchievementModel>> list;
     list.reserve(achievementIDs.size());
     for (const std::string& id : achievementIDs) list.push_back(GetAchievement(id)->SharedModel());
@@ -167,8 +147,7 @@ std::vector<std::shared_ptr<AchievementModel>> AchievementManager::GetAllAchieve
 }
 
 std::vector<std::shared_ptr<AchievementModel>> AchievementManager::GetAllAchievementsDataWithTag(
-    std::string_view tag) const
-{
+    std::string_view tag) const {
     std::vector<std::shared_ptr<AchievementModel>> list;
     for (const std::string& id : achievementIDs) {
         const std::shared_ptr<AchievementModel>& model = GetAchievement(id)->SharedModel();
@@ -178,32 +157,27 @@ std::vector<std::shared_ptr<AchievementModel>> AchievementManager::GetAllAchieve
     return list;
 }
 
-std::vector<std::shared_ptr<PropertyModel>> AchievementManager::GetAllPropertiesData() const
-{
+std::vector<std::shared_ptr<PropertyModel>> AchievementManager::GetAllPropertiesData() const {
     std::vector<std::shared_ptr<PropertyModel>> list;
     list.reserve(propertyIDs.size());
     for (const std::string& id : propertyIDs) list.push_back(GetProperty(id)->SharedModel());
     return list;
 }
 
-float AchievementManager::GetAchievementProgress(std::string_view achievementID) const
-{
+float AchievementManager::GetAchievementProgress(std::string_view achievementID) const {
     const Achievement* achievement = GetAchievement(achievementID);
     return achievement ? achievement->GetCurrentProgress() : 0.0f;
 }
 
-void AchievementManager::MarkAchievementAsUnlocked(std::string_view id)
-{
+void AchievementManager::MarkAchievementAsUnlocked(std::string_view id) {
     if (Achievement* achievement = GetAchievement(id)) achievement->Model().isUnlocked = true;
 }
 
-void AchievementManager::MarkAchievementAsClaimed(std::string_view id)
-{
+void AchievementManager::MarkAchievementAsClaimed(std::string_view id) {
     if (Achievement* achievement = GetAchievement(id)) achievement->Model().isClaimed = true;
 }
 
-void AchievementManager::ResetAchievementsByTag(std::string_view tag)
-{
+void AchievementManager::ResetAchievementsByTag(std::string_view tag) {
     auto group = achievementsByTag.find(tag);
     if (group == achievementsByTag.end()) return;
     // A reset re-evaluates operators, which may unlock achievements and so reach back into the engine;
@@ -222,18 +196,16 @@ void AchievementManager::ResetAchievementsByTag(std::string_view tag)
     }
 }
 
-void AchievementManager::ResetPropertiesByTag(std::string_view tag)
-{
+void AchievementManager::ResetPropertiesByTag(std::string_view tag) {
     auto group = propertiesByTag.find(tag);
     if (group == propertiesByTag.end()) return;
     const std::vector<Property*> properties = group->second;
     for (Property* property : properties) property->Reset();
 }
 
-void AchievementManager::OnAchievementCompleted(Achievement& achievement)
-{
+void AchievementManager::OnAchievementCompleted(Achievement& achievement) {
     Engine::Log::Info("Achievement Completed: " + achievement.Model().title);
     OnAchievementUnlocked.Emit(achievement);
 }
 
-} // namespace Achievement
+}  // namespace Achievement

@@ -82,4 +82,4 @@ private:
     std::vector<Engine::Subscription> completionSubscriptions;
 };
 
-} // namespace Achievement
+}  // namespace Achievement

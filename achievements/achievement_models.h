@@ -54,4 +54,4 @@ enum class AchievementType : std::int32_t {
     Once = 4,
 };
 
-} // namespace Achievement
+}  // namespace Achievement

@@ -14,15 +14,13 @@ namespace {
 
 using Kesto::Orvane::CSVReader;
 
-bool IsBlankLine(const std::vector<std::string>& cells)
-{
+bool IsBlankLine(const std::vector<std::string>& cells) {
     for (const std::string& cell : cells)
         if (!cell.empty()) return false;
     return true;
 }
 
-std::optional<std::int32_t> IntegerOf(const Engine::Json::Value& value)
-{
+std::optional<std::int32_t> IntegerOf(const Engine::Json::Value& value) {
     if (value.is_number_unsigned()) {
         const auto n = value.get<std::uint64_t>();
         if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
@@ -38,8 +36,7 @@ std::optional<std::int32_t> IntegerOf(const Engine::Json::Value& value)
 }
 
 // [[propertyID, expression, target], ...]
-std::optional<std::vector<OperatorModel>> ReadConditions(std::string_view text)
-{
+std::optional<std::vector<OperatorModel>> ReadConditions(std::string_view text) {
     const std::optional<Engine::Json::Value> parsed = Engine::Json::Parse(text);
     if (!parsed || !parsed->is_array()) return std::nullopt;
     std::vector<OperatorModel> conditions;
@@ -57,8 +54,7 @@ std::optional<std::vector<OperatorModel>> ReadConditions(std::string_view text)
 }
 
 // [[value, type], ...]
-std::optional<std::vector<AchievementRewardModel>> ReadRewards(std::string_view text)
-{
+std::optional<std::vector<AchievementRewardModel>> ReadRewards(std::string_view text) {
     const std::optional<Engine::Json::Value> parsed = Engine::Json::Parse(text);
     if (!parsed || !parsed->is_array()) return std::nullopt;
     std::vector<AchievementRewardModel> rewards;
@@ -95,10 +91,9 @@ private:
     int count = 0;
 };
 
-} // namespace
+}  // namespace
 
-std::optional<std::int32_t> AchievementTables::ParseInteger(std::string_view text)
-{
+std::optional<std::int32_t> AchievementTables::ParseInteger(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -109,8 +104,7 @@ std::optional<std::int32_t> AchievementTables::ParseInteger(std::string_view tex
     return value;
 }
 
-std::string AchievementTables::QuoteCell(std::string_view cell)
-{
+std::string AchievementTables::QuoteCell(std::string_view cell) {
     if (cell.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(cell);
     std::string quoted = "\"";
     for (const char c : cell) {
@@ -121,8 +115,7 @@ std::string AchievementTables::QuoteCell(std::string_view cell)
     return quoted;
 }
 
-void AchievementTables::ReadPropertyTable(std::string_view csv, std::vector<std::shared_ptr<PropertyModel>>& out)
-{
+void AchievementTables::ReadPropertyTable(std::string_view csv, std::vector<std::shared_ptr<PropertyModel>>& out) {
     SkippedLines skipped("The achievement property table");
     CSVReader::LoadFromString(csv, [&out, &skipped](int lineIndex, const std::vector<std::string>& cells) {
         if (lineIndex == 0 || IsBlankLine(cells)) return;
@@ -133,8 +126,8 @@ void AchievementTables::ReadPropertyTable(std::string_view csv, std::vector<std:
         }
         const std::optional<std::int32_t> initValue = ParseInteger(cells[1]);
         if (!initValue) {
-            skipped.Add("Achievement property " + cells[0] + " has an initial value that is not an integer: " +
-                                 cells[1] + ", skipping...");
+            skipped.Add("Achievement property " + cells[0] +
+                        " has an initial value that is not an integer: " + cells[1] + ", skipping...");
             return;
         }
         auto model = std::make_shared<PropertyModel>();
@@ -146,8 +139,8 @@ void AchievementTables::ReadPropertyTable(std::string_view csv, std::vector<std:
     });
 }
 
-void AchievementTables::ReadAchievementTable(std::string_view csv, std::vector<std::shared_ptr<AchievementModel>>& out)
-{
+void AchievementTables::ReadAchievementTable(std::string_view csv,
+                                             std::vector<std::shared_ptr<AchievementModel>>& out) {
     SkippedLines skipped("The achievement table");
     CSVReader::LoadFromString(csv, [&out, &skipped](int lineIndex, const std::vector<std::string>& cells) {
         if (lineIndex == 0 || IsBlankLine(cells)) return;
@@ -159,7 +152,7 @@ void AchievementTables::ReadAchievementTable(std::string_view csv, std::vector<s
         const std::optional<std::vector<OperatorModel>> conditions = ReadConditions(cells[4]);
         if (!conditions) {
             skipped.Add("Achievement " + cells[0] + " has conditions that cannot be read: " + cells[4] +
-                                 ", skipping...");
+                        ", skipping...");
             return;
         }
         if (conditions->empty()) {
@@ -168,8 +161,7 @@ void AchievementTables::ReadAchievementTable(std::string_view csv, std::vector<s
         }
         const std::optional<std::vector<AchievementRewardModel>> rewards = ReadRewards(cells[5]);
         if (!rewards) {
-            skipped.Add("Achievement " + cells[0] + " has rewards that cannot be read: " + cells[5] +
-                                 ", skipping...");
+            skipped.Add("Achievement " + cells[0] + " has rewards that cannot be read: " + cells[5] + ", skipping...");
             return;
         }
         auto model = std::make_shared<AchievementModel>();
@@ -186,8 +178,7 @@ void AchievementTables::ReadAchievementTable(std::string_view csv, std::vector<s
     });
 }
 
-std::string AchievementTables::DumpProperties(const std::vector<std::shared_ptr<PropertyModel>>& properties)
-{
+std::string AchievementTables::DumpProperties(const std::vector<std::shared_ptr<PropertyModel>>& properties) {
     std::string dump = PROPERTY_DUMP_HEADER;
     for (const auto& property : properties) {
         dump += '\n';
@@ -198,8 +189,8 @@ std::string AchievementTables::DumpProperties(const std::vector<std::shared_ptr<
     return dump;
 }
 
-std::string AchievementTables::DumpUnlockedAndClaimed(const std::vector<std::shared_ptr<AchievementModel>>& achievements)
-{
+std::string AchievementTables::DumpUnlockedAndClaimed(
+    const std::vector<std::shared_ptr<AchievementModel>>& achievements) {
     std::string dump = UNLOCKED_AND_CLAIMED_DUMP_HEADER;
     for (const auto& achievement : achievements) {
         if (!achievement->isUnlocked && !achievement->isClaimed) continue;
@@ -212,23 +203,20 @@ std::string AchievementTables::DumpUnlockedAndClaimed(const std::vector<std::sha
 }
 
 void AchievementTables::RestoreUnlockedAndClaimedLine(AchievementManager& manager, int lineIndex,
-                                                      const std::vector<std::string>& cells)
-{
+                                                      const std::vector<std::string>& cells) {
     if (lineIndex == 0 || cells.empty()) return;
     const std::string& id = cells[0];
     if (cells.size() > 1 && !cells[1].empty()) manager.MarkAchievementAsUnlocked(id);
     if (cells.size() > 2 && !cells[2].empty()) manager.MarkAchievementAsClaimed(id);
 }
 
-void AchievementTables::RestoreUnlockedAndClaimed(AchievementManager& manager, std::string_view dump)
-{
+void AchievementTables::RestoreUnlockedAndClaimed(AchievementManager& manager, std::string_view dump) {
     CSVReader::LoadFromString(dump, [&manager](int lineIndex, const std::vector<std::string>& cells) {
         RestoreUnlockedAndClaimedLine(manager, lineIndex, cells);
     });
 }
 
-void AchievementTables::RestoreProperties(AchievementManager& manager, std::string_view dump)
-{
+void AchievementTables::RestoreProperties(AchievementManager& manager, std::string_view dump) {
     SkippedLines skipped("The saved achievement progress");
     CSVReader::LoadFromString(dump, [&manager, &skipped](int lineIndex, const std::vector<std::string>& cells) {
         if (lineIndex == 0 || IsBlankLine(cells)) return;
@@ -241,4 +229,4 @@ void AchievementTables::RestoreProperties(AchievementManager& manager, std::stri
     });
 }
 
-} // namespace Achievement
+}  // namespace Achievement

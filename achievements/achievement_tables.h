@@ -51,4 +51,4 @@ public:
     static std::string QuoteCell(std::string_view cell);
 };
 
-} // namespace Achievement
+}  // namespace Achievement

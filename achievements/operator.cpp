@@ -7,8 +7,7 @@
 
 namespace Achievement {
 
-Operator::Operator(const OperatorModel* data, Property* watched)
-{
+Operator::Operator(const OperatorModel* data, Property* watched) {
     if (!data) {
         Engine::Log::Warning("Trying to initialize an Achievement Operator with null data. Skipping...");
         return;
@@ -30,19 +29,17 @@ Operator::Operator(const OperatorModel* data, Property* watched)
     propertySubscription = watched->OnValueChanged.Subscribe([this](Property& p) { Evaluate(p.Value()); });
 }
 
-bool Operator::Satisfies(std::int32_t value) const
-{
+bool Operator::Satisfies(std::int32_t value) const {
     if (!valid) return false;
     const std::int32_t target = model.targetValue;
     switch (model.expressionString[0]) {
-    case '=': return value >= target;
-    case '>': return value > target;
-    default: return value < target;
+        case '=': return value >= target;
+        case '>': return value > target;
+        default: return value < target;
     }
 }
 
-void Operator::Evaluate(std::int32_t value)
-{
+void Operator::Evaluate(std::int32_t value) {
     currentValue = value;
     const bool satisfied = Satisfies(value);
     if (satisfied && !m_IsCompleted) {
@@ -54,14 +51,12 @@ void Operator::Evaluate(std::int32_t value)
     }
 }
 
-void Operator::ResetCompletion()
-{
+void Operator::ResetCompletion() {
     m_IsCompleted = false;
     OnOperatorUndone.Emit(*this);
 }
 
-Engine::Subscription Operator::AddDoneCallback(Callback handler)
-{
+Engine::Subscription Operator::AddDoneCallback(Callback handler) {
     if (!handler) {
         Engine::Log::Warning("You are trying to set call back for this Operator ({ID}) as null, skipping...");
         return {};
@@ -74,8 +69,7 @@ Engine::Subscription Operator::AddDoneCallback(Callback handler)
     return OnOperatorDone.Subscribe(std::move(handler));
 }
 
-Engine::Subscription Operator::AddUndoneCallback(Callback handler)
-{
+Engine::Subscription Operator::AddUndoneCallback(Callback handler) {
     if (!handler) {
         Engine::Log::Warning("You are trying to set call back for this Operator ({ID}) as null, skipping...");
         return {};
@@ -83,4 +77,4 @@ Engine::Subscription Operator::AddUndoneCallback(Callback handler)
     return OnOperatorUndone.Subscribe(std::move(handler));
 }
 
-} // namespace Achievement
+}  // namespace Achievement

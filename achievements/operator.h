@@ -52,4 +52,4 @@ private:
     Engine::Subscription propertySubscription;
 };
 
-} // namespace Achievement
+}  // namespace Achievement

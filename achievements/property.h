@@ -29,4 +29,4 @@ private:
     std::shared_ptr<PropertyModel> model;
 };
 
-} // namespace Achievement
+}  // namespace Achievement

@@ -28,8 +28,8 @@ bool ParseSeconds(std::string_view text, double& out) {
 bool ParseWindow(std::string_view text, int& width, int& height) {
     const auto x = text.find_first_of("xX");
     if (x == std::string_view::npos) return false;
-    return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) && width > 0 &&
-           height > 0 && width <= MAX_WINDOW_SIDE && height <= MAX_WINDOW_SIDE;
+    return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) && width > 0 && height > 0 &&
+           width <= MAX_WINDOW_SIDE && height <= MAX_WINDOW_SIDE;
 }
 
 constexpr std::size_t MAX_STORE_ID = 64;
@@ -47,14 +47,18 @@ bool IsStoreId(std::string_view text) {
 bool ParseServer(std::string_view text, std::string& out) {
     while (text.ends_with('/')) text.remove_suffix(1);
     std::string_view rest;
-    if (text.starts_with("https://")) rest = text.substr(8);
-    else if (text.starts_with("http://")) rest = text.substr(7);
-    else return false;
+    if (text.starts_with("https://"))
+        rest = text.substr(8);
+    else if (text.starts_with("http://"))
+        rest = text.substr(7);
+    else
+        return false;
     if (rest.empty() || rest.front() == ':') return false;
     const auto colon = rest.find(':');
     const std::string_view host = rest.substr(0, colon);
     for (char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
         if (!ok) return false;
     }
     if (colon != std::string_view::npos) {
@@ -65,7 +69,7 @@ bool ParseServer(std::string_view text, std::string& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string UsageText() {
     return "orvane [options]\n"
@@ -128,7 +132,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
             o.dataDir = std::filesystem::path(std::string(value));
         } else if (argument == "--window") {
             if (!ParseWindow(value, o.windowWidth, o.windowHeight))
-                return fail("--window expects WIDTHxHEIGHT in pixels (1 to 16384), e.g. 540x960; got '" + std::string(value) + "'");
+                return fail("--window expects WIDTHxHEIGHT in pixels (1 to 16384), e.g. 540x960; got '" +
+                            std::string(value) + "'");
         } else if (argument == "--seconds") {
             double seconds = 0.0;
             if (!ParseSeconds(value, seconds) || seconds > MAX_SECONDS)
@@ -170,8 +175,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments) 
     if (o.bot && o.autoplay) return fail("--bot plays the run itself and cannot be combined with --autoplay");
     if (o.botMissAfter > 0 && !o.bot) return fail("--bot-miss-after needs --bot");
     if (framesGiven && o.screenshot.empty()) return fail("--frames needs --screenshot");
-    if (o.headless && !o.screenshot.empty()) return fail("--screenshot draws real pixels and cannot be combined with --headless");
+    if (o.headless && !o.screenshot.empty())
+        return fail("--screenshot draws real pixels and cannot be combined with --headless");
     return result;
 }
 
-} // namespace Orvane
+}  // namespace Orvane

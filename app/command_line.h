@@ -17,12 +17,12 @@ struct CommandLine {
     bool headless = false;
     std::optional<double> seconds;  // --headless: game seconds to run before quitting
     std::filesystem::path screenshot;
-    int frames = 90;                // --screenshot: frames rendered, the last one is written
-    std::string play;               // store id of a packaged song: its play screen comes first
-    bool autoplay = false;          // --play: the listening mode plays the song by itself
-    bool bot = false;               // --play: the touch bot plays the run
-    int botMissAfter = 0;           // --bot: the tile it lets pass (1 = the first); 0: none
-    std::string contentServer;      // scheme and host of the content server; empty: the environment's
+    int frames = 90;            // --screenshot: frames rendered, the last one is written
+    std::string play;           // store id of a packaged song: its play screen comes first
+    bool autoplay = false;      // --play: the listening mode plays the song by itself
+    bool bot = false;           // --play: the touch bot plays the run
+    int botMissAfter = 0;       // --bot: the tile it lets pass (1 = the first); 0: none
+    std::string contentServer;  // scheme and host of the content server; empty: the environment's
     bool help = false;
 };
 
@@ -40,4 +40,4 @@ constexpr int EXIT_DATA_FOLDER = 1;
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 std::string UsageText();
 
-} // namespace Orvane
+}  // namespace Orvane

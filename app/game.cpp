@@ -41,8 +41,11 @@
 namespace Orvane {
 
 Game::Game(GameOptions options)
-    : audio(std::move(options.audio)), frameTimes(std::make_unique<Kesto::Orvane::FrameTimes>()),
-      playStoreID(std::move(options.playStoreID)), autoplay(options.autoplay), bot(options.bot),
+    : audio(std::move(options.audio)),
+      frameTimes(std::make_unique<Kesto::Orvane::FrameTimes>()),
+      playStoreID(std::move(options.playStoreID)),
+      autoplay(options.autoplay),
+      bot(options.bot),
       botMissAfter(options.botMissAfter) {
     if (!audio) {
         // Silent, and loaded at once: start-up waits for the audio to be ready.
@@ -193,4 +196,4 @@ void Game::PlayFirstSong() {
     OpenPlayScreen(songs.front()->storeID, false);
 }
 
-} // namespace Orvane
+}  // namespace Orvane

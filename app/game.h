@@ -26,7 +26,7 @@
 namespace Kesto::Orvane {
 class FrameTimes;
 class OrvaneGamePlay;
-}
+}  // namespace Kesto::Orvane
 
 namespace Orvane {
 
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
     std::unique_ptr<Engine::World> world;
     StartupArt startupArt;
-    std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;  // of the frames of the play screen's run
+    std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;    // of the frames of the play screen's run
     const Kesto::Orvane::OrvaneGamePlay* timedRun = nullptr;  // the run they are of
     Engine::Subscription runEnded;
     bool startupDone = false;
@@ -99,4 +99,4 @@ private:
     Engine::Json::Value lastRunSummary;  // of the run that ended last
 };
 
-} // namespace Orvane
+}  // namespace Orvane

@@ -47,7 +47,8 @@ int ReportUnsaved(const std::filesystem::path& dataFolder) {
     char line[512];
     const int length = std::snprintf(line, sizeof line, "orvane: could not save into %s; the last progress is lost\n",
                                      dataFolder.c_str());
-    if (length > 0) (void)!::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+    if (length > 0)
+        (void)!::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
     return Orvane::EXIT_DATA_FOLDER;
 }
 
@@ -118,20 +119,27 @@ int RunDesktop(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::SteadyClock clock;
     Network network;
     // The game, and with it the audio plug-in and its device, ends before the platform shuts SDL down.
-    Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .fileChooser = &network.fileChooser, .playStoreID = options.play, .autoplay = options.autoplay,
-                       .bot = options.bot, .botMissAfter = options.botMissAfter,
+    Orvane::Game game({.clock = &clock,
+                       .graphics = &platform->GetGraphics(),
+                       .dataFolder = paths.dataFolder,
+                       .assetsRoot = paths.assetsRoot,
+                       .web = &network.web,
+                       .reachability = &network.reachability,
+                       .fileChooser = &network.fileChooser,
+                       .playStoreID = options.play,
+                       .autoplay = options.autoplay,
+                       .bot = options.bot,
+                       .botMissAfter = options.botMissAfter,
                        .audio = std::make_unique<Orvane::Audio::NativeAudioPlugin>()});
     const double started = clock.Realtime();
     Sdl::FrameLoop loop(*platform, game.GetWorld());
-    while (loop.RunFrame(&stopRequested)) {
-    }
+    while (loop.RunFrame(&stopRequested)) {}
     const std::uint64_t frames = loop.Frames();
     const double seconds = clock.Realtime() - started;
     char summary[120];
     std::snprintf(summary, sizeof summary, "Played %llu frames in %.1f s (%.1f frames a second)",
-                  static_cast<unsigned long long>(frames), seconds, seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
+                  static_cast<unsigned long long>(frames), seconds,
+                  seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
     Engine::Log::Info(summary);
     return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
@@ -152,9 +160,14 @@ int RunScreenshot(const Orvane::CommandLine& options, const Paths& paths) {
     // A fixed step, so the same options always give the same picture.
     Engine::FakeClock clock;
     Sdl::Graphics& graphics = platform->GetGraphics();
-    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot, .playStoreID = options.play, .autoplay = options.autoplay,
-                       .bot = options.bot, .botMissAfter = options.botMissAfter,
+    Orvane::Game game({.clock = &clock,
+                       .graphics = &graphics,
+                       .dataFolder = paths.dataFolder,
+                       .assetsRoot = paths.assetsRoot,
+                       .playStoreID = options.play,
+                       .autoplay = options.autoplay,
+                       .bot = options.bot,
+                       .botMissAfter = options.botMissAfter,
                        .audio = CapturedAudio(clock)});
     for (int frame = 0; frame < options.frames && !game.QuitRequested(); ++frame) {
         platform->PumpEvents(game.GetWorld());
@@ -178,10 +191,17 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     Engine::FakeClock clock;
     Headless::Graphics graphics;
     Network network;
-    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = paths.dataFolder,
-                       .assetsRoot = paths.assetsRoot, .web = &network.web, .reachability = &network.reachability,
-                       .playStoreID = options.play, .autoplay = options.autoplay,
-                       .bot = options.bot, .botMissAfter = options.botMissAfter, .audio = CapturedAudio(clock)});
+    Orvane::Game game({.clock = &clock,
+                       .graphics = &graphics,
+                       .dataFolder = paths.dataFolder,
+                       .assetsRoot = paths.assetsRoot,
+                       .web = &network.web,
+                       .reachability = &network.reachability,
+                       .playStoreID = options.play,
+                       .autoplay = options.autoplay,
+                       .bot = options.bot,
+                       .botMissAfter = options.botMissAfter,
+                       .audio = CapturedAudio(clock)});
     std::vector<double> stepMicros;
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;
@@ -193,7 +213,8 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
             clock.Advance(FRAME_SECONDS);
             const auto before = std::chrono::steady_clock::now();
             game.Step(static_cast<float>(FRAME_SECONDS));
-            stepMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
+            stepMicros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
             ForgetRecordedNotes(game, frames);
         }
     } else {
@@ -218,7 +239,7 @@ int RunHeadless(const Orvane::CommandLine& options, const Paths& paths) {
     return game.HasUnsavedData() ? ReportUnsaved(paths.dataFolder) : 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);

@@ -15,7 +15,7 @@ Engine::Color Mix(Engine::Color a, Engine::Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path SystemFont(std::string_view fileName) {
     static constexpr const char* FOLDERS[] = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
@@ -28,12 +28,16 @@ std::filesystem::path SystemFont(std::string_view fileName) {
     return {};
 }
 
-std::vector<std::uint8_t> RoundedRectPixels(int width, int height, float radius, Engine::Color top, Engine::Color bottom) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4);
+std::vector<std::uint8_t> RoundedRectPixels(int width, int height, float radius, Engine::Color top,
+                                            Engine::Color bottom) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(std::max(width, 0)) *
+                                     static_cast<std::size_t>(std::max(height, 0)) * 4);
     radius = std::clamp(radius, 0.0f, std::min(width, height) * 0.5f);
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     for (int y = 0; y < height; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         const Engine::Color c = Mix(top, bottom, h > 1.0f ? (py - 0.5f) / (h - 1.0f) : 0.0f);
@@ -44,7 +48,9 @@ std::vector<std::uint8_t> RoundedRectPixels(int width, int height, float radius,
             const float qy = std::max(std::abs(py - h * 0.5f) - (h * 0.5f - radius), 0.0f);
             const float outside = std::sqrt(qx * qx + qy * qy) - radius;
             const float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+            std::uint8_t* p =
+                &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                        4];
             p[0] = byte(c.r);
             p[1] = byte(c.g);
             p[2] = byte(c.b);
@@ -58,10 +64,12 @@ SliceTexture MakeRoundedTexture(Engine::IGraphics& graphics, int width, int heig
                                 Engine::Color bottom) {
     const std::vector<std::uint8_t> pixels = RoundedRectPixels(width, height, radius, top, bottom);
     const Engine::TextureInfo info = graphics.CreateTexture(width, height, pixels.data());
-    return {info.id, static_cast<float>(width), static_cast<float>(height), std::min(radius, std::min(width, height) * 0.5f)};
+    return {info.id, static_cast<float>(width), static_cast<float>(height),
+            std::min(radius, std::min(width, height) * 0.5f)};
 }
 
-void NineSlice(Engine::DrawList& list, const SliceTexture& texture, const Engine::Rect& rect, float corner, Engine::Color tint) {
+void NineSlice(Engine::DrawList& list, const SliceTexture& texture, const Engine::Rect& rect, float corner,
+               Engine::Color tint) {
     if (rect.w <= 0.0f || rect.h <= 0.0f || texture.width <= 0.0f || texture.height <= 0.0f) return;
     corner = std::clamp(corner, 0.0f, std::min(rect.w, rect.h) * 0.5f);
     const float xs[4] = {rect.x, rect.x + corner, rect.x + rect.w - corner, rect.x + rect.w};
@@ -73,9 +81,12 @@ void NineSlice(Engine::DrawList& list, const SliceTexture& texture, const Engine
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             if (xs[column + 1] - xs[column] <= 0.0f || ys[row + 1] - ys[row] <= 0.0f) continue;
-            const Engine::Vec2 corners[4] = {{xs[column], ys[row]}, {xs[column + 1], ys[row]},
-                                             {xs[column + 1], ys[row + 1]}, {xs[column], ys[row + 1]}};
-            list.AddQuad(texture.id, corners, {us[column], vs[row], us[column + 1] - us[column], vs[row + 1] - vs[row]}, tint);
+            const Engine::Vec2 corners[4] = {{xs[column], ys[row]},
+                                             {xs[column + 1], ys[row]},
+                                             {xs[column + 1], ys[row + 1]},
+                                             {xs[column], ys[row + 1]}};
+            list.AddQuad(texture.id, corners, {us[column], vs[row], us[column + 1] - us[column], vs[row + 1] - vs[row]},
+                         tint);
         }
     }
 }
@@ -91,7 +102,8 @@ void GradientRect(Engine::DrawList& list, const Engine::Rect& rect, Engine::Colo
     list.AddTriangles(0, vertices, 4, INDICES, 6);
 }
 
-void RoundedRect(Engine::DrawList& list, const Engine::Rect& rect, float radius, Engine::Color top, Engine::Color bottom) {
+void RoundedRect(Engine::DrawList& list, const Engine::Rect& rect, float radius, Engine::Color top,
+                 Engine::Color bottom) {
     radius = std::clamp(radius, 0.0f, std::min(rect.w, rect.h) * 0.5f);
     // A fan around the centre through the outline: four quarter circles joined by straight edges.
     thread_local std::vector<Engine::Vertex> vertices;
@@ -109,7 +121,8 @@ void RoundedRect(Engine::DrawList& list, const Engine::Rect& rect, float radius,
     };
     for (int c = 0; c < 4; ++c) {
         for (int s = 0; s <= CORNER_SEGMENTS; ++s) {
-            const float angle = (static_cast<float>(c) + static_cast<float>(s) / CORNER_SEGMENTS) * std::numbers::pi_v<float> * 0.5f;
+            const float angle =
+                (static_cast<float>(c) + static_cast<float>(s) / CORNER_SEGMENTS) * std::numbers::pi_v<float> * 0.5f;
             const Engine::Vec2 p{corners[c].x + std::cos(angle) * radius, corners[c].y + std::sin(angle) * radius};
             vertices.push_back({p, colourAt(p.y), {0, 0}});
         }
@@ -123,4 +136,4 @@ void RoundedRect(Engine::DrawList& list, const Engine::Rect& rect, float radius,
     list.AddTriangles(0, vertices.data(), vertices.size(), indices.data(), indices.size());
 }
 
-} // namespace Orvane::Shapes
+}  // namespace Orvane::Shapes

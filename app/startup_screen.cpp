@@ -69,16 +69,15 @@ Ui::Label& AddLabel(Engine::Node& parent, const char* name, Vec2 position, std::
     return label;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Backdrop ----
 
 void Backdrop::Awake() {
     // A fixed pattern, so every run (and every screenshot) starts from the same picture.
     static constexpr FallingTile PATTERN[] = {
-        {0, 180.0f, 460.0f, 260.0f, 0.10f},  {1, 980.0f, 380.0f, 300.0f, 0.08f},
-        {2, -120.0f, 540.0f, 240.0f, 0.12f}, {3, 640.0f, 420.0f, 280.0f, 0.09f},
-        {0, 1320.0f, 400.0f, 260.0f, 0.07f}, {1, -420.0f, 480.0f, 300.0f, 0.11f},
+        {0, 180.0f, 460.0f, 260.0f, 0.10f},  {1, 980.0f, 380.0f, 300.0f, 0.08f},  {2, -120.0f, 540.0f, 240.0f, 0.12f},
+        {3, 640.0f, 420.0f, 280.0f, 0.09f},  {0, 1320.0f, 400.0f, 260.0f, 0.07f}, {1, -420.0f, 480.0f, 300.0f, 0.11f},
         {2, 1200.0f, 360.0f, 240.0f, 0.08f}, {3, 1700.0f, 500.0f, 280.0f, 0.10f},
     };
     tiles.assign(std::begin(PATTERN), std::end(PATTERN));
@@ -99,12 +98,14 @@ void Backdrop::Draw(Engine::DrawContext& context) {
         const Vec2 corners[4] = {{0.0f, 0.0f}, {SCREEN_W, 0.0f}, {SCREEN_W, SCREEN_H}, {0.0f, SCREEN_H}};
         list.AddQuad(art.backdrop, corners, {0, 0, 1, 1}, Color::White().WithAlpha(alpha));
     } else {
-        Shapes::GradientRect(list, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, Faded(BACKDROP_TOP, alpha), Faded(BACKDROP_BOTTOM, alpha));
+        Shapes::GradientRect(list, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, Faded(BACKDROP_TOP, alpha),
+                             Faded(BACKDROP_BOTTOM, alpha));
     }
     for (int line = 1; line < 4; ++line)
         list.AddRect({COLUMN_W * static_cast<float>(line) - 1.0f, 0.0f, 2.0f, SCREEN_H}, Color{1, 1, 1, 0.05f * alpha});
     for (const FallingTile& tile : tiles) {
-        const Engine::Rect rect{COLUMN_W * static_cast<float>(tile.column) + 16.0f, tile.y, COLUMN_W - 32.0f, tile.length};
+        const Engine::Rect rect{COLUMN_W * static_cast<float>(tile.column) + 16.0f, tile.y, COLUMN_W - 32.0f,
+                                tile.length};
         const Color tint{0.85f, 0.75f, 1.0f, tile.alpha * alpha};
         if (art.tile.id != 0)
             Shapes::NineSlice(list, art.tile, rect, 22.0f, tint);
@@ -163,13 +164,15 @@ StartupArt StartupArt::Make(Engine::IGraphics* graphics) {
         if (const auto file = Shapes::SystemFont(name); !file.empty()) art.titleFont = graphics->LoadFont(file);
         if (art.titleFont != 0) break;
     }
-    if (const auto file = Shapes::SystemFont("NotoSans-Regular.ttf"); !file.empty()) art.bodyFont = graphics->LoadFont(file);
+    if (const auto file = Shapes::SystemFont("NotoSans-Regular.ttf"); !file.empty())
+        art.bodyFont = graphics->LoadFont(file);
 
     constexpr int GRADIENT_ROWS = 256;
     std::vector<std::uint8_t> gradient(4 * GRADIENT_ROWS * 4);
     for (int y = 0; y < GRADIENT_ROWS; ++y) {
         const float t = static_cast<float>(y) / (GRADIENT_ROWS - 1);
-        const Color c{BACKDROP_TOP.r + (BACKDROP_BOTTOM.r - BACKDROP_TOP.r) * t, BACKDROP_TOP.g + (BACKDROP_BOTTOM.g - BACKDROP_TOP.g) * t,
+        const Color c{BACKDROP_TOP.r + (BACKDROP_BOTTOM.r - BACKDROP_TOP.r) * t,
+                      BACKDROP_TOP.g + (BACKDROP_BOTTOM.g - BACKDROP_TOP.g) * t,
                       BACKDROP_TOP.b + (BACKDROP_BOTTOM.b - BACKDROP_TOP.b) * t, 1.0f};
         for (int x = 0; x < 4; ++x) {
             std::uint8_t* p = &gradient[static_cast<std::size_t>(y * 4 + x) * 4];
@@ -223,10 +226,14 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
     Engine::Node& titleNode = root.AddChild("Title");
     titleNode.transform.position = {540.0f, 700.0f};
     AddLabel(titleNode, "Shadow", {0.0f, 10.0f}, "ORVANE", art.titleFont, 200.0f, Color{0.0f, 0.0f, 0.0f, 0.35f});
-    AddLabel(titleNode, "Text", {0.0f, 0.0f}, "ORVANE", art.titleFont, 200.0f, Color::White()).GetNode().SetDrawOrder(1);
+    AddLabel(titleNode, "Text", {0.0f, 0.0f}, "ORVANE", art.titleFont, 200.0f, Color::White())
+        .GetNode()
+        .SetDrawOrder(1);
     title = titleNode.Id();
-    tagline = AddLabel(root, "Tagline", {540.0f, 860.0f}, splash ? LOADING_TEXT : TAGLINE, art.bodyFont, 50.0f,
-                       TAGLINE_COLOR).GetNode().Id();
+    tagline =
+        AddLabel(root, "Tagline", {540.0f, 860.0f}, splash ? LOADING_TEXT : TAGLINE, art.bodyFont, 50.0f, TAGLINE_COLOR)
+            .GetNode()
+            .Id();
     if (splash) {
         AddLabel(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
         Retext();
@@ -260,10 +267,12 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
     play.pressedColor = Shaded(PINK);
     playClicked = play.onClick.Subscribe([this] { Play(); });
     button = buttonNode.Id();
-    buttonLabel = AddLabel(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, art.titleFont, 76.0f, Color::White()).GetNode().Id();
+    buttonLabel =
+        AddLabel(buttonNode, "Label", {0.0f, 0.0f}, PLAY_TEXT, art.titleFont, 76.0f, Color::White()).GetNode().Id();
 
-    hint = AddLabel(root, "Hint", {540.0f, 1500.0f}, HINT_TEXT, art.bodyFont, 38.0f,
-                    Color::White().WithAlpha(0.55f)).GetNode().Id();
+    hint = AddLabel(root, "Hint", {540.0f, 1500.0f}, HINT_TEXT, art.bodyFont, 38.0f, Color::White().WithAlpha(0.55f))
+               .GetNode()
+               .Id();
     AddLabel(root, "Footer", {540.0f, 1850.0f}, "v0.1.0", art.bodyFont, 30.0f, Color::White().WithAlpha(0.3f));
     Retext();
 }
@@ -285,7 +294,9 @@ void StartupScreen::Start() {
     if (afterSplash) {
         // Carries on from the splash screen's picture: the title keeps pulsing where it is.
         if (Engine::Node* node = world.Find(title))
-            tweens.Scale(*node, {1.045f, 1.045f}, 1.4f).SetEase(Engine::Ease::InOutSine).SetLoops(-1, Engine::LoopType::Yoyo);
+            tweens.Scale(*node, {1.045f, 1.045f}, 1.4f)
+                .SetEase(Engine::Ease::InOutSine)
+                .SetLoops(-1, Engine::LoopType::Yoyo);
         AnimateBars();
         for (Engine::NodeId id : {tagline, button, hint}) {
             if (Engine::Node* node = world.Find(id)) {
@@ -311,7 +322,9 @@ void StartupScreen::Start() {
     }
     if (Engine::Node* node = world.Find(button)) {
         node->alpha = 0.0f;
-        tweens.MoveFrom(*node, {540.0f, 1480.0f}, {540.0f, 1300.0f}, 0.7f).SetEase(Engine::Ease::OutBack).SetDelay(0.55f);
+        tweens.MoveFrom(*node, {540.0f, 1480.0f}, {540.0f, 1300.0f}, 0.7f)
+            .SetEase(Engine::Ease::OutBack)
+            .SetDelay(0.55f);
         tweens.Fade(*node, 1.0f, 0.4f).SetDelay(0.55f);
     }
     if (Engine::Node* node = world.Find(hint)) {
@@ -328,7 +341,9 @@ void StartupScreen::AnimateBars() {
             Engine::Node* bar = logo->Find("Bar" + std::to_string(i));
             if (!bar) continue;
             bar->transform.scale = {1.0f, 0.4f};
-            tweens.Scale(*bar, {1.0f, 1.0f}, PERIODS[i]).SetEase(Engine::Ease::InOutSine).SetLoops(-1, Engine::LoopType::Yoyo);
+            tweens.Scale(*bar, {1.0f, 1.0f}, PERIODS[i])
+                .SetEase(Engine::Ease::InOutSine)
+                .SetLoops(-1, Engine::LoopType::Yoyo);
         }
     }
 }
@@ -359,4 +374,4 @@ void StartupScreen::Play() {
     if (ready && onPlay) onPlay();
 }
 
-} // namespace Orvane
+}  // namespace Orvane

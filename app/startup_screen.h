@@ -26,12 +26,12 @@ namespace Orvane {
 struct StartupArt {
     Engine::FontId titleFont = 0;
     Engine::FontId bodyFont = 0;
-    Engine::TextureId backdrop = 0;  // the screen's vertical gradient
-    Shapes::SliceTexture tile;       // white, fading towards the top
-    Shapes::SliceTexture buttonFace; // white, shaded towards the bottom, at the button's size
-    Shapes::SliceTexture pill;       // white
-    Shapes::SliceTexture barPill;    // white, fading towards the bottom
-    Shapes::SliceTexture softPill;   // white at the top, clear at the bottom
+    Engine::TextureId backdrop = 0;   // the screen's vertical gradient
+    Shapes::SliceTexture tile;        // white, fading towards the top
+    Shapes::SliceTexture buttonFace;  // white, shaded towards the bottom, at the button's size
+    Shapes::SliceTexture pill;        // white
+    Shapes::SliceTexture barPill;     // white, fading towards the bottom
+    Shapes::SliceTexture softPill;    // white at the top, clear at the bottom
     // Loads the fonts (the system's Noto collection) and makes the textures with `graphics`.
     static StartupArt Make(Engine::IGraphics* graphics);
 };
@@ -137,4 +137,4 @@ private:
     Engine::Subscription languageChanged;
 };
 
-} // namespace Orvane
+}  // namespace Orvane

@@ -32,4 +32,4 @@ bool AndroidNativeAudio::Load(IAudioPlugin& plugin, const Engine::Resources& res
     return true;
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -18,8 +18,7 @@ class Synthesizer {
 public:
     // Loads the instrument "Audio/" + name, handed over by the path of its SoundFont file so that the
     // plug-in reads only the samples it plays. False, with one error line, when the instrument is missing.
-    static bool Load(IAudioPlugin& plugin, const Engine::Resources& resources, std::string_view name,
-                     bool parallel);
+    static bool Load(IAudioPlugin& plugin, const Engine::Resources& resources, std::string_view name, bool parallel);
     static void FinishLoading() { data = {}; }
 
     static inline std::vector<std::uint8_t> data;
@@ -38,4 +37,4 @@ public:
     static inline std::vector<std::uint8_t> pianoData;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -14,9 +14,7 @@ IAudioPlugin& AudioManager::PluginOfWorld(SilentAudioPlugin& fallback) {
     return fallback;
 }
 
-AudioManager::AudioManager() : NoteOutput(silent) {
-    SetPlugin(PluginOfWorld(silent));
-}
+AudioManager::AudioManager() : NoteOutput(silent) { SetPlugin(PluginOfWorld(silent)); }
 
 void AudioManager::Awake() {
     Engine::World& world = GetWorld();
@@ -99,4 +97,4 @@ void AudioManager::OnApplicationQuit() {
     }
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -73,4 +73,4 @@ private:
     Engine::Subscription quitSubscription;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

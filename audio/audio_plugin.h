@@ -26,7 +26,8 @@ public:
     // The note starts `secondsFromNow` after this call (negative: it was due that long ago, as for a
     // touch the frame handles after it happened); the plug-in places it at that moment of its output,
     // or as early as it can when that moment has passed. The default sounds it at once.
-    virtual void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double /*secondsFromNow*/) {
+    virtual void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity,
+                                double /*secondsFromNow*/) {
         synth_noteOn(channel, key, velocity);
     }
     virtual void synth_noteOff(std::int32_t channel, std::int32_t key) = 0;
@@ -73,4 +74,4 @@ public:
     std::int32_t android_nativeSampleRate() override { return 48000; }
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

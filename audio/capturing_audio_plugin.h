@@ -13,13 +13,13 @@
 namespace Kesto::Utils {
 
 struct PluginCall {
-    std::string name;          // the plug-in function, e.g. "synth_noteOn"
+    std::string name;  // the plug-in function, e.g. "synth_noteOn"
     std::int32_t channel = -1;
-    std::int32_t key = -1;     // note number (pool_play: id)
+    std::int32_t key = -1;  // note number (pool_play: id)
     std::int32_t velocity = -1;
-    float value = 0.0f;        // gain or pool volume
-    double at = 0.0;           // the clock when the call came
-    double due = 0.0;          // when the note is to sound: `at` plus the call's seconds from now
+    float value = 0.0f;  // gain or pool volume
+    double at = 0.0;     // the clock when the call came
+    double due = 0.0;    // when the note is to sound: `at` plus the call's seconds from now
     // Calls compare by what was asked and when it was asked; `due` is checked on its own.
     bool operator==(const PluginCall& other) const {
         return name == other.name && channel == other.channel && key == other.key && velocity == other.velocity &&
@@ -32,8 +32,8 @@ public:
     std::function<double()> clock = [] { return 0.0; };  // stamps each call (PluginCall::at)
     std::vector<PluginCall> calls;
     std::vector<std::uint8_t> loadedBytes;
-    bool loaded = false;       // what *_isLoaded answers
-    bool failed = false;       // what *_hasFailed answers
+    bool loaded = false;  // what *_isLoaded answers
+    bool failed = false;  // what *_hasFailed answers
     std::int32_t sampleRate = 48000;
     bool throwOnStop = false;  // synth_stop throws, as a failing device may
 
@@ -87,8 +87,14 @@ public:
         Add({"pool_play", -1, id, -1, volume}, secondsFromNow);
         return loaded;
     }
-    bool pool_pause() override { Add({"pool_pause"}); return true; }
-    bool pool_resume() override { Add({"pool_resume"}); return true; }
+    bool pool_pause() override {
+        Add({"pool_pause"});
+        return true;
+    }
+    bool pool_resume() override {
+        Add({"pool_resume"});
+        return true;
+    }
     std::int32_t android_nativeSampleRate() override { return sampleRate; }
 
 private:
@@ -99,4 +105,4 @@ private:
     }
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

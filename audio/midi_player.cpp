@@ -13,8 +13,8 @@ MidiPlayer::MidiPlayer() {
     handed.reserve(WAITING_ROOM);
 }
 
-void MidiPlayer::PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent,
-                                float delay, std::optional<double> touchTime, Engine::NodeId tile) {
+void MidiPlayer::PlayPianoNotes(const NoteList* listNotes, float timeRatio, bool respectTimeStampDifferent, float delay,
+                                std::optional<double> touchTime, Engine::NodeId tile) {
     if (listNotes == nullptr || listNotes->empty()) return;
     AudioManager& audio = AudioManager::Instance();
     const double tap = audio.NoteTime(touchTime);
@@ -81,4 +81,4 @@ void MidiPlayer::PlayNextNote() {
     for (const std::int32_t id : chord) audio.PlaySound(id, BG_SONG_VOLUME);
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -51,8 +51,8 @@ public:
 
     std::shared_ptr<const std::vector<std::uint8_t>> bgMidiFile;  // the background song, set by the scene
     MidiData data;
-    NoteList notesData;       // track 1 of the background song
-    ChordQueue queueNoteData; // its chords in time order, played in an endless cycle
+    NoteList notesData;        // track 1 of the background song
+    ChordQueue queueNoteData;  // its chords in time order, played in an endless cycle
 
     // Notes waiting for their time.
     std::size_t WaitingNotes() const { return waiting.size(); }
@@ -72,4 +72,4 @@ private:
     std::vector<WaitingNote> handed;  // handed over ahead of their moment, until it has passed
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -54,4 +54,4 @@ void NoteOutput::ReleaseDueNotes(double realtimeNow) {
     });
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

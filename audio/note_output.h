@@ -24,7 +24,7 @@ class NoteOutput {
 public:
     static constexpr std::int16_t CHANNEL_COUNT = 8;
     static constexpr std::int16_t DRUM_CHANNEL = 9;  // the percussion bank's channel, as in General MIDI
-    static constexpr float NOTE_LENGTH = 1.5f;  // every synthesizer note sounds this long
+    static constexpr float NOTE_LENGTH = 1.5f;       // every synthesizer note sounds this long
 
     explicit NoteOutput(IAudioPlugin& plugin);
 
@@ -44,7 +44,7 @@ public:
     IAudioPlugin& Plugin() const { return *activePlugin; }
     void SetPlugin(IAudioPlugin& newPlugin) { activePlugin = &newPlugin; }
 
-    std::int16_t channel = 0;      // synthesizer channel of the next note, 0..7
+    std::int16_t channel = 0;  // synthesizer channel of the next note, 0..7
     AudioMode mode = AudioMode::SOUND_FONT;
     std::vector<AudioNote> notes;  // synthesizer notes waiting for their release
 
@@ -53,4 +53,4 @@ private:
     IAudioPlugin* activePlugin;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -7,8 +7,8 @@
 
 namespace Kesto::Utils {
 
-std::vector<ScheduledNote> ScheduleTileNotes(const NoteList& listNotes, float timeRatio,
-                                             bool respectTimeStampDifferent, float delay) {
+std::vector<ScheduledNote> ScheduleTileNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent,
+                                             float delay) {
     std::vector<ScheduledNote> result;
     ScheduleTileNotes(listNotes, timeRatio, respectTimeStampDifferent, delay, result);
     return result;
@@ -46,4 +46,4 @@ ChordQueue BuildChordQueue(const NoteList& notes) {
     return queue;
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

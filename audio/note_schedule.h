@@ -24,8 +24,8 @@ inline constexpr float DIRECT_NOTE_THRESHOLD = 0.02f;
 // The notes of `listNotes` in list order. With `respectTimeStampDifferent`, each note keeps its distance
 // to the first note, shifted by `delay` and divided by `timeRatio`; without it, all sound at once.
 // A `timeRatio` that is not a positive number is taken as 1 (a zero ratio would hold notes forever).
-std::vector<ScheduledNote> ScheduleTileNotes(const NoteList& listNotes, float timeRatio,
-                                             bool respectTimeStampDifferent, float delay);
+std::vector<ScheduledNote> ScheduleTileNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent,
+                                             float delay);
 // The same into `out` (cleared first), which keeps its room between calls.
 void ScheduleTileNotes(const NoteList& listNotes, float timeRatio, bool respectTimeStampDifferent, float delay,
                        std::vector<ScheduledNote>& out);
@@ -36,4 +36,4 @@ using ChordQueue = std::deque<std::vector<std::int32_t>>;
 // the order the notes occur in `notes`.
 ChordQueue BuildChordQueue(const NoteList& notes);
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -21,4 +21,4 @@ void PlayOffsets::Store(Engine::StoredSettings& settings) const {
     settings.Save();
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

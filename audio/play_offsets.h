@@ -31,4 +31,4 @@ struct PlayOffsets {
     static std::int32_t Clamp(std::int32_t ms);
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -12,8 +12,7 @@
 // allocations for the life of the process and are unloaded before the leak check runs, so their
 // allocations would be reported as leaks from an unknown module. Keeping them loaded leaves those
 // allocations reachable, and every leak that remains is ours.
-static void KeepGraphicsDriversLoaded()
-{
+static void KeepGraphicsDriversLoaded() {
     const char* libraries[] = {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
     for (const char* library : libraries) dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
@@ -25,8 +24,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.
 static void KeepGraphicsDriversLoaded() {}
 #endif
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ORVANE_SOURCE_DIR", ORVANE_TEST_SOURCE_DIR, 0);

@@ -14,7 +14,7 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-} // namespace
+}  // namespace
 
 CalibrationResult SuggestOffset(std::span<const double> errorsMs) {
     CalibrationResult result;
@@ -53,4 +53,4 @@ double ClickTrack::ErrorMs(double tapTime) const {
     return 1000.0 * (tapTime - (first + step * index));
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -44,4 +44,4 @@ private:
     double step;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -25,11 +25,12 @@ Engine::Vec2 Centre(const Ui::Button& button) {
 void Collect(const Engine::Node& node, std::vector<Ui::Button*>& out) {
     if (!node.IsActiveSelf()) return;
     for (const auto& component : node.Components())
-        if (auto* button = dynamic_cast<Ui::Button*>(component.get()); button && button->IsInteractable()) out.push_back(button);
+        if (auto* button = dynamic_cast<Ui::Button*>(component.get()); button && button->IsInteractable())
+            out.push_back(button);
     for (const auto& child : node.Children()) Collect(*child, out);
 }
 
-} // namespace
+}  // namespace
 
 bool MenuFocus::RunInPlay() const {
     const OrvaneGamePlay* run = OrvaneGamePlay::Instance();
@@ -99,7 +100,8 @@ bool MenuFocus::Press() {
     if (!button || releasePending) return false;
     Engine::World& world = GetWorld();
     pressedAt = Centre(*button);
-    world.GetInput().QueueTouch(FINGER_ID, Engine::TouchPhase::Began, pressedAt, world.GetTime().RealtimeSinceStartup());
+    world.GetInput().QueueTouch(FINGER_ID, Engine::TouchPhase::Began, pressedAt,
+                                world.GetTime().RealtimeSinceStartup());
     releasePending = true;
     return true;
 }
@@ -151,4 +153,4 @@ void MenuFocus::Update(float) {
     if (input.KeyDown(Engine::Key::Enter)) Press();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -52,4 +52,4 @@ private:
     Engine::Vec2 pressedAt;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

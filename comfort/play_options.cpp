@@ -20,8 +20,8 @@ namespace Kesto::Orvane {
 namespace {
 
 namespace Style = Kesto::Utils::PanelStyle;
-using Kesto::Utils::PanelStyle::AddKeyButton;
 using Kesto::Utils::PlayOffsets;
+using Kesto::Utils::PanelStyle::AddKeyButton;
 
 constexpr int ESCAPE_SCANCODE = 41;
 constexpr double CLICK_LOOKAHEAD = 0.1;  // clicks reach the audio this far ahead, so each is exact
@@ -43,7 +43,7 @@ Ui::Label& KeyText(Engine::Node& parent, const char* name, Engine::Vec2 position
 
 Ui::Label& CaptionOf(Ui::Button& button) { return *button.GetNode().GetComponentInChildren<Ui::Label>(); }
 
-} // namespace
+}  // namespace
 
 // ---- opening ------------------------------------------------------------------------------------
 
@@ -81,24 +81,29 @@ void PlayOptionsPopUp::Build(Engine::Node& sceneRoot) {
         popup.Subscribe(less, [&popup, step] { (popup.*step)(-1); });
         popup.Subscribe(more, [&popup, step] { (popup.*step)(1); });
     };
-    offsetRow("AudioOffset", -560.0f, "play_options_audio_offset", popup.audioValue, &PlayOptionsPopUp::StepAudioOffset);
-    offsetRow("VisualOffset", -420.0f, "play_options_visual_offset", popup.visualValue, &PlayOptionsPopUp::StepVisualOffset);
-    Ui::Button& calibrate = AddKeyButton(main, "Calibrate", {0.0f, -280.0f}, {560.0f, 110.0f}, "play_options_calibrate");
+    offsetRow("AudioOffset", -560.0f, "play_options_audio_offset", popup.audioValue,
+              &PlayOptionsPopUp::StepAudioOffset);
+    offsetRow("VisualOffset", -420.0f, "play_options_visual_offset", popup.visualValue,
+              &PlayOptionsPopUp::StepVisualOffset);
+    Ui::Button& calibrate =
+        AddKeyButton(main, "Calibrate", {0.0f, -280.0f}, {560.0f, 110.0f}, "play_options_calibrate");
     popup.Subscribe(calibrate, [&popup] { popup.OpenCalibration(); });
 
     KeyText(main, "KeysTitle", {0.0f, -140.0f}, {800.0f, 80.0f}, "play_options_keys", 44.0f, Style::SUBTEXT);
     for (int column = 0; column < Engine::COLUMN_COUNT; ++column) {
         const float x = -345.0f + 230.0f * static_cast<float>(column);
-        Ui::Button& button = Style::AddButton(main, "Column" + std::to_string(column + 1), {x, -20.0f}, {210.0f, 120.0f},
-                                              "", Style::MUTED);
+        Ui::Button& button = Style::AddButton(main, "Column" + std::to_string(column + 1), {x, -20.0f},
+                                              {210.0f, 120.0f}, "", Style::MUTED);
         CaptionOf(button).shrinkToFit = true;
         popup.columnButtons[static_cast<std::size_t>(column)] = &button;
         popup.Subscribe(button, [&popup, column] { popup.StartRebinding(column); });
     }
     Ui::Button& testKeys = AddKeyButton(main, "TestKeys", {0.0f, 130.0f}, {560.0f, 110.0f}, "play_options_test_keys");
     popup.Subscribe(testKeys, [&popup] { popup.OpenKeyTest(); });
-    popup.controllerStatus = &Style::AddText(main, "Controller", {0.0f, 280.0f}, {880.0f, 80.0f}, "", 40.0f, Style::GOLD);
-    KeyText(main, "ControllerHelp", {0.0f, 480.0f}, {880.0f, 300.0f}, "play_options_controller_help", 34.0f, Style::SUBTEXT);
+    popup.controllerStatus =
+        &Style::AddText(main, "Controller", {0.0f, 280.0f}, {880.0f, 80.0f}, "", 40.0f, Style::GOLD);
+    KeyText(main, "ControllerHelp", {0.0f, 480.0f}, {880.0f, 300.0f}, "play_options_controller_help", 34.0f,
+            Style::SUBTEXT);
 
     // Calibration page.
     Engine::Node& calibration = cardNode.AddChild("Calibration");
@@ -109,14 +114,18 @@ void PlayOptionsPopUp::Build(Engine::Node& sceneRoot) {
     popup.tapPad->raycastTarget = true;
     popup.tapsLabel = &Style::AddText(calibration, "Taps", {0.0f, -160.0f}, {700.0f, 100.0f}, "", 48.0f);
     popup.tapsLabel->raycastTarget = false;
-    popup.resultLabel = &Style::AddText(calibration, "Result", {0.0f, 200.0f}, {880.0f, 140.0f}, "", 44.0f, Style::GOLD);
+    popup.resultLabel =
+        &Style::AddText(calibration, "Result", {0.0f, 200.0f}, {880.0f, 140.0f}, "", 44.0f, Style::GOLD);
     popup.applyButton = &AddKeyButton(calibration, "Apply", {-230.0f, 380.0f}, {400.0f, 110.0f}, "calibration_apply");
     popup.Subscribe(*popup.applyButton, [&popup] { popup.ApplyCalibration(); });
-    Ui::Button& reset = AddKeyButton(calibration, "Reset", {230.0f, 380.0f}, {400.0f, 110.0f}, "calibration_reset", Style::MUTED);
+    Ui::Button& reset =
+        AddKeyButton(calibration, "Reset", {230.0f, 380.0f}, {400.0f, 110.0f}, "calibration_reset", Style::MUTED);
     popup.Subscribe(reset, [&popup] { popup.ResetAudioOffset(); });
-    Ui::Button& again = AddKeyButton(calibration, "Again", {-230.0f, 530.0f}, {400.0f, 110.0f}, "calibration_again", Style::MUTED);
+    Ui::Button& again =
+        AddKeyButton(calibration, "Again", {-230.0f, 530.0f}, {400.0f, 110.0f}, "calibration_again", Style::MUTED);
     popup.Subscribe(again, [&popup] { popup.RestartCalibration(); });
-    Ui::Button& back = AddKeyButton(calibration, "Back", {230.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
+    Ui::Button& back =
+        AddKeyButton(calibration, "Back", {230.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
     popup.Subscribe(back, [&popup] { popup.ShowPage(Page::Main); });
 
     // Key test page.
@@ -125,7 +134,8 @@ void PlayOptionsPopUp::Build(Engine::Node& sceneRoot) {
     KeyText(keyTest, "Title", {0.0f, -720.0f}, {740.0f, 100.0f}, "play_options_test_keys", 62.0f);
     KeyText(keyTest, "Help", {0.0f, -560.0f}, {880.0f, 180.0f}, "key_test_help", 38.0f, Style::SUBTEXT);
     popup.heldKeys = &Style::AddText(keyTest, "Held", {0.0f, -100.0f}, {880.0f, 600.0f}, "", 56.0f, Style::GOLD);
-    Ui::Button& keyBack = AddKeyButton(keyTest, "Back", {0.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
+    Ui::Button& keyBack =
+        AddKeyButton(keyTest, "Back", {0.0f, 530.0f}, {400.0f, 110.0f}, "play_options_back", Style::MUTED);
     popup.Subscribe(keyBack, [&popup] { popup.ShowPage(Page::Main); });
 
     popup.ShowPage(Page::Main);
@@ -182,12 +192,12 @@ void PlayOptionsPopUp::OnKeyBack() {
 void PlayOptionsPopUp::Update(float) {
     HoldFocus();
     switch (page) {
-    case Page::Main:
-        if (rebinding >= 0) UpdateRebinding();
-        RefreshController();
-        break;
-    case Page::Calibration: UpdateCalibration(); break;
-    case Page::KeyTest: UpdateKeyTest(); break;
+        case Page::Main:
+            if (rebinding >= 0) UpdateRebinding();
+            RefreshController();
+            break;
+        case Page::Calibration: UpdateCalibration(); break;
+        case Page::KeyTest: UpdateKeyTest(); break;
     }
 }
 
@@ -339,15 +349,17 @@ void PlayOptionsPopUp::UpdateCalibration() {
     double when = 0.0;
     if (!collecting || !TappedThisFrame(when)) return;
     // Taps before the first click or after the last belong to no click.
-    if (when < clicks.ClickTime(0) - CLICK_PERIOD / 2 || when > clicks.ClickTime(CLICK_COUNT - 1) + CLICK_PERIOD / 2) return;
+    if (when < clicks.ClickTime(0) - CLICK_PERIOD / 2 || when > clicks.ClickTime(CLICK_COUNT - 1) + CLICK_PERIOD / 2)
+        return;
     tapErrors.push_back(clicks.ErrorMs(when));
     result = SuggestOffset(tapErrors);
     RefreshCalibration();
 }
 
 void PlayOptionsPopUp::RefreshCalibration() {
-    if (tapsLabel) tapsLabel->SetText(Text("calibration_taps") + ": " + std::to_string(tapErrors.size()) + " / " +
-                                      std::to_string(TAPS_WANTED));
+    if (tapsLabel)
+        tapsLabel->SetText(Text("calibration_taps") + ": " + std::to_string(tapErrors.size()) + " / " +
+                           std::to_string(TAPS_WANTED));
     if (resultLabel) {
         if (result.valid)
             resultLabel->SetText(Text("calibration_suggested") + ": " + FormatMs(result.suggestedMs));
@@ -373,4 +385,4 @@ void PlayOptionsPopUp::ResetAudioOffset() {
     RefreshOffsets();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

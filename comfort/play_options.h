@@ -24,7 +24,7 @@ namespace Ui {
 class Button;
 class Label;
 class Sprite;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -120,4 +120,4 @@ private:
     CalibrationResult result;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -41,4 +41,4 @@ public:
     }
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -23,8 +23,7 @@ namespace Kesto::Orvane {
 
 namespace {
 
-constexpr bool IsCachePasswordShape(std::string_view password)
-{
+constexpr bool IsCachePasswordShape(std::string_view password) {
     if (password.size() != 7) return false;
     for (std::size_t i = 0; i < 3; ++i)
         if (password[i] < 'a' || password[i] > 'z') return false;
@@ -35,8 +34,7 @@ constexpr bool IsCachePasswordShape(std::string_view password)
 static_assert(IsCachePasswordShape(ORVANE_CACHE_PASSWORD),
               "ORVANE_CACHE_PASSWORD must be three lower-case letters followed by four digits");
 
-std::string Sha256Hex(std::string_view text)
-{
+std::string Sha256Hex(std::string_view text) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
@@ -53,8 +51,7 @@ std::string Sha256Hex(std::string_view text)
     return hex;
 }
 
-std::string UtcNow(const Engine::World& world)
-{
+std::string UtcNow(const Engine::World& world) {
     const std::time_t now = static_cast<std::time_t>(world.GetTime().UnixNow());
     std::tm parts{};
     gmtime_r(&now, &parts);
@@ -63,8 +60,7 @@ std::string UtcNow(const Engine::World& world)
     return text;
 }
 
-std::string ErrorText(const Engine::WebResponse& response)
-{
+std::string ErrorText(const Engine::WebResponse& response) {
     if (!response.error.empty()) return response.error;
     return "HTTP status " + std::to_string(response.status);
 }
@@ -75,8 +71,7 @@ struct RequestOwner {
     RequestOwner() = default;
     RequestOwner(const RequestOwner&) = delete;
     RequestOwner& operator=(const RequestOwner&) = delete;
-    ~RequestOwner()
-    {
+    ~RequestOwner() {
         if (request.Active()) request.Cancel();
     }
 };
@@ -87,22 +82,20 @@ struct Transfer {
     Engine::WebResponse response;
 };
 
-} // namespace
+}  // namespace
 
 std::string_view AssetDownloader::DatabasePassword() { return ORVANE_CACHE_PASSWORD; }
 
 void AssetDownloader::Initialize() { Instance().LoadDatabase(); }
 
-const DownloadedAssetDatabase& AssetDownloader::Database()
-{
+const DownloadedAssetDatabase& AssetDownloader::Database() {
     LoadDatabase();
     return database;
 }
 
 std::filesystem::path AssetDownloader::DatabasePath() const { return GetWorld().DataFolder() / DATABASE_FILE; }
 
-std::string AssetDownloader::CachedFileName(std::string_view url, bool hideRealFileName)
-{
+std::string AssetDownloader::CachedFileName(std::string_view url, bool hideRealFileName) {
     std::string name = Sha256Hex(url);
     if (hideRealFileName) return name;
     // The last segment, kept only in characters that are safe in a file name.
@@ -118,8 +111,7 @@ std::string AssetDownloader::CachedFileName(std::string_view url, bool hideRealF
     return name;
 }
 
-void AssetDownloader::LoadDatabase()
-{
+void AssetDownloader::LoadDatabase() {
     if (isInitialized) return;
     isInitialized = true;
     database = {};
@@ -142,7 +134,8 @@ void AssetDownloader::LoadDatabase()
     const std::filesystem::path folder = GetWorld().DataFolder();
     for (auto& [url, item] : loaded->assets) {
         const std::filesystem::path copy = std::filesystem::path(item.localPath).lexically_normal();
-        const bool named = copy.filename() == CachedFileName(url, true) || copy.filename() == CachedFileName(url, false);
+        const bool named =
+            copy.filename() == CachedFileName(url, true) || copy.filename() == CachedFileName(url, false);
         if (item.url != url || (folder / copy.filename()).lexically_normal() != copy || !named) {
             Engine::Log::Warning("Download cache entry ignored: " + url);
             continue;
@@ -151,15 +144,13 @@ void AssetDownloader::LoadDatabase()
     }
 }
 
-void AssetDownloader::SaveDatabase()
-{
+void AssetDownloader::SaveDatabase() {
     if (!FileUtilities::SaveFileWithPassword(Engine::Json::WriteRecord(database), DatabasePath(), DatabasePassword(),
                                              true))
         Engine::Log::Error("Download cache database not written");
 }
 
-void AssetDownloader::Forget(const std::string& url, bool deleteCopy)
-{
+void AssetDownloader::Forget(const std::string& url, bool deleteCopy) {
     auto it = database.assets.find(url);
     if (it == database.assets.end()) return;
     if (deleteCopy) {
@@ -169,8 +160,7 @@ void AssetDownloader::Forget(const std::string& url, bool deleteCopy)
     database.assets.erase(it);
 }
 
-std::filesystem::path AssetDownloader::ChooseSource(const Job& job)
-{
+std::filesystem::path AssetDownloader::ChooseSource(const Job& job) {
     auto it = database.assets.find(job.url);
     if (it == database.assets.end()) return {};
     if (it->second.version == job.version) {
@@ -185,22 +175,19 @@ std::filesystem::path AssetDownloader::ChooseSource(const Job& job)
 
 void AssetDownloader::DownloadAndCacheAsset(std::string url, std::int32_t version, DownloadProgress progress,
                                             DownloadFail fail, DownloadFinished finished, bool hideRealFileName,
-                                            float timeout, DownloadCheck check)
-{
+                                            float timeout, DownloadCheck check) {
     LoadDatabase();
-    StartRoutine(Run(Job{std::move(url), version, true, hideRealFileName, timeout, std::move(progress),
-                         std::move(fail), std::move(finished), std::move(check)}));
+    StartRoutine(Run(Job{std::move(url), version, true, hideRealFileName, timeout, std::move(progress), std::move(fail),
+                         std::move(finished), std::move(check)}));
 }
 
 void AssetDownloader::DownloadAsset(std::string url, DownloadProgress progress, DownloadFail fail,
-                                    DownloadFinished finished, float timeout)
-{
+                                    DownloadFinished finished, float timeout) {
     StartRoutine(Run(Job{std::move(url), 0, false, true, timeout, std::move(progress), std::move(fail),
                          std::move(finished), nullptr}));
 }
 
-Engine::Routine AssetDownloader::Run(Job job)
-{
+Engine::Routine AssetDownloader::Run(Job job) {
     Engine::World& world = GetWorld();
     const std::filesystem::path localCopy = job.useCache ? ChooseSource(job) : std::filesystem::path{};
     if (!localCopy.empty()) {
@@ -215,7 +202,8 @@ Engine::Routine AssetDownloader::Run(Job job)
             co_return;
         }
         if (bytes && known) {
-            Engine::Log::Warning("Download cache: the stored copy of " + job.url + " does not match its checksum; fetching it again");
+            Engine::Log::Warning("Download cache: the stored copy of " + job.url +
+                                 " does not match its checksum; fetching it again");
             Forget(job.url, true);
             SaveDatabase();
         } else if (known) {
@@ -271,8 +259,7 @@ Engine::Routine AssetDownloader::Run(Job job)
     Deliver(job, std::move(transfer->response.body), {});
 }
 
-void AssetDownloader::Deliver(const Job& job, std::string bytes, const std::filesystem::path& localCopy)
-{
+void AssetDownloader::Deliver(const Job& job, std::string bytes, const std::filesystem::path& localCopy) {
     const bool fromDevice = !localCopy.empty();
     if (job.check) {
         if (std::optional<std::string> refusal = job.check(bytes)) {
@@ -305,4 +292,4 @@ void AssetDownloader::Deliver(const Job& job, std::string bytes, const std::file
     job.finished(result);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

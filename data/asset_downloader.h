@@ -34,7 +34,7 @@ namespace Kesto::Orvane {
 // One stored copy.
 struct DownloadedAssetItem {
     std::string url;
-    std::string localPath;    // absolute path of the copy, directly inside the data folder
+    std::string localPath;  // absolute path of the copy, directly inside the data folder
     std::int32_t version = 0;
     std::string dateCreated;  // UTC, "2026-12-23T10:30:13Z"
     std::string sha256;       // of the copy's bytes (hex); a copy that does not match is not used
@@ -117,4 +117,4 @@ private:
     bool isInitialized = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -14,4 +14,4 @@ std::string Base();
 // Base() + path (path starts with '/').
 std::string Url(std::string_view path);
 
-} // namespace Kesto::Orvane::ContentServer
+}  // namespace Kesto::Orvane::ContentServer

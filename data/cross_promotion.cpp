@@ -13,38 +13,32 @@ namespace {
 
 constexpr int DOWNLOAD_TIMEOUT_SECONDS = 15;
 
-std::string Describe(const Engine::WebResponse& response)
-{
+std::string Describe(const Engine::WebResponse& response) {
     return response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
 }
 
-} // namespace
+}  // namespace
 
-bool IsWebLink(std::string_view url)
-{
-    return url.starts_with("https://") || url.starts_with("http://");
-}
+bool IsWebLink(std::string_view url) { return url.starts_with("https://") || url.starts_with("http://"); }
 
-void DataController::OnEnable()
-{
+void DataController::OnEnable() {
     index = 0;
     showing = false;
     entries.clear();
     icons.clear();
     Engine::IWebClient* web = GetWorld().Web();
     if (!web || JsonURL.empty()) return;
-    request = web->Get(JsonURL, nullptr, [this](const Engine::WebResponse& response) { OnListDownloaded(response); },
-                       std::chrono::seconds(DOWNLOAD_TIMEOUT_SECONDS));
+    request = web->Get(
+        JsonURL, nullptr, [this](const Engine::WebResponse& response) { OnListDownloaded(response); },
+        std::chrono::seconds(DOWNLOAD_TIMEOUT_SECONDS));
 }
 
-void DataController::OnDisable()
-{
+void DataController::OnDisable() {
     request.Cancel();
     showing = false;
 }
 
-void DataController::OnListDownloaded(const Engine::WebResponse& response)
-{
+void DataController::OnListDownloaded(const Engine::WebResponse& response) {
     if (!response.Ok()) {
         Engine::Log::Warning("Cross promotion list not downloaded: " + Describe(response));
         return;
@@ -59,8 +53,7 @@ void DataController::OnListDownloaded(const Engine::WebResponse& response)
     DownloadNextIcon();
 }
 
-void DataController::DownloadNextIcon()
-{
+void DataController::DownloadNextIcon() {
     if (icons.size() == entries.size()) {
         if (!entries.empty()) StartRoutine(C_ShowInTurn());
         return;
@@ -75,15 +68,15 @@ void DataController::DownloadNextIcon()
     request = web->Get(url, nullptr, [this](const Engine::WebResponse& response) { OnIconDownloaded(response); });
 }
 
-void DataController::OnIconDownloaded(const Engine::WebResponse& response)
-{
+void DataController::OnIconDownloaded(const Engine::WebResponse& response) {
     Engine::TextureInfo texture;
     Engine::IGraphics* graphics = GetWorld().Graphics();
     if (!response.Ok()) {
         Engine::Log::Warning("Cross promotion icon not downloaded: " + Describe(response));
     } else if (graphics) {
         // The graphics load images from files: the icon goes through a file of the data folder.
-        const std::filesystem::path file = GetWorld().DataFolder() / ("cross_promotion_" + std::to_string(icons.size()));
+        const std::filesystem::path file =
+            GetWorld().DataFolder() / ("cross_promotion_" + std::to_string(icons.size()));
         if (Engine::Files::WriteAtomic(file, response.body)) texture = graphics->LoadTexture(file);
         if (texture.id == 0) Engine::Log::Warning("Cross promotion icon unreadable: " + entries[icons.size()].URLImage);
     }
@@ -91,15 +84,13 @@ void DataController::OnIconDownloaded(const Engine::WebResponse& response)
     DownloadNextIcon();
 }
 
-void DataController::Show(std::size_t entry)
-{
+void DataController::Show(std::size_t entry) {
     index = entry;
     if (Ui::Sprite* sprite = GetNode().GetComponent<Ui::Sprite>(); sprite && icons[entry].id != 0)
         sprite->SetTexture(icons[entry]);
 }
 
-Engine::Routine DataController::C_ShowInTurn()
-{
+Engine::Routine DataController::C_ShowInTurn() {
     showing = true;
     for (std::size_t entry = 0;; entry = (entry + 1) % entries.size()) {
         Show(entry);
@@ -107,8 +98,7 @@ Engine::Routine DataController::C_ShowInTurn()
     }
 }
 
-void DataController::OnClick()
-{
+void DataController::OnClick() {
     if (!showing || index >= entries.size()) return;
     const std::string& url = entries[index].URLPlaystore;
     if (!IsWebLink(url)) {
@@ -118,4 +108,4 @@ void DataController::OnClick()
     if (openLink) openLink(url);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -70,4 +70,4 @@ private:
     Engine::WebRequest request;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -2,8 +2,7 @@
 
 namespace Kesto::Orvane {
 
-void CSVReader::LoadFromString(std::string_view text, const LineReader& lineReader)
-{
+void CSVReader::LoadFromString(std::string_view text, const LineReader& lineReader) {
     std::string buffer;
     std::vector<std::string> cells;
     bool inQuotes = false;
@@ -58,4 +57,4 @@ void CSVReader::LoadFromString(std::string_view text, const LineReader& lineRead
     }
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

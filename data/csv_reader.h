@@ -21,4 +21,4 @@ public:
     static void LoadFromString(std::string_view fileContents, const LineReader& lineReader);
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

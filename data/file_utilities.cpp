@@ -23,8 +23,7 @@ constexpr int KDF_ROUNDS = 20000;
 
 constexpr char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(char c)
-{
+int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -38,16 +37,14 @@ struct CipherContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-bool DeriveKey(std::string_view password, const unsigned char* salt, std::array<unsigned char, KEY_SIZE>& key)
-{
+bool DeriveKey(std::string_view password, const unsigned char* salt, std::array<unsigned char, KEY_SIZE>& key) {
     return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, static_cast<int>(SALT_SIZE),
                              KDF_ROUNDS, EVP_sha256(), static_cast<int>(key.size()), key.data()) == 1;
 }
 
-} // namespace
+}  // namespace
 
-std::filesystem::path FileUtilities::GetWritablePath(std::string_view relativeFilePath)
-{
+std::filesystem::path FileUtilities::GetWritablePath(std::string_view relativeFilePath) {
     // Names come from the game and from downloaded catalogues: a name that would leave the data folder
     // (a separator, "." or "..") is refused, so no such name reaches the disk.
     if (relativeFilePath.empty() || relativeFilePath == "." || relativeFilePath == ".." ||
@@ -61,38 +58,34 @@ std::filesystem::path FileUtilities::GetWritablePath(std::string_view relativeFi
     return folder / std::filesystem::path(std::string(relativeFilePath));
 }
 
-std::filesystem::path FileUtilities::Resolve(const std::filesystem::path& filePath, bool isAbsolutePath)
-{
+std::filesystem::path FileUtilities::Resolve(const std::filesystem::path& filePath, bool isAbsolutePath) {
     return isAbsolutePath ? filePath : GetWritablePath(filePath.string());
 }
 
-std::optional<std::string> FileUtilities::LoadFile(const std::filesystem::path& filePath, bool isAbsolutePath)
-{
+std::optional<std::string> FileUtilities::LoadFile(const std::filesystem::path& filePath, bool isAbsolutePath) {
     if (filePath.empty()) return std::nullopt;
     const std::filesystem::path path = Resolve(filePath, isAbsolutePath);
     if (path.empty()) return std::nullopt;
     return Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES);
 }
 
-std::optional<std::filesystem::path> FileUtilities::SaveFile(std::string_view bytes, const std::filesystem::path& filePath,
-                                                             bool isAbsolutePath)
-{
+std::optional<std::filesystem::path> FileUtilities::SaveFile(std::string_view bytes,
+                                                             const std::filesystem::path& filePath,
+                                                             bool isAbsolutePath) {
     if (filePath.empty()) return std::nullopt;
     const std::filesystem::path path = Resolve(filePath, isAbsolutePath);
     if (path.empty() || !Engine::Files::WriteAtomic(path, bytes)) return std::nullopt;
     return path;
 }
 
-bool FileUtilities::IsFileExist(const std::filesystem::path& filePath, bool isAbsolutePath)
-{
+bool FileUtilities::IsFileExist(const std::filesystem::path& filePath, bool isAbsolutePath) {
     if (filePath.empty()) return false;
     const std::filesystem::path path = Resolve(filePath, isAbsolutePath);
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-void FileUtilities::DeleteFile(const std::filesystem::path& filePath, bool isAbsolutePath)
-{
+void FileUtilities::DeleteFile(const std::filesystem::path& filePath, bool isAbsolutePath) {
     if (filePath.empty()) return;
     const std::filesystem::path path = Resolve(filePath, isAbsolutePath);
     std::error_code error;
@@ -100,8 +93,7 @@ void FileUtilities::DeleteFile(const std::filesystem::path& filePath, bool isAbs
 }
 
 std::optional<std::string> FileUtilities::LoadFileWithPassword(const std::filesystem::path& filePath,
-                                                               std::string_view password, bool isAbsolutePath)
-{
+                                                               std::string_view password, bool isAbsolutePath) {
     std::optional<std::string> bytes = LoadFile(filePath, isAbsolutePath);
     if (!bytes) return std::nullopt;
     if (password.empty()) return bytes;
@@ -112,14 +104,13 @@ std::optional<std::string> FileUtilities::LoadFileWithPassword(const std::filesy
 
 std::optional<std::filesystem::path> FileUtilities::SaveFileWithPassword(std::string_view content,
                                                                          const std::filesystem::path& filePath,
-                                                                         std::string_view password, bool isAbsolutePath)
-{
+                                                                         std::string_view password,
+                                                                         bool isAbsolutePath) {
     if (password.empty()) return SaveFile(content, filePath, isAbsolutePath);
     return SaveFile(Encrypt(content, password), filePath, isAbsolutePath);
 }
 
-std::string FileUtilities::EncodeBase64(std::string_view bytes)
-{
+std::string FileUtilities::EncodeBase64(std::string_view bytes) {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
@@ -143,8 +134,7 @@ std::string FileUtilities::EncodeBase64(std::string_view bytes)
     return out;
 }
 
-std::optional<std::string> FileUtilities::DecodeBase64(std::string_view text)
-{
+std::optional<std::string> FileUtilities::DecodeBase64(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.size() % 4 != 0) return std::nullopt;
     std::string out;
@@ -173,8 +163,7 @@ std::optional<std::string> FileUtilities::DecodeBase64(std::string_view text)
     return out;
 }
 
-std::string FileUtilities::Encrypt(std::string_view content, std::string_view password)
-{
+std::string FileUtilities::Encrypt(std::string_view content, std::string_view password) {
     std::string sealed(SALT_SIZE + IV_SIZE + content.size() + TAG_SIZE, '\0');
     auto* salt = reinterpret_cast<unsigned char*>(sealed.data());
     unsigned char* iv = salt + SALT_SIZE;
@@ -187,15 +176,15 @@ std::string FileUtilities::Encrypt(std::string_view content, std::string_view pa
         EVP_EncryptUpdate(context.get(), body, &length, reinterpret_cast<const unsigned char*>(content.data()),
                           static_cast<int>(content.size())) != 1 ||
         EVP_EncryptFinal_ex(context.get(), body + length, &length) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_SIZE), body + content.size()) != 1) {
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_SIZE), body + content.size()) !=
+            1) {
         Engine::Log::Error("Encryption failed");
         return {};
     }
     return EncodeBase64(sealed);
 }
 
-std::optional<std::string> FileUtilities::Decrypt(std::string_view base64Text, std::string_view password)
-{
+std::optional<std::string> FileUtilities::Decrypt(std::string_view base64Text, std::string_view password) {
     std::optional<std::string> sealed = DecodeBase64(base64Text);
     if (!sealed || sealed->size() < SALT_SIZE + IV_SIZE + TAG_SIZE) return std::nullopt;
     const auto* salt = reinterpret_cast<const unsigned char*>(sealed->data());
@@ -218,4 +207,4 @@ std::optional<std::string> FileUtilities::Decrypt(std::string_view base64Text, s
     return plain;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

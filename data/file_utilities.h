@@ -41,8 +41,10 @@ public:
 
     // The record as plain-record JSON, saved as SaveFileWithPassword does; nothing for a null record.
     template <typename T>
-    static std::optional<std::filesystem::path> SerializeObjectToFile(const T* data, const std::filesystem::path& fileName,
-                                                                      std::string_view password, bool isAbsoluteFilePath) {
+    static std::optional<std::filesystem::path> SerializeObjectToFile(const T* data,
+                                                                      const std::filesystem::path& fileName,
+                                                                      std::string_view password,
+                                                                      bool isAbsoluteFilePath) {
         if (!data) return std::nullopt;
         return SaveFileWithPassword(Engine::Json::WriteRecord(*data), fileName, password, isAbsoluteFilePath);
     }
@@ -82,4 +84,4 @@ private:
     static std::filesystem::path Resolve(const std::filesystem::path& filePath, bool isAbsolutePath);
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

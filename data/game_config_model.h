@@ -14,14 +14,14 @@ namespace Kesto::Orvane {
 
 struct GameConfigModel {
     std::vector<std::string> localizeConfig{
-        "English#English", "French#French", "German#Germany", "Spanish#Spanish", "Italian#Italian",
-        "Portuguese#Portuguese", "Arabic#Arabic", "Turkish#Turkish", "Russian#Russian", "Swedish#Swedish",
-        "Chinese#Chinese", "Japanese#Japanese", "Korean#Korean", "Indonesian#Indonesian"};
+        "English#English",       "French#French",     "German#Germany",  "Spanish#Spanish",      "Italian#Italian",
+        "Portuguese#Portuguese", "Arabic#Arabic",     "Turkish#Turkish", "Russian#Russian",      "Swedish#Swedish",
+        "Chinese#Chinese",       "Japanese#Japanese", "Korean#Korean",   "Indonesian#Indonesian"};
     // Countries whose players are asked for advertising consent.
-    std::vector<std::string> countyCodes{
-        "DE#DE", "ES#ES", "FR#FR", "UK#UK", "IT#IT", "NL#NL", "IS#IS", "NO#NO", "LI#LI", "CH#CH", "LU#LU",
-        "RO#RO", "BE#BE", "EL#EL", "LT#LT", "PT#PT", "BG#BG", "CZ#CZ", "HU#HU", "SI#SI", "DK#DK", "HR#HR",
-        "MT#MT", "SK#SK", "FI#FI", "EE#EE", "CY#CY", "AT#AT", "SE#SE", "IE#IE", "LV#LV", "PL#PL"};
+    std::vector<std::string> countyCodes{"DE#DE", "ES#ES", "FR#FR", "UK#UK", "IT#IT", "NL#NL", "IS#IS", "NO#NO",
+                                         "LI#LI", "CH#CH", "LU#LU", "RO#RO", "BE#BE", "EL#EL", "LT#LT", "PT#PT",
+                                         "BG#BG", "CZ#CZ", "HU#HU", "SI#SI", "DK#DK", "HR#HR", "MT#MT", "SK#SK",
+                                         "FI#FI", "EE#EE", "CY#CY", "AT#AT", "SE#SE", "IE#IE", "LV#LV", "PL#PL"};
     std::int32_t configVersion = 0;  // 0: not set
     std::int64_t TIME_DISCONNECT_ALLOW = 3600;
     std::string ONLINE_URL_SERVER;
@@ -74,15 +74,14 @@ struct GameConfigModel {
 };
 
 ORVANE_JSON_RECORD(GameConfigModel, localizeConfig, countyCodes, configVersion, TIME_DISCONNECT_ALLOW,
-                   ONLINE_URL_SERVER, maxLifeLinkedUser, maxLifeGuestUser, secondsPerLife, sessionTime,
-                   rubyForOnline, pecentRewardOnline, startSpeedToOverlap, maxSpeedOverlapRect, maxRectTouch,
-                   adsInterval, nativeAdsSlot1, nativeAdsSlot2, indexNativeAds, flagOnline, videoAdsReward,
-                   lives_exchange_values, lives_exchange_prices, ga_ids, adsMessages, adsImages, adsURL,
-                   eventsURL, storeDataURL, achievementPropertiesUR, achievementURL, localizationURL,
-                   maxDiamondPerGame, diamondChance, maxContinuePerGame, startingPriceToContinue,
-                   scoreToDropDiamond, speedToDropDiamond, TIME_SYNC_LIMIT, onlineChallenge, idsongfirst,
-                   dailyrewardLives, dailyrewardDiamonds, defaultSpeedTable, enableTips, tipsKey,
-                   ratingCondition, urlCrossPromotion, crossPromotionIngame, crossDefault,
+                   ONLINE_URL_SERVER, maxLifeLinkedUser, maxLifeGuestUser, secondsPerLife, sessionTime, rubyForOnline,
+                   pecentRewardOnline, startSpeedToOverlap, maxSpeedOverlapRect, maxRectTouch, adsInterval,
+                   nativeAdsSlot1, nativeAdsSlot2, indexNativeAds, flagOnline, videoAdsReward, lives_exchange_values,
+                   lives_exchange_prices, ga_ids, adsMessages, adsImages, adsURL, eventsURL, storeDataURL,
+                   achievementPropertiesUR, achievementURL, localizationURL, maxDiamondPerGame, diamondChance,
+                   maxContinuePerGame, startingPriceToContinue, scoreToDropDiamond, speedToDropDiamond, TIME_SYNC_LIMIT,
+                   onlineChallenge, idsongfirst, dailyrewardLives, dailyrewardDiamonds, defaultSpeedTable, enableTips,
+                   tipsKey, ratingCondition, urlCrossPromotion, crossPromotionIngame, crossDefault,
                    enableNativeAdsHomeScreen, useCorvoAnalitycs)
 
 // Versions of the data sets; a remote copy replaces the local one only when its version differs.
@@ -105,4 +104,4 @@ struct SessionDataModel {
     bool needAttentionSongList = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -28,28 +28,24 @@ namespace {
 
 constexpr const char* MENU_PIANO_SONG = "songs/menu_piano";
 
-} // namespace
+}  // namespace
 
 // ---- SplashScreenController -----------------------------------------------------------------------
 
-void SplashScreenController::Initialize()
-{
+void SplashScreenController::Initialize() {
     if (loadingContainer) loadingContainer->SetActive(false);
 }
 
-void SplashScreenController::ShowLoading()
-{
+void SplashScreenController::ShowLoading() {
     if (loadingContainer) loadingContainer->SetActive(true);
 }
 
-const char* SplashScreenController::FirstScreen()
-{
+const char* SplashScreenController::FirstScreen() {
     const int welcome = Engine::World::Current().Settings().GetInt(WELCOME_PANEL_SETTING, -1);
     return welcome < 0 ? WELCOME_PANEL_SCENE : HOME_SCENE;
 }
 
-void SplashScreenController::EnterGame()
-{
+void SplashScreenController::EnterGame() {
     Engine::World& world = GetWorld();
     const std::string first = FirstScreen();
     if (enterMenus) {
@@ -58,27 +54,26 @@ void SplashScreenController::EnterGame()
         return;
     }
     Ui::ScreenManager& screens = Ui::ScreenManager::Instance();
-    if (world.HasScene(MAIN_MENU_SCENE)) screens.LoadMenu(MAIN_MENU_SCENE);
-    else Engine::Log::Warning(std::string("The menu scene is not part of this build: ") + MAIN_MENU_SCENE);
-    if (world.HasScene(first)) screens.ShowScreen(first);
-    else Engine::Log::Warning("The first screen is not part of this build: " + first);
+    if (world.HasScene(MAIN_MENU_SCENE))
+        screens.LoadMenu(MAIN_MENU_SCENE);
+    else
+        Engine::Log::Warning(std::string("The menu scene is not part of this build: ") + MAIN_MENU_SCENE);
+    if (world.HasScene(first))
+        screens.ShowScreen(first);
+    else
+        Engine::Log::Warning("The first screen is not part of this build: " + first);
     if (onEnteredGame) onEnteredGame(first);
 }
 
 // ---- GameInitializer ------------------------------------------------------------------------------
 
-double GameInitializer::GameNow() const
-{
-    return GetWorld().GetTime().GameTime();
-}
+double GameInitializer::GameNow() const { return GetWorld().GetTime().GameTime(); }
 
-bool GameInitializer::AllStepsDone() const
-{
+bool GameInitializer::AllStepsDone() const {
     return std::all_of(gamestepInitialized.begin(), gamestepInitialized.end(), [](bool done) { return done; });
 }
 
-void GameInitializer::Start()
-{
+void GameInitializer::Start() {
     startedAt = GameNow();
     if (systemLanguage.empty()) systemLanguage = SystemLanguage();
     if (splashScreen && hooks.enterMenus) splashScreen->enterMenus = hooks.enterMenus;
@@ -89,20 +84,20 @@ void GameInitializer::Start()
     manager.LoadLocalGameData();
     manager.SaveGameData();
     manager.Initialize();
-    if (hooks.initializeSceneManager) hooks.initializeSceneManager();
-    else Ui::ScreenManager::Instance();
+    if (hooks.initializeSceneManager)
+        hooks.initializeSceneManager();
+    else
+        Ui::ScreenManager::Instance();
     Utils::AudioManager::Instance().Initialize();
     OnLanguageConfirmed();
 }
 
-void GameInitializer::OnLanguageConfirmed()
-{
+void GameInitializer::OnLanguageConfirmed() {
     if (splashScreen) splashScreen->ShowLoading();
     InitializeGame();
 }
 
-void GameInitializer::InitializeGame()
-{
+void GameInitializer::InitializeGame() {
     gamestepInitialized.fill(false);
     SetStep(InitializeState::GameStarted);
     const double from = GameNow() - startedAt;
@@ -111,39 +106,31 @@ void GameInitializer::InitializeGame()
     GameManager::Instance().DeviceID();
 }
 
-void GameInitializer::RetryLastInitialization()
-{
-    StartRoutine(C_InitializeGameSteps(GameNow() - startedAt));
-}
+void GameInitializer::RetryLastInitialization() { StartRoutine(C_InitializeGameSteps(GameNow() - startedAt)); }
 
-Engine::WaitUntil GameInitializer::Until(double seconds) const
-{
+Engine::WaitUntil GameInitializer::Until(double seconds) const {
     // A hair early, so that a frame landing on the moment itself counts despite rounding.
     const double due = startedAt + seconds - 1e-6;
     return Engine::WaitUntil{[this, due] { return GameNow() >= due; }};
 }
 
-void GameInitializer::SetStep(InitializeState step)
-{
+void GameInitializer::SetStep(InitializeState step) {
     gamestepInitialized[static_cast<int>(step)] = true;
     stepDoneAt[static_cast<int>(step)] = onSchedule.value_or(GameNow() - startedAt);
 }
 
-double GameInitializer::SeenAt(double from, double doneAt)
-{
+double GameInitializer::SeenAt(double from, double doneAt) {
     // Polls come at from + k x STEP_POLL_SECONDS; the one that sees the step is the first at or after
     // it was done, however late the frame that ran it.
     const double polls = std::ceil((doneAt - from) / STEP_POLL_SECONDS - 1e-6);
     return from + std::max(polls, 0.0) * STEP_POLL_SECONDS;
 }
 
-Engine::WaitUntil GameInitializer::UntilDone(InitializeState step) const
-{
+Engine::WaitUntil GameInitializer::UntilDone(InitializeState step) const {
     return Engine::WaitUntil{[this, step] { return IsStepDone(step); }};
 }
 
-Engine::Routine GameInitializer::C_InitializeGameSteps(double from)
-{
+Engine::Routine GameInitializer::C_InitializeGameSteps(double from) {
     double poll = from;
     if (!IsStepDone(InitializeState::GameVersions)) StartRoutine(C_LoadVersions(poll));
     co_await UntilDone(InitializeState::GameVersions);
@@ -162,8 +149,7 @@ Engine::Routine GameInitializer::C_InitializeGameSteps(double from)
     onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadVersions(double from)
-{
+Engine::Routine GameInitializer::C_LoadVersions(double from) {
     co_await Until(from + VERSIONS_WAIT_SECONDS);
     onSchedule = from + VERSIONS_WAIT_SECONDS;
     GameManager::Instance().LoadLocalGameVersions();
@@ -171,8 +157,7 @@ Engine::Routine GameInitializer::C_LoadVersions(double from)
     onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadConfigs(double from)
-{
+Engine::Routine GameInitializer::C_LoadConfigs(double from) {
     GameManager& manager = GameManager::Instance();
     manager.LoadGameConfigDataFromLocal();
     co_await Until(from + STEP_WAIT_SECONDS);
@@ -187,8 +172,7 @@ Engine::Routine GameInitializer::C_LoadConfigs(double from)
     onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadStoreData(double from)
-{
+Engine::Routine GameInitializer::C_LoadStoreData(double from) {
     GameManager& manager = GameManager::Instance();
     manager.LoadStoreDataFromLocal();
     co_await Until(from + STEP_WAIT_SECONDS);
@@ -202,26 +186,24 @@ Engine::Routine GameInitializer::C_LoadStoreData(double from)
         manager.RefreshRemoteData([refreshed] { *refreshed = true; });
         const double giveUpAt = GameNow() + REMOTE_REFRESH_WAIT_SECONDS;
         while (!*refreshed && GameNow() < giveUpAt) co_await Engine::Wait{0.1f};
-        if (!*refreshed) Engine::Log::Warning("The content server is slow to answer; starting with the catalogue at hand");
+        if (!*refreshed)
+            Engine::Log::Warning("The content server is slow to answer; starting with the catalogue at hand");
     }
     SetStep(InitializeState::GameStoreData);
     onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadAchievements(double from)
-{
+Engine::Routine GameInitializer::C_LoadAchievements(double from) {
     GameManager::Instance().LoadLocalAchievementData();
     co_await Until(from + STEP_WAIT_SECONDS);
     onSchedule = from + STEP_WAIT_SECONDS;
-    GameManager::Instance().RefreshAchievementData([this] { SetStep(InitializeState::AchievementData); },
-                                                   [](const std::string& error) {
-                                                       Engine::Log::Error("Refresh Achievements Failed " + error);
-                                                   });
+    GameManager::Instance().RefreshAchievementData(
+        [this] { SetStep(InitializeState::AchievementData); },
+        [](const std::string& error) { Engine::Log::Error("Refresh Achievements Failed " + error); });
     onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadUserData(double from)
-{
+Engine::Routine GameInitializer::C_LoadUserData(double from) {
     ProfileHelper::Instance().Initialize();
     co_await Until(from + STEP_WAIT_SECONDS);
     onSchedule = from + STEP_WAIT_SECONDS;
@@ -237,8 +219,7 @@ Engine::Routine GameInitializer::C_LoadUserData(double from)
     onSchedule.reset();
 }
 
-Engine::Routine GameInitializer::C_LoadLocalization(double from)
-{
+Engine::Routine GameInitializer::C_LoadLocalization(double from) {
     co_await Until(from + STEP_WAIT_SECONDS);
     onSchedule = from + STEP_WAIT_SECONDS;
     GameManager::Instance().RefreshLocalizationData(
@@ -246,7 +227,8 @@ Engine::Routine GameInitializer::C_LoadLocalization(double from)
             if (bytes.empty()) {
                 Engine::Log::Warning("Can't load localization CSV");
             } else {
-                Ui::Localization::Instance().LoadCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                Ui::Localization::Instance().LoadCsv(
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
                 LoadLanguageConfig();
             }
             SetStep(InitializeState::GameLocalization);
@@ -260,8 +242,7 @@ Engine::Routine GameInitializer::C_LoadLocalization(double from)
     onSchedule.reset();
 }
 
-void GameInitializer::PrepareGameState()
-{
+void GameInitializer::PrepareGameState() {
     Utils::MidiPlayer& player = Utils::MidiPlayer::Instance();
     if (!player.bgMidiFile) {
         if (auto bytes = GetWorld().GetResources().LoadBytes(MENU_PIANO_SONG))
@@ -272,8 +253,7 @@ void GameInitializer::PrepareGameState()
     SetStep(InitializeState::GameStates);
 }
 
-Engine::Routine GameInitializer::C_EnterGameWhenReady(double from)
-{
+Engine::Routine GameInitializer::C_EnterGameWhenReady(double from) {
     double poll = from;
     co_await Engine::WaitUntil{[this] { return AllStepsDone(); }};
     poll = SeenAt(from, *std::max_element(stepDoneAt.begin(), stepDoneAt.end()));
@@ -284,7 +264,8 @@ Engine::Routine GameInitializer::C_EnterGameWhenReady(double from)
     const std::string unlocked = profile.AchievementUnlockedAndClaimedCSV();
     // Always called, also with nothing saved: the module counts as restored only from here on, and
     // no save writes its progress before.
-    if (IAchievementModule* achievements = IAchievementModule::Find()) achievements->RestoreProgress(properties, unlocked);
+    if (IAchievementModule* achievements = IAchievementModule::Find())
+        achievements->RestoreProgress(properties, unlocked);
 
     Utils::AudioManager& audio = Utils::AudioManager::Instance();
     while (!audio.Initialized()) co_await Until(poll += AUDIO_POLL_SECONDS);
@@ -293,8 +274,7 @@ Engine::Routine GameInitializer::C_EnterGameWhenReady(double from)
     if (splashScreen) splashScreen->EnterGame();
 }
 
-void GameInitializer::LoadLanguageConfig()
-{
+void GameInitializer::LoadLanguageConfig() {
     Engine::StoredSettings& settings = GetWorld().Settings();
     std::string language = systemLanguage;
     if (std::string cached = settings.GetString(CACHE_LANGUAGE_SETTING); !cached.empty()) language = std::move(cached);
@@ -315,26 +295,25 @@ void GameInitializer::LoadLanguageConfig()
 
 // ---- language -------------------------------------------------------------------------------------
 
-std::string LanguageFromLocale(std::string_view locale)
-{
+std::string LanguageFromLocale(std::string_view locale) {
     const std::size_t end = locale.find_first_of("_.@-");
     std::string code(locale.substr(0, end));
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static constexpr std::pair<std::string_view, std::string_view> NAMES[] = {
-        {"en", "English"},   {"fr", "French"},     {"de", "German"},   {"es", "Spanish"},    {"it", "Italian"},
-        {"pt", "Portuguese"}, {"ar", "Arabic"},    {"tr", "Turkish"},  {"ru", "Russian"},    {"sv", "Swedish"},
-        {"zh", "Chinese"},   {"ja", "Japanese"},   {"ko", "Korean"},   {"id", "Indonesian"}, {"in", "Indonesian"},
-        {"vi", "Vietnamese"}, {"nl", "Dutch"},     {"pl", "Polish"},   {"uk", "Ukrainian"},  {"th", "Thai"},
-        {"hi", "Hindi"},     {"el", "Greek"},      {"cs", "Czech"},    {"ro", "Romanian"},   {"hu", "Hungarian"},
-        {"da", "Danish"},    {"fi", "Finnish"},    {"nb", "Norwegian"}, {"no", "Norwegian"}, {"he", "Hebrew"},
+        {"en", "English"},    {"fr", "French"},   {"de", "German"},    {"es", "Spanish"},    {"it", "Italian"},
+        {"pt", "Portuguese"}, {"ar", "Arabic"},   {"tr", "Turkish"},   {"ru", "Russian"},    {"sv", "Swedish"},
+        {"zh", "Chinese"},    {"ja", "Japanese"}, {"ko", "Korean"},    {"id", "Indonesian"}, {"in", "Indonesian"},
+        {"vi", "Vietnamese"}, {"nl", "Dutch"},    {"pl", "Polish"},    {"uk", "Ukrainian"},  {"th", "Thai"},
+        {"hi", "Hindi"},      {"el", "Greek"},    {"cs", "Czech"},     {"ro", "Romanian"},   {"hu", "Hungarian"},
+        {"da", "Danish"},     {"fi", "Finnish"},  {"nb", "Norwegian"}, {"no", "Norwegian"},  {"he", "Hebrew"},
     };
     for (const auto& [iso, name] : NAMES)
         if (code == iso) return std::string(name);
     return {};
 }
 
-std::string SystemLanguage()
-{
+std::string SystemLanguage() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value) return LanguageFromLocale(value);
@@ -342,4 +321,4 @@ std::string SystemLanguage()
     return {};
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

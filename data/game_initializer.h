@@ -154,4 +154,4 @@ std::string LanguageFromLocale(std::string_view locale);
 // The device language from LC_ALL, LC_MESSAGES and LANG (the first one set); empty when none names one.
 std::string SystemLanguage();
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -35,16 +35,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // Why `text` is not a stored profile; nothing when it is one.
-std::optional<std::string> ProfileProblem(std::string_view text)
-{
+std::optional<std::string> ProfileProblem(std::string_view text) {
     if (text.empty()) return std::string("it is empty");
     std::string error;
     if (Engine::Json::ReadRecord<UserDataModel>(text, &error)) return std::nullopt;
     return error.empty() ? std::string("it is not a profile") : error;
 }
 
-std::optional<std::string> GameStateProblem(std::string_view text)
-{
+std::optional<std::string> GameStateProblem(std::string_view text) {
     if (text.empty()) return std::string("it is empty");
     std::string error;
     if (Engine::Json::ReadRecord<GameDataModel>(text, &error)) return std::nullopt;
@@ -53,14 +51,10 @@ std::optional<std::string> GameStateProblem(std::string_view text)
 
 using ProblemOf = std::optional<std::string> (*)(std::string_view);
 
-fs::path PreviousCopyOf(const fs::path& path)
-{
-    return fs::path(path.string() + GameManager::PREVIOUS_COPY_SUFFIX);
-}
+fs::path PreviousCopyOf(const fs::path& path) { return fs::path(path.string() + GameManager::PREVIOUS_COPY_SUFFIX); }
 
 // Replaces `path` with `text` atomically; a readable copy already there is kept beside it first.
-bool WriteKeepingPrevious(const fs::path& path, std::string_view text, ProblemOf problemOf)
-{
+bool WriteKeepingPrevious(const fs::path& path, std::string_view text, ProblemOf problemOf) {
     if (path.empty()) return false;
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
@@ -79,8 +73,8 @@ bool WriteKeepingPrevious(const fs::path& path, std::string_view text, ProblemOf
 // The text of `path` when it is a valid record; else the previous copy when that is valid; else empty
 // text, which means a new record. A damaged file is set aside and told in one error line: what was
 // wrong, where it went and what was loaded in its place.
-std::string ReadWithFallback(const fs::path& path, ProblemOf problemOf, std::string_view what, std::string_view newRecord)
-{
+std::string ReadWithFallback(const fs::path& path, ProblemOf problemOf, std::string_view what,
+                             std::string_view newRecord) {
     if (path.empty()) return {};
     std::error_code error;
     const bool exists = fs::symlink_status(path, error).type() != fs::file_type::not_found;
@@ -90,10 +84,14 @@ std::string ReadWithFallback(const fs::path& path, ProblemOf problemOf, std::str
             problem = "it is not a file";
         } else {
             std::optional<std::string> text = Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES);
-            if (!text) problem = "it cannot be read";
-            else if (text->empty()) problem.clear();  // an interrupted first save: the previous copy decides
-            else if (std::optional<std::string> why = problemOf(*text)) problem = *why;
-            else return *text;
+            if (!text)
+                problem = "it cannot be read";
+            else if (text->empty())
+                problem.clear();  // an interrupted first save: the previous copy decides
+            else if (std::optional<std::string> why = problemOf(*text))
+                problem = *why;
+            else
+                return *text;
         }
     }
     std::string line;
@@ -103,35 +101,36 @@ std::string ReadWithFallback(const fs::path& path, ProblemOf problemOf, std::str
         if (Engine::Files::SetAside(path, &movedTo)) line += "; set aside as " + movedTo.filename().string();
     }
     const fs::path previous = PreviousCopyOf(path);
-    std::optional<std::string> kept =
-        fs::is_regular_file(previous, error) ? Engine::Files::Read(previous, Engine::Files::MAX_DATA_FILE_BYTES) : std::nullopt;
+    std::optional<std::string> kept = fs::is_regular_file(previous, error)
+                                          ? Engine::Files::Read(previous, Engine::Files::MAX_DATA_FILE_BYTES)
+                                          : std::nullopt;
     if (kept && !problemOf(*kept)) {
-        if (line.empty()) Engine::Log::Warning("Loaded the previous copy " + previous.filename().string());
-        else Engine::Log::Error(line + ", loaded " + previous.filename().string());
+        if (line.empty())
+            Engine::Log::Warning("Loaded the previous copy " + previous.filename().string());
+        else
+            Engine::Log::Error(line + ", loaded " + previous.filename().string());
         return *kept;
     }
     if (!line.empty()) Engine::Log::Error(line + ", " + std::string(newRecord));
     return {};
 }
 
-std::string NewInstallationId()
-{
+std::string NewInstallationId() {
     std::random_device source;
     std::uniform_int_distribution<int> nibble(0, 15);
     static constexpr char HEX[] = "0123456789abcdef";
     std::string id;
     for (int i = 0; i < 32; ++i) {
         int value = nibble(source);
-        if (i == 12) value = 4;                      // version 4: random
-        if (i == 16) value = 8 | (value & 3);        // the RFC variant
+        if (i == 12) value = 4;                // version 4: random
+        if (i == 16) value = 8 | (value & 3);  // the RFC variant
         if (i == 8 || i == 12 || i == 16 || i == 20) id += '-';
         id += HEX[value];
     }
     return id;
 }
 
-bool IsInstallationId(std::string_view text)
-{
+bool IsInstallationId(std::string_view text) {
     if (text.size() != 36) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
@@ -140,17 +139,13 @@ bool IsInstallationId(std::string_view text)
     return true;
 }
 
-bool Contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-} // namespace
+}  // namespace
 
 GameManager::GameManager()
     : liveToken(std::make_shared<bool>(true)),
-      msgGameDataChanged(std::make_shared<Message>(MessageBusType::GameDataChanged))
-{
+      msgGameDataChanged(std::make_shared<Message>(MessageBusType::GameDataChanged)) {
     storedataWritePath = FileUtilities::GetWritablePath(STORE_DATA_FILE);
     gameconfigWritePath = FileUtilities::GetWritablePath(GAME_CONFIG_FILE);
     gamestateWritePath = FileUtilities::GetWritablePath(GAME_STATE_DATA_FILE);
@@ -166,15 +161,14 @@ GameManager::GameManager()
 
 GameManager::~GameManager() = default;
 
-void GameManager::Awake()
-{
+void GameManager::Awake() {
     Engine::World& world = GetWorld();
-    lifecycleSubscriptions.push_back(world.applicationPause.Subscribe([this](bool paused) { OnApplicationPause(paused); }));
+    lifecycleSubscriptions.push_back(
+        world.applicationPause.Subscribe([this](bool paused) { OnApplicationPause(paused); }));
     lifecycleSubscriptions.push_back(world.quitting.Subscribe([this] { OnApplicationQuit(); }));
 }
 
-void GameManager::Initialize()
-{
+void GameManager::Initialize() {
     if (initialized) return;
     initialized = true;
     MessageBus& bus = MessageBus::Instance();
@@ -182,48 +176,43 @@ void GameManager::Initialize()
     subscriptions.push_back(
         bus.Subscribe(MessageBusType::UserDataConflictSolved, *this, &GameManager::OnUserDataConflictSolved));
     subscriptions.push_back(bus.Subscribe(MessageBusType::GameDataChanged, *this, &GameManager::OnGameDataChanged));
-    subscriptions.push_back(bus.Subscribe(MessageBusType::OnUserDataInitialized, *this, &GameManager::OnUserDataInitialized));
+    subscriptions.push_back(
+        bus.Subscribe(MessageBusType::OnUserDataInitialized, *this, &GameManager::OnUserDataInitialized));
     subscriptions.push_back(bus.Subscribe(MessageBusType::RewardVideoDiamond, *this, &GameManager::OnVideoRewardEvent));
 }
 
 // ---- records ------------------------------------------------------------------------------------
 
-const GameConfigModel& GameManager::GameConfigs() const
-{
+const GameConfigModel& GameManager::GameConfigs() const {
     static const GameConfigModel defaults;
     return configs ? *configs : defaults;
 }
 
-const GameVersionModel& GameManager::VersionsData() const
-{
+const GameVersionModel& GameManager::VersionsData() const {
     static const GameVersionModel zeros;
     return versionsData ? *versionsData : zeros;
 }
 
-StoreDataModel& GameManager::StoreData()
-{
+StoreDataModel& GameManager::StoreData() {
     if (!storeData) storeData = std::make_shared<StoreDataModel>();
     return *storeData;
 }
 
-SessionDataModel& GameManager::SessionData()
-{
+SessionDataModel& GameManager::SessionData() {
     if (!sessionData) sessionData = std::make_shared<SessionDataModel>();
     return *sessionData;
 }
 
-GameDataModel& GameManager::GameData()
-{
+GameDataModel& GameManager::GameData() {
     if (!gameData) gameData = std::make_shared<GameDataModel>();
     return *gameData;
 }
 
 // ---- persistence --------------------------------------------------------------------------------
 
-void GameManager::LoadLocalGameData()
-{
-    const std::string text = ReadWithFallback(gamestateWritePath, &GameStateProblem, "Could not de-serialize game data:",
-                                              "started a new game state");
+void GameManager::LoadLocalGameData() {
+    const std::string text = ReadWithFallback(gamestateWritePath, &GameStateProblem,
+                                              "Could not de-serialize game data:", "started a new game state");
     std::optional<GameDataModel> loaded =
         text.empty() ? std::nullopt : FileUtilities::DeserializeObjectFromText<GameDataModel>(text);
     if (loaded) {
@@ -237,28 +226,23 @@ void GameManager::LoadLocalGameData()
     if (gameData->numStart < std::numeric_limits<std::int32_t>::max()) gameData->numStart += 1;
 }
 
-bool GameManager::SaveGameData()
-{
-    const bool written = WriteKeepingPrevious(gamestateWritePath, Engine::Json::WriteRecord(GameData()), &GameStateProblem);
+bool GameManager::SaveGameData() {
+    const bool written =
+        WriteKeepingPrevious(gamestateWritePath, Engine::Json::WriteRecord(GameData()), &GameStateProblem);
     gameStateUnsaved = !written;
     if (!written) RetryFailedSaves();
     return written;
 }
 
-bool GameManager::HasUnsavedData() const
-{
-    return userDataUnsaved || gameStateUnsaved;
-}
+bool GameManager::HasUnsavedData() const { return userDataUnsaved || gameStateUnsaved; }
 
-void GameManager::RetryFailedSaves()
-{
+void GameManager::RetryFailedSaves() {
     if (retrying) return;
     retrying = true;
     StartRoutine(C_RetryFailedSaves());
 }
 
-Engine::Routine GameManager::C_RetryFailedSaves()
-{
+Engine::Routine GameManager::C_RetryFailedSaves() {
     // Each failed write already logged why; the retries log again only when they fail, once a second.
     while (HasUnsavedData()) {
         co_await Engine::Wait{RETRY_SAVE_SECONDS};
@@ -273,13 +257,9 @@ Engine::Routine GameManager::C_RetryFailedSaves()
     retrying = false;
 }
 
-void GameManager::OnGameDataChanged(const Message& /*message*/)
-{
-    SaveGameData();
-}
+void GameManager::OnGameDataChanged(const Message& /*message*/) { SaveGameData(); }
 
-void GameManager::StoreLastPlayLevel()
-{
+void GameManager::StoreLastPlayLevel() {
     SessionDataModel& session = SessionData();
     session.lastLevel = session.currentLevel;
     if (session.currentLevel && session.currentLevel->songData)
@@ -287,36 +267,29 @@ void GameManager::StoreLastPlayLevel()
     MessageBus::Annouce(msgGameDataChanged);
 }
 
-void GameManager::LoadLocalUserData()
-{
-    const std::string text = ReadWithFallback(userdataWritePath, &ProfileProblem, "Could not de-serialize user data:",
-                                              "started a new profile");
+void GameManager::LoadLocalUserData() {
+    const std::string text = ReadWithFallback(userdataWritePath, &ProfileProblem,
+                                              "Could not de-serialize user data:", "started a new profile");
     ProfileHelper::Instance().DeserializeUserData(text);
 }
 
-bool GameManager::SaveUserData(bool /*alsoSaveToParse*/)
-{
+bool GameManager::SaveUserData(bool /*alsoSaveToParse*/) {
     ProfileHelper* profile = ProfileHelper::TryInstance();
     if (!profile || !profile->RawUserData()) return false;
     profile->IncreaseDataVersion();
     return WriteUserDataFile(profile->SerializedUserData());
 }
 
-void GameManager::OnUserDataChanged(const Message& /*message*/)
-{
-    SaveUserData(false);
-}
+void GameManager::OnUserDataChanged(const Message& /*message*/) { SaveUserData(false); }
 
-bool GameManager::WriteUserDataFile(std::string_view json)
-{
+bool GameManager::WriteUserDataFile(std::string_view json) {
     const bool written = WriteKeepingPrevious(userdataWritePath, json, &ProfileProblem);
     userDataUnsaved = !written;
     if (!written) RetryFailedSaves();
     return written;
 }
 
-void GameManager::LoadLocalAchievementData()
-{
+void GameManager::LoadLocalAchievementData() {
     // Only files are read: anything else in their place is set aside when the tables are chosen.
     const auto load = [](const fs::path& path) {
         return FileUtilities::IsFileExist(path, true)
@@ -328,22 +301,21 @@ void GameManager::LoadLocalAchievementData()
     LoadLocalAchievementValue();
 }
 
-void GameManager::LoadLocalAchievementValue()
-{
-    rawPropertyDump = FileUtilities::LoadFileWithPassword(achievementPropertiesDumpWritePath, ENCRYPTION_KEY, true).value_or("");
-    rawAchievementDump = FileUtilities::LoadFileWithPassword(achievementDataDumpWritePath, ENCRYPTION_KEY, true).value_or("");
+void GameManager::LoadLocalAchievementValue() {
+    rawPropertyDump =
+        FileUtilities::LoadFileWithPassword(achievementPropertiesDumpWritePath, ENCRYPTION_KEY, true).value_or("");
+    rawAchievementDump =
+        FileUtilities::LoadFileWithPassword(achievementDataDumpWritePath, ENCRYPTION_KEY, true).value_or("");
 }
 
-void GameManager::SaveAchievementData()
-{
+void GameManager::SaveAchievementData() {
     if (!rawPropertiesData.empty())
         FileUtilities::SaveFileWithPassword(rawPropertiesData, achievementPropertiesWritePath, ENCRYPTION_KEY, true);
     if (!rawAchievementData.empty())
         FileUtilities::SaveFileWithPassword(rawAchievementData, achievementDataWritePath, ENCRYPTION_KEY, true);
 }
 
-void GameManager::SaveAchievementValue()
-{
+void GameManager::SaveAchievementValue() {
     const IAchievementModule* achievements = IAchievementModule::Find();
     if (!achievements || !achievements->HasProgressToSave()) return;
     ProfileHelper& profile = ProfileHelper::Instance();
@@ -357,8 +329,7 @@ void GameManager::SaveAchievementValue()
     }
 }
 
-void GameManager::OnUserDataConflictSolved(const Message& /*message*/)
-{
+void GameManager::OnUserDataConflictSolved(const Message& /*message*/) {
     ProfileHelper& profile = ProfileHelper::Instance();
     const std::string properties = profile.AchievementPropertiesCSV();
     const std::string unlocked = profile.AchievementUnlockedAndClaimedCSV();
@@ -377,8 +348,7 @@ void GameManager::OnUserDataConflictSolved(const Message& /*message*/)
 
 void GameManager::OnUserDataInitialized(const Message& /*message*/) {}
 
-void GameManager::OnVideoRewardEvent(const Message& message)
-{
+void GameManager::OnVideoRewardEvent(const Message& message) {
     if (!message.HasData()) {
         Engine::Log::Warning("Null data in video reward event, skip processing");
         return;
@@ -394,39 +364,34 @@ void GameManager::OnVideoRewardEvent(const Message& message)
     profile.SetCurrentDiamond(profile.CurrentDiamond() + reward);
 }
 
-bool GameManager::SaveGameConfigData()
-{
+bool GameManager::SaveGameConfigData() {
     return FileUtilities::SerializeObjectToFile(configs.get(), gameconfigWritePath, ENCRYPTION_KEY, true).has_value();
 }
 
-bool GameManager::SaveStoreData()
-{
+bool GameManager::SaveStoreData() {
     return FileUtilities::SerializeObjectToFile(storeData.get(), storedataWritePath, ENCRYPTION_KEY, true).has_value();
 }
 
-bool GameManager::SaveGameVersionsData()
-{
-    return FileUtilities::SerializeObjectToFile(versionsData.get(), gameversionWritePath, ENCRYPTION_KEY, true).has_value();
+bool GameManager::SaveGameVersionsData() {
+    return FileUtilities::SerializeObjectToFile(versionsData.get(), gameversionWritePath, ENCRYPTION_KEY, true)
+        .has_value();
 }
 
-void GameManager::OnApplicationPause(bool /*paused*/)
-{
+void GameManager::OnApplicationPause(bool /*paused*/) {
     ProfileHelper* profile = ProfileHelper::TryInstance();
     if (!profile || !profile->IsUserDataInitialized()) return;
     SaveUserData(false);
     profile->PushUserData(true);
 }
 
-void GameManager::OnApplicationQuit()
-{
+void GameManager::OnApplicationQuit() {
     OnApplicationPause(true);
     if (gameData) SaveGameData();
 }
 
 // ---- configuration ------------------------------------------------------------------------------
 
-void GameManager::LoadGameConfigDataFromLocal()
-{
+void GameManager::LoadGameConfigDataFromLocal() {
     std::optional<std::string> text = GetWorld().GetResources().LoadText(GAME_CONFIG_RESOURCE);
     if (!text) {
         configs = std::make_shared<GameConfigModel>();
@@ -437,8 +402,7 @@ void GameManager::LoadGameConfigDataFromLocal()
     configs = std::make_shared<GameConfigModel>(parsed ? std::move(*parsed) : GameConfigModel{});
 }
 
-void GameManager::LoadLocalGameVersions()
-{
+void GameManager::LoadLocalGameVersions() {
     std::optional<std::string> text = GetWorld().GetResources().LoadText(GAME_VERSION_RESOURCE);
     std::optional<GameVersionModel> parsed =
         text ? FileUtilities::DeserializeObjectFromText<GameVersionModel>(*text) : std::nullopt;
@@ -446,8 +410,7 @@ void GameManager::LoadLocalGameVersions()
     versionsData = std::make_shared<GameVersionModel>(parsed ? std::move(*parsed) : GameVersionModel{});
 }
 
-void GameManager::LoadStoreDataFromLocal()
-{
+void GameManager::LoadStoreDataFromLocal() {
     std::optional<std::string> text = GetWorld().GetResources().LoadText(STORE_DATA_RESOURCE);
     if (!text) {
         storeData = std::make_shared<StoreDataModel>();
@@ -463,19 +426,16 @@ void GameManager::LoadStoreDataFromLocal()
     storeData = std::move(loaded);
 }
 
-bool GameManager::ParseStoreData(std::string_view csv, StoreDataModel& data)
-{
+bool GameManager::ParseStoreData(std::string_view csv, StoreDataModel& data) {
     return Kesto::Orvane::ParseStoreData(csv, data);
 }
 
-std::optional<std::vector<std::uint8_t>> GameManager::LocalizationData() const
-{
+std::optional<std::vector<std::uint8_t>> GameManager::LocalizationData() const {
     return GetWorld().GetResources().LoadBytes(LOCALIZATION_DATA_FILE);
 }
 
 void GameManager::RefreshLocalizationData(std::function<void(const std::vector<std::uint8_t>&)> onComplete,
-                                          std::function<void(const std::string&)> onError)
-{
+                                          std::function<void(const std::string&)> onError) {
     std::optional<std::vector<std::uint8_t>> bytes = LocalizationData();
     if (!bytes) {
         Helpers::Callback(onError, std::string("Could not load localization data"));
@@ -485,8 +445,7 @@ void GameManager::RefreshLocalizationData(std::function<void(const std::vector<s
 }
 
 void GameManager::RefreshAchievementData(std::function<void()> onComplete,
-                                         std::function<void(const std::string&)> /*onError*/)
-{
+                                         std::function<void(const std::string&)> /*onError*/) {
     // The packaged tables win over the copies in the data folder, so a newer game's tables reach a
     // player who kept an older copy; a copy serves only when its packaged table cannot be read. A damaged
     // copy is set aside either way. The player's progress lives in the profile and the dumps, not here.
@@ -505,16 +464,17 @@ void GameManager::RefreshAchievementData(std::function<void()> onComplete,
 }
 
 std::string GameManager::ChooseAchievementTable(const fs::path& copyPath, std::string copy,
-                                                const std::optional<std::string>& packaged)
-{
+                                                const std::optional<std::string>& packaged) {
     std::error_code error;
     const bool present = !copyPath.empty() && fs::symlink_status(copyPath, error).type() != fs::file_type::not_found;
     if (present) {
-        std::optional<std::string> problem = fs::is_regular_file(copyPath, error)
-                                                 ? AchievementTableProblem(copy, packaged ? *packaged : std::string_view())
-                                                 : std::optional<std::string>("it is not a file");
+        std::optional<std::string> problem =
+            fs::is_regular_file(copyPath, error)
+                ? AchievementTableProblem(copy, packaged ? *packaged : std::string_view())
+                : std::optional<std::string>("it is not a file");
         if (problem) {
-            std::string line = "The achievement table " + copyPath.filename().string() + " is damaged (" + *problem + ")";
+            std::string line =
+                "The achievement table " + copyPath.filename().string() + " is damaged (" + *problem + ")";
             fs::path movedTo;
             if (Engine::Files::SetAside(copyPath, &movedTo)) line += "; set aside as " + movedTo.filename().string();
             Engine::Log::Error(line + (packaged ? ", loaded the packaged table" : ", no table loaded"));
@@ -525,11 +485,11 @@ std::string GameManager::ChooseAchievementTable(const fs::path& copyPath, std::s
     return present ? std::move(copy) : std::string();
 }
 
-std::optional<std::string> GameManager::AchievementTableProblem(std::string_view table, std::string_view packaged)
-{
+std::optional<std::string> GameManager::AchievementTableProblem(std::string_view table, std::string_view packaged) {
     if (table.empty()) return std::string("it is empty");
     const auto firstLine = [](std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); };
-    if (!packaged.empty() && firstLine(table) != firstLine(packaged)) return std::string("its header is not the packaged table's");
+    if (!packaged.empty() && firstLine(table) != firstLine(packaged))
+        return std::string("its header is not the packaged table's");
     std::size_t columns = 0;
     int rows = 0;
     std::optional<std::string> problem;
@@ -541,8 +501,8 @@ std::optional<std::string> GameManager::AchievementTableProblem(std::string_view
         }
         if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return cell.empty(); })) return;
         if (cells.size() != columns)
-            problem = "line " + std::to_string(lineIndex + 1) + " has " + std::to_string(cells.size()) + " cells, the header " +
-                      std::to_string(columns);
+            problem = "line " + std::to_string(lineIndex + 1) + " has " + std::to_string(cells.size()) +
+                      " cells, the header " + std::to_string(columns);
         ++rows;
     });
     if (problem) return problem;
@@ -550,13 +510,9 @@ std::optional<std::string> GameManager::AchievementTableProblem(std::string_view
     return std::nullopt;
 }
 
-void GameManager::UpdateConstants(const Constants& constants)
-{
-    StartRoutine(C_UpdateConstants(constants));
-}
+void GameManager::UpdateConstants(const Constants& constants) { StartRoutine(C_UpdateConstants(constants)); }
 
-Engine::Routine GameManager::C_UpdateConstants(Constants constants)
-{
+Engine::Routine GameManager::C_UpdateConstants(Constants constants) {
     co_await Engine::Wait{1.0f};
     moreGameAndroidActive = ParseBool(constants.MoreGamesAndroid);
     moreGameIOSActive = ParseBool(constants.MoreGamesIOS);
@@ -571,8 +527,7 @@ Engine::Routine GameManager::C_UpdateConstants(Constants constants)
 
 // ---- remote refresh -----------------------------------------------------------------------------
 
-void GameManager::Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone)
-{
+void GameManager::Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone) {
     Engine::IWebClient* web = GetWorld().Web();
     if (!web) {
         Engine::WebResponse offline;
@@ -589,8 +544,8 @@ void GameManager::Download(const std::string& url, std::function<void(const Engi
         std::chrono::seconds(DOWNLOAD_TIMEOUT_SECONDS));
 }
 
-void GameManager::RefreshGameVersionsData(std::function<void()> onComplete, std::function<void(const std::string&)> onError)
-{
+void GameManager::RefreshGameVersionsData(std::function<void()> onComplete,
+                                          std::function<void(const std::string&)> onError) {
     const bool needDownload = !versionsData;
     if (!isOnline()) {
         if (needDownload) {
@@ -603,7 +558,8 @@ void GameManager::RefreshGameVersionsData(std::function<void()> onComplete, std:
     }
     Download(gameVersionURL, [this, needDownload, onComplete, onError](const Engine::WebResponse& response) {
         if (!response.Ok()) {
-            const std::string error = response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
+            const std::string error =
+                response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
             if (needDownload) {
                 Helpers::Callback(onError, "Error trying to download game versions data \n " + error);
             } else {
@@ -629,8 +585,8 @@ void GameManager::RefreshGameVersionsData(std::function<void()> onComplete, std:
     });
 }
 
-void GameManager::RefreshGameConfigData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError)
-{
+void GameManager::RefreshGameConfigData(std::function<void(bool)> onComplete,
+                                        std::function<void(const std::string&)> onError) {
     const bool needDownload = !configs || configs->configVersion == 0;
     const std::int32_t wanted = VersionsData().config;
     if (!needDownload && configs->configVersion == wanted) {
@@ -649,7 +605,8 @@ void GameManager::RefreshGameConfigData(std::function<void(bool)> onComplete, st
     }
     Download(configURL, [this, needDownload, wanted, onComplete, onError](const Engine::WebResponse& response) {
         if (!response.Ok()) {
-            const std::string error = response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
+            const std::string error =
+                response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
             if (needDownload) {
                 Helpers::Callback(onError, "Error trying to download config data \n " + error);
             } else {
@@ -678,8 +635,8 @@ void GameManager::RefreshGameConfigData(std::function<void(bool)> onComplete, st
     });
 }
 
-void GameManager::RefreshStoreData(std::function<void(bool)> onComplete, std::function<void(const std::string&)> onError)
-{
+void GameManager::RefreshStoreData(std::function<void(bool)> onComplete,
+                                   std::function<void(const std::string&)> onError) {
     if (!configs) {
         Helpers::Callback(onError, std::string("Config is null"));
         return;
@@ -700,52 +657,54 @@ void GameManager::RefreshStoreData(std::function<void(bool)> onComplete, std::fu
         }
         return;
     }
-    Download(configs->storeDataURL, [this, needDownload, wanted, onComplete, onError](const Engine::WebResponse& response) {
-        if (!response.Ok()) {
-            const std::string error = response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
-            if (needDownload) {
-                Helpers::Callback(onError, "Error trying to download store data \n " + error);
-            } else {
-                Engine::Log::Info("Failed to download game data from the Internet, using local game store data");
-                Helpers::Callback(onComplete, false);
+    Download(
+        configs->storeDataURL, [this, needDownload, wanted, onComplete, onError](const Engine::WebResponse& response) {
+            if (!response.Ok()) {
+                const std::string error =
+                    response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
+                if (needDownload) {
+                    Helpers::Callback(onError, "Error trying to download store data \n " + error);
+                } else {
+                    Engine::Log::Info("Failed to download game data from the Internet, using local game store data");
+                    Helpers::Callback(onComplete, false);
+                }
+                return;
             }
-            return;
-        }
-        Engine::Log::Info("Successfully download store data");
-        auto loaded = std::make_shared<StoreDataModel>();
-        if (!ParseStoreData(response.body, *loaded)) {
-            Engine::Log::Info("Could not de-serialize game data downloaded from server");
-            if (needDownload) {
-                Helpers::Callback(onError, std::string("Error trying to parse store data"));
-            } else {
-                Engine::Log::Info("Failed to download game data from the Internet, using local store data");
-                Helpers::Callback(onComplete, false);
+            Engine::Log::Info("Successfully download store data");
+            auto loaded = std::make_shared<StoreDataModel>();
+            if (!ParseStoreData(response.body, *loaded)) {
+                Engine::Log::Info("Could not de-serialize game data downloaded from server");
+                if (needDownload) {
+                    Helpers::Callback(onError, std::string("Error trying to parse store data"));
+                } else {
+                    Engine::Log::Info("Failed to download game data from the Internet, using local store data");
+                    Helpers::Callback(onComplete, false);
+                }
+                return;
             }
-            return;
-        }
-        loaded->version = wanted;
-        storeData = std::move(loaded);
-        SaveStoreData();
-        Engine::Log::Info("New game store data loaded, version: " + std::to_string(wanted));
-        Helpers::Callback(onComplete, true);
-    });
+            loaded->version = wanted;
+            storeData = std::move(loaded);
+            SaveStoreData();
+            Engine::Log::Info("New game store data loaded, version: " + std::to_string(wanted));
+            Helpers::Callback(onComplete, true);
+        });
 }
 
-void GameManager::RefreshRemoteData(std::function<void()> onDone)
-{
+void GameManager::RefreshRemoteData(std::function<void()> onDone) {
     auto failed = [](std::string_view what) {
         return [what](const std::string& error) { Engine::Log::Warning(std::string(what) + ": " + error); };
     };
     auto storeStep = [this, onDone, failed] {
         std::shared_ptr<StoreDataModel> before = storeData;
-        RefreshStoreData([this, before, onDone](bool changed) {
-                             if (changed && before && storeData) storeData = WithServedSongs(*before, *storeData);
-                             Helpers::Callback(onDone);
-                         },
-                         [onDone, failed](const std::string& error) {
-                             failed("Store data refresh failed")(error);
-                             Helpers::Callback(onDone);
-                         });
+        RefreshStoreData(
+            [this, before, onDone](bool changed) {
+                if (changed && before && storeData) storeData = WithServedSongs(*before, *storeData);
+                Helpers::Callback(onDone);
+            },
+            [onDone, failed](const std::string& error) {
+                failed("Store data refresh failed")(error);
+                Helpers::Callback(onDone);
+            });
     };
     auto configStep = [this, storeStep, failed] {
         RefreshGameConfigData([storeStep](bool) { storeStep(); },
@@ -760,9 +719,9 @@ void GameManager::RefreshRemoteData(std::function<void()> onDone)
     });
 }
 
-bool GameManager::LoadRefreshedStoreData()
-{
-    if (!FileUtilities::IsFileExist(storedataWritePath, true) || !FileUtilities::IsFileExist(gameversionWritePath, true))
+bool GameManager::LoadRefreshedStoreData() {
+    if (!FileUtilities::IsFileExist(storedataWritePath, true) ||
+        !FileUtilities::IsFileExist(gameversionWritePath, true))
         return false;
     std::optional<StoreDataModel> saved =
         FileUtilities::DeserializeObjectFromFile<StoreDataModel>(storedataWritePath, ENCRYPTION_KEY, true);
@@ -775,8 +734,8 @@ bool GameManager::LoadRefreshedStoreData()
     return true;
 }
 
-std::shared_ptr<StoreDataModel> GameManager::WithServedSongs(const StoreDataModel& packaged, const StoreDataModel& served)
-{
+std::shared_ptr<StoreDataModel> GameManager::WithServedSongs(const StoreDataModel& packaged,
+                                                             const StoreDataModel& served) {
     auto merged = std::make_shared<StoreDataModel>();
     auto add = [&merged](const std::shared_ptr<SongDataModel>& song) {
         merged->listAllSongs.push_back(song);
@@ -799,14 +758,12 @@ std::shared_ptr<StoreDataModel> GameManager::WithServedSongs(const StoreDataMode
 
 // ---- platform -----------------------------------------------------------------------------------
 
-bool GameManager::isOnline() const
-{
+bool GameManager::isOnline() const {
     Engine::IReachability* reachability = GetWorld().Reachability();
     return reachability && reachability->IsReachable();
 }
 
-const std::string& GameManager::DeviceID()
-{
+const std::string& GameManager::DeviceID() {
     if (!deviceId.empty()) return deviceId;
     const fs::path path = FileUtilities::GetWritablePath(DEVICE_ID_FILE);
     // Anything but a file in its place is set aside by the write below.
@@ -823,10 +780,10 @@ const std::string& GameManager::DeviceID()
     return deviceId;
 }
 
-std::string_view GameManager::FontResourceFor(std::string_view language)
-{
-    static constexpr std::string_view LATIN_AND_CYRILLIC[] = {"English", "French", "German", "Spanish", "Italian",
-                                                             "Portuguese", "Turkish", "Swedish", "Indonesian", "Russian"};
+std::string_view GameManager::FontResourceFor(std::string_view language) {
+    static constexpr std::string_view LATIN_AND_CYRILLIC[] = {"English",    "French",     "German",  "Spanish",
+                                                              "Italian",    "Portuguese", "Turkish", "Swedish",
+                                                              "Indonesian", "Russian"};
     for (std::string_view name : LATIN_AND_CYRILLIC)
         if (Contains(language, name)) return "Fonts/fontDefault";
     if (Contains(language, "Arabic")) return "Fonts/fontArabic";
@@ -836,8 +793,7 @@ std::string_view GameManager::FontResourceFor(std::string_view language)
     return "Fonts/fontDefault";
 }
 
-void GameManager::SetupGameFont(std::string_view language)
-{
+void GameManager::SetupGameFont(std::string_view language) {
     const std::string resource(FontResourceFor(language));
     std::string_view missing = "Can't load Game font from resource";
     int faceIndex = 0;
@@ -866,9 +822,8 @@ void GameManager::SetupGameFont(std::string_view language)
     Ui::ReferenceFont::Instance().Replace(font);
 }
 
-void GameManager::Print(std::string_view message) const
-{
+void GameManager::Print(std::string_view message) const {
     if (printDebug) Engine::Log::Info(message);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -201,7 +201,8 @@ public:
     bool LoadRefreshedStoreData();
     // `packaged`'s songs without a songURL, then those of `served` whose store id is not among them, with
     // `served`'s version.
-    static std::shared_ptr<StoreDataModel> WithServedSongs(const StoreDataModel& packaged, const StoreDataModel& served);
+    static std::shared_ptr<StoreDataModel> WithServedSongs(const StoreDataModel& packaged,
+                                                           const StoreDataModel& served);
 
     // ---- platform -------------------------------------------------------------------------------
     // Any network reachability.
@@ -244,4 +245,4 @@ private:
     bool retrying = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -6,8 +6,7 @@
 
 namespace Kesto::Orvane {
 
-GameInitializer& InstallGameServices(Engine::World& world, StartupHooks hooks)
-{
+GameInitializer& InstallGameServices(Engine::World& world, StartupHooks hooks) {
     world.MakeCurrent();
     GameManager::Instance();
     Engine::Node& node = world.PersistentRoot().AddChild("GameStartup");
@@ -20,4 +19,4 @@ GameInitializer& InstallGameServices(Engine::World& world, StartupHooks hooks)
     return initializer;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

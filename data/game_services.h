@@ -20,4 +20,4 @@ public:
 // the persistent root and creates GameManager. Call once, before the first frame. Answers the driver.
 GameInitializer& InstallGameServices(Engine::World& world, StartupHooks hooks = {});
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -13,14 +13,11 @@ using Utils::MessageBus;
 using Utils::MessageBusType;
 
 HighScoreManager::HighScoreManager()
-    : MSG_USER_PLAY_RECORD_CHANGED(std::make_shared<Message>(MessageBusType::UserPlayRecordChanged))
-{
-}
+    : MSG_USER_PLAY_RECORD_CHANGED(std::make_shared<Message>(MessageBusType::UserPlayRecordChanged)) {}
 
 HighScoreManager::~HighScoreManager() = default;
 
-void HighScoreManager::Initialize()
-{
+void HighScoreManager::Initialize() {
     if (!isInit) {
         isInit = true;
         recordSubscription = MessageBus::Instance().Subscribe(MessageBusType::UserPlayRecordChanged, *this,
@@ -29,15 +26,15 @@ void HighScoreManager::Initialize()
     RefreshMetric();
 }
 
-void HighScoreManager::RefreshMetric()
-{
+void HighScoreManager::RefreshMetric() {
     if (!isInit) {
         Initialize();
         return;
     }
     const std::vector<ScoreItemModel>* list = GetCurrentHighScoreList();
     if (!list) {
-        Engine::Log::Warning("Could not initialize high-score manager if player profile has not been initialized first");
+        Engine::Log::Warning(
+            "Could not initialize high-score manager if player profile has not been initialized first");
         return;
     }
     oldNumStar = totalStar;
@@ -53,13 +50,9 @@ void HighScoreManager::RefreshMetric()
     if (totalStar != oldNumStar || totalCrown != oldNumCrown) MessageBus::Annouce(MSG_USER_PLAY_RECORD_CHANGED);
 }
 
-void HighScoreManager::OnUserPlayRecordChanged(const Message& /*message*/)
-{
-    RefreshMetric();
-}
+void HighScoreManager::OnUserPlayRecordChanged(const Message& /*message*/) { RefreshMetric(); }
 
-std::int32_t HighScoreManager::GetHighScore(std::string_view levelName, ScoreType type) const
-{
+std::int32_t HighScoreManager::GetHighScore(std::string_view levelName, ScoreType type) const {
     if (!isInit) return 0;
     const std::vector<ScoreItemModel>* list = GetCurrentHighScoreList();
     if (!list) return 0;
@@ -68,8 +61,7 @@ std::int32_t HighScoreManager::GetHighScore(std::string_view levelName, ScoreTyp
     return 0;
 }
 
-bool HighScoreManager::UpdateHighScore(std::string_view levelName, std::int32_t scoreValue, ScoreType type)
-{
+bool HighScoreManager::UpdateHighScore(std::string_view levelName, std::int32_t scoreValue, ScoreType type) {
     if (!isInit) return false;
     std::vector<ScoreItemModel>* list = GetCurrentHighScoreList();
     if (!list) return false;
@@ -86,31 +78,28 @@ bool HighScoreManager::UpdateHighScore(std::string_view levelName, std::int32_t 
     return true;
 }
 
-std::int32_t HighScoreManager::GetScore(const ScoreItemModel& model, ScoreType type)
-{
+std::int32_t HighScoreManager::GetScore(const ScoreItemModel& model, ScoreType type) {
     switch (type) {
-    case ScoreType::Score: return model.highestScore;
-    case ScoreType::Star: return model.highestStar;
-    case ScoreType::Crown: return model.highestCrown;
+        case ScoreType::Score: return model.highestScore;
+        case ScoreType::Star: return model.highestStar;
+        case ScoreType::Crown: return model.highestCrown;
     }
     return 0;
 }
 
-void HighScoreManager::SetScore(ScoreItemModel& model, ScoreType type, std::int32_t score)
-{
+void HighScoreManager::SetScore(ScoreItemModel& model, ScoreType type, std::int32_t score) {
     switch (type) {
-    case ScoreType::Score: model.highestScore = score; return;
-    case ScoreType::Star: model.highestStar = score; break;
-    case ScoreType::Crown: model.highestCrown = score; break;
-    default: return;
+        case ScoreType::Score: model.highestScore = score; return;
+        case ScoreType::Star: model.highestStar = score; break;
+        case ScoreType::Crown: model.highestCrown = score; break;
+        default: return;
     }
     RefreshMetric();
 }
 
-std::vector<ScoreItemModel>* HighScoreManager::GetCurrentHighScoreList() const
-{
+std::vector<ScoreItemModel>* HighScoreManager::GetCurrentHighScoreList() const {
     ProfileHelper* profile = ProfileHelper::TryInstance();
     return profile ? profile->ListHighScore() : nullptr;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -55,4 +55,4 @@ private:
     std::shared_ptr<Utils::Message> MSG_USER_PLAY_RECORD_CHANGED;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

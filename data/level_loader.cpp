@@ -14,8 +14,7 @@
 
 namespace Kesto::Orvane {
 
-std::string LevelLoader::SongFileUrl(const std::string& songURL)
-{
+std::string LevelLoader::SongFileUrl(const std::string& songURL) {
     return !songURL.empty() && songURL.front() == '/' ? ContentServer::Url(songURL) : songURL;
 }
 
@@ -23,8 +22,7 @@ LevelLoader::LevelLoader() : self(std::make_shared<LevelLoader*>(this)) {}
 
 LevelLoader::~LevelLoader() = default;
 
-void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songData)
-{
+void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songData) {
     if (!songData) {
         Engine::Log::Error("LevelLoader: no song to load");
         return;
@@ -71,13 +69,12 @@ void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songDa
         levelData->playbackData = std::make_shared<NoteList>(std::move(playback->second));
         (*loader)->OnSongParsed.Emit(true, levelData);
     };
-    AssetDownloader::Instance().DownloadAndCacheAsset(SongFileUrl(songData->songURL), songData->version, std::move(progress),
-                                                      std::move(fail), std::move(finished), true, TIMEOUT,
-                                                      std::move(check));
+    AssetDownloader::Instance().DownloadAndCacheAsset(SongFileUrl(songData->songURL), songData->version,
+                                                      std::move(progress), std::move(fail), std::move(finished), true,
+                                                      TIMEOUT, std::move(check));
 }
 
-void LevelLoader::LoadOwnSong(std::shared_ptr<LevelDataModel> levelData)
-{
+void LevelLoader::LoadOwnSong(std::shared_ptr<LevelDataModel> levelData) {
     Engine::World& world = Engine::World::Current();
     const std::string storeID = levelData->songData->storeID;
     std::optional<SongTileData> tiles = SaveBinarySongDataSystem::LoadTileData(world.DataFolder(), storeID);
@@ -105,4 +102,4 @@ void LevelLoader::LoadOwnSong(std::shared_ptr<LevelDataModel> levelData)
     });
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

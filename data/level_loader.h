@@ -52,4 +52,4 @@ private:
     std::shared_ptr<LevelLoader*> self;  // callbacks hold it weakly
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -16,16 +16,14 @@ namespace Kesto::Orvane {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text)
-{
+std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
 }
 
 template <typename T>
-std::optional<T> ParseNumber(std::string_view text)
-{
+std::optional<T> ParseNumber(std::string_view text) {
     text = Trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     T value{};
@@ -43,8 +41,7 @@ std::optional<T> ParseNumber(std::string_view text)
 }
 
 // The text of the child element `name`, or nullopt (logged) when there is none.
-std::optional<std::string> ChildText(const pugi::xml_node& links, const char* name)
-{
+std::optional<std::string> ChildText(const pugi::xml_node& links, const char* name) {
     const pugi::xml_node child = links.child(name);
     if (!child) {
         Engine::Log::Error(std::string("Link constants: LINKS has no ") + name);
@@ -53,18 +50,16 @@ std::optional<std::string> ChildText(const pugi::xml_node& links, const char* na
     return std::string(child.child_value());
 }
 
-} // namespace
+}  // namespace
 
-bool ParseBool(std::string_view text)
-{
+bool ParseBool(std::string_view text) {
     constexpr std::string_view TRUE_TEXT = "true";
     return text.size() == TRUE_TEXT.size() &&
            std::equal(text.begin(), text.end(), TRUE_TEXT.begin(),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-bool UpdateLinks(std::string_view xml, Constants& constants)
-{
+bool UpdateLinks(std::string_view xml, Constants& constants) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
     if (!parsed) {
@@ -113,4 +108,4 @@ bool UpdateLinks(std::string_view xml, Constants& constants)
     return true;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

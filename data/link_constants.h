@@ -23,7 +23,7 @@ namespace Kesto::Orvane {
 // Link constants of the start-up scene (construction defaults below).
 struct Constants {
     std::string serverLink = ContentServer::Url("/Tavik/Lyrastep/GameConfig.xml");
-    std::string FacebookApp;     // the maker's social page links: deployment settings
+    std::string FacebookApp;  // the maker's social page links: deployment settings
     std::string FacebookNormal;
     float AdsInterval = 30.0f;
     std::string AdsID;
@@ -60,4 +60,4 @@ private:
     Engine::WebRequest request;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -76,7 +76,9 @@ public:
 
     // The payload as a T, or null when there is none or it has another type.
     template <typename T>
-    const T* Data() const { return std::any_cast<T>(&data); }
+    const T* Data() const {
+        return std::any_cast<T>(&data);
+    }
     bool HasData() const { return data.has_value(); }
 
     MessageBusType messageType = MessageBusType::NONE;
@@ -86,11 +88,13 @@ private:
     template <typename T>
     static std::any MakePayload(T&& payload) {
         using Plain = std::remove_cvref_t<T>;
-        if constexpr (std::is_same_v<Plain, std::any>) return std::forward<T>(payload);
+        if constexpr (std::is_same_v<Plain, std::any>)
+            return std::forward<T>(payload);
         else if constexpr (std::is_convertible_v<T, std::string_view> && !std::is_same_v<Plain, std::string>)
             return std::string(std::string_view(payload));
-        else return std::any(std::forward<T>(payload));
+        else
+            return std::any(std::forward<T>(payload));
     }
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

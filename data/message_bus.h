@@ -55,7 +55,8 @@ public:
     // `method` of `target`; Unsubscribe with the same pair removes its first registration.
     template <typename T>
     [[nodiscard]] Engine::Subscription Subscribe(MessageBusType type, T& target, void (T::*method)(const Message&)) {
-        return Add(type, [&target, method](const Message& m) { (target.*method)(m); }, KeyOf(target, method));
+        return Add(
+            type, [&target, method](const Message& m) { (target.*method)(m); }, KeyOf(target, method));
     }
     // Removes the first registration of (`target`, `method`) for `type`; unknown pairs are ignored.
     template <typename T>
@@ -130,4 +131,4 @@ private:
     bool initialized = false;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -63,4 +63,4 @@ private:
     std::size_t count = 0;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

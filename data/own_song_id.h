@@ -19,4 +19,4 @@ bool IsOwnSongStoreID(std::string_view storeID);
 // The store id of the own song with this ID: "own_" + ID.
 std::string OwnSongStoreID(std::int32_t id);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -19,30 +19,25 @@ using Utils::MessageBusType;
 
 ProfileHelper::ProfileHelper()
     : MSG_DIAMOND_CHANGED(std::make_shared<Message>(MessageBusType::DiamondChanged)),
-      MSG_LIFE_CHANGED(std::make_shared<Message>(MessageBusType::LifeChanged))
-{
-}
+      MSG_LIFE_CHANGED(std::make_shared<Message>(MessageBusType::LifeChanged)) {}
 
 ProfileHelper::~ProfileHelper() = default;
 
-void ProfileHelper::Initialize(std::function<void(bool)> onCompleted)
-{
+void ProfileHelper::Initialize(std::function<void(bool)> onCompleted) {
     currentDevice = GameManager::Instance().DeviceID();
     achievementSubscription = MessageBus::Instance().Subscribe(MessageBusType::AchievementDataChanged, *this,
                                                                &ProfileHelper::OnAchivementDataChanged);
     Helpers::Callback(onCompleted, true);
 }
 
-void ProfileHelper::InitializeUserData(std::function<void(bool)> onCompleted)
-{
+void ProfileHelper::InitializeUserData(std::function<void(bool)> onCompleted) {
     GameManager::Instance().LoadLocalUserData();
     isInit = true;
     // Success means a profile is in place (loaded, restored from the previous copy or new).
     Helpers::Callback(onCompleted, isUserDataInitialized);
 }
 
-void ProfileHelper::DeserializeUserData(std::string_view json)
-{
+void ProfileHelper::DeserializeUserData(std::string_view json) {
     if (json.empty()) {
         rawUserData = PrepareNewUserData();
     } else if (std::optional<UserDataModel> parsed = ParseUserDataModel(json)) {
@@ -54,8 +49,7 @@ void ProfileHelper::DeserializeUserData(std::string_view json)
     if (rawUserData) isUserDataInitialized = true;
 }
 
-UserDataModel ProfileHelper::PrepareNewUserData() const
-{
+UserDataModel ProfileHelper::PrepareNewUserData() const {
     UserDataModel data;
     data.life = MaxLife();
     data.diamond = NEW_PLAYER_DIAMONDS;
@@ -63,41 +57,34 @@ UserDataModel ProfileHelper::PrepareNewUserData() const
     return data;
 }
 
-std::optional<UserDataModel> ProfileHelper::ParseUserDataModel(std::string_view json)
-{
+std::optional<UserDataModel> ProfileHelper::ParseUserDataModel(std::string_view json) {
     if (json.empty()) return UserDataModel{};
     return Engine::Json::ReadRecord<UserDataModel>(json);
 }
 
-std::string ProfileHelper::SerializedUserData() const
-{
+std::string ProfileHelper::SerializedUserData() const {
     return rawUserData ? GetJSONString(*rawUserData) : std::string();
 }
 
-std::string ProfileHelper::GetJSONString(const UserDataModel& data)
-{
-    return Engine::Json::WriteRecord(data);
-}
+std::string ProfileHelper::GetJSONString(const UserDataModel& data) { return Engine::Json::WriteRecord(data); }
 
-void ProfileHelper::IncreaseDataVersion()
-{
+void ProfileHelper::IncreaseDataVersion() {
     if (!rawUserData) return;
     rawUserData->lastsyncDevice = currentDevice;
     if (rawUserData->dataVersion < std::numeric_limits<std::int32_t>::max()) rawUserData->dataVersion += 1;
 }
 
-void ProfileHelper::KeepCountersInRange(UserDataModel& data)
-{
+void ProfileHelper::KeepCountersInRange(UserDataModel& data) {
     data.life = std::clamp(data.life, 0, MAX_COUNT);
     data.diamond = std::clamp(data.diamond, 0, MAX_COUNT);
     data.dataVersion = std::max(data.dataVersion, 0);
 }
 
-void ProfileHelper::SaveLocalUserData()
-{
+void ProfileHelper::SaveLocalUserData() {
     if (!rawUserData) return;
     // Until the saved progress is restored the module holds starting values: the profile keeps its dumps.
-    if (const IAchievementModule* achievements = IAchievementModule::Find(); achievements && achievements->HasProgressToSave()) {
+    if (const IAchievementModule* achievements = IAchievementModule::Find();
+        achievements && achievements->HasProgressToSave()) {
         rawUserData->achievementPropertiesValueCSV = achievements->PropertiesDump();
         rawUserData->achievementUnlockedAndClaimedCSV = achievements->UnlockedAndClaimedDump();
     }
@@ -107,8 +94,7 @@ void ProfileHelper::SaveLocalUserData()
     GameManager::Instance().WriteUserDataFile(SerializedUserData());
 }
 
-void ProfileHelper::PushUserData(bool /*force*/)
-{
+void ProfileHelper::PushUserData(bool /*force*/) {
     if (!rawUserData) {
         Engine::Log::Warning("Trying to push null data. No-go.");
         return;
@@ -117,47 +103,35 @@ void ProfileHelper::PushUserData(bool /*force*/)
     SaveLocalUserData();
 }
 
-void ProfileHelper::RequestSave()
-{
+void ProfileHelper::RequestSave() {
     if (rawUserData) saveRequested = true;
 }
 
-void ProfileHelper::LateUpdate(float /*deltaTime*/)
-{
+void ProfileHelper::LateUpdate(float /*deltaTime*/) {
     if (!saveRequested) return;
     saveRequested = false;
     SaveLocalUserData();
 }
 
-void ProfileHelper::MarkUserDataChanged()
-{
+void ProfileHelper::MarkUserDataChanged() {
     isLocalDataSaved = false;
     isCloudDataSaved = false;
 }
 
-void ProfileHelper::OnAchivementDataChanged(const Message& /*message*/)
-{
+void ProfileHelper::OnAchivementDataChanged(const Message& /*message*/) {
     if (rawUserData) isUserDatachanged = true;
 }
 
-bool ProfileHelper::HasConnectedFacebook() const
-{
-    return rawUserData && rawUserData->isLoggedInFacebook;
-}
+bool ProfileHelper::HasConnectedFacebook() const { return rawUserData && rawUserData->isLoggedInFacebook; }
 
-void ProfileHelper::SetRawUserData(std::optional<UserDataModel> data)
-{
+void ProfileHelper::SetRawUserData(std::optional<UserDataModel> data) {
     rawUserData = std::move(data);
     if (rawUserData) isUserDataInitialized = true;
 }
 
-std::int32_t ProfileHelper::CurrentLife() const
-{
-    return isInit && rawUserData ? rawUserData->life : 0;
-}
+std::int32_t ProfileHelper::CurrentLife() const { return isInit && rawUserData ? rawUserData->life : 0; }
 
-void ProfileHelper::SetCurrentLife(std::int32_t value)
-{
+void ProfileHelper::SetCurrentLife(std::int32_t value) {
     if (!isInit || !rawUserData) return;
     oldLife = rawUserData->life;
     value = std::clamp(value, 0, MAX_COUNT);
@@ -170,13 +144,9 @@ void ProfileHelper::SetCurrentLife(std::int32_t value)
     MessageBus::Annouce(MSG_LIFE_CHANGED);
 }
 
-std::int32_t ProfileHelper::CurrentDiamond() const
-{
-    return isInit && rawUserData ? rawUserData->diamond : 0;
-}
+std::int32_t ProfileHelper::CurrentDiamond() const { return isInit && rawUserData ? rawUserData->diamond : 0; }
 
-void ProfileHelper::SetCurrentDiamond(std::int32_t value)
-{
+void ProfileHelper::SetCurrentDiamond(std::int32_t value) {
     if (!isInit || !rawUserData) return;
     oldDiamond = rawUserData->diamond;
     value = std::clamp(value, 0, MAX_COUNT);
@@ -188,106 +158,80 @@ void ProfileHelper::SetCurrentDiamond(std::int32_t value)
     MessageBus::Annouce(MSG_DIAMOND_CHANGED);
 }
 
-std::int32_t ProfileHelper::MaxLife() const
-{
+std::int32_t ProfileHelper::MaxLife() const {
     if (!isInit) return 20;
     const GameConfigModel& config = GameManager::Instance().GameConfigs();
     return HasConnectedFacebook() ? config.maxLifeLinkedUser : config.maxLifeGuestUser;
 }
 
-double ProfileHelper::LastLifeCountdownUnixTimeStamp() const
-{
+double ProfileHelper::LastLifeCountdownUnixTimeStamp() const {
     return isInit && rawUserData ? rawUserData->timeStartCountdown : 0.0;
 }
 
-void ProfileHelper::SetLastLifeCountdownUnixTimeStamp(double value)
-{
+void ProfileHelper::SetLastLifeCountdownUnixTimeStamp(double value) {
     if (!isInit || !rawUserData || rawUserData->timeStartCountdown == value) return;
     rawUserData->timeStartCountdown = value;
     isUserDatachanged = true;
 }
 
-std::int64_t ProfileHelper::TimeToResumeAds() const
-{
-    return rawUserData ? rawUserData->timeToResumeAds : 0;
-}
+std::int64_t ProfileHelper::TimeToResumeAds() const { return rawUserData ? rawUserData->timeToResumeAds : 0; }
 
-void ProfileHelper::SetTimeToResumeAds(std::int64_t value)
-{
+void ProfileHelper::SetTimeToResumeAds(std::int64_t value) {
     if (!rawUserData) return;
     rawUserData->timeToResumeAds = value;
     isUserDatachanged = true;
 }
 
-std::int64_t ProfileHelper::TimeToLockTheme() const
-{
-    return rawUserData ? rawUserData->timeToLockTheme : 0;
-}
+std::int64_t ProfileHelper::TimeToLockTheme() const { return rawUserData ? rawUserData->timeToLockTheme : 0; }
 
-void ProfileHelper::SetTimeToLockTheme(std::int64_t value)
-{
+void ProfileHelper::SetTimeToLockTheme(std::int64_t value) {
     if (!rawUserData) return;
     rawUserData->timeToLockTheme = value;
     isUserDatachanged = true;
 }
 
-std::vector<std::string>* ProfileHelper::ListBoughtSongs()
-{
+std::vector<std::string>* ProfileHelper::ListBoughtSongs() {
     return rawUserData ? &rawUserData->listBoughtSongs : nullptr;
 }
 
-std::vector<std::string>* ProfileHelper::ListFavoriteSongs()
-{
+std::vector<std::string>* ProfileHelper::ListFavoriteSongs() {
     return rawUserData ? &rawUserData->listFavoriteSongs : nullptr;
 }
 
-std::vector<ScoreItemModel>* ProfileHelper::ListHighScore()
-{
+std::vector<ScoreItemModel>* ProfileHelper::ListHighScore() {
     return isInit && rawUserData ? &rawUserData->listHighscore : nullptr;
 }
 
-void ProfileHelper::SetListHighScore(std::vector<ScoreItemModel> list)
-{
+void ProfileHelper::SetListHighScore(std::vector<ScoreItemModel> list) {
     if (!isInit || !rawUserData) return;
     rawUserData->listHighscore = std::move(list);
 }
 
-std::string ProfileHelper::AchievementPropertiesCSV() const
-{
+std::string ProfileHelper::AchievementPropertiesCSV() const {
     return isInit && rawUserData ? rawUserData->achievementPropertiesValueCSV : std::string();
 }
 
-void ProfileHelper::SetAchievementPropertiesCSV(std::string value)
-{
+void ProfileHelper::SetAchievementPropertiesCSV(std::string value) {
     if (!isInit || !rawUserData) return;
     rawUserData->achievementPropertiesValueCSV = std::move(value);
 }
 
-std::string ProfileHelper::AchievementUnlockedAndClaimedCSV() const
-{
+std::string ProfileHelper::AchievementUnlockedAndClaimedCSV() const {
     return isInit && rawUserData ? rawUserData->achievementUnlockedAndClaimedCSV : std::string();
 }
 
-void ProfileHelper::SetAchievementUnlockedAndClaimedCSV(std::string value)
-{
+void ProfileHelper::SetAchievementUnlockedAndClaimedCSV(std::string value) {
     if (!isInit || !rawUserData) return;
     rawUserData->achievementUnlockedAndClaimedCSV = std::move(value);
 }
 
-std::int32_t ProfileHelper::TotalStars() const
-{
-    return HighScoreManager::Instance().TotalStars();
-}
+std::int32_t ProfileHelper::TotalStars() const { return HighScoreManager::Instance().TotalStars(); }
 
-std::int32_t ProfileHelper::TotalCrowns() const
-{
-    return HighScoreManager::Instance().TotalCrowns();
-}
+std::int32_t ProfileHelper::TotalCrowns() const { return HighScoreManager::Instance().TotalCrowns(); }
 
-bool ProfileHelper::InMainGame()
-{
+bool ProfileHelper::InMainGame() {
     const Ui::ScreenManager* screens = Ui::ScreenManager::TryInstance();
     return screens && screens->CurrentScreen() == MAIN_GAME_SCENE;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -38,21 +38,21 @@ struct UserDataModel {
     std::int32_t life = 0;
     std::int32_t diamond = 0;
     std::vector<ScoreItemModel> listHighscore;
-    std::vector<std::string> listBoughtSongs;    // store ids bought with diamonds
-    std::vector<std::string> listFavoriteSongs;  // store ids marked as favourite
-    bool isLoggedInFacebook = false;             // selects the larger life cap
-    double timeStartCountdown = 0.0;             // Unix time the current life recharge began
-    std::int64_t timeToResumeAds = 0;            // carried, not read by the game
-    std::int64_t timeToLockTheme = 0;            // Unix time used by the theme lock
-    std::string achievementPropertiesValueCSV;   // achievement property dump
+    std::vector<std::string> listBoughtSongs;      // store ids bought with diamonds
+    std::vector<std::string> listFavoriteSongs;    // store ids marked as favourite
+    bool isLoggedInFacebook = false;               // selects the larger life cap
+    double timeStartCountdown = 0.0;               // Unix time the current life recharge began
+    std::int64_t timeToResumeAds = 0;              // carried, not read by the game
+    std::int64_t timeToLockTheme = 0;              // Unix time used by the theme lock
+    std::string achievementPropertiesValueCSV;     // achievement property dump
     std::string achievementUnlockedAndClaimedCSV;  // unlocked-and-claimed achievement dump
-    std::string lastsyncDevice;                  // device that last saved the profile
-    std::int32_t dataVersion = 0;                // save counter, raised before every write
+    std::string lastsyncDevice;                    // device that last saved the profile
+    std::int32_t dataVersion = 0;                  // save counter, raised before every write
 };
 
-ORVANE_JSON_RECORD(UserDataModel, life, diamond, listHighscore, listBoughtSongs, listFavoriteSongs,
-                   isLoggedInFacebook, timeStartCountdown, timeToResumeAds, timeToLockTheme,
-                   achievementPropertiesValueCSV, achievementUnlockedAndClaimedCSV, lastsyncDevice, dataVersion)
+ORVANE_JSON_RECORD(UserDataModel, life, diamond, listHighscore, listBoughtSongs, listFavoriteSongs, isLoggedInFacebook,
+                   timeStartCountdown, timeToResumeAds, timeToLockTheme, achievementPropertiesValueCSV,
+                   achievementUnlockedAndClaimedCSV, lastsyncDevice, dataVersion)
 
 class ProfileHelper final : public Engine::Service<ProfileHelper> {
 public:
@@ -160,4 +160,4 @@ private:
     std::shared_ptr<Utils::Message> MSG_LIFE_CHANGED;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -23,4 +23,4 @@ inline constexpr const char* USER_CONSENT = "UserConsent";
 // int: the Californian opt-out consent; present once set.
 inline constexpr const char* CCPA_CONSENT = "CcpaConsent";
 
-} // namespace Kesto::Orvane::SettingKeys
+}  // namespace Kesto::Orvane::SettingKeys

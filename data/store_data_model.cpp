@@ -11,15 +11,13 @@
 
 namespace Kesto::Orvane {
 
-std::shared_ptr<SongDataModel> StoreDataModel::GetSongDataModelById(std::int32_t id) const
-{
+std::shared_ptr<SongDataModel> StoreDataModel::GetSongDataModelById(std::int32_t id) const {
     for (const auto& song : listAllSongs)
         if (song && song->ID == id) return song;
     return nullptr;
 }
 
-SongList StoreDataModel::GetSongDataModelByListStoreId(const std::vector<std::string>& ids) const
-{
+SongList StoreDataModel::GetSongDataModelByListStoreId(const std::vector<std::string>& ids) const {
     SongList result;
     for (auto id = ids.rbegin(); id != ids.rend(); ++id)
         for (const auto& song : listAllSongs)
@@ -29,15 +27,13 @@ SongList StoreDataModel::GetSongDataModelByListStoreId(const std::vector<std::st
 
 namespace {
 
-std::string_view Trimmed(std::string_view text)
-{
+std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
-std::optional<std::int32_t> ParseInt(std::string_view text)
-{
+std::optional<std::int32_t> ParseInt(std::string_view text) {
     text = Trimmed(text);
     std::int32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -45,8 +41,7 @@ std::optional<std::int32_t> ParseInt(std::string_view text)
     return value;
 }
 
-std::optional<float> ParseFloat(std::string_view text)
-{
+std::optional<float> ParseFloat(std::string_view text) {
     text = Trimmed(text);
     float value = 0.0f;
     auto [end, error] = Engine::NumberText::FromChars(text.data(), text.data() + text.size(), value);
@@ -55,8 +50,7 @@ std::optional<float> ParseFloat(std::string_view text)
 }
 
 // An empty cell or an empty array leaves the list absent; a cell that is not an array of numbers fails.
-bool ParseSpeedPerStar(std::string_view text, std::shared_ptr<std::vector<float>>& out)
-{
+bool ParseSpeedPerStar(std::string_view text, std::shared_ptr<std::vector<float>>& out) {
     text = Trimmed(text);
     if (text.empty()) return true;
     auto parsed = Engine::Json::Parse(text);
@@ -70,10 +64,9 @@ bool ParseSpeedPerStar(std::string_view text, std::shared_ptr<std::vector<float>
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool ParseStoreData(std::string_view csv, StoreDataModel& storeData)
-{
+bool ParseStoreData(std::string_view csv, StoreDataModel& storeData) {
     if (csv.empty()) return false;
 
     std::map<std::string, std::size_t, std::less<>> columns;
@@ -94,8 +87,10 @@ bool ParseStoreData(std::string_view csv, StoreDataModel& storeData)
         };
         auto readInt = [&](std::string_view column, std::int32_t& field) {
             if (const std::string* text = cell(column)) {
-                if (auto value = ParseInt(*text)) field = *value;
-                else valid = false;
+                if (auto value = ParseInt(*text))
+                    field = *value;
+                else
+                    valid = false;
             }
         };
         auto readText = [&](std::string_view column, std::string& field) {
@@ -115,8 +110,10 @@ bool ParseStoreData(std::string_view csv, StoreDataModel& storeData)
         song->maxBPM = static_cast<float>(maxBPM);
         readInt("tickPerTile", song->tickPerTile);
         if (const std::string* text = cell("speedModifier")) {
-            if (auto value = ParseFloat(*text)) song->speedModifier = *value;
-            else valid = false;
+            if (auto value = ParseFloat(*text))
+                song->speedModifier = *value;
+            else
+                valid = false;
         }
         if (const std::string* text = cell("speedPerStar"))
             if (!ParseSpeedPerStar(*text, song->speedPerStar)) valid = false;
@@ -125,7 +122,8 @@ bool ParseStoreData(std::string_view csv, StoreDataModel& storeData)
         song->type = static_cast<SongItemType>(type);
 
         if (!valid) {
-            Engine::Log::Warning("Catalogue line " + std::to_string(lineIndex) + " has a number that does not parse; skipped");
+            Engine::Log::Warning("Catalogue line " + std::to_string(lineIndex) +
+                                 " has a number that does not parse; skipped");
             return;
         }
         storeData.listAllSongs.push_back(song);
@@ -135,4 +133,4 @@ bool ParseStoreData(std::string_view csv, StoreDataModel& storeData)
     return true;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

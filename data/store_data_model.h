@@ -14,11 +14,11 @@ namespace Kesto::Orvane {
 using SongList = std::vector<std::shared_ptr<SongDataModel>>;
 
 struct StoreDataModel {
-    std::int32_t version = 0;  // the catalogue's data version, set after loading
-    SongList listAllSongs;     // every song in file order
-    SongList listHotSongs;     // type Hot, in file order
-    SongList listNewSongs;     // type New, in file order
-    SongList listFavoriteSong; // filled by the song list, not by loading
+    std::int32_t version = 0;   // the catalogue's data version, set after loading
+    SongList listAllSongs;      // every song in file order
+    SongList listHotSongs;      // type Hot, in file order
+    SongList listNewSongs;      // type New, in file order
+    SongList listFavoriteSong;  // filled by the song list, not by loading
 
     // The first song with this ID, or null.
     std::shared_ptr<SongDataModel> GetSongDataModelById(std::int32_t id) const;
@@ -31,4 +31,4 @@ struct StoreDataModel {
 // warning each).
 bool ParseStoreData(std::string_view csv, StoreDataModel& storeData);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -11,26 +11,24 @@ namespace Kesto::Orvane {
 
 XMLParsing::~XMLParsing() = default;
 
-void XMLParsing::OnEnable()
-{
+void XMLParsing::OnEnable() {
     GameManager& manager = GameManager::Instance();
     Engine::IWebClient* web = GetWorld().Web();
     if (!manager.isOnline() || !web) {
         manager.UpdateConstants(constants);
         return;
     }
-    request = web->Get(constants.serverLink, nullptr, [this](const Engine::WebResponse& response) { OnDownloaded(response); },
-                       std::chrono::seconds(GameManager::DOWNLOAD_TIMEOUT_SECONDS));
+    request = web->Get(
+        constants.serverLink, nullptr, [this](const Engine::WebResponse& response) { OnDownloaded(response); },
+        std::chrono::seconds(GameManager::DOWNLOAD_TIMEOUT_SECONDS));
 }
 
-void XMLParsing::OnDisable()
-{
+void XMLParsing::OnDisable() {
     // The component may go before the reply arrives; a cancelled request never calls back.
     request.Cancel();
 }
 
-void XMLParsing::OnDownloaded(const Engine::WebResponse& response)
-{
+void XMLParsing::OnDownloaded(const Engine::WebResponse& response) {
     if (!response.Ok()) {
         Engine::Log::Error("Something is wrong : " +
                            (response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error));
@@ -43,4 +41,4 @@ void XMLParsing::OnDownloaded(const Engine::WebResponse& response)
     if (UpdateLinks(response.body, constants)) GameManager::Instance().UpdateConstants(constants);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

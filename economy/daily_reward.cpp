@@ -7,7 +7,6 @@
 #include "engine/stored_settings.h"
 #include "engine/world.h"
 
-
 namespace Kesto::Orvane {
 
 using Utils::TimeHelper;
@@ -15,13 +14,11 @@ using Utils::TimeHelper;
 const std::vector<std::int32_t> DailyReward::DEFAULT_DIAMONDS{5, 7, 9, 0, 5, 7, 10};
 const std::vector<std::int32_t> DailyReward::DEFAULT_LIVES{0, 0, 0, 3, 2, 3, 5};
 
-std::string DailyReward::MakeDateAndIndex(TimeHelper::DateTime dateTime, int slot)
-{
+std::string DailyReward::MakeDateAndIndex(TimeHelper::DateTime dateTime, int slot) {
     return TimeHelper::FormatIso8601(dateTime) + "_" + std::to_string(slot);
 }
 
-std::optional<DailyReward::DateAndIndex> DailyReward::ParseDateAndIndex(std::string_view text)
-{
+std::optional<DailyReward::DateAndIndex> DailyReward::ParseDateAndIndex(std::string_view text) {
     const auto split = text.find('_');
     if (split == std::string_view::npos) return std::nullopt;
     const std::optional<TimeHelper::DateTime> dateTime = TimeHelper::ParseIso8601(text.substr(0, split));
@@ -35,8 +32,7 @@ std::optional<DailyReward::DateAndIndex> DailyReward::ParseDateAndIndex(std::str
     return DateAndIndex{*dateTime, slot};
 }
 
-DailyReward::Decision DailyReward::Decide(std::string_view stored, TimeHelper::DateTime now)
-{
+DailyReward::Decision DailyReward::Decide(std::string_view stored, TimeHelper::DateTime now) {
     Decision decision;
     const std::optional<DateAndIndex> last = ParseDateAndIndex(stored);
     if (!last) {
@@ -59,11 +55,11 @@ DailyReward::Decision DailyReward::Decide(std::string_view stored, TimeHelper::D
     return decision;
 }
 
-bool DailyReward::CheckDailyReward()
-{
+bool DailyReward::CheckDailyReward() {
     Engine::World& world = Engine::World::Current();
     const std::string stored = world.Settings().GetString(SETTING);
-    const Decision decision = Decide(stored, TimeHelper::UnixTimeStampToDateTime(static_cast<double>(world.GetTime().UnixNow())));
+    const Decision decision =
+        Decide(stored, TimeHelper::UnixTimeStampToDateTime(static_cast<double>(world.GetTime().UnixNow())));
     if (decision.clockBehind) Engine::Log::Info("Hack detected. Congratulation ;). Enjoy your gift.");
     if (!decision.argument) return false;
     EconomyUi::OpenPopup(POPUP_SCENE, *decision.argument);
@@ -71,21 +67,19 @@ bool DailyReward::CheckDailyReward()
     return true;
 }
 
-void DailyReward::ResetDailyQuests()
-{
-    if (AchievementHelper* achievements = AchievementHelper::TryInstance()) achievements->ResetAchievementsWithTag(DAILY_TAG);
+void DailyReward::ResetDailyQuests() {
+    if (AchievementHelper* achievements = AchievementHelper::TryInstance())
+        achievements->ResetAchievementsWithTag(DAILY_TAG);
 }
 
-std::vector<std::int32_t> DailyReward::Diamonds()
-{
+std::vector<std::int32_t> DailyReward::Diamonds() {
     const auto& configured = GameManager::Instance().GameConfigs().dailyrewardDiamonds;
     return configured.empty() ? DEFAULT_DIAMONDS : configured;
 }
 
-std::vector<std::int32_t> DailyReward::Lives()
-{
+std::vector<std::int32_t> DailyReward::Lives() {
     const auto& configured = GameManager::Instance().GameConfigs().dailyrewardLives;
     return configured.empty() ? DEFAULT_LIVES : configured;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

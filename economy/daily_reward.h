@@ -57,4 +57,4 @@ public:
     static std::vector<std::int32_t> Lives();
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

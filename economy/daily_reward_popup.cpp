@@ -26,15 +26,13 @@ constexpr const char* DAY_KEY = "daily_day";
 // The caption word of tables from before the numbered caption (a refreshed table may be older).
 constexpr const char* LEGACY_DAY_KEY = "pu_daily_day";
 
-void SetActive(Engine::World& world, Engine::NodeId id, bool active)
-{
+void SetActive(Engine::World& world, Engine::NodeId id, bool active) {
     if (Engine::Node* node = world.Find(id)) node->SetActive(active);
 }
 
-} // namespace
+}  // namespace
 
-std::string DailyRewardItemView::DayCaption(int dayNumber)
-{
+std::string DailyRewardItemView::DayCaption(int dayNumber) {
     const Ui::Localization& localization = Ui::Localization::Instance();
     std::string caption = "Day {0}";
     if (localization.Has(DAY_KEY)) {
@@ -48,8 +46,7 @@ std::string DailyRewardItemView::DayCaption(int dayNumber)
     return caption;
 }
 
-void DailyRewardItemView::OnEnable()
-{
+void DailyRewardItemView::OnEnable() {
     languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) {
         if (lblDate && day > 0) lblDate->SetText(DayCaption(day));
     });
@@ -58,8 +55,7 @@ void DailyRewardItemView::OnEnable()
 
 void DailyRewardItemView::OnDisable() { languageSubscription.Reset(); }
 
-void DailyRewardItemView::InitUI(DailyRewardType slotState, const std::string& argument, int index)
-{
+void DailyRewardItemView::InitUI(DailyRewardType slotState, const std::string& argument, int index) {
     Engine::World& world = GetWorld();
     Engine::Node* diamond = world.Find(diamondObj);
     Engine::Node* heart = world.Find(heartObj);
@@ -95,8 +91,7 @@ void DailyRewardItemView::InitUI(DailyRewardType slotState, const std::string& a
     SetActive(world, btnClaim, state == DailyRewardType::Claimable);
 }
 
-void DailyRewardItemView::Claim()
-{
+void DailyRewardItemView::Claim() {
     if (state != DailyRewardType::Claimable) return;
     state = DailyRewardType::Claimed;
     ProfileHelper& profile = ProfileHelper::Instance();
@@ -110,8 +105,7 @@ void DailyRewardItemView::Claim()
     if (popup) popup->ClosePopUp();
 }
 
-void DailyRewardPopUp::OnSet(const Ui::SceneData& data)
-{
+void DailyRewardPopUp::OnSet(const Ui::SceneData& data) {
     const auto* text = std::any_cast<std::string>(&data);
     stringDateAndIndex = text ? *text : std::string();
     const auto parsed = DailyReward::ParseDateAndIndex(stringDateAndIndex);
@@ -136,13 +130,9 @@ void DailyRewardPopUp::OnSet(const Ui::SceneData& data)
     }
 }
 
-void DailyRewardPopUp::ClosePopUp()
-{
-    Close();
-}
+void DailyRewardPopUp::ClosePopUp() { Close(); }
 
-void BuildDailyRewardPopUp(Engine::Node& sceneRoot)
-{
+void BuildDailyRewardPopUp(Engine::Node& sceneRoot) {
     DailyRewardPopUp& popup = sceneRoot.AddComponent<DailyRewardPopUp>();
     Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "DAILY REWARD");
     if (Ui::Label* title = ChildLabel(card, "Title")) SetLocalText(*title, "daily_title", "DAILY REWARD");
@@ -162,7 +152,8 @@ void BuildDailyRewardPopUp(Engine::Node& sceneRoot)
         AddShape(slot, "Back", Shape::Rounded, {}, size, SLOT);
         DailyRewardItemView& item = slot.AddComponent<DailyRewardItemView>();
         item.popup = &popup;
-        item.lblDate = &AddLabel(slot, "Date", {0.0f, -size.y * 0.5f + 40.0f}, {size.x - 30.0f, 56.0f}, "", 38.0f, SOFT_TEXT);
+        item.lblDate =
+            &AddLabel(slot, "Date", {0.0f, -size.y * 0.5f + 40.0f}, {size.x - 30.0f, 56.0f}, "", 38.0f, SOFT_TEXT);
 
         Engine::Node& diamond = slot.AddChild("Diamond");
         diamond.transform.position = {-52.0f, -48.0f};
@@ -195,4 +186,4 @@ void BuildDailyRewardPopUp(Engine::Node& sceneRoot)
     popup.buttonSubscriptions.push_back(close.onClick.Subscribe([&popup] { popup.ClosePopUp(); }));
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

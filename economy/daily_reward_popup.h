@@ -15,7 +15,7 @@
 namespace Ui {
 class Button;
 class Label;
-} // namespace Ui
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -68,4 +68,4 @@ public:
 
 void BuildDailyRewardPopUp(Engine::Node& sceneRoot);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

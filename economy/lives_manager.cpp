@@ -20,8 +20,7 @@ LivesManager::LivesManager() : timeCountDownMessage(std::make_shared<Message>(Me
 
 LivesManager::~LivesManager() = default;
 
-void LivesManager::Initialize()
-{
+void LivesManager::Initialize() {
     if (initialized) return;
     initialized = true;
     SetupCountdown();
@@ -35,39 +34,24 @@ void LivesManager::Initialize()
     });
 }
 
-void LivesManager::SuggestRechargeLives()
-{
-    Orvane::EconomyUi::OpenPopup(LIVES_POPUP_SCENE);
-}
+void LivesManager::SuggestRechargeLives() { Orvane::EconomyUi::OpenPopup(LIVES_POPUP_SCENE); }
 
-void LivesManager::IncreaseLife(std::int32_t n)
-{
+void LivesManager::IncreaseLife(std::int32_t n) {
     ProfileHelper::Instance().SetCurrentLife(ProfileHelper::Instance().CurrentLife() + n);
 }
 
-void LivesManager::SetLife(std::int32_t n)
-{
-    ProfileHelper::Instance().SetCurrentLife(n);
-}
+void LivesManager::SetLife(std::int32_t n) { ProfileHelper::Instance().SetCurrentLife(n); }
 
-std::int32_t LivesManager::CurrentLife() const
-{
-    return ProfileHelper::Instance().CurrentLife();
-}
+std::int32_t LivesManager::CurrentLife() const { return ProfileHelper::Instance().CurrentLife(); }
 
-std::int32_t LivesManager::MaxLife() const
-{
-    return ProfileHelper::Instance().MaxLife();
-}
+std::int32_t LivesManager::MaxLife() const { return ProfileHelper::Instance().MaxLife(); }
 
-std::int32_t LivesManager::SecondsPerLife() const
-{
+std::int32_t LivesManager::SecondsPerLife() const {
     const std::int32_t configured = Orvane::GameManager::Instance().GameConfigs().secondsPerLife;
     return configured < 1 ? DEFAULT_SECONDS_PER_LIFE : configured;
 }
 
-void LivesManager::SetupCountdown()
-{
+void LivesManager::SetupCountdown() {
     secondsRemaining = 0;
     isCountingDown = false;
     const std::int32_t perLife = SecondsPerLife();
@@ -95,23 +79,21 @@ void LivesManager::SetupCountdown()
         StartCountDown(perLife - static_cast<std::int32_t>(std::trunc(elapsed)));
 }
 
-void LivesManager::StartCountDown(std::int32_t seconds)
-{
+void LivesManager::StartCountDown(std::int32_t seconds) {
     secondsRemaining = seconds;
     isCountingDown = true;
     if (seconds == SecondsPerLife())
-        ProfileHelper::Instance().SetLastLifeCountdownUnixTimeStamp(static_cast<double>(GetWorld().GetTime().UnixNow()));
+        ProfileHelper::Instance().SetLastLifeCountdownUnixTimeStamp(
+            static_cast<double>(GetWorld().GetTime().UnixNow()));
     StopRoutine(countdownRoutine);
     countdownRoutine = StartRoutine(CountingDown());
 }
 
-void LivesManager::OnUserLifeChanged(const Message& /*message*/)
-{
+void LivesManager::OnUserLifeChanged(const Message& /*message*/) {
     if (CurrentLife() < MaxLife() && !isCountingDown) StartCountDown(SecondsPerLife());
 }
 
-Engine::Routine LivesManager::CountingDown()
-{
+Engine::Routine LivesManager::CountingDown() {
     // Ticks are due at whole seconds of real time after the start, so late frames do not add up.
     double due = GetWorld().GetTime().RealtimeSinceStartup();
     while (isCountingDown) {
@@ -132,19 +114,18 @@ Engine::Routine LivesManager::CountingDown()
     }
 }
 
-std::string LivesManager::CountdownText(std::int32_t seconds)
-{
+std::string LivesManager::CountdownText(std::int32_t seconds) {
     if (seconds <= 0) return {};
     char text[24];
     std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
     return text;
 }
 
-void LifeCountdownDisplay::OnEnable()
-{
-    countdownSubscription = MessageBus::Instance().Subscribe(MessageBusType::TimeLifeCountDown, [this](const Message& m) {
-        if (const int* seconds = m.Data<int>()) Show(*seconds);
-    });
+void LifeCountdownDisplay::OnEnable() {
+    countdownSubscription =
+        MessageBus::Instance().Subscribe(MessageBusType::TimeLifeCountDown, [this](const Message& m) {
+            if (const int* seconds = m.Data<int>()) Show(*seconds);
+        });
     // Lives bought or won up to the full count hide the countdown at once.
     lifeSubscription = MessageBus::Instance().Subscribe(MessageBusType::LifeChanged, [this](const Message&) {
         const LivesManager* lives = LivesManager::TryInstance();
@@ -154,15 +135,14 @@ void LifeCountdownDisplay::OnEnable()
     Show(lives && lives->IsCountingDown() ? lives->SecondsRemaining() : 0);
 }
 
-void LifeCountdownDisplay::OnDisable()
-{
+void LifeCountdownDisplay::OnDisable() {
     countdownSubscription.Reset();
     lifeSubscription.Reset();
 }
 
-void LifeCountdownDisplay::Show(std::int32_t seconds)
-{
-    Engine::Node* shown = countdownObject.IsValid() ? GetWorld().Find(countdownObject) : (label ? &label->GetNode() : nullptr);
+void LifeCountdownDisplay::Show(std::int32_t seconds) {
+    Engine::Node* shown =
+        countdownObject.IsValid() ? GetWorld().Find(countdownObject) : (label ? &label->GetNode() : nullptr);
     if (shown == &GetNode()) shown = nullptr;
     const LivesManager* lives = LivesManager::TryInstance();
     const bool full = lives && lives->CurrentLife() >= lives->MaxLife();
@@ -170,4 +150,4 @@ void LifeCountdownDisplay::Show(std::int32_t seconds)
     if (label && seconds > 0) label->SetText(LivesManager::CountdownText(seconds));
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

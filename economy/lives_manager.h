@@ -99,4 +99,4 @@ private:
     Engine::Subscription lifeSubscription;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

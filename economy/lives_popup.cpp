@@ -24,29 +24,23 @@ const std::vector<std::int32_t> LivesPopUpController::DEFAULT_PRICES{25, 45, 85,
 namespace {
 constexpr Vec2 CARD_SIZE{920.0f, 1240.0f};
 constexpr Vec2 OFFER_SIZE{390.0f, 400.0f};
-} // namespace
+}  // namespace
 
-void LivesExchangeItem::InitUI()
-{
+void LivesExchangeItem::InitUI() {
     if (lblEnergySupply) lblEnergySupply->SetText("x" + std::to_string(livesValue));
     if (lblRubyPrice) lblRubyPrice->SetText("x" + std::to_string(price));
 }
 
-void LivesPopUpController::OnShown()
-{
+void LivesPopUpController::OnShown() {
     SetUpOffers();
     RefreshLives();
     lifeSubscription = Utils::MessageBus::Instance().Subscribe(Utils::MessageBusType::LifeChanged,
                                                                [this](const Utils::Message&) { RefreshLives(); });
 }
 
-void LivesPopUpController::OnHidden()
-{
-    lifeSubscription.Reset();
-}
+void LivesPopUpController::OnHidden() { lifeSubscription.Reset(); }
 
-void LivesPopUpController::SetUpOffers()
-{
+void LivesPopUpController::SetUpOffers() {
     const GameConfigModel& config = GameManager::Instance().GameConfigs();
     std::vector<std::int32_t> prices;
     if (config.lives_exchange_values.empty()) {
@@ -70,19 +64,17 @@ void LivesPopUpController::SetUpOffers()
         if (!used) continue;
         item.price = prices[i];
         item.livesValue = values[i];
-        clickSubscriptions.push_back(item.OnLifeItemClicked.Subscribe(
-            [this](LivesExchangeItem& clicked) { OnLifeItemClicked(clicked); }));
+        clickSubscriptions.push_back(
+            item.OnLifeItemClicked.Subscribe([this](LivesExchangeItem& clicked) { OnLifeItemClicked(clicked); }));
         item.InitUI();
     }
 }
 
-void LivesPopUpController::RefreshLives()
-{
+void LivesPopUpController::RefreshLives() {
     if (lbCurrentLives) lbCurrentLives->SetText(std::to_string(ProfileHelper::Instance().CurrentLife()));
 }
 
-void LivesPopUpController::OnLifeItemClicked(LivesExchangeItem& item)
-{
+void LivesPopUpController::OnLifeItemClicked(LivesExchangeItem& item) {
     ProfileHelper& profile = ProfileHelper::Instance();
     if (profile.CurrentDiamond() < item.price) return;
     profile.SetCurrentLife(profile.CurrentLife() + item.livesValue);
@@ -93,8 +85,7 @@ void LivesPopUpController::OnLifeItemClicked(LivesExchangeItem& item)
     RefreshLives();
 }
 
-void LivesPopUpController::PlayLifeEffect(std::size_t position)
-{
+void LivesPopUpController::PlayLifeEffect(std::size_t position) {
     lastLifeEffect = "life" + std::to_string(position);
     Engine::Node* bar = GetWorld().Find(lifeBarEffect);
     if (!bar) return;
@@ -102,21 +93,18 @@ void LivesPopUpController::PlayLifeEffect(std::size_t position)
     const float grow = 1.15f + 0.08f * static_cast<float>(position);
     effectTween.Kill();
     bar->transform.scale = {1.0f, 1.0f};
-    effectTween = GetWorld().Tweens().Scale(*bar, {grow, grow}, 0.14f).SetEase(Engine::Ease::OutQuad).SetLoops(2, Engine::LoopType::Yoyo);
+    effectTween = GetWorld()
+                      .Tweens()
+                      .Scale(*bar, {grow, grow}, 0.14f)
+                      .SetEase(Engine::Ease::OutQuad)
+                      .SetLoops(2, Engine::LoopType::Yoyo);
 }
 
-void LivesPopUpController::CloseThisPopUp()
-{
-    Close();
-}
+void LivesPopUpController::CloseThisPopUp() { Close(); }
 
-void LivesPopUpController::GetSupplyX2()
-{
-    Engine::Log::Info("show Ads for reward life");
-}
+void LivesPopUpController::GetSupplyX2() { Engine::Log::Info("show Ads for reward life"); }
 
-void BuildLivesPopup(Engine::Node& sceneRoot)
-{
+void BuildLivesPopup(Engine::Node& sceneRoot) {
     LivesPopUpController& controller = sceneRoot.AddComponent<LivesPopUpController>();
     Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "LIVES");
     if (Ui::Label* title = ChildLabel(card, "Title")) SetLocalText(*title, "lives_title", "LIVES");
@@ -155,4 +143,4 @@ void BuildLivesPopup(Engine::Node& sceneRoot)
     controller.buttonSubscriptions.push_back(close.onClick.Subscribe([&controller] { controller.CloseThisPopUp(); }));
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

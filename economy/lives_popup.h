@@ -13,7 +13,7 @@
 namespace Ui {
 class Button;
 class Label;
-} // namespace Ui
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -69,4 +69,4 @@ private:
 // Builds the popup's nodes under `sceneRoot` (the scene builder of "LivesPopup").
 void BuildLivesPopup(Engine::Node& sceneRoot);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

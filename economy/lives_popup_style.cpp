@@ -29,8 +29,7 @@ constexpr int ROUNDED_SIZE = 96;
 constexpr int ICON_SIZE = 128;
 
 // Whether the point (x, y) of the square [-1, 1]^2 (y down) lies inside `shape`.
-bool Inside(Shape shape, float x, float y)
-{
+bool Inside(Shape shape, float x, float y) {
     switch (shape) {
         case Shape::Rounded: {
             const float r = 2.0f * EconomyArt::ROUNDED_CORNER / ROUNDED_SIZE;
@@ -61,8 +60,8 @@ bool Inside(Shape shape, float x, float y)
             const float sy = y + 0.1f;
             const float d = x * x + sy * sy;
             const bool shackle = y <= -0.1f && d <= 0.5f * 0.5f && d >= 0.3f * 0.3f;
-            const bool keyhole = x * x + (y - 0.3f) * (y - 0.3f) <= 0.12f * 0.12f ||
-                                 (std::fabs(x) <= 0.06f && y >= 0.3f && y <= 0.6f);
+            const bool keyhole =
+                x * x + (y - 0.3f) * (y - 0.3f) <= 0.12f * 0.12f || (std::fabs(x) <= 0.06f && y >= 0.3f && y <= 0.6f);
             return (body && !keyhole) || shackle;
         }
         case Shape::Pointer: {
@@ -86,8 +85,7 @@ bool Inside(Shape shape, float x, float y)
 }
 
 // White RGBA8 pixels of `shape`, 4 x 4 samples per pixel for smooth edges; lit a little at the top.
-std::vector<std::uint8_t> ShapePixels(Shape shape, int size)
-{
+std::vector<std::uint8_t> ShapePixels(Shape shape, int size) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size * size) * 4);
     constexpr int SAMPLES = 4;
     for (int py = 0; py < size; ++py) {
@@ -109,10 +107,9 @@ std::vector<std::uint8_t> ShapePixels(Shape shape, int size)
     return pixels;
 }
 
-} // namespace
+}  // namespace
 
-const Engine::TextureInfo& EconomyArt::Get(Shape shape)
-{
+const Engine::TextureInfo& EconomyArt::Get(Shape shape) {
     const auto index = static_cast<std::size_t>(shape);
     if (!made[index]) {
         made[index] = true;
@@ -125,8 +122,7 @@ const Engine::TextureInfo& EconomyArt::Get(Shape shape)
     return textures[index];
 }
 
-Ui::Sprite& AddShape(Engine::Node& parent, std::string name, Shape shape, Vec2 position, Vec2 size, Color color)
-{
+Ui::Sprite& AddShape(Engine::Node& parent, std::string name, Shape shape, Vec2 position, Vec2 size, Color color) {
     Engine::Node& node = parent.AddChild(std::move(name));
     node.transform.position = position;
     Ui::Sprite& sprite = node.AddComponent<Ui::Sprite>();
@@ -141,9 +137,8 @@ Ui::Sprite& AddShape(Engine::Node& parent, std::string name, Shape shape, Vec2 p
     return sprite;
 }
 
-Ui::Label& AddLabel(Engine::Node& parent, std::string name, Vec2 position, Vec2 size, std::string text,
-                    float fontSize, Color color)
-{
+Ui::Label& AddLabel(Engine::Node& parent, std::string name, Vec2 position, Vec2 size, std::string text, float fontSize,
+                    Color color) {
     Engine::Node& node = parent.AddChild(std::move(name));
     node.transform.position = position;
     Ui::Label& label = node.AddComponent<Ui::Label>();
@@ -160,8 +155,7 @@ namespace {
 
 // The text of `key`, else `fallback`; "{0}" becomes `argument`.
 std::string LocalizedText(const Ui::Localization& localization, const std::string& key, const std::string& fallback,
-                          const std::string& argument)
-{
+                          const std::string& argument) {
     std::string text = localization.Has(key) ? localization.Get(key) : fallback;
     if (const auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, argument);
     return text;
@@ -174,7 +168,8 @@ public:
     Ui::Label* label = nullptr;
 
     void OnEnable() override {
-        languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { Apply(); });
+        languageSubscription =
+            Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { Apply(); });
         Apply();
     }
     void OnDisable() override { languageSubscription.Reset(); }
@@ -186,10 +181,9 @@ private:
     Engine::Subscription languageSubscription;
 };
 
-} // namespace
+}  // namespace
 
-void SetLocalText(Ui::Label& label, std::string key, std::string fallback, std::string argument)
-{
+void SetLocalText(Ui::Label& label, std::string key, std::string fallback, std::string argument) {
     label.SetText(LocalizedText(Ui::Localization::Instance(), key, fallback, argument));
     LocalText* local = label.GetNode().GetComponent<LocalText>();
     if (!local) {
@@ -202,14 +196,12 @@ void SetLocalText(Ui::Label& label, std::string key, std::string fallback, std::
     local->Apply();
 }
 
-Ui::Label* ChildLabel(Engine::Node& node, std::string_view name)
-{
+Ui::Label* ChildLabel(Engine::Node& node, std::string_view name) {
     Engine::Node* child = node.Find(name);
     return child ? child->GetComponent<Ui::Label>() : nullptr;
 }
 
-Engine::Node& AddCard(Engine::Node& parent, Vec2 size, std::string_view title)
-{
+Engine::Node& AddCard(Engine::Node& parent, Vec2 size, std::string_view title) {
     Engine::Node& card = parent.AddChild("Card");
     card.transform.position = {540.0f, 960.0f};
     // A touch on the card itself must not reach the screen below (the shield covers the rest).
@@ -221,8 +213,8 @@ Engine::Node& AddCard(Engine::Node& parent, Vec2 size, std::string_view title)
     return card;
 }
 
-Ui::Button& AddButton(Engine::Node& parent, std::string name, Vec2 position, Vec2 size, std::string caption, Color face)
-{
+Ui::Button& AddButton(Engine::Node& parent, std::string name, Vec2 position, Vec2 size, std::string caption,
+                      Color face) {
     Engine::Node& node = parent.AddChild(std::move(name));
     node.transform.position = position;
     AddShape(node, "Shadow", Shape::Rounded, {0.0f, 10.0f}, size, Color{0.0f, 0.0f, 0.0f, 0.3f});
@@ -239,8 +231,7 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Vec2 position, Vec
     return button;
 }
 
-Ui::Button& AddCloseButton(Engine::Node& card, Vec2 cardSize)
-{
+Ui::Button& AddCloseButton(Engine::Node& card, Vec2 cardSize) {
     Engine::Node& node = card.AddChild("Close");
     node.transform.position = {cardSize.x * 0.5f - 30.0f, -cardSize.y * 0.5f + 30.0f};
     Ui::Sprite& face = AddShape(node, "Face", Shape::Disc, {}, {96.0f, 96.0f}, PINK);
@@ -253,8 +244,7 @@ Ui::Button& AddCloseButton(Engine::Node& card, Vec2 cardSize)
     return button;
 }
 
-void RegisterScenes()
-{
+void RegisterScenes() {
     Engine::World& world = Engine::World::Current();
     if (!world.HasScene(LivesPopUpController::SCENE_NAME))
         world.RegisterScene(LivesPopUpController::SCENE_NAME, BuildLivesPopup);
@@ -262,8 +252,7 @@ void RegisterScenes()
     if (!world.HasScene(DailyReward::POPUP_SCENE)) world.RegisterScene(DailyReward::POPUP_SCENE, BuildDailyRewardPopUp);
 }
 
-void OpenPopup(std::string_view scene, Ui::SceneData data)
-{
+void OpenPopup(std::string_view scene, Ui::SceneData data) {
     RegisterScenes();
     const ProjectConstants::Scenes id = ProjectConstants::SceneNames::FromName(scene);
     if (id == ProjectConstants::Scenes::ScenesManager) {
@@ -278,4 +267,4 @@ void OpenPopup(std::string_view scene, Ui::SceneData data)
     navigator->OpenPopup(id, std::move(data));
 }
 
-} // namespace Kesto::Orvane::EconomyUi
+}  // namespace Kesto::Orvane::EconomyUi

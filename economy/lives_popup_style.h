@@ -18,7 +18,7 @@ namespace Ui {
 class Button;
 class Label;
 class Sprite;
-} // namespace Ui
+}  // namespace Ui
 
 namespace Kesto::Orvane::EconomyUi {
 
@@ -74,4 +74,4 @@ void OpenPopup(std::string_view scene, Ui::SceneData data = {});
 // Registers the lives, daily reward and lucky spin popups with the current world (idempotent).
 void RegisterScenes();
 
-} // namespace Kesto::Orvane::EconomyUi
+}  // namespace Kesto::Orvane::EconomyUi

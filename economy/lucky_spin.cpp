@@ -26,8 +26,7 @@ using namespace EconomyUi;
 
 // ---- rewards ------------------------------------------------------------------------------------
 
-SpinPayout PayoutOf(SpinRewardType type)
-{
+SpinPayout PayoutOf(SpinRewardType type) {
     switch (type) {
         case SpinRewardType::Diamond1: return {true, 5};
         case SpinRewardType::Diamond2: return {true, 10};
@@ -41,10 +40,7 @@ SpinPayout PayoutOf(SpinRewardType type)
     return {true, 0};
 }
 
-std::string RewardText(SpinRewardType type)
-{
-    return "x " + std::to_string(PayoutOf(type).amount);
-}
+std::string RewardText(SpinRewardType type) { return "x " + std::to_string(PayoutOf(type).amount); }
 
 const std::array<RewardSpinItem, SpinController::SLICE_COUNT> WheelManager::DEFAULT_REWARDS{{
     {5, SpinRewardType::Diamond1},
@@ -74,10 +70,11 @@ constexpr float PEG_OFFSET = PEG_STEP * 0.5f;
 int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 int PositiveMod(int a, int b) { return ((a % b) + b) % b; }
 
-Color Lighter(Color c) { return {c.r + (1.0f - c.r) * 0.45f, c.g + (1.0f - c.g) * 0.45f, c.b + (1.0f - c.b) * 0.45f, c.a}; }
+Color Lighter(Color c) {
+    return {c.r + (1.0f - c.r) * 0.45f, c.g + (1.0f - c.g) * 0.45f, c.b + (1.0f - c.b) * 0.45f, c.a};
+}
 
-void SetActive(Engine::World& world, Engine::NodeId id, bool active)
-{
+void SetActive(Engine::World& world, Engine::NodeId id, bool active) {
     if (Engine::Node* node = world.Find(id)) node->SetActive(active);
 }
 
@@ -94,33 +91,29 @@ private:
     }
 };
 
-} // namespace
+}  // namespace
 
 // ---- Chunk --------------------------------------------------------------------------------------
 
-void Chunk::SetSprite(bool value)
-{
+void Chunk::SetSprite(bool value) {
     active = value;
     if (spRend) spRend->look.color = active ? activeColor : normalColor;
 }
 
-void Chunk::SetDot(std::size_t peg, bool lit)
-{
+void Chunk::SetDot(std::size_t peg, bool lit) {
     if (peg >= dotLit.size()) return;
     dotLit[peg] = lit;
     if (pointCollider[peg]) pointCollider[peg]->look.color = lit ? DOT_LIT_COLOR : DOT_UNLIT_COLOR;
 }
 
-void Chunk::AnimatePoints(bool animate)
-{
+void Chunk::AnimatePoints(bool animate) {
     StopRoutine(pointsRoutine);
     pointsRoutine = {};
     for (std::size_t i = 0; i < dotLit.size(); ++i) SetDot(i, false);
     if (animate) pointsRoutine = StartRoutine(PointsLoop());
 }
 
-Engine::Routine Chunk::PointsLoop()
-{
+Engine::Routine Chunk::PointsLoop() {
     while (true) {
         for (std::size_t i = 0; i < dotLit.size(); ++i) {
             if (i > 0) SetDot(i - 1, false);
@@ -134,8 +127,7 @@ Engine::Routine Chunk::PointsLoop()
 
 // ---- SpinController -----------------------------------------------------------------------------
 
-float SpinController::SpinCurve(float t)
-{
+float SpinController::SpinCurve(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     // A short smooth start, then a long glide to the stop.
     const float glide = 1.0f - std::pow(1.0f - t, 4.0f);
@@ -144,36 +136,33 @@ float SpinController::SpinCurve(float t)
     return start + (glide - start) * blend;
 }
 
-int SpinController::SliceUnderNeedle(float degrees, int sliceCount)
-{
+int SpinController::SliceUnderNeedle(float degrees, int sliceCount) {
     if (sliceCount <= 0 || !std::isfinite(degrees)) return 0;
     const float angle = 360.0f / static_cast<float>(sliceCount);
     const auto index = static_cast<long long>(std::floor((degrees + angle * 0.5f) / angle));
     return static_cast<int>(((index % sliceCount) + sliceCount) % sliceCount);
 }
 
-int SpinController::PegsPassed(float fromDegrees, float toDegrees, int sliceCount)
-{
+int SpinController::PegsPassed(float fromDegrees, float toDegrees, int sliceCount) {
     if (!std::isfinite(fromDegrees) || !std::isfinite(toDegrees) || toDegrees <= fromDegrees) return 0;
     const float step = 360.0f / static_cast<float>(sliceCount * PEGS_PER_SLICE);
     const float offset = step * 0.5f;
     return static_cast<int>(std::floor((toDegrees - offset) / step) - std::floor((fromDegrees - offset) / step));
 }
 
-void SpinController::SetupWheel()
-{
+void SpinController::SetupWheel() {
     spinning = false;
     anglePerItem = 360 / SLICE_COUNT;
     for (Chunk* chunk : chunkSlices) {
         chunk->GetNode().transform.rotation = -static_cast<float>(anglePerItem * chunk->myIndex);
         if (manager && chunk->valueText)
-            chunk->valueText->SetText(std::to_string(manager->rewarItem[static_cast<std::size_t>(chunk->myIndex)].rewardQuantity));
+            chunk->valueText->SetText(
+                std::to_string(manager->rewarItem[static_cast<std::size_t>(chunk->myIndex)].rewardQuantity));
     }
     WheelAnimation(true);
 }
 
-void SpinController::StartSpin()
-{
+void SpinController::StartSpin() {
     if (spinning) return;
     Engine::Random& random = GetWorld().GetRandom();
     randomTime = random.Range(1, 3);
@@ -185,8 +174,7 @@ void SpinController::StartSpin()
     StartRoutine(SpinTheWheel(static_cast<float>(randomTime) * 5.0f, target));
 }
 
-Engine::Routine SpinController::SpinTheWheel(float time, float target)
-{
+Engine::Routine SpinController::SpinTheWheel(float time, float target) {
     spinning = true;
     float timer = 0.0f;
     const float start = WheelRotation();
@@ -205,14 +193,14 @@ Engine::Routine SpinController::SpinTheWheel(float time, float target)
     TrackNeedle(previous, start + travel);
     WheelAnimation(true);
     // The slice under the needle keeps its light while the result comes up.
-    if (selectReward < static_cast<int>(chunkSlices.size())) chunkSlices[static_cast<std::size_t>(selectReward)]->SetSprite(true);
+    if (selectReward < static_cast<int>(chunkSlices.size()))
+        chunkSlices[static_cast<std::size_t>(selectReward)]->SetSprite(true);
     spinning = false;
     co_await Engine::Wait{RESULT_DELAY};
     ShowResult();
 }
 
-void SpinController::TrackNeedle(float previous, float now)
-{
+void SpinController::TrackNeedle(float previous, float now) {
     // The slice that reached the needle last is the selected one, lit while it is under the needle.
     const int under = SliceUnderNeedle(now, SLICE_COUNT);
     if (under != selectReward && selectReward < static_cast<int>(chunkSlices.size()))
@@ -227,7 +215,9 @@ void SpinController::TrackNeedle(float previous, float now)
     const int k = static_cast<int>(std::floor((now - PEG_OFFSET) / PEG_STEP));
     const int slice = PositiveMod(FloorDiv(k + 2, PEGS_PER_SLICE), SLICE_COUNT);
     const int peg = PositiveMod(k + 2, PEGS_PER_SLICE);
-    if (litPeg >= 0) chunkSlices[static_cast<std::size_t>(litPeg / PEGS_PER_SLICE)]->SetDot(static_cast<std::size_t>(litPeg % PEGS_PER_SLICE), false);
+    if (litPeg >= 0)
+        chunkSlices[static_cast<std::size_t>(litPeg / PEGS_PER_SLICE)]->SetDot(
+            static_cast<std::size_t>(litPeg % PEGS_PER_SLICE), false);
     if (slice < static_cast<int>(chunkSlices.size())) {
         chunkSlices[static_cast<std::size_t>(slice)]->SetDot(static_cast<std::size_t>(peg), true);
         litPeg = slice * PEGS_PER_SLICE + peg;
@@ -235,8 +225,7 @@ void SpinController::TrackNeedle(float previous, float now)
     PlayHitClip();
 }
 
-void SpinController::PlayHitClip()
-{
+void SpinController::PlayHitClip() {
     const double now = GetWorld().GetTime().RealtimeSinceStartup();
     if (lastHitRealtime >= 0.0 && now - lastHitRealtime < PEG_NOTE_SECONDS) return;
     lastHitRealtime = now;
@@ -250,8 +239,7 @@ void SpinController::PlayHitClip()
     }
 }
 
-void SpinController::ShowResult()
-{
+void SpinController::ShowResult() {
     resultReady = true;
     if (manager) {
         SetActive(GetWorld(), manager->SpinPanel, false);
@@ -261,8 +249,7 @@ void SpinController::ShowResult()
     Reset();
 }
 
-void SpinController::RewardPlayer()
-{
+void SpinController::RewardPlayer() {
     // One payment per result, however often the claim button is pressed before the popup has gone.
     if (!manager || !resultReady) return;
     resultReady = false;
@@ -275,8 +262,7 @@ void SpinController::RewardPlayer()
     manager->Close();
 }
 
-void SpinController::WheelAnimation(bool play)
-{
+void SpinController::WheelAnimation(bool play) {
     for (Chunk* chunk : chunkSlices) {
         chunk->AnimatePoints(play);
         chunk->SetSprite(false);
@@ -287,8 +273,7 @@ void SpinController::WheelAnimation(bool play)
     if (play) lightRoutine = StartRoutine(PlayLoopRoutine());
 }
 
-Engine::Routine SpinController::PlayLoopRoutine()
-{
+Engine::Routine SpinController::PlayLoopRoutine() {
     bool swapped = false;
     while (true) {
         co_await Engine::Wait{0.2f};
@@ -311,36 +296,24 @@ Engine::Routine SpinController::PlayLoopRoutine()
     }
 }
 
-void SpinController::Reset()
-{
-    SetWheelRotation(0.0f);
-}
+void SpinController::Reset() { SetWheelRotation(0.0f); }
 
-void SpinController::SetSelectedReward(int index)
-{
-    selectReward = std::clamp(index, 0, SLICE_COUNT - 1);
-}
+void SpinController::SetSelectedReward(int index) { selectReward = std::clamp(index, 0, SLICE_COUNT - 1); }
 
-float SpinController::WheelRotation() const
-{
+float SpinController::WheelRotation() const {
     const Engine::Node* node = GetWorld().Find(wheel);
     return node ? node->transform.rotation : 0.0f;
 }
 
-void SpinController::SetWheelRotation(float degrees)
-{
+void SpinController::SetWheelRotation(float degrees) {
     if (Engine::Node* node = GetWorld().Find(wheel)) node->transform.rotation = degrees;
 }
 
-void SpinController::OnDisable()
-{
-    spinning = false;
-}
+void SpinController::OnDisable() { spinning = false; }
 
 // ---- WheelManager -------------------------------------------------------------------------------
 
-bool WheelManager::OpenSpinPopUp()
-{
+bool WheelManager::OpenSpinPopUp() {
     Engine::IReachability* reachability = Engine::World::Current().Reachability();
     if (!reachability || !reachability->IsReachable()) {
         Utils::AdHelper::Instance().onNetworkError.Emit();
@@ -350,8 +323,7 @@ bool WheelManager::OpenSpinPopUp()
     return true;
 }
 
-void WheelManager::OnShown()
-{
+void WheelManager::OnShown() {
     Engine::World& world = GetWorld();
     SetActive(world, SpinPanel, true);
     SetActive(world, RewardPanel, false);
@@ -367,21 +339,18 @@ void WheelManager::OnShown()
     if (spin) spin->SetupWheel();
 }
 
-void WheelManager::OnHidden()
-{
+void WheelManager::OnHidden() {
     if (spin) spin->WheelAnimation(false);
 }
 
-void WheelManager::OnClickFreeSpin()
-{
+void WheelManager::OnClickFreeSpin() {
     if (!spin || spin->spinning) return;
     // The unlocked spin is used up by this turn.
     SetActive(GetWorld(), btnSpinFree, false);
     spin->StartSpin();
 }
 
-void WheelManager::OnClickAdsSpin()
-{
+void WheelManager::OnClickAdsSpin() {
     if (!spin || spin->spinning) return;
     const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] { HandleAdResult(true); });
     if (shown == Utils::VideoUnavailable::NoNetwork) Utils::AdHelper::Instance().onNetworkError.Emit();
@@ -391,8 +360,7 @@ void WheelManager::OnClickAdsSpin()
     }
 }
 
-void WheelManager::HandleAdResult(bool completed)
-{
+void WheelManager::HandleAdResult(bool completed) {
     if (!completed) {
         Engine::Log::Info("Ads Video Closed");
         return;
@@ -402,8 +370,7 @@ void WheelManager::HandleAdResult(bool completed)
     SetActive(GetWorld(), btnSpinAds, false);
 }
 
-void WheelManager::SetupRewardPanel()
-{
+void WheelManager::SetupRewardPanel() {
     const int selected = spin ? spin->SelectedReward() : 0;
     const SpinRewardType type = rewarItem[static_cast<std::size_t>(selected)].spiNrewardType;
     if (RewardNumber) RewardNumber->SetText(RewardText(type));
@@ -412,21 +379,18 @@ void WheelManager::SetupRewardPanel()
     SetActive(GetWorld(), HeartIcon, !diamonds);
 }
 
-void WheelManager::OnClaimClicked()
-{
+void WheelManager::OnClaimClicked() {
     if (spin) spin->RewardPlayer();
 }
 
-void WheelManager::ClosePanel()
-{
+void WheelManager::ClosePanel() {
     if (spin && spin->spinning) return;
     Close();
 }
 
 // ---- scene builder ------------------------------------------------------------------------------
 
-void BuildSpinWheel(Engine::Node& sceneRoot)
-{
+void BuildSpinWheel(Engine::Node& sceneRoot) {
     WheelManager& manager = sceneRoot.AddComponent<WheelManager>();
     Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "LUCKY SPIN");
     if (Ui::Label* title = ChildLabel(card, "Title")) SetLocalText(*title, "spin_title", "LUCKY SPIN");
@@ -451,15 +415,16 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
         chunk.normalColor = SLICE_COLORS[i % 2];
         chunk.activeColor = Lighter(chunk.normalColor);
         // A wedge of the disc, turned so that it is centred on the slice's upward axis.
-        Ui::Sprite& wedge = AddShape(sliceNode, "Wedge", Shape::Disc, {}, {2 * WHEEL_RADIUS, 2 * WHEEL_RADIUS}, chunk.normalColor);
+        Ui::Sprite& wedge =
+            AddShape(sliceNode, "Wedge", Shape::Disc, {}, {2 * WHEEL_RADIUS, 2 * WHEEL_RADIUS}, chunk.normalColor);
         wedge.look.fillMethod = Ui::FillMethod::Radial360;
         wedge.look.fillOrigin = Ui::FillOrigin::Top;
         wedge.look.fillAmount = 1.0f / SpinController::SLICE_COUNT;
         wedge.GetNode().transform.rotation = -180.0f / SpinController::SLICE_COUNT;
         chunk.spRend = &wedge;
         const bool diamonds = PayoutOf(manager.rewarItem[static_cast<std::size_t>(i)].spiNrewardType).diamonds;
-        AddShape(sliceNode, "Icon", diamonds ? Shape::Diamond : Shape::Heart, {0.0f, -WHEEL_RADIUS * 0.42f}, {74.0f, 74.0f},
-                 diamonds ? DIAMOND : HEART);
+        AddShape(sliceNode, "Icon", diamonds ? Shape::Diamond : Shape::Heart, {0.0f, -WHEEL_RADIUS * 0.42f},
+                 {74.0f, 74.0f}, diamonds ? DIAMOND : HEART);
         chunk.valueText = &AddLabel(sliceNode, "Value", {0.0f, -WHEEL_RADIUS * 0.68f}, {130.0f, 80.0f}, "", 60.0f);
         chunk.valueText->GetNode().AddComponent<Upright>();
         // Pegs on the rim at 22.5, 7.5 and -7.5 degrees from the slice's axis.
@@ -482,12 +447,14 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
     manager.needle = needleNode.Id();
 
     Ui::Button& freeSpin = AddButton(spinPanel, "SpinFree", {0.0f, 520.0f}, {520.0f, 140.0f}, "SPIN FREE", PINK);
-    if (Ui::Label* caption = ChildLabel(freeSpin.GetNode(), "Caption")) SetLocalText(*caption, "spin_free", "SPIN FREE");
+    if (Ui::Label* caption = ChildLabel(freeSpin.GetNode(), "Caption"))
+        SetLocalText(*caption, "spin_free", "SPIN FREE");
     manager.btnSpinFree = freeSpin.GetNode().Id();
     manager.buttonSubscriptions.push_back(freeSpin.onClick.Subscribe([&manager] { manager.OnClickFreeSpin(); }));
     Ui::Button& ads = AddButton(spinPanel, "SpinAds", {0.0f, 520.0f}, {560.0f, 140.0f}, "WATCH VIDEO TO SPIN", PINK);
     Utils::VideoButtonState::Attach(ads);
-    if (Ui::Label* caption = ChildLabel(ads.GetNode(), "Caption")) SetLocalText(*caption, "spin_video", "WATCH VIDEO TO SPIN");
+    if (Ui::Label* caption = ChildLabel(ads.GetNode(), "Caption"))
+        SetLocalText(*caption, "spin_video", "WATCH VIDEO TO SPIN");
     manager.btnSpinAds = ads.GetNode().Id();
     manager.buttonSubscriptions.push_back(ads.onClick.Subscribe([&manager] { manager.OnClickAdsSpin(); }));
 
@@ -496,8 +463,10 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
     SetLocalText(AddLabel(rewardPanel, "YouWon", {0.0f, -360.0f}, {800.0f, 90.0f}, "", 72.0f, GOLD), "spin_you_won",
                  "YOU WON");
     AddShape(rewardPanel, "Glow", Shape::Disc, {0.0f, -90.0f}, {380.0f, 380.0f}, Color{1.0f, 1.0f, 1.0f, 0.08f});
-    manager.DiamondIcon = AddShape(rewardPanel, "DiamondIcon", Shape::Diamond, {0.0f, -90.0f}, {240.0f, 240.0f}, DIAMOND).GetNode().Id();
-    manager.HeartIcon = AddShape(rewardPanel, "HeartIcon", Shape::Heart, {0.0f, -90.0f}, {240.0f, 240.0f}, HEART).GetNode().Id();
+    manager.DiamondIcon =
+        AddShape(rewardPanel, "DiamondIcon", Shape::Diamond, {0.0f, -90.0f}, {240.0f, 240.0f}, DIAMOND).GetNode().Id();
+    manager.HeartIcon =
+        AddShape(rewardPanel, "HeartIcon", Shape::Heart, {0.0f, -90.0f}, {240.0f, 240.0f}, HEART).GetNode().Id();
     manager.RewardNumber = &AddLabel(rewardPanel, "RewardNumber", {0.0f, 150.0f}, {500.0f, 120.0f}, "", 96.0f);
     Ui::Button& claim = AddButton(rewardPanel, "Claim", {0.0f, 400.0f}, {460.0f, 140.0f}, "CLAIM", GREEN);
     if (Ui::Label* caption = ChildLabel(claim.GetNode(), "Caption")) SetLocalText(*caption, "spin_claim", "CLAIM");
@@ -508,4 +477,4 @@ void BuildSpinWheel(Engine::Node& sceneRoot)
     manager.buttonSubscriptions.push_back(close.onClick.Subscribe([&manager] { manager.ClosePanel(); }));
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

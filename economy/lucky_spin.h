@@ -24,15 +24,21 @@ namespace Ui {
 class Button;
 class Label;
 class Sprite;
-} // namespace Ui
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
 // ---- rewards ------------------------------------------------------------------------------------
 
 enum class SpinRewardType : std::int32_t {
-    Diamond1 = 0, Diamond2 = 1, Diamond3 = 2, Diamond4 = 3,
-    Heart1 = 4, Heart2 = 5, Heart3 = 6, Heart4 = 7,
+    Diamond1 = 0,
+    Diamond2 = 1,
+    Diamond3 = 2,
+    Diamond4 = 3,
+    Heart1 = 4,
+    Heart2 = 5,
+    Heart3 = 6,
+    Heart4 = 7,
 };
 
 // What a type pays; the amounts are fixed by the type.
@@ -96,21 +102,21 @@ class SpinController final : public Engine::Component {
 public:
     static constexpr int SLICE_COUNT = 8;
     static constexpr float RESULT_DELAY = 0.2f;
-    static constexpr std::int32_t PEG_NOTE = 96;   // a high piano key for each peg the needle hits
+    static constexpr std::int32_t PEG_NOTE = 96;  // a high piano key for each peg the needle hits
     static constexpr float PEG_VOLUME = 0.35f;
     static constexpr float PEG_NOTE_SECONDS = 0.05f;  // a peg sounds only once the last one is done
     static constexpr int PEGS_PER_SLICE = 3;
 
     WheelManager* manager = nullptr;
-    Engine::NodeId wheel;          // the node that turns (parent of the slices)
+    Engine::NodeId wheel;  // the node that turns (parent of the slices)
     std::vector<Chunk*> chunkSlices;
     bool spinning = false;
     int anglePerItem = 45;
-    int randomTime = 1;            // spin multiplier of the last spin (1 or 2)
-    int lastSlot = 0;              // slot drawn by the last spin
-    int count = 0;                 // steps of the idle loop
-    int pegHits = 0;               // pegs the needle has hit, for the sound and its tests
-    bool resultReady = false;      // the reward panel shows an unpaid result
+    int randomTime = 1;        // spin multiplier of the last spin (1 or 2)
+    int lastSlot = 0;          // slot drawn by the last spin
+    int count = 0;             // steps of the idle loop
+    int pegHits = 0;           // pegs the needle has hit, for the sound and its tests
+    bool resultReady = false;  // the reward panel shows an unpaid result
 
     // The spin's easing: from 0 at t = 0 to 1 at t = 1, rising throughout, slowing to a stop.
     static float SpinCurve(float t);
@@ -186,4 +192,4 @@ private:
 
 void BuildSpinWheel(Engine::Node& sceneRoot);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -69,7 +69,7 @@ Engine::Node& AddNotice(Engine::Node& parent, std::string name, const char* key,
     return holder;
 }
 
-} // namespace
+}  // namespace
 
 // ---- ThemeCarousel --------------------------------------------------------------------------------
 

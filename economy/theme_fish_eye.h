@@ -18,7 +18,7 @@ public:
     Engine::NodeId myTrans;   // the item's node (its x along the strip)
     float cellWidth = 270.0f;
     float downScale = 0.1f;
-    float pos = 0.0f;         // the item's distance from the centre, signed
+    float pos = 0.0f;  // the item's distance from the centre, signed
     float dist = 0.0f;
     ThemeCarousel* center = nullptr;
     ThemeItemView* themeItemView = nullptr;

@@ -23,7 +23,7 @@ bool Shown(Engine::World& world, Engine::NodeId id) {
 // The theme a running video unlock belongs to (-1: none recorded).
 int UnlockedTheme(Engine::World& world) { return world.Settings().GetInt(ThemeItemView::UNLOCKED_THEME_SETTING, -1); }
 
-} // namespace
+}  // namespace
 
 void ThemeItemView::OnEnable() {
     if (!themeManager) themeManager = &ThemeManager::Instance();
@@ -55,9 +55,7 @@ void ThemeItemView::Update(float) {
 
 std::int64_t ThemeItemView::Now() const { return GetWorld().GetTime().UnixNow(); }
 
-bool ThemeItemView::UnlockRunning() const {
-    return Now() < Kesto::Orvane::ProfileHelper::Instance().TimeToLockTheme();
-}
+bool ThemeItemView::UnlockRunning() const { return Now() < Kesto::Orvane::ProfileHelper::Instance().TimeToLockTheme(); }
 
 bool ThemeItemView::IsApplied() const { return themeManager && themeManager->idTheme == themeIndex; }
 
@@ -112,7 +110,8 @@ Engine::Routine ThemeItemView::AfterOneStep() {
     ThemeAdsUnlock();
     if (!isCenter && fishEye) fishEye->RecenterItemView();
     // Already centred: no move will end, so nothing else would let the next tap through.
-    else themeManager->centering = false;
+    else
+        themeManager->centering = false;
 }
 
 void ThemeItemView::ThemeAdsUnlock() {
@@ -149,8 +148,10 @@ void ThemeItemView::CompleteMethode(bool completed) {
 void ThemeItemView::SelectTheme() {
     if (themeManager->centering) return;
     themeManager->centering = true;
-    if (!isCenter && fishEye) fishEye->RecenterItemView();
-    else themeManager->centering = false;
+    if (!isCenter && fishEye)
+        fishEye->RecenterItemView();
+    else
+        themeManager->centering = false;
 }
 
 void ThemeItemView::FinishCenterCheck() {
@@ -186,8 +187,10 @@ void ThemeItemView::FinishCenterApply() {
     isCenter = centred;
     if (centred) {
         if (carousel) carousel->Share(this);
-        if (isThisThemeUnlock) TrySelectedTheme();
-        else ShowThemeOnLy();
+        if (isThisThemeUnlock)
+            TrySelectedTheme();
+        else
+            ShowThemeOnLy();
     }
     if (isThisThemeUnlock) SetUnlock();
 }

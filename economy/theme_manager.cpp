@@ -11,7 +11,7 @@ constexpr int THEME_COUNT = 9;
 
 std::string Folder(int n) { return "Themes/Theme" + std::to_string(n); }
 
-} // namespace
+}  // namespace
 
 ThemeResourcePaths ThemeResourcesFor(int themeIndex) {
     ThemeResourcePaths paths;
@@ -22,8 +22,10 @@ ThemeResourcePaths ThemeResourcesFor(int themeIndex) {
 
     // Backgrounds by layer: which of the folder's five background pictures each layer shows.
     std::array<int, 5> layers{1, 2, 3, 4, 5};
-    if (themeIndex == 5) layers = {1, 2, 3, 1, 2};
-    else if (themeIndex >= 6 && themeIndex <= 8) layers = {1, 2, 1, 2, 1};
+    if (themeIndex == 5)
+        layers = {1, 2, 3, 1, 2};
+    else if (themeIndex >= 6 && themeIndex <= 8)
+        layers = {1, 2, 1, 2, 1};
     for (std::size_t i = 0; i < layers.size(); ++i)
         paths.bgs[i] = folder + "/Bgs/ingame_bg" + std::to_string(layers[i]);
 
@@ -59,10 +61,18 @@ ThemeResourcePaths ThemeResourcesFor(int themeIndex) {
 }
 
 Engine::TextureInfo& ThemeSprites::Tile(std::size_t i) {
-    Engine::TextureInfo* fields[] = {&longtile_body,       &longtile_body2,         &longtile_click_anim,
-                                     &longtile_click_blink_point, &longtile_click_body, &longtile_click_head_clicked,
-                                     &longtile_click_head, &longtile_click_head1,   &longtile_click_head2,
-                                     &longtile_head_43,    &longtile_head,          &tile,
+    Engine::TextureInfo* fields[] = {&longtile_body,
+                                     &longtile_body2,
+                                     &longtile_click_anim,
+                                     &longtile_click_blink_point,
+                                     &longtile_click_body,
+                                     &longtile_click_head_clicked,
+                                     &longtile_click_head,
+                                     &longtile_click_head1,
+                                     &longtile_click_head2,
+                                     &longtile_head_43,
+                                     &longtile_head,
+                                     &tile,
                                      &tile_start};
     return *fields[i];
 }
@@ -138,8 +148,7 @@ const ThemeSprites& ThemeManager::Load(int themeIndex) {
     return loaded.emplace(key, sprites).first->second;
 }
 
-Engine::TextureInfo ThemeManager::LoadSprite(const std::string& path, const std::string& fallback,
-                                             bool& usedFallback) {
+Engine::TextureInfo ThemeManager::LoadSprite(const std::string& path, const std::string& fallback, bool& usedFallback) {
     Engine::World& world = GetWorld();
     Engine::Resources& resources = world.GetResources();
     std::optional<std::filesystem::path> file = resources.FilePath(path);
@@ -178,7 +187,9 @@ void ThemeManager::Apply(const ThemeSprites& s, const ThemeResourcePaths& paths)
     decoration = paths.decoration;
     notes = cat = unicorn = snow = snowFar = Engine::TextureInfo{};
     space.fill(Engine::TextureInfo{});
-    const auto picture = [&](std::size_t i) { return i < s.decorationPictures.size() ? s.decorationPictures[i] : Engine::TextureInfo{}; };
+    const auto picture = [&](std::size_t i) {
+        return i < s.decorationPictures.size() ? s.decorationPictures[i] : Engine::TextureInfo{};
+    };
     switch (decoration) {
         case ThemeDecoration::Notes: notes = picture(0); break;
         case ThemeDecoration::Cat: cat = picture(0); break;

@@ -22,22 +22,30 @@
 #include "ui/theme_look.h"
 
 // The tile sprite names of a theme folder, in the order of ThemeSprites' fields.
-inline constexpr std::array<const char*, 13> THEME_TILE_SPRITES = {
-    "longtile_body",        "longtile_body2",          "longtile_click_anim",  "longtile_click_blink_point",
-    "longtile_click_body",  "longtile_click_head_clicked", "longtile_click_head", "longtile_click_head1",
-    "longtile_click_head2", "longtile_head_43",        "longtile_head",        "tile",
-    "tile_start"};
+inline constexpr std::array<const char*, 13> THEME_TILE_SPRITES = {"longtile_body",
+                                                                   "longtile_body2",
+                                                                   "longtile_click_anim",
+                                                                   "longtile_click_blink_point",
+                                                                   "longtile_click_body",
+                                                                   "longtile_click_head_clicked",
+                                                                   "longtile_click_head",
+                                                                   "longtile_click_head1",
+                                                                   "longtile_click_head2",
+                                                                   "longtile_head_43",
+                                                                   "longtile_head",
+                                                                   "tile",
+                                                                   "tile_start"};
 
 // What a theme index resolves to: resource paths (no extension) and its decoration.
 struct ThemeResourcePaths {
-    int folder = 1;                        // N of "Themes/ThemeN"
-    std::array<std::string, 13> tiles;     // "Themes/ThemeN/<name>" for THEME_TILE_SPRITES
-    std::array<std::string, 5> bgs;        // bg1 .. bg5: "Themes/ThemeN/Bgs/ingame_bgK"
+    int folder = 1;                     // N of "Themes/ThemeN"
+    std::array<std::string, 13> tiles;  // "Themes/ThemeN/<name>" for THEME_TILE_SPRITES
+    std::array<std::string, 5> bgs;     // bg1 .. bg5: "Themes/ThemeN/Bgs/ingame_bgK"
     ThemeDecoration decoration = ThemeDecoration::Notes;
     // The decoration's pictures, "Themes/ThemeN/Decor/<name>": notes, cat, unicorn, the space
     // animation's four frames space_0 .. space_3, or snow and snow_far; none for ThemeDecoration::None.
     std::vector<std::string> decorationPictures;
-    bool playSpaceAnimation = false;       // theme 4: "SpaceAnimation" from normalised time 0.25
+    bool playSpaceAnimation = false;  // theme 4: "SpaceAnimation" from normalised time 0.25
     float animationStart = 0.0f;
 };
 ThemeResourcePaths ThemeResourcesFor(int themeIndex);
@@ -47,7 +55,7 @@ struct ThemeSprites {
     Engine::TextureInfo longtile_body, longtile_body2, longtile_click_anim, longtile_click_blink_point,
         longtile_click_body, longtile_click_head_clicked, longtile_click_head, longtile_click_head1,
         longtile_click_head2, longtile_head_43, longtile_head, tile, tile_start;
-    std::array<Engine::TextureInfo, 5> bgs;  // bg1 .. bg5
+    std::array<Engine::TextureInfo, 5> bgs;               // bg1 .. bg5
     std::vector<Engine::TextureInfo> decorationPictures;  // as ThemeResourcePaths::decorationPictures
     // By index into THEME_TILE_SPRITES.
     Engine::TextureInfo& Tile(std::size_t i);

@@ -9,19 +9,16 @@ namespace Kesto::Utils {
 
 using namespace std::chrono;
 
-TimeHelper::DateTime TimeHelper::UnixTimeStampToDateTime(double seconds)
-{
+TimeHelper::DateTime TimeHelper::UnixTimeStampToDateTime(double seconds) {
     if (!std::isfinite(seconds)) seconds = 0.0;
     return DateTime(std::chrono::seconds(static_cast<std::int64_t>(std::trunc(seconds))));
 }
 
-double TimeHelper::DateTimeToUnixTimeStamp(DateTime dateTime)
-{
+double TimeHelper::DateTimeToUnixTimeStamp(DateTime dateTime) {
     return static_cast<double>(dateTime.time_since_epoch().count());
 }
 
-std::string TimeHelper::FormatIso8601(DateTime dateTime)
-{
+std::string TimeHelper::FormatIso8601(DateTime dateTime) {
     const sys_days day = floor<days>(dateTime);
     const year_month_day ymd(day);
     const hh_mm_ss<std::chrono::seconds> time(dateTime - day);
@@ -36,8 +33,7 @@ std::string TimeHelper::FormatIso8601(DateTime dateTime)
 namespace {
 
 // The decimal number of `text[at .. at + width)`, or -1 when a character is not a digit.
-int Digits(std::string_view text, std::size_t at, std::size_t width)
-{
+int Digits(std::string_view text, std::size_t at, std::size_t width) {
     int value = 0;
     for (std::size_t i = at; i < at + width; ++i) {
         if (text[i] < '0' || text[i] > '9') return -1;
@@ -46,10 +42,9 @@ int Digits(std::string_view text, std::size_t at, std::size_t width)
     return value;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<TimeHelper::DateTime> TimeHelper::ParseIso8601(std::string_view text)
-{
+std::optional<TimeHelper::DateTime> TimeHelper::ParseIso8601(std::string_view text) {
     // YYYY-MM-DDTHH:MM:SSZ
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
         text[16] != ':' || text[19] != 'Z')
@@ -65,8 +60,7 @@ std::optional<TimeHelper::DateTime> TimeHelper::ParseIso8601(std::string_view te
 namespace {
 
 // The local calendar date of `dateTime`, as days since 1970-01-01.
-std::int64_t LocalDayNumber(TimeHelper::DateTime dateTime)
-{
+std::int64_t LocalDayNumber(TimeHelper::DateTime dateTime) {
     const std::time_t stamp = static_cast<std::time_t>(dateTime.time_since_epoch().count());
     std::tm local{};
     if (!::localtime_r(&stamp, &local)) return floor<days>(dateTime).time_since_epoch().count();
@@ -75,16 +69,14 @@ std::int64_t LocalDayNumber(TimeHelper::DateTime dateTime)
     return sys_days{date}.time_since_epoch().count();
 }
 
-} // namespace
+}  // namespace
 
-std::int64_t TimeHelper::LocalCalendarDaysBetween(DateTime from, DateTime to)
-{
+std::int64_t TimeHelper::LocalCalendarDaysBetween(DateTime from, DateTime to) {
     return LocalDayNumber(to) - LocalDayNumber(from);
 }
 
-std::int64_t TimeHelper::CalendarDaysBetween(DateTime from, DateTime to)
-{
+std::int64_t TimeHelper::CalendarDaysBetween(DateTime from, DateTime to) {
     return (floor<days>(to) - floor<days>(from)).count();
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -31,4 +31,4 @@ public:
     static std::int64_t LocalCalendarDaysBetween(DateTime from, DateTime to);
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -11,4 +11,4 @@ void Callback(const std::function<void(Args...)>& callback, CallArgs&&... args) 
     if (callback) callback(std::forward<CallArgs>(args)...);
 }
 
-} // namespace Helpers
+}  // namespace Helpers

@@ -24,4 +24,4 @@ Rect Camera::VisibleWorld() const {
     return {position.x - halfWidth, position.y - halfHeight, halfWidth * 2.0f, halfHeight * 2.0f};
 }
 
-} // namespace Engine
+}  // namespace Engine

@@ -10,8 +10,8 @@ namespace Engine {
 
 class Camera {
 public:
-    Vec2 position{0.0f, 0.0f};   // world point shown at the viewport's centre
-    float orthographicSize = 960.0f;  // half of the visible world height
+    Vec2 position{0.0f, 0.0f};                    // world point shown at the viewport's centre
+    float orthographicSize = 960.0f;              // half of the visible world height
     Rect viewport{0.0f, 0.0f, 1080.0f, 1920.0f};  // in reference-screen pixels
     bool yUp = false;
     int depth = 0;        // cameras draw in ascending depth, then ascending layer
@@ -26,4 +26,4 @@ public:
     Rect VisibleWorld() const;
 };
 
-} // namespace Engine
+}  // namespace Engine

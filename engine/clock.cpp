@@ -11,7 +11,7 @@ std::int64_t SteadyNanoseconds() {
         .count();
 }
 
-} // namespace
+}  // namespace
 
 SteadyClock::SteadyClock() : startNanoseconds(SteadyNanoseconds()) {}
 
@@ -32,4 +32,4 @@ void Time::BeginFrame(float realDelta) {
     ++frameCount;
 }
 
-} // namespace Engine
+}  // namespace Engine

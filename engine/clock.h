@@ -47,10 +47,10 @@ class Time {
 public:
     explicit Time(const IClock& clock) : clockSource(&clock) {}
 
-    float DeltaTime() const { return deltaTime; }              // game seconds of this frame
-    float UnscaledDeltaTime() const { return unscaledDelta; }  // real seconds of this frame
-    double GameTime() const { return gameTime; }               // game seconds since the world started
-    double FrameRealtime() const { return frameRealtime; }     // real time at the start of this frame
+    float DeltaTime() const { return deltaTime; }                            // game seconds of this frame
+    float UnscaledDeltaTime() const { return unscaledDelta; }                // real seconds of this frame
+    double GameTime() const { return gameTime; }                             // game seconds since the world started
+    double FrameRealtime() const { return frameRealtime; }                   // real time at the start of this frame
     double RealtimeSinceStartup() const { return clockSource->Realtime(); }  // live
     std::int64_t UnixNow() const { return clockSource->UnixSeconds(); }
     std::uint64_t FrameCount() const { return frameCount; }
@@ -76,4 +76,4 @@ private:
     std::uint64_t frameCount = 0;
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -13,5 +13,5 @@ using std::experimental::noop_coroutine;
 using std::experimental::noop_coroutine_handle;
 using std::experimental::suspend_always;
 using std::experimental::suspend_never;
-} // namespace std
+}  // namespace std
 #endif

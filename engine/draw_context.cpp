@@ -40,7 +40,7 @@ Rect ScreenBounds(const Vec2 points[4]) {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
-} // namespace
+}  // namespace
 
 float DrawContext::Alpha() const { return current->WorldAlpha(); }
 
@@ -67,4 +67,4 @@ void DrawContext::Text(std::string_view utf8, Vec2 size, FontId font, float font
     list->AddText(utf8, ScreenBounds(corners), font, pixelSize, color.WithAlpha(color.a * Alpha()), align);
 }
 
-} // namespace Engine
+}  // namespace Engine

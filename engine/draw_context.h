@@ -48,4 +48,4 @@ private:
     IGraphics* gfx;
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -48,7 +48,8 @@ void DrawList::AddQuad(TextureId texture, const Vec2 corners[4], const Rect& uv,
 }
 
 void DrawList::AddRect(const Rect& rect, Color color) {
-    const Vec2 corners[4] = {{rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
+    const Vec2 corners[4] = {
+        {rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
     AddQuad(0, corners, {0, 0, 1, 1}, color);
 }
 
@@ -80,4 +81,4 @@ void DrawList::PopClip() {
     commands.push_back(command);
 }
 
-} // namespace Engine
+}  // namespace Engine

@@ -30,15 +30,15 @@ struct DrawCommand {
     enum class Kind : std::uint8_t { Geometry, Text, PushClip, PopClip };
     Kind kind = Kind::Geometry;
     TextureId texture = 0;
-    std::uint32_t firstIndex = 0;   // Geometry: into indices
+    std::uint32_t firstIndex = 0;  // Geometry: into indices
     std::uint32_t indexCount = 0;
-    std::uint32_t textOffset = 0;   // Text: into textBuffer
+    std::uint32_t textOffset = 0;  // Text: into textBuffer
     std::uint32_t textLength = 0;
     FontId font = 0;
-    float fontSize = 0.0f;          // pixels
+    float fontSize = 0.0f;  // pixels
     Color color;
     TextAlign align = TextAlign::Left;
-    Rect rect;                      // Text: layout box (wraps at rect.w when > 0); Clip: clip rectangle
+    Rect rect;  // Text: layout box (wraps at rect.w when > 0); Clip: clip rectangle
     bool operator==(const DrawCommand&) const = default;
 };
 
@@ -70,4 +70,4 @@ private:
     std::string textBuffer;
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -25,4 +25,4 @@ public:
     virtual void Close() = 0;
 };
 
-} // namespace Engine
+}  // namespace Engine

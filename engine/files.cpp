@@ -121,7 +121,7 @@ bool SetAsideLocked(const fs::path& path, fs::path* movedTo) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool WriteAtomic(const fs::path& path, std::string_view bytes) {
     std::lock_guard lock(SaveMutex());
@@ -137,7 +137,8 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes) {
     if (::lstat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         fs::path movedTo;
         if (!SetAsideLocked(path, &movedTo)) return false;
-        Log::Error("Files: " + path.string() + " was a folder, not a file; set aside as " + movedTo.filename().string());
+        Log::Error("Files: " + path.string() + " was a folder, not a file; set aside as " +
+                   movedTo.filename().string());
     }
     // A hidden name beside the file: ".name.tmp".
     std::string tempName(1, '.');
@@ -176,9 +177,7 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> Read(const fs::path& path) {
-    return Read(path, std::numeric_limits<std::size_t>::max());
-}
+std::optional<std::string> Read(const fs::path& path) { return Read(path, std::numeric_limits<std::size_t>::max()); }
 
 std::optional<std::string> Read(const fs::path& path, std::size_t maxBytes) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -260,4 +259,4 @@ fs::path DefaultDataFolder() {
     return fs::path(homeFolder ? homeFolder : ".") / ".local" / "share" / "orvane";
 }
 
-} // namespace Engine::Files
+}  // namespace Engine::Files

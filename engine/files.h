@@ -41,4 +41,4 @@ bool EnsureFolder(const std::filesystem::path& folder);
 // else ~/.local/share/orvane. Not created here.
 std::filesystem::path DefaultDataFolder();
 
-} // namespace Engine::Files
+}  // namespace Engine::Files

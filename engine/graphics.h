@@ -34,4 +34,4 @@ public:
     virtual void Render(const DrawList& list) = 0;
 };
 
-} // namespace Engine
+}  // namespace Engine

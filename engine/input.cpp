@@ -38,39 +38,39 @@ int KeyIndex(Key key) {
 
 Key LetterKey(char letter) {
     switch (letter) {
-    case 'A': return Key::A;
-    case 'B': return Key::B;
-    case 'C': return Key::C;
-    case 'D': return Key::D;
-    case 'E': return Key::E;
-    case 'F': return Key::F;
-    case 'G': return Key::G;
-    case 'H': return Key::H;
-    case 'I': return Key::I;
-    case 'J': return Key::J;
-    case 'K': return Key::K;
-    case 'L': return Key::L;
-    case 'M': return Key::M;
-    case 'N': return Key::N;
-    case 'O': return Key::O;
-    case 'P': return Key::P;
-    case 'Q': return Key::Q;
-    case 'R': return Key::R;
-    case 'S': return Key::S;
-    case 'T': return Key::T;
-    case 'U': return Key::U;
-    case 'V': return Key::V;
-    case 'W': return Key::W;
-    case 'X': return Key::X;
-    case 'Y': return Key::Y;
-    case 'Z': return Key::Z;
-    default: return Key::Unknown;
+        case 'A': return Key::A;
+        case 'B': return Key::B;
+        case 'C': return Key::C;
+        case 'D': return Key::D;
+        case 'E': return Key::E;
+        case 'F': return Key::F;
+        case 'G': return Key::G;
+        case 'H': return Key::H;
+        case 'I': return Key::I;
+        case 'J': return Key::J;
+        case 'K': return Key::K;
+        case 'L': return Key::L;
+        case 'M': return Key::M;
+        case 'N': return Key::N;
+        case 'O': return Key::O;
+        case 'P': return Key::P;
+        case 'Q': return Key::Q;
+        case 'R': return Key::R;
+        case 'S': return Key::S;
+        case 'T': return Key::T;
+        case 'U': return Key::U;
+        case 'V': return Key::V;
+        case 'W': return Key::W;
+        case 'X': return Key::X;
+        case 'Y': return Key::Y;
+        case 'Z': return Key::Z;
+        default: return Key::Unknown;
     }
 }
 
 bool ValidScancode(int scancode) { return scancode > 0 && scancode <= MAX_SCANCODE; }
 
-} // namespace
+}  // namespace
 
 Key KeyOfScancode(int scancode) {
     if (scancode >= HID_A && scancode < HID_A + 26) return LetterKey(static_cast<char>('A' + (scancode - HID_A)));
@@ -80,17 +80,17 @@ Key KeyOfScancode(int scancode) {
     if (scancode >= HID_F1 && scancode <= HID_F12)
         return static_cast<Key>(static_cast<int>(Key::F1) + (scancode - HID_F1));
     switch (scancode) {
-    case HID_ENTER:
-    case HID_KP_ENTER: return Key::Enter;
-    case HID_ESCAPE: return Key::Escape;
-    case HID_BACKSPACE: return Key::Backspace;
-    case HID_TAB: return Key::Tab;
-    case HID_SPACE: return Key::Space;
-    case HID_RIGHT: return Key::Right;
-    case HID_LEFT: return Key::Left;
-    case HID_DOWN: return Key::Down;
-    case HID_UP: return Key::Up;
-    default: return Key::Unknown;
+        case HID_ENTER:
+        case HID_KP_ENTER: return Key::Enter;
+        case HID_ESCAPE: return Key::Escape;
+        case HID_BACKSPACE: return Key::Backspace;
+        case HID_TAB: return Key::Tab;
+        case HID_SPACE: return Key::Space;
+        case HID_RIGHT: return Key::Right;
+        case HID_LEFT: return Key::Left;
+        case HID_DOWN: return Key::Down;
+        case HID_UP: return Key::Up;
+        default: return Key::Unknown;
     }
 }
 
@@ -98,20 +98,22 @@ int ScancodeOfKey(Key key) {
     for (int letter = 0; letter < 26; ++letter)
         if (LetterKey(static_cast<char>('A' + letter)) == key) return HID_A + letter;
     const int k = static_cast<int>(key);
-    if (k >= static_cast<int>(Key::Num1) && k <= static_cast<int>(Key::Num9)) return HID_1 + (k - static_cast<int>(Key::Num1));
+    if (k >= static_cast<int>(Key::Num1) && k <= static_cast<int>(Key::Num9))
+        return HID_1 + (k - static_cast<int>(Key::Num1));
     if (key == Key::Num0) return HID_0;
-    if (k >= static_cast<int>(Key::F1) && k <= static_cast<int>(Key::F12)) return HID_F1 + (k - static_cast<int>(Key::F1));
+    if (k >= static_cast<int>(Key::F1) && k <= static_cast<int>(Key::F12))
+        return HID_F1 + (k - static_cast<int>(Key::F1));
     switch (key) {
-    case Key::Enter: return HID_ENTER;
-    case Key::Escape: return HID_ESCAPE;
-    case Key::Backspace: return HID_BACKSPACE;
-    case Key::Tab: return HID_TAB;
-    case Key::Space: return HID_SPACE;
-    case Key::Right: return HID_RIGHT;
-    case Key::Left: return HID_LEFT;
-    case Key::Down: return HID_DOWN;
-    case Key::Up: return HID_UP;
-    default: return 0;
+        case Key::Enter: return HID_ENTER;
+        case Key::Escape: return HID_ESCAPE;
+        case Key::Backspace: return HID_BACKSPACE;
+        case Key::Tab: return HID_TAB;
+        case Key::Space: return HID_SPACE;
+        case Key::Right: return HID_RIGHT;
+        case Key::Left: return HID_LEFT;
+        case Key::Down: return HID_DOWN;
+        case Key::Up: return HID_UP;
+        default: return 0;
     }
 }
 
@@ -123,7 +125,7 @@ std::string Numbered(const char* prefix, int number) {
     name += std::to_string(number);
     return name;
 }
-} // namespace
+}  // namespace
 
 std::string DefaultScancodeName(int scancode) {
     if (scancode >= HID_A && scancode < HID_A + 26) return std::string(1, static_cast<char>('A' + (scancode - HID_A)));
@@ -132,51 +134,51 @@ std::string DefaultScancodeName(int scancode) {
     if (scancode >= HID_F1 && scancode <= HID_F12) return Numbered("F", scancode - HID_F1 + 1);
     if (scancode >= 89 && scancode <= 97) return Numbered("Keypad ", scancode - 88);
     switch (scancode) {
-    case HID_ENTER: return "Return";
-    case HID_ESCAPE: return "Escape";
-    case HID_BACKSPACE: return "Backspace";
-    case HID_TAB: return "Tab";
-    case HID_SPACE: return "Space";
-    case 45: return "-";
-    case 46: return "=";
-    case 47: return "[";
-    case 48: return "]";
-    case 49: return "\\";
-    case 50: return "#";
-    case 51: return ";";
-    case 52: return "'";
-    case 53: return "`";
-    case 54: return ",";
-    case 55: return ".";
-    case 56: return "/";
-    case 57: return "Caps Lock";
-    case 73: return "Insert";
-    case 74: return "Home";
-    case 75: return "Page Up";
-    case 76: return "Delete";
-    case 77: return "End";
-    case 78: return "Page Down";
-    case HID_RIGHT: return "Right";
-    case HID_LEFT: return "Left";
-    case HID_DOWN: return "Down";
-    case HID_UP: return "Up";
-    case 84: return "Keypad /";
-    case 85: return "Keypad *";
-    case 86: return "Keypad -";
-    case 87: return "Keypad +";
-    case HID_KP_ENTER: return "Keypad Enter";
-    case 98: return "Keypad 0";
-    case 99: return "Keypad .";
-    case 100: return "<>";
-    case 224: return "Left Ctrl";
-    case 225: return "Left Shift";
-    case 226: return "Left Alt";
-    case 227: return "Left GUI";
-    case 228: return "Right Ctrl";
-    case 229: return "Right Shift";
-    case 230: return "Right Alt";
-    case 231: return "Right GUI";
-    default: return Numbered("Key ", scancode);
+        case HID_ENTER: return "Return";
+        case HID_ESCAPE: return "Escape";
+        case HID_BACKSPACE: return "Backspace";
+        case HID_TAB: return "Tab";
+        case HID_SPACE: return "Space";
+        case 45: return "-";
+        case 46: return "=";
+        case 47: return "[";
+        case 48: return "]";
+        case 49: return "\\";
+        case 50: return "#";
+        case 51: return ";";
+        case 52: return "'";
+        case 53: return "`";
+        case 54: return ",";
+        case 55: return ".";
+        case 56: return "/";
+        case 57: return "Caps Lock";
+        case 73: return "Insert";
+        case 74: return "Home";
+        case 75: return "Page Up";
+        case 76: return "Delete";
+        case 77: return "End";
+        case 78: return "Page Down";
+        case HID_RIGHT: return "Right";
+        case HID_LEFT: return "Left";
+        case HID_DOWN: return "Down";
+        case HID_UP: return "Up";
+        case 84: return "Keypad /";
+        case 85: return "Keypad *";
+        case 86: return "Keypad -";
+        case 87: return "Keypad +";
+        case HID_KP_ENTER: return "Keypad Enter";
+        case 98: return "Keypad 0";
+        case 99: return "Keypad .";
+        case 100: return "<>";
+        case 224: return "Left Ctrl";
+        case 225: return "Left Shift";
+        case 226: return "Left Alt";
+        case 227: return "Left GUI";
+        case 228: return "Right Ctrl";
+        case 229: return "Right Shift";
+        case 230: return "Right Alt";
+        case 231: return "Right GUI";
+        default: return Numbered("Key ", scancode);
     }
 }
 
@@ -352,4 +354,4 @@ double Input::KeyTimestamp(Key key) const {
     return index >= 0 ? keyTime[index] : 0.0;
 }
 
-} // namespace Engine
+}  // namespace Engine

@@ -33,11 +33,69 @@ struct Touch {
 
 // Keys the game uses: physical keys by position, not by layout, and the four play columns.
 enum class Key : std::uint16_t {
-    Unknown, D, F, J, K, Escape, Back, Space, Enter, Up, Down, Left, Right, Tab, Backspace,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    A, B, C, E, G, H, I, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Column1, Column2, Column3, Column4,
+    Unknown,
+    D,
+    F,
+    J,
+    K,
+    Escape,
+    Back,
+    Space,
+    Enter,
+    Up,
+    Down,
+    Left,
+    Right,
+    Tab,
+    Backspace,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    A,
+    B,
+    C,
+    E,
+    G,
+    H,
+    I,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Column1,
+    Column2,
+    Column3,
+    Column4,
     Count
 };
 
@@ -103,10 +161,10 @@ public:
     // This frame's touches: every event of the frame plus a Stationary entry for each held finger.
     std::span<const Touch> Touches() const { return touches; }
     bool IsFingerDown(int fingerId) const;
-    bool KeyDown(Key key) const;     // went down this frame
-    bool KeyUp(Key key) const;       // went up this frame
-    bool KeyHeld(Key key) const;     // down now
-    double KeyTimestamp(Key key) const;  // time of the key's last event
+    bool KeyDown(Key key) const;                           // went down this frame
+    bool KeyUp(Key key) const;                             // went up this frame
+    bool KeyHeld(Key key) const;                           // down now
+    double KeyTimestamp(Key key) const;                    // time of the key's last event
     std::string_view TextEntered() const { return text; }  // typed this frame (UTF-8)
     // Notches the wheel turned this frame (its events added up), and the pointer at the last of them.
     Vec2 Wheel() const { return wheel; }
@@ -119,8 +177,18 @@ public:
     int ScancodeDown() const { return scancodeDown; }
 
 private:
-    struct RawTouch { int fingerId; TouchPhase phase; Vec2 position; double timestamp; };
-    struct RawKey { Key key; bool down; double timestamp; int scancode; };
+    struct RawTouch {
+        int fingerId;
+        TouchPhase phase;
+        Vec2 position;
+        double timestamp;
+    };
+    struct RawKey {
+        Key key;
+        bool down;
+        double timestamp;
+        int scancode;
+    };
     void PushKey(Key key, bool down, double timestamp, int scancode);
     std::vector<RawTouch> rawTouches;
     std::vector<RawKey> rawKeys;
@@ -146,4 +214,4 @@ private:
     std::vector<std::string> controllerNames;
 };
 
-} // namespace Engine
+}  // namespace Engine

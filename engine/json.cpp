@@ -56,16 +56,18 @@ void AppendString(std::string& out, std::string_view s, bool asciiOnly) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) AppendEscapedUnit(out, c);
-                else out += static_cast<char>(c);
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20)
+                        AppendEscapedUnit(out, c);
+                    else
+                        out += static_cast<char>(c);
             }
             ++i;
             continue;
@@ -75,8 +77,10 @@ void AppendString(std::string& out, std::string_view s, bool asciiOnly) {
         if (length == 0) {
             // Not UTF-8: one replacement character per bad byte keeps the output valid JSON.
             cp = 0xFFFD;
-            if (asciiOnly) AppendEscapedUnit(out, cp);
-            else out += "\xEF\xBF\xBD";
+            if (asciiOnly)
+                AppendEscapedUnit(out, cp);
+            else
+                out += "\xEF\xBF\xBD";
             ++i;
             continue;
         }
@@ -119,49 +123,49 @@ void AppendInteger(std::string& out, I value) {
 
 void AppendValue(std::string& out, const Value& value, bool asciiOnly) {
     switch (value.type()) {
-    case Value::value_t::null:
-    case Value::value_t::discarded: out += "null"; break;
-    case Value::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Value::value_t::number_integer: AppendInteger(out, value.get<std::int64_t>()); break;
-    case Value::value_t::number_unsigned: AppendInteger(out, value.get<std::uint64_t>()); break;
-    case Value::value_t::number_float: AppendFloat(out, value.get<double>()); break;
-    case Value::value_t::string: AppendString(out, value.get_ref<const std::string&>(), asciiOnly); break;
-    case Value::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) out += ',';
-            first = false;
-            AppendValue(out, element, asciiOnly);
+        case Value::value_t::null:
+        case Value::value_t::discarded: out += "null"; break;
+        case Value::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+        case Value::value_t::number_integer: AppendInteger(out, value.get<std::int64_t>()); break;
+        case Value::value_t::number_unsigned: AppendInteger(out, value.get<std::uint64_t>()); break;
+        case Value::value_t::number_float: AppendFloat(out, value.get<double>()); break;
+        case Value::value_t::string: AppendString(out, value.get_ref<const std::string&>(), asciiOnly); break;
+        case Value::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ',';
+                first = false;
+                AppendValue(out, element, asciiOnly);
+            }
+            out += ']';
+            break;
         }
-        out += ']';
-        break;
-    }
-    case Value::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first) out += ',';
-            first = false;
-            AppendString(out, it.key(), asciiOnly);
-            out += ':';
-            AppendValue(out, *it, asciiOnly);
+        case Value::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!first) out += ',';
+                first = false;
+                AppendString(out, it.key(), asciiOnly);
+                out += ':';
+                AppendValue(out, *it, asciiOnly);
+            }
+            out += '}';
+            break;
         }
-        out += '}';
-        break;
-    }
-    case Value::value_t::binary: {
-        // Not produced by Parse or by records; written as an array of byte values.
-        out += '[';
-        bool first = true;
-        for (std::uint8_t byte : value.get_binary()) {
-            if (!first) out += ',';
-            first = false;
-            AppendInteger(out, static_cast<unsigned>(byte));
+        case Value::value_t::binary: {
+            // Not produced by Parse or by records; written as an array of byte values.
+            out += '[';
+            bool first = true;
+            for (std::uint8_t byte : value.get_binary()) {
+                if (!first) out += ',';
+                first = false;
+                AppendInteger(out, static_cast<unsigned>(byte));
+            }
+            out += ']';
+            break;
         }
-        out += ']';
-        break;
-    }
     }
 }
 
@@ -173,9 +177,12 @@ bool TooDeep(std::string_view text) {
     bool escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -187,7 +194,7 @@ bool TooDeep(std::string_view text) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void TextWriter::BeforeValue() {
     if (afterKey) {
@@ -352,5 +359,5 @@ bool ReadString(const Value& j, std::string& out, ReadContext& ctx) {
 
 void ThrowRecordError(const std::string& message) { throw RecordError(message); }
 
-} // namespace Detail
-} // namespace Engine::Json
+}  // namespace Detail
+}  // namespace Engine::Json

@@ -165,8 +165,10 @@ void WriteField(Value& j, const T& value) {
     } else if constexpr (std::is_same_v<T, Value>) {
         j = value;
     } else if constexpr (IsOptional<T>::value) {
-        if (value) WriteField(j, *value);
-        else j = nullptr;
+        if (value)
+            WriteField(j, *value);
+        else
+            j = nullptr;
     } else if constexpr (IsVector<T>::value) {
         j = Value::array();
         for (const auto& item : value) {
@@ -276,7 +278,7 @@ void ReadOrThrow(const Value& j, T& out) {
     if (!ReadField(j, out, ctx)) ThrowRecordError(ctx.Error());
 }
 
-} // namespace Detail
+}  // namespace Detail
 
 // A default-constructed T filled from `value`, or nullopt when the value does not fit (see the contract).
 template <typename T>
@@ -314,13 +316,16 @@ std::string WriteRecord(const T& record, bool asciiOnly = false) {
     return Dump(ToValue(record), asciiOnly);
 }
 
-} // namespace Engine::Json
+}  // namespace Engine::Json
 
 // Field-list expansion (up to several hundred fields).
 #define ORVANE_JSON_PARENS ()
-#define ORVANE_JSON_EXPAND(...) ORVANE_JSON_EXPAND3(ORVANE_JSON_EXPAND3(ORVANE_JSON_EXPAND3(ORVANE_JSON_EXPAND3(__VA_ARGS__))))
-#define ORVANE_JSON_EXPAND3(...) ORVANE_JSON_EXPAND2(ORVANE_JSON_EXPAND2(ORVANE_JSON_EXPAND2(ORVANE_JSON_EXPAND2(__VA_ARGS__))))
-#define ORVANE_JSON_EXPAND2(...) ORVANE_JSON_EXPAND1(ORVANE_JSON_EXPAND1(ORVANE_JSON_EXPAND1(ORVANE_JSON_EXPAND1(__VA_ARGS__))))
+#define ORVANE_JSON_EXPAND(...) \
+    ORVANE_JSON_EXPAND3(ORVANE_JSON_EXPAND3(ORVANE_JSON_EXPAND3(ORVANE_JSON_EXPAND3(__VA_ARGS__))))
+#define ORVANE_JSON_EXPAND3(...) \
+    ORVANE_JSON_EXPAND2(ORVANE_JSON_EXPAND2(ORVANE_JSON_EXPAND2(ORVANE_JSON_EXPAND2(__VA_ARGS__))))
+#define ORVANE_JSON_EXPAND2(...) \
+    ORVANE_JSON_EXPAND1(ORVANE_JSON_EXPAND1(ORVANE_JSON_EXPAND1(ORVANE_JSON_EXPAND1(__VA_ARGS__))))
 #define ORVANE_JSON_EXPAND1(...) __VA_ARGS__
 #define ORVANE_JSON_FOR_EACH(macro, ...) __VA_OPT__(ORVANE_JSON_EXPAND(ORVANE_JSON_FOR_EACH_STEP(macro, __VA_ARGS__)))
 #define ORVANE_JSON_FOR_EACH_STEP(macro, first, ...) \
@@ -332,22 +337,22 @@ std::string WriteRecord(const T& record, bool asciiOnly = false) {
     if (!::Engine::Json::Detail::ReadNamedField(orvaneJson, #field, orvaneRecord.field, orvaneContext)) return false;
 
 // Declares the plain-record JSON form of Type (see the contract at the top of this file).
-#define ORVANE_JSON_RECORD(Type, ...)                                                                     \
+#define ORVANE_JSON_RECORD(Type, ...)                                                                           \
     [[maybe_unused]] inline void OrvaneJsonWrite(::Engine::Json::Value& orvaneJson, const Type& orvaneRecord) { \
-        orvaneJson = ::Engine::Json::Value::object();                                                     \
-        (void)orvaneRecord;                                                                               \
-        ORVANE_JSON_FOR_EACH(ORVANE_JSON_WRITE_ONE, __VA_ARGS__)                                          \
-    }                                                                                                     \
-    [[maybe_unused]] inline bool OrvaneJsonRead(const ::Engine::Json::Value& orvaneJson, Type& orvaneRecord, \
-                                                ::Engine::Json::Detail::ReadContext& orvaneContext) {     \
-        (void)orvaneRecord;                                                                               \
-        if (!orvaneJson.is_object()) return orvaneContext.Fail("expected an object");                     \
-        ORVANE_JSON_FOR_EACH(ORVANE_JSON_READ_ONE, __VA_ARGS__)                                           \
-        return true;                                                                                      \
-    }                                                                                                     \
-    [[maybe_unused]] inline void to_json(::Engine::Json::Value& orvaneJson, const Type& orvaneRecord) {   \
-        OrvaneJsonWrite(orvaneJson, orvaneRecord);                                                        \
-    }                                                                                                     \
-    [[maybe_unused]] inline void from_json(const ::Engine::Json::Value& orvaneJson, Type& orvaneRecord) { \
-        ::Engine::Json::Detail::ReadOrThrow(orvaneJson, orvaneRecord);                                    \
+        orvaneJson = ::Engine::Json::Value::object();                                                           \
+        (void)orvaneRecord;                                                                                     \
+        ORVANE_JSON_FOR_EACH(ORVANE_JSON_WRITE_ONE, __VA_ARGS__)                                                \
+    }                                                                                                           \
+    [[maybe_unused]] inline bool OrvaneJsonRead(const ::Engine::Json::Value& orvaneJson, Type& orvaneRecord,    \
+                                                ::Engine::Json::Detail::ReadContext& orvaneContext) {           \
+        (void)orvaneRecord;                                                                                     \
+        if (!orvaneJson.is_object()) return orvaneContext.Fail("expected an object");                           \
+        ORVANE_JSON_FOR_EACH(ORVANE_JSON_READ_ONE, __VA_ARGS__)                                                 \
+        return true;                                                                                            \
+    }                                                                                                           \
+    [[maybe_unused]] inline void to_json(::Engine::Json::Value& orvaneJson, const Type& orvaneRecord) {         \
+        OrvaneJsonWrite(orvaneJson, orvaneRecord);                                                              \
+    }                                                                                                           \
+    [[maybe_unused]] inline void from_json(const ::Engine::Json::Value& orvaneJson, Type& orvaneRecord) {       \
+        ::Engine::Json::Detail::ReadOrThrow(orvaneJson, orvaneRecord);                                          \
     }

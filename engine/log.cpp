@@ -25,7 +25,7 @@ LogLevel& MinimumLevel() {
     return level;
 }
 
-} // namespace
+}  // namespace
 
 void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
 void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
@@ -51,9 +51,9 @@ void Log::SetMinimumLevel(LogLevel level) {
 
 const char* Log::LevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
     }
     return "?";
 }
@@ -78,4 +78,4 @@ int LogCapture::Count(LogLevel level) const {
     return n;
 }
 
-} // namespace Engine
+}  // namespace Engine

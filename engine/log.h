@@ -50,4 +50,4 @@ private:
     LogSink previous;
 };
 
-} // namespace Engine
+}  // namespace Engine

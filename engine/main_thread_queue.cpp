@@ -32,4 +32,4 @@ int MainThreadQueue::Drain() {
     return static_cast<int>(running.size());
 }
 
-} // namespace Engine
+}  // namespace Engine

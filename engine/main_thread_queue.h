@@ -36,4 +36,4 @@ private:
     bool draining = false;  // main thread only
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -19,7 +19,7 @@ Vec2 Rotate(Vec2 v, float degrees) {
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-} // namespace
+}  // namespace
 
 // ---- Component ----
 
@@ -129,9 +129,7 @@ Vec2 Node::WorldToLocal(Vec2 worldPoint) const {
 
 Vec2 Node::WorldPosition() const { return parent ? parent->LocalToWorld(transform.position) : transform.position; }
 
-void Node::SetWorldPosition(Vec2 position) {
-    transform.position = parent ? parent->WorldToLocal(position) : position;
-}
+void Node::SetWorldPosition(Vec2 position) { transform.position = parent ? parent->WorldToLocal(position) : position; }
 
 Vec2 Node::WorldScale() const {
     Vec2 s = transform.scale;
@@ -160,7 +158,9 @@ void Node::SetDrawOrder(int order) {
 void Node::SortChildren() {
     childOrderDirty = false;
     // Stable insertion sort: the list is nearly sorted, and unlike std::stable_sort it allocates nothing.
-    auto byOrder = [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->drawOrder < b->drawOrder; };
+    auto byOrder = [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
+        return a->drawOrder < b->drawOrder;
+    };
     for (auto it = children.begin(); it != children.end(); ++it) {
         auto place = std::upper_bound(children.begin(), it, *it, byOrder);
         std::rotate(place, it, it + 1);
@@ -183,7 +183,8 @@ Node& Node::AddChild(std::string childName) {
 }
 
 std::unique_ptr<Node> Node::DetachChild(Node& child) {
-    auto it = std::find_if(children.begin(), children.end(), [&](const std::unique_ptr<Node>& c) { return c.get() == &child; });
+    auto it = std::find_if(children.begin(), children.end(),
+                           [&](const std::unique_ptr<Node>& c) { return c.get() == &child; });
     if (it == children.end()) return nullptr;
     std::unique_ptr<Node> owned = std::move(*it);
     children.erase(it);
@@ -206,7 +207,8 @@ void Node::SetParent(Node& newParent) {
     const bool wasActive = IsActiveInHierarchy();
     std::unique_ptr<Node> owned = parent->DetachChild(*this);
     parent = &newParent;
-    if (!newParent.children.empty() && newParent.children.back()->drawOrder > drawOrder) newParent.childOrderDirty = true;
+    if (!newParent.children.empty() && newParent.children.back()->drawOrder > drawOrder)
+        newParent.childOrderDirty = true;
     newParent.children.push_back(std::move(owned));
     const bool nowActive = IsActiveInHierarchy();
     if (wasActive != nowActive) PropagateActiveChange(nowActive);
@@ -309,4 +311,4 @@ void Node::StopRoutine(RoutineHandle handle) { world->Routines().Stop(handle); }
 
 void Node::StopAllRoutines() { world->Routines().StopAllOwnedBy(id); }
 
-} // namespace Engine
+}  // namespace Engine

@@ -190,4 +190,4 @@ private:
     bool childOrderDirty = false;
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -151,14 +151,16 @@ std::from_chars_result Read(const char* first, const char* last, T& value) {
     return {end, std::errc()};
 }
 
-} // namespace
+}  // namespace
 
 std::to_chars_result ToChars(char* first, char* last, double value) { return Write(first, last, value); }
 std::to_chars_result ToChars(char* first, char* last, float value) { return Write(first, last, value); }
-std::from_chars_result FromChars(const char* first, const char* last, double& value) { return Read(first, last, value); }
+std::from_chars_result FromChars(const char* first, const char* last, double& value) {
+    return Read(first, last, value);
+}
 std::from_chars_result FromChars(const char* first, const char* last, float& value) { return Read(first, last, value); }
 
-} // namespace Portable
+}  // namespace Portable
 
 #if ORVANE_STD_FLOAT_CHARCONV
 std::to_chars_result ToChars(char* first, char* last, double value) { return std::to_chars(first, last, value); }
@@ -180,4 +182,4 @@ std::from_chars_result FromChars(const char* first, const char* last, float& val
 }
 #endif
 
-} // namespace Engine::NumberText
+}  // namespace Engine::NumberText

@@ -19,6 +19,6 @@ std::to_chars_result ToChars(char* first, char* last, double value);
 std::to_chars_result ToChars(char* first, char* last, float value);
 std::from_chars_result FromChars(const char* first, const char* last, double& value);
 std::from_chars_result FromChars(const char* first, const char* last, float& value);
-} // namespace Portable
+}  // namespace Portable
 
-} // namespace Engine::NumberText
+}  // namespace Engine::NumberText

@@ -5,7 +5,7 @@ namespace Engine {
 namespace {
 constexpr std::uint64_t MULTIPLIER = 6364136223846793005ULL;
 constexpr std::uint64_t STREAM = 1442695040888963407ULL;
-} // namespace
+}  // namespace
 
 void Random::Seed(std::uint64_t seed) {
     state = 0;
@@ -53,8 +53,6 @@ float Random::Range(float lo, float hiInclusive) {
     return value > hiInclusive ? hiInclusive : value;
 }
 
-float Random::Value01() {
-    return static_cast<float>(NextU32() >> 8) * (1.0f / 16777216.0f);
-}
+float Random::Value01() { return static_cast<float>(NextU32() >> 8) * (1.0f / 16777216.0f); }
 
-} // namespace Engine
+}  // namespace Engine

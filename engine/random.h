@@ -33,4 +33,4 @@ private:
     std::uint64_t increment = 0;
 };
 
-} // namespace Engine
+}  // namespace Engine

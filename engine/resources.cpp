@@ -41,14 +41,14 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-} // namespace
+}  // namespace
 
 Resources::Resources(fs::path assetsRoot) : root(std::move(assetsRoot)) {}
 
 const std::vector<std::string>& Resources::Extensions() {
-    static const std::vector<std::string> extensions = {
-        ".json", ".csv", ".txt", ".xml", ".bytes", ".png", ".jpg", ".ttf", ".otf",
-        ".ttc", ".sf2", ".ogg", ".wav", ".mp3", ".mid", ".midi", ".link"};
+    static const std::vector<std::string> extensions = {".json", ".csv", ".txt", ".xml",  ".bytes", ".png",
+                                                        ".jpg",  ".ttf", ".otf", ".ttc",  ".sf2",   ".ogg",
+                                                        ".wav",  ".mp3", ".mid", ".midi", ".link"};
     return extensions;
 }
 
@@ -143,4 +143,4 @@ fs::path FindAssetsRoot(std::string_view argv0) {
     return built;
 }
 
-} // namespace Engine
+}  // namespace Engine

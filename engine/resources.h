@@ -56,4 +56,4 @@ private:
 // folder this engine was built from). When none exists: one error line and the source tree's path.
 std::filesystem::path FindAssetsRoot(std::string_view argv0);
 
-} // namespace Engine
+}  // namespace Engine

@@ -13,10 +13,9 @@ void Routine::promise_type::unhandled_exception() {
         throw;
     } catch (const std::exception& e) {
         what = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     Log::Error("Routine stopped by an exception: " + what);
     if (wait) wait->failed = true;
 }
 
-} // namespace Engine
+}  // namespace Engine

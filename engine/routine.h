@@ -64,8 +64,8 @@ public:
         void return_void() {}
         void unhandled_exception();  // logs the error; the routine (with its awaiting parents) ends
 
-        RoutineWait* wait = nullptr;          // shared by the whole chain of nested routines
-        std::coroutine_handle<> parent;       // the routine awaiting this one, if nested
+        RoutineWait* wait = nullptr;     // shared by the whole chain of nested routines
+        std::coroutine_handle<> parent;  // the routine awaiting this one, if nested
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -124,7 +124,7 @@ inline void SuspendOn(RoutineWait& wait, std::coroutine_handle<> leaf, RoutineWa
     wait.predicate = nullptr;
     wait.leaf = leaf;
 }
-} // namespace detail
+}  // namespace detail
 
 // Resume at the next frame's routine phase.
 struct NextFrame {
@@ -168,4 +168,4 @@ struct WaitUntil {
     void await_resume() const noexcept {}
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -13,7 +13,7 @@ namespace {
 // so Wait{0.5f} at 60 fps resumes after exactly 30 frames.
 constexpr double DEADLINE_TOLERANCE = 1e-5;
 
-} // namespace
+}  // namespace
 
 Scheduler::Scheduler(World& owner) : world(owner) {}
 
@@ -97,17 +97,17 @@ void Scheduler::StopAllStartedBy(const Component* component) {
 bool Scheduler::IsDue(Entry& entry) {
     const Time& time = world.GetTime();
     switch (entry.wait.kind) {
-    case RoutineWait::Kind::NextFrame: return true;
-    case RoutineWait::Kind::GameTime: return time.GameTime() + DEADLINE_TOLERANCE >= entry.wait.resumeAt;
-    case RoutineWait::Kind::Realtime: return time.FrameRealtime() + DEADLINE_TOLERANCE >= entry.wait.resumeAt;
-    case RoutineWait::Kind::Until: {
-        if (!entry.wait.predicate) return true;
-        evaluating = &entry;
-        const bool ready = entry.wait.predicate();
-        evaluating = nullptr;
-        return ready;
-    }
-    case RoutineWait::Kind::None: return true;
+        case RoutineWait::Kind::NextFrame: return true;
+        case RoutineWait::Kind::GameTime: return time.GameTime() + DEADLINE_TOLERANCE >= entry.wait.resumeAt;
+        case RoutineWait::Kind::Realtime: return time.FrameRealtime() + DEADLINE_TOLERANCE >= entry.wait.resumeAt;
+        case RoutineWait::Kind::Until: {
+            if (!entry.wait.predicate) return true;
+            evaluating = &entry;
+            const bool ready = entry.wait.predicate();
+            evaluating = nullptr;
+            return ready;
+        }
+        case RoutineWait::Kind::None: return true;
     }
     return true;
 }
@@ -134,8 +134,7 @@ void Scheduler::Resume(std::uint32_t index) {
     if (entry.wait.relative) {
         if (std::isnan(entry.wait.resumeAt)) entry.wait.resumeAt = 0.0;  // a NaN wait would never end
         const Time& time = world.GetTime();
-        entry.wait.resumeAt +=
-            entry.wait.kind == RoutineWait::Kind::GameTime ? time.GameTime() : time.FrameRealtime();
+        entry.wait.resumeAt += entry.wait.kind == RoutineWait::Kind::GameTime ? time.GameTime() : time.FrameRealtime();
         entry.wait.relative = false;
     }
 }
@@ -179,4 +178,4 @@ void Scheduler::CompactOrder() {
     });
 }
 
-} // namespace Engine
+}  // namespace Engine

@@ -69,4 +69,4 @@ private:
     const Entry* evaluating = nullptr;  // entry whose WaitUntil predicate is running
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -57,4 +57,4 @@ private:
     World* serviceWorld;
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -94,4 +94,4 @@ private:
     std::shared_ptr<State> state;
 };
 
-} // namespace Engine
+}  // namespace Engine

@@ -40,7 +40,7 @@ bool IsFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-} // namespace
+}  // namespace
 
 void StoredSettings::Load() {
     std::error_code ec;
@@ -48,8 +48,10 @@ void StoredSettings::Load() {
         // A first start, or a save that was never completed: the previous copy, when there is one.
         if (IsFile(PreviousCopyOf(filePath))) {
             std::string problem;
-            if (std::optional<Json::Value> kept = ParseDocument(Files::Read(PreviousCopyOf(filePath), Files::MAX_DATA_FILE_BYTES), problem)) {
-                Log::Warning("StoredSettings: loaded the previous copy " + PreviousCopyOf(filePath).filename().string());
+            if (std::optional<Json::Value> kept =
+                    ParseDocument(Files::Read(PreviousCopyOf(filePath), Files::MAX_DATA_FILE_BYTES), problem)) {
+                Log::Warning("StoredSettings: loaded the previous copy " +
+                             PreviousCopyOf(filePath).filename().string());
                 Take(*kept);
             }
         }
@@ -57,8 +59,10 @@ void StoredSettings::Load() {
     }
     std::string problem;
     std::optional<Json::Value> document;
-    if (!IsFile(filePath)) problem = "it is not a file";
-    else document = ParseDocument(Files::Read(filePath, Files::MAX_DATA_FILE_BYTES), problem);
+    if (!IsFile(filePath))
+        problem = "it is not a file";
+    else
+        document = ParseDocument(Files::Read(filePath, Files::MAX_DATA_FILE_BYTES), problem);
     if (document) {
         Take(*document);
         return;
@@ -70,7 +74,8 @@ void StoredSettings::Load() {
     const std::filesystem::path previous = PreviousCopyOf(filePath);
     std::string previousProblem;
     std::optional<Json::Value> kept =
-        IsFile(previous) ? ParseDocument(Files::Read(previous, Files::MAX_DATA_FILE_BYTES), previousProblem) : std::nullopt;
+        IsFile(previous) ? ParseDocument(Files::Read(previous, Files::MAX_DATA_FILE_BYTES), previousProblem)
+                         : std::nullopt;
     if (kept) {
         Log::Error(line + ", loaded " + previous.filename().string());
         Take(*kept);
@@ -110,7 +115,7 @@ void StoredSettings::Take(const Json::Value& document) {
 }
 
 std::map<std::string, StoredSettings::Stored, std::less<>>::iterator StoredSettings::Put(std::string_view key,
-                                                                                        Stored value) {
+                                                                                         Stored value) {
     auto it = values.find(key);
     if (it == values.end()) {
         order.emplace_back(key);
@@ -200,9 +205,12 @@ bool StoredSettings::Save() {
         Json::Value document = Json::Value::object();
         for (const std::string& key : order) {
             const Stored& stored = values.find(key)->second;
-            if (const int* i = std::get_if<int>(&stored)) document[key] = *i;
-            else if (const float* f = std::get_if<float>(&stored)) document[key] = static_cast<double>(*f);
-            else document[key] = std::get<std::string>(stored);
+            if (const int* i = std::get_if<int>(&stored))
+                document[key] = *i;
+            else if (const float* f = std::get_if<float>(&stored))
+                document[key] = static_cast<double>(*f);
+            else
+                document[key] = std::get<std::string>(stored);
         }
         text = Json::Dump(document);
         dirty = false;
@@ -213,7 +221,8 @@ bool StoredSettings::Save() {
         std::string problem;
         if (current && *current != text && ParseDocument(current, problem)) {
             const std::filesystem::path previous = PreviousCopyOf(filePath);
-            const std::optional<std::string> kept = IsFile(previous) ? Files::Read(previous, Files::MAX_DATA_FILE_BYTES) : std::nullopt;
+            const std::optional<std::string> kept =
+                IsFile(previous) ? Files::Read(previous, Files::MAX_DATA_FILE_BYTES) : std::nullopt;
             if (!kept || *kept != *current) Files::WriteAtomic(previous, *current);
         }
     }
@@ -233,4 +242,4 @@ bool StoredSettings::HasUnsavedChanges() const {
     return dirty;
 }
 
-} // namespace Engine
+}  // namespace Engine

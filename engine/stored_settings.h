@@ -81,4 +81,4 @@ private:
     mutable std::set<std::string, std::less<>> warnedKeys;  // keys read with a type they do not hold
 };
 
-} // namespace Engine
+}  // namespace Engine

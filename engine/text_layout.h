@@ -70,4 +70,4 @@ std::vector<std::string> LayoutLines(std::string_view utf8, float wrapWidth, Wid
     return lines;
 }
 
-} // namespace Engine
+}  // namespace Engine

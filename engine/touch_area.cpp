@@ -23,7 +23,7 @@ namespace {
 bool Selected(const TouchArea& area, LayerMask mask) {
     return (LayerBit(area.layer) & mask) != 0 && area.IsActiveAndEnabled();
 }
-} // namespace
+}  // namespace
 
 TouchArea* TouchSpace::OverlapPoint(Vec2 point, LayerMask mask) const {
     for (TouchArea* area : areas)
@@ -49,4 +49,4 @@ void TouchSpace::Add(TouchArea& area) {
 
 void TouchSpace::Remove(TouchArea& area) { std::erase(areas, &area); }
 
-} // namespace Engine
+}  // namespace Engine

@@ -46,4 +46,4 @@ private:
     std::vector<TouchArea*> areas;
 };
 
-} // namespace Engine
+}  // namespace Engine

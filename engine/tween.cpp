@@ -38,55 +38,56 @@ float OutElastic(float t) {
     return std::pow(2.0f, -10.0f * t) * std::sin((t * 10.0f - 0.75f) * (2.0f * PI / 3.0f)) + 1.0f;
 }
 
-} // namespace
+}  // namespace
 
 float Evaluate(Ease ease, float t) {
     if (!(t > 0.0f)) return 0.0f;  // NaN too
     if (t >= 1.0f) return 1.0f;
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2.0f - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: {
-        const float u = 1.0f - t;
-        return 1.0f - u * u * u;
-    }
-    case Ease::InOutCubic: {
-        if (t < 0.5f) return 4.0f * t * t * t;
-        const float u = 1.0f - t;
-        return 1.0f - 4.0f * u * u * u;
-    }
-    case Ease::InSine: return 1.0f - std::cos(t * PI * 0.5f);
-    case Ease::OutSine: return std::sin(t * PI * 0.5f);
-    case Ease::InOutSine: return 0.5f * (1.0f - std::cos(PI * t));
-    case Ease::InBack: return t * t * ((BACK + 1.0f) * t - BACK);
-    case Ease::OutBack: {
-        const float u = t - 1.0f;
-        return 1.0f + u * u * ((BACK + 1.0f) * u + BACK);
-    }
-    case Ease::InOutBack: {
-        constexpr float c = BACK * 1.525f;
-        if (t < 0.5f) {
-            const float u = 2.0f * t;
-            return 0.5f * (u * u * ((c + 1.0f) * u - c));
+        case Ease::Linear: return t;
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return t * (2.0f - t);
+        case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
+        case Ease::InCubic: return t * t * t;
+        case Ease::OutCubic: {
+            const float u = 1.0f - t;
+            return 1.0f - u * u * u;
         }
-        const float u = 2.0f * t - 2.0f;
-        return 0.5f * (u * u * ((c + 1.0f) * u + c) + 2.0f);
-    }
-    case Ease::OutBounce: return OutBounce(t);
-    case Ease::InBounce: return 1.0f - OutBounce(1.0f - t);
-    case Ease::InOutBounce:
-        return t < 0.5f ? 0.5f * (1.0f - OutBounce(1.0f - 2.0f * t)) : 0.5f * (1.0f + OutBounce(2.0f * t - 1.0f));
-    case Ease::OutElastic: return OutElastic(t);
-    case Ease::InElastic: return 1.0f - OutElastic(1.0f - t);
-    case Ease::InOutElastic:
-        return t < 0.5f ? 0.5f * (1.0f - OutElastic(1.0f - 2.0f * t)) : 0.5f * (1.0f + OutElastic(2.0f * t - 1.0f));
-    case Ease::InExpo: return std::pow(2.0f, 10.0f * t - 10.0f);
-    case Ease::OutExpo: return 1.0f - std::pow(2.0f, -10.0f * t);
-    case Ease::InOutExpo:
-        return t < 0.5f ? 0.5f * std::pow(2.0f, 20.0f * t - 10.0f) : 1.0f - 0.5f * std::pow(2.0f, -20.0f * t + 10.0f);
+        case Ease::InOutCubic: {
+            if (t < 0.5f) return 4.0f * t * t * t;
+            const float u = 1.0f - t;
+            return 1.0f - 4.0f * u * u * u;
+        }
+        case Ease::InSine: return 1.0f - std::cos(t * PI * 0.5f);
+        case Ease::OutSine: return std::sin(t * PI * 0.5f);
+        case Ease::InOutSine: return 0.5f * (1.0f - std::cos(PI * t));
+        case Ease::InBack: return t * t * ((BACK + 1.0f) * t - BACK);
+        case Ease::OutBack: {
+            const float u = t - 1.0f;
+            return 1.0f + u * u * ((BACK + 1.0f) * u + BACK);
+        }
+        case Ease::InOutBack: {
+            constexpr float c = BACK * 1.525f;
+            if (t < 0.5f) {
+                const float u = 2.0f * t;
+                return 0.5f * (u * u * ((c + 1.0f) * u - c));
+            }
+            const float u = 2.0f * t - 2.0f;
+            return 0.5f * (u * u * ((c + 1.0f) * u + c) + 2.0f);
+        }
+        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InBounce: return 1.0f - OutBounce(1.0f - t);
+        case Ease::InOutBounce:
+            return t < 0.5f ? 0.5f * (1.0f - OutBounce(1.0f - 2.0f * t)) : 0.5f * (1.0f + OutBounce(2.0f * t - 1.0f));
+        case Ease::OutElastic: return OutElastic(t);
+        case Ease::InElastic: return 1.0f - OutElastic(1.0f - t);
+        case Ease::InOutElastic:
+            return t < 0.5f ? 0.5f * (1.0f - OutElastic(1.0f - 2.0f * t)) : 0.5f * (1.0f + OutElastic(2.0f * t - 1.0f));
+        case Ease::InExpo: return std::pow(2.0f, 10.0f * t - 10.0f);
+        case Ease::OutExpo: return 1.0f - std::pow(2.0f, -10.0f * t);
+        case Ease::InOutExpo:
+            return t < 0.5f ? 0.5f * std::pow(2.0f, 20.0f * t - 10.0f)
+                            : 1.0f - 0.5f * std::pow(2.0f, -20.0f * t + 10.0f);
     }
     return t;
 }
@@ -98,7 +99,7 @@ namespace {
 constexpr float TIME_TOLERANCE = 1e-5f;
 enum class Kind : std::uint8_t { Move, Scale, Fade, Rotate, Value, Sequence, Callback };
 constexpr std::uint32_t NO_PARENT = std::numeric_limits<std::uint32_t>::max();
-} // namespace
+}  // namespace
 
 struct TweenManager::Data {
     struct Item {
@@ -128,7 +129,7 @@ struct TweenManager::Data {
     std::function<void()> onComplete;
     std::function<void(float)> onUpdate;
 
-    float elapsed = 0.0f;       // into the rounds, [0, duration * loops]
+    float elapsed = 0.0f;  // into the rounds, [0, duration * loops]
     float delayElapsed = 0.0f;
     int lastLoop = 0;
     std::uint64_t bornTick = 0;
@@ -253,11 +254,11 @@ void TweenManager::ApplyProgress(Data& d, int loop, float t) {
         d.started = true;
         if (!d.fromGiven && node) {
             switch (d.kind) {
-            case Kind::Move: d.from = node->transform.position; break;
-            case Kind::Scale: d.from = node->transform.scale; break;
-            case Kind::Fade: d.from = {node->alpha, 0.0f}; break;
-            case Kind::Rotate: d.from = {node->transform.rotation, 0.0f}; break;
-            default: break;
+                case Kind::Move: d.from = node->transform.position; break;
+                case Kind::Scale: d.from = node->transform.scale; break;
+                case Kind::Fade: d.from = {node->alpha, 0.0f}; break;
+                case Kind::Rotate: d.from = {node->transform.rotation, 0.0f}; break;
+                default: break;
             }
         }
         if (d.onStart) d.onStart();
@@ -271,19 +272,19 @@ void TweenManager::ApplyProgress(Data& d, int loop, float t) {
     const float e = Evaluate(d.ease, t);
     float reported = e;
     switch (d.kind) {
-    case Kind::Move: node->transform.position = Vec2::Lerp(d.from, d.to, e); break;
-    case Kind::Scale: node->transform.scale = Vec2::Lerp(d.from, d.to, e); break;
-    case Kind::Fade:
-        reported = d.from.x + (d.to.x - d.from.x) * e;
-        node->alpha = reported;
-        break;
-    case Kind::Rotate:
-        reported = d.from.x + (d.to.x - d.from.x) * e;
-        node->transform.rotation = reported;
-        break;
-    case Kind::Value: reported = d.from.x + (d.to.x - d.from.x) * e; break;
-    case Kind::Callback:
-    case Kind::Sequence: break;
+        case Kind::Move: node->transform.position = Vec2::Lerp(d.from, d.to, e); break;
+        case Kind::Scale: node->transform.scale = Vec2::Lerp(d.from, d.to, e); break;
+        case Kind::Fade:
+            reported = d.from.x + (d.to.x - d.from.x) * e;
+            node->alpha = reported;
+            break;
+        case Kind::Rotate:
+            reported = d.from.x + (d.to.x - d.from.x) * e;
+            node->transform.rotation = reported;
+            break;
+        case Kind::Value: reported = d.from.x + (d.to.x - d.from.x) * e; break;
+        case Kind::Callback:
+        case Kind::Sequence: break;
     }
     if (d.onUpdate) d.onUpdate(reported);
 }
@@ -627,4 +628,4 @@ Tween& Tween::AppendCallback(std::function<void()> callback) {
     return *this;
 }
 
-} // namespace Engine
+}  // namespace Engine

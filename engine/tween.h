@@ -29,13 +29,27 @@ namespace Engine {
 
 enum class Ease : std::uint8_t {
     Linear,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InSine, OutSine, InOutSine,
-    InBack, OutBack, InOutBack,
-    OutBounce, OutElastic,
-    InExpo, OutExpo, InOutExpo,
-    InBounce, InOutBounce, InElastic, InOutElastic,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InSine,
+    OutSine,
+    InOutSine,
+    InBack,
+    OutBack,
+    InOutBack,
+    OutBounce,
+    OutElastic,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InBounce,
+    InOutBounce,
+    InElastic,
+    InOutElastic,
 };
 // Eased progress for t in [0, 1] (t is clamped); 0 at 0 and 1 at 1 for every ease.
 float Evaluate(Ease ease, float t);
@@ -52,7 +66,7 @@ public:
     Tween& SetDelay(float seconds);
     Tween& SetLoops(int count, LoopType type = LoopType::Restart);  // -1 loops forever
     Tween& SetIgnoreTimeScale(bool ignore);
-    Tween& SetAutoKill(bool autoKill);  // default true: dies when it completes
+    Tween& SetAutoKill(bool autoKill);               // default true: dies when it completes
     Tween& OnStart(std::function<void()> callback);  // once, when the delay is over
     Tween& OnComplete(std::function<void()> callback);
     // Every advance: the tweened value (Value, Fade, Rotate) or the eased progress (Move, Scale, sequences).
@@ -91,7 +105,7 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    Tween Move(Node& node, Vec2 to, float duration);             // local position
+    Tween Move(Node& node, Vec2 to, float duration);  // local position
     Tween MoveFrom(Node& node, Vec2 from, Vec2 to, float duration);
     Tween Scale(Node& node, Vec2 to, float duration);
     Tween Fade(Node& node, float toAlpha, float duration);
@@ -134,4 +148,4 @@ private:
     bool ticking = false;
 };
 
-} // namespace Engine
+}  // namespace Engine

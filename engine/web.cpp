@@ -33,8 +33,7 @@ void IWebClient::DeliverProgress(const std::shared_ptr<WebRequestState>& state, 
                                  float fraction) {
     if (!onProgress || state->cancelled.load(std::memory_order_acquire)) return;
     Deliver([state, onProgress, fraction] {
-        if (state->cancelled.load(std::memory_order_acquire) || state->finished.load(std::memory_order_acquire))
-            return;
+        if (state->cancelled.load(std::memory_order_acquire) || state->finished.load(std::memory_order_acquire)) return;
         onProgress(fraction);
     });
 }
@@ -58,4 +57,4 @@ WebRequest OfflineWebClient::Post(const std::string& url, const std::string&, co
     return Get(url, nullptr, std::move(onDone));
 }
 
-} // namespace Engine
+}  // namespace Engine

@@ -18,14 +18,14 @@ namespace Engine {
 class MainThreadQueue;
 
 struct WebResponse {
-    int status = 0;      // the HTTP status; 0 when no response arrived
+    int status = 0;  // the HTTP status; 0 when no response arrived
     std::string body;
-    std::string error;   // empty when a response arrived, else why not ("timed out", "offline", ...)
+    std::string error;  // empty when a response arrived, else why not ("timed out", "offline", ...)
     // A response arrived and its status is 2xx.
     bool Ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 
-using WebProgress = std::function<void(float fraction)>;     // 0..1, when the size is known
+using WebProgress = std::function<void(float fraction)>;  // 0..1, when the size is known
 using WebDone = std::function<void(const WebResponse& response)>;
 
 // Shared between a request handle and the worker serving it.
@@ -78,8 +78,7 @@ public:
 protected:
     // Any thread: runs `action` on the main thread at the next drain, unless `state` is cancelled by then.
     // Implementations deliver every callback through these two.
-    void DeliverProgress(const std::shared_ptr<WebRequestState>& state, const WebProgress& onProgress,
-                         float fraction);
+    void DeliverProgress(const std::shared_ptr<WebRequestState>& state, const WebProgress& onProgress, float fraction);
     void DeliverDone(const std::shared_ptr<WebRequestState>& state, WebDone onDone, WebResponse response);
 
 private:
@@ -109,4 +108,4 @@ public:
     virtual bool IsReachable() = 0;
 };
 
-} // namespace Engine
+}  // namespace Engine

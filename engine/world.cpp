@@ -40,7 +40,7 @@ std::filesystem::path MakeTemporaryFolder() {
     return pattern;
 }
 
-} // namespace
+}  // namespace
 
 // ---- ServiceRegistry ----
 
@@ -175,7 +175,7 @@ Node* FindByNameIn(Node& node, std::string_view name) {
         if (Node* found = FindByNameIn(*child, name)) return found;
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 Node* World::FindByName(std::string_view name) const { return root ? FindByNameIn(*root, name) : nullptr; }
 
@@ -223,7 +223,9 @@ void World::RequestQuit() {
 
 // ---- Scenes ----
 
-void World::RegisterScene(std::string name, SceneBuilder builder) { sceneBuilders[std::move(name)] = std::move(builder); }
+void World::RegisterScene(std::string name, SceneBuilder builder) {
+    sceneBuilders[std::move(name)] = std::move(builder);
+}
 
 bool World::HasScene(std::string_view name) const { return sceneBuilders.find(name) != sceneBuilders.end(); }
 
@@ -264,7 +266,8 @@ void World::LoadNow(const std::string& name, bool additive) {
 }
 
 void World::UnloadNow(const std::string& name) {
-    auto it = std::find_if(loadedScenes.begin(), loadedScenes.end(), [&](const LoadedScene& s) { return s.name == name; });
+    auto it =
+        std::find_if(loadedScenes.begin(), loadedScenes.end(), [&](const LoadedScene& s) { return s.name == name; });
     if (it == loadedScenes.end()) return;
     const NodeId id = it->root;
     loadedScenes.erase(it);
@@ -362,20 +365,20 @@ void World::StepFrame(float realDelta, bool draw) {
     currentWorld = this;
 
     const auto logicStarted = std::chrono::steady_clock::now();
-    time.BeginFrame(realDelta);                   // 1
+    time.BeginFrame(realDelta);  // 1
     lastStepRealtime = time.FrameRealtime();
-    mainThread->Drain();                          // 2
-    input.BeginFrame();                           // 3
-    StartPending();                               // 4
+    mainThread->Drain();  // 2
+    input.BeginFrame();   // 3
+    StartPending();       // 4
     UpdateTree(*root, time.DeltaTime(), false);
-    scheduler->Tick();                            // 5
+    scheduler->Tick();                                         // 5
     tweens->Tick(time.DeltaTime(), time.UnscaledDeltaTime());  // 6
-    UpdateTree(*root, time.DeltaTime(), true);    // 7
-    ApplyStructureChanges();                      // 8
+    UpdateTree(*root, time.DeltaTime(), true);                 // 7
+    ApplyStructureChanges();                                   // 8
     SaveChangedSettings();
     lastLogicSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - logicStarted).count();
     if (draw) {
-        BuildDrawList();                          // 9
+        BuildDrawList();  // 9
         if (graphics) graphics->Render(drawList);
     }
 
@@ -398,4 +401,4 @@ void World::Step() {
     Step(static_cast<float>(now - lastStepRealtime));
 }
 
-} // namespace Engine
+}  // namespace Engine

@@ -56,8 +56,8 @@ struct WorldOptions {
     std::filesystem::path dataFolder;
     // Packaged resources; empty: the source tree's assets/.
     std::filesystem::path assetsRoot;
-    IGraphics* graphics = nullptr;       // null: nothing is rendered (logic-only tests)
-    IWebClient* web = nullptr;           // null: the world's own client, failing every request with "offline"
+    IGraphics* graphics = nullptr;          // null: nothing is rendered (logic-only tests)
+    IWebClient* web = nullptr;              // null: the world's own client, failing every request with "offline"
     IReachability* reachability = nullptr;  // null: never reachable
     std::uint64_t randomSeed = 0x5EED;
 };
@@ -68,11 +68,17 @@ struct WorldOptions {
 class ServiceRegistry {
 public:
     template <typename T>
-    T* Find() const { return static_cast<T*>(FindRaw(std::type_index(typeid(T)))); }
+    T* Find() const {
+        return static_cast<T*>(FindRaw(std::type_index(typeid(T))));
+    }
     template <typename T>
-    void Register(T* instance) { RegisterRaw(std::type_index(typeid(T)), instance); }
+    void Register(T* instance) {
+        RegisterRaw(std::type_index(typeid(T)), instance);
+    }
     template <typename T>
-    void Unregister(T* instance) { UnregisterRaw(std::type_index(typeid(T)), instance); }
+    void Unregister(T* instance) {
+        UnregisterRaw(std::type_index(typeid(T)), instance);
+    }
 
     // The registered Service<T> base of type T's instance, or null.
     void* FindRaw(std::type_index type) const {
@@ -226,7 +232,10 @@ private:
     DrawList drawList;
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<TweenManager> tweens;
-    struct NodeSlot { Node* node = nullptr; std::uint32_t generation = 0; };
+    struct NodeSlot {
+        Node* node = nullptr;
+        std::uint32_t generation = 0;
+    };
     std::vector<NodeSlot> nodeSlots;
     std::vector<std::uint32_t> freeNodeSlots;
     std::unique_ptr<Node> root;
@@ -235,9 +244,9 @@ private:
     std::vector<LoadedScene> loadedScenes;
     std::vector<std::function<void()>> deferred;
     std::vector<std::function<void()>> deferredRunning;
-    std::vector<Component*> pendingStart;   // added, not yet started
-    std::vector<Component*> startBuffer;    // the ones being started this frame
-    std::vector<DrawItem> drawQueue;        // this frame's drawable nodes, in tree order
+    std::vector<Component*> pendingStart;  // added, not yet started
+    std::vector<Component*> startBuffer;   // the ones being started this frame
+    std::vector<DrawItem> drawQueue;       // this frame's drawable nodes, in tree order
     std::vector<std::pair<int, Engine::Camera*>> drawCameras;
     World* previousCurrent = nullptr;
     double lastStepRealtime = 0.0;
@@ -249,4 +258,4 @@ private:
     bool tearingDown = false;
 };
 
-} // namespace Engine
+}  // namespace Engine

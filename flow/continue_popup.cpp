@@ -44,7 +44,7 @@ Engine::NodeId AddNotice(Engine::Node& card, const char* name, const char* key) 
     return notice.GetNode().Id();
 }
 
-} // namespace
+}  // namespace
 
 void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
     ContinuePopUpController& popup = sceneRoot.AddComponent<ContinuePopUpController>();
@@ -77,16 +77,18 @@ void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
     popup.continueByVideo = &AddKeyedButton(row, "ContinueByVideo", {0.0f, VIDEO_Y_WITH_DIAMOND}, buttonSize,
                                             "continue_by_video", Style::PINK);
     Utils::VideoButtonState::Attach(*popup.continueByVideo);
-    popup.continueFree = &AddKeyedButton(row, "ContinueFree", {0.0f, SINGLE_Y}, buttonSize, "continue_free", Style::PINK);
-    popup.finishButton = &AddKeyedButton(cardNode, "FinishGame", {0.0f, 450.0f}, {420.0f, 110.0f},
-                                         "continue_no_thanks", Style::MUTED);
+    popup.continueFree =
+        &AddKeyedButton(row, "ContinueFree", {0.0f, SINGLE_Y}, buttonSize, "continue_free", Style::PINK);
+    popup.finishButton =
+        &AddKeyedButton(cardNode, "FinishGame", {0.0f, 450.0f}, {420.0f, 110.0f}, "continue_no_thanks", Style::MUTED);
 
     popup.noVideoPanel = AddNotice(cardNode, "NoVideoPanel", "notice_no_video");
     popup.noInternetPanel = AddNotice(cardNode, "NoInternetPanel", "notice_no_internet");
 
     ContinuePopUpController* self = &popup;
     popup.subscriptions.push_back(popup.continueByDiamond->onClick.Subscribe([self] { self->ContinueGame(); }));
-    popup.subscriptions.push_back(popup.continueByVideo->onClick.Subscribe([self] { self->OnContinueByVideoClicked(); }));
+    popup.subscriptions.push_back(
+        popup.continueByVideo->onClick.Subscribe([self] { self->OnContinueByVideoClicked(); }));
     popup.subscriptions.push_back(popup.continueFree->onClick.Subscribe([self] { self->ContinueFree(); }));
     popup.subscriptions.push_back(popup.finishButton->onClick.Subscribe([self] { self->FinishGame(); }));
 }
@@ -206,4 +208,4 @@ void ContinuePopUpController::SetFieldTouchable(bool touchable) {
     if (InGameUIController* field = maingame->NoteField()) field->canTouch = touchable;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -19,7 +19,7 @@
 namespace Ui {
 class Button;
 class Label;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -81,4 +81,4 @@ private:
     bool closed = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -11,4 +11,4 @@ void RegisterFlowScenes(Engine::World& world) {
     world.RegisterScene(RatingPopUpController::SCENE_NAME, &RatingPopUpController::Build);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -9,4 +9,4 @@ namespace Kesto::Orvane {
 
 void RegisterFlowScenes(Engine::World& world);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -47,8 +47,7 @@ bool DesktopLinkOpener::Open(const std::string& url) {
     }
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }
@@ -60,4 +59,4 @@ bool OpenLink(const std::string& url) {
     return desktop.Open(url);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -29,4 +29,4 @@ public:
 // Opens `url` through the current world's registered opener, or the desktop opener when none is.
 bool OpenLink(const std::string& url);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -46,7 +46,7 @@ void SortByTimeAppear(const std::shared_ptr<NoteList>& notes) {
     std::sort(notes->begin(), notes->end(), [](const auto& a, const auto& b) { return a.timeAppear < b.timeAppear; });
 }
 
-} // namespace
+}  // namespace
 
 MainGameSceneController::MainGameSceneController()
     : levelLoader(std::make_unique<LevelLoader>()),
@@ -59,8 +59,8 @@ void MainGameSceneController::OnShown() {
     subscriptions.clear();
     subscriptions.push_back(levelLoader->OnSongParsed.Subscribe(
         [this](bool ok, std::shared_ptr<LevelDataModel> parsed) { OnSongParsed(ok, std::move(parsed)); }));
-    subscriptions.push_back(
-        levelLoader->OnDownloadSongError.Subscribe([this](const std::string& message) { OnSongDownloadError(message); }));
+    subscriptions.push_back(levelLoader->OnDownloadSongError.Subscribe(
+        [this](const std::string& message) { OnSongDownloadError(message); }));
     subscriptions.push_back(levelLoader->OnDownloadSongProgress.Subscribe([this](float p) { OnSongDownloading(p); }));
     if (gamelogic) {
         subscriptions.push_back(gamelogic->OnGameOver.Subscribe([this] { OnGameOver(); }));
@@ -97,9 +97,12 @@ void MainGameSceneController::OnHidden() {
 }
 
 void MainGameSceneController::OnSet(const Ui::SceneData& data) {
-    if (const auto* text = std::any_cast<std::string>(&data)) command = *text;
-    else if (const auto* chars = std::any_cast<const char*>(&data)) command = *chars ? *chars : "";
-    else return;
+    if (const auto* text = std::any_cast<std::string>(&data))
+        command = *text;
+    else if (const auto* chars = std::any_cast<const char*>(&data))
+        command = *chars ? *chars : "";
+    else
+        return;
     if (command.find("replay") != std::string::npos) {
         if (!practice) AchievementHelper::Instance().LogAchievement("numTimeReplay", 1);
     } else if (command.find("continue") != std::string::npos) {
@@ -272,28 +275,27 @@ void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<Level
 void MainGameSceneController::RefreshDisplay() {
     const char* key = nullptr;
     switch (currentState) {
-    case UIState::Initialized:
-    case UIState::Downloading:
-        if (progressbar) {
-            progressbar->GetNode().SetActive(true);
-            progressbar->SetValue(0.0f);
-        }
-        key = "loading_song";
-        break;
-    case UIState::ParsingLevelData:
-        if (progressbar) progressbar->GetNode().SetActive(true);
-        key = "loading_preparing";
-        break;
-    case UIState::DownloadError:
-        if (progressbar) progressbar->GetNode().SetActive(false);
-        key = "loading_download_error";
-        break;
-    case UIState::ParseError:
-        if (progressbar) progressbar->GetNode().SetActive(false);
-        key = "loading_parse_error";
-        break;
-    case UIState::TransitioningToGamePlay:
-        return;
+        case UIState::Initialized:
+        case UIState::Downloading:
+            if (progressbar) {
+                progressbar->GetNode().SetActive(true);
+                progressbar->SetValue(0.0f);
+            }
+            key = "loading_song";
+            break;
+        case UIState::ParsingLevelData:
+            if (progressbar) progressbar->GetNode().SetActive(true);
+            key = "loading_preparing";
+            break;
+        case UIState::DownloadError:
+            if (progressbar) progressbar->GetNode().SetActive(false);
+            key = "loading_download_error";
+            break;
+        case UIState::ParseError:
+            if (progressbar) progressbar->GetNode().SetActive(false);
+            key = "loading_parse_error";
+            break;
+        case UIState::TransitioningToGamePlay: return;
     }
     if (lbMessage) {
         lbMessage->GetNode().SetActive(true);
@@ -445,8 +447,6 @@ void MainGameSceneController::Update(float /*deltaTime*/) {
     carouselWasOpen = open;
 }
 
-InGameUIController* MainGameSceneController::NoteField() const {
-    return gamelogic ? &gamelogic->Field() : nullptr;
-}
+InGameUIController* MainGameSceneController::NoteField() const { return gamelogic ? &gamelogic->Field() : nullptr; }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -30,7 +30,7 @@ namespace Ui {
 class Label;
 class ProgressBar;
 class Button;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -110,7 +110,7 @@ public:
     UIState currentState = UIState::Initialized;
     std::unique_ptr<LevelLoader> levelLoader;
     std::shared_ptr<LevelDataModel> levelData;
-    OrvaneGamePlay* gamelogic = nullptr;      // not owned: a component of the same scene
+    OrvaneGamePlay* gamelogic = nullptr;  // not owned: a component of the same scene
     Engine::NodeId loadingPanel;
     Ui::ProgressBar* progressbar = nullptr;
     Ui::Label* lbMessage = nullptr;
@@ -127,7 +127,7 @@ public:
     Ui::Button* howToPlayButton = nullptr;
     bool IsHowToPlayShown() const;
     void DismissHowToPlay();
-    Ui::Label* practiceLabel = nullptr;  // "Practice" with the speed, shown during a practice run
+    Ui::Label* practiceLabel = nullptr;       // "Practice" with the speed, shown during a practice run
     std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run
 
 private:
@@ -149,4 +149,4 @@ private:
     bool pauseMenuOpen = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

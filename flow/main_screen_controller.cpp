@@ -6,4 +6,4 @@ namespace Kesto::Orvane {
 
 void MainScreenController::OnKeyBack() { SceneManager::Instance().OpenExitConfirmation(); }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -11,4 +11,4 @@ public:
     void OnKeyBack() override;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -57,4 +57,4 @@ void MessageBoxController::Tap(const std::function<void()>& action) {
     SceneManager::Instance().CloseScene();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

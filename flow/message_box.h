@@ -13,7 +13,7 @@
 namespace Ui {
 class Button;
 class Label;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -51,4 +51,4 @@ private:
     bool closing = false;  // one tap only: a second tap before the popup is gone does nothing
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -12,4 +12,4 @@ void SceneNavigationButton::Clicked() {
 
 void PopupButton::Clicked() { SceneManager::Instance().OpenPopup(popupScene); }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

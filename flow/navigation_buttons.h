@@ -24,4 +24,4 @@ protected:
     void Clicked() override;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -9,4 +9,4 @@ void OrvaneSceneManager::OnFirstSceneLoaded() {
     SceneManager::Instance().OpenScene(Scenes::SplashScreen, {}, false);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

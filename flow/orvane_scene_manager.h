@@ -13,4 +13,4 @@ protected:
     void OnFirstSceneLoaded() override;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

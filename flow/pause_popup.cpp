@@ -134,4 +134,4 @@ void PausePopUpController::SetFieldTouchable(bool touchable) {
     if (InGameUIController* field = maingame->NoteField()) field->canTouch = touchable;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

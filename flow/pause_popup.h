@@ -21,7 +21,7 @@
 namespace Ui {
 class Button;
 class Label;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -70,4 +70,4 @@ private:
     bool closed = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -64,4 +64,4 @@ bool StartPracticeRun(const std::string& storeId, PracticeOptions options) {
     return true;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -53,4 +53,4 @@ private:
     std::optional<PracticeOptions> current;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -22,8 +22,7 @@ namespace Style = Utils::PanelStyle;
 
 namespace {
 
-constexpr const char* OPTION_KEYS[] = {"rate_option_hard", "rate_option_songs", "rate_option_ads",
-                                       "rate_option_other"};
+constexpr const char* OPTION_KEYS[] = {"rate_option_hard", "rate_option_songs", "rate_option_ads", "rate_option_other"};
 
 // Percent-encodes everything but the unreserved characters, for a query value.
 std::string EncodeQueryValue(std::string_view value) {
@@ -47,7 +46,7 @@ Engine::Node* Live(Engine::NodeId id) {
     return world ? world->Find(id) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // ---- RateItemView ----
 
@@ -148,9 +147,9 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
             CommentField& field = fieldNode.AddComponent<CommentField>();
             field.size = {340.0f, 64.0f};
             field.pressScale = 1.0f;
-            field.label = &Style::AddText(fieldNode, "Text", {0.0f, 0.0f}, {310.0f, 50.0f},
-                                          Ui::Localization::Instance().Get(field.placeholderKey), 30.0f,
-                                          Style::SUBTEXT);
+            field.label =
+                &Style::AddText(fieldNode, "Text", {0.0f, 0.0f}, {310.0f, 50.0f},
+                                Ui::Localization::Instance().Get(field.placeholderKey), 30.0f, Style::SUBTEXT);
             field.label->wrap = false;
             field.onChanged = [&item](const std::string& comment) { item.OnChangeInputText(comment); };
             item.input = &field;
@@ -307,4 +306,4 @@ std::string RatingPopUpController::BuildStoreLink() {
     return link;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

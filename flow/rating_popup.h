@@ -25,7 +25,7 @@
 namespace Ui {
 class Label;
 class Toggle;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -66,7 +66,7 @@ class RatingOptionFeedbackItem final : public Engine::Component {
 public:
     Ui::Toggle* toggle = nullptr;
     Ui::Label* lbOption = nullptr;
-    std::string inputText;  // the player's comment on this option
+    std::string inputText;          // the player's comment on this option
     CommentField* input = nullptr;  // only on options that take a comment
     std::function<void()> OnCheckedValueChanged;
 
@@ -141,4 +141,4 @@ private:
     bool storeOpening = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

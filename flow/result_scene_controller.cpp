@@ -41,15 +41,15 @@ void ReplaceMarker(std::string& text, const char* marker, int value) {
     if (at != std::string::npos) text.replace(at, std::char_traits<char>::length(marker), std::to_string(value));
 }
 
-} // namespace
+}  // namespace
 
 void ResultSceneController::Build(Engine::Node& sceneRoot) {
     ResultSceneController& screen = sceneRoot.AddComponent<ResultSceneController>();
     ResultStyle::AddBackdrop(sceneRoot);
 
     screen.songName = &ResultStyle::AddText(sceneRoot, "SongName", {540.0f, 330.0f}, {960.0f, 120.0f}, "", 64.0f);
-    screen.lbPractice = &ResultStyle::AddText(sceneRoot, "Practice", {540.0f, 420.0f}, {900.0f, 60.0f}, "", 42.0f,
-                                              ResultStyle::GOLD);
+    screen.lbPractice =
+        &ResultStyle::AddText(sceneRoot, "Practice", {540.0f, 420.0f}, {900.0f, 60.0f}, "", 42.0f, ResultStyle::GOLD);
     screen.lbPractice->GetNode().SetActive(false);
     ResultStyle::AddText(sceneRoot, "ScoreTitle", {540.0f, 520.0f}, {700.0f, 80.0f}, "", 44.0f, ResultStyle::SUBTEXT)
         .SetKey("result_score");
@@ -69,8 +69,8 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
 
     screen.lbHighScore = &ResultStyle::AddText(sceneRoot, "HighScore", {540.0f, 1130.0f}, {900.0f, 90.0f}, "", 50.0f,
                                                ResultStyle::SUBTEXT);
-    screen.lbTiming = &ResultStyle::AddText(sceneRoot, "Timing", {540.0f, 1250.0f}, {960.0f, 70.0f}, "", 40.0f,
-                                            ResultStyle::SUBTEXT);
+    screen.lbTiming =
+        &ResultStyle::AddText(sceneRoot, "Timing", {540.0f, 1250.0f}, {960.0f, 70.0f}, "", 40.0f, ResultStyle::SUBTEXT);
     screen.lbTiming->GetNode().SetActive(false);
     Engine::Node& effect = ResultStyle::AddNewBestEffect(sceneRoot, {540.0f, 1130.0f});
     effect.SetActive(false);
@@ -79,12 +79,12 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& bar = sceneRoot.AddChild("Buttons");
     bar.transform.position = {540.0f, 1920.0f};
     const Engine::Vec2 size{270.0f, 150.0f};
-    screen.homeBtn = &ResultStyle::AddButton(bar, "HomeBtn", BarPosition(HOME_X, BUTTON_Y_HIDDEN), size,
-                                             "result_menu", ResultStyle::MUTED);
+    screen.homeBtn = &ResultStyle::AddButton(bar, "HomeBtn", BarPosition(HOME_X, BUTTON_Y_HIDDEN), size, "result_menu",
+                                             ResultStyle::MUTED);
     screen.RetryBtn = &ResultStyle::AddButton(bar, "RetryBtn", BarPosition(RETRY_X, BUTTON_Y_HIDDEN), size,
                                               "result_replay", ResultStyle::PINK);
-    screen.RetryBtnVideo = &ResultStyle::AddButton(bar, "RetryBtnVideo", BarPosition(RETRY_X, BUTTON_Y_HIDDEN),
-                                                   size, "result_replay_video", ResultStyle::PINK);
+    screen.RetryBtnVideo = &ResultStyle::AddButton(bar, "RetryBtnVideo", BarPosition(RETRY_X, BUTTON_Y_HIDDEN), size,
+                                                   "result_replay_video", ResultStyle::PINK);
     Utils::VideoButtonState::Attach(*screen.RetryBtnVideo);
     screen.RetryBtn->GetNode().SetActive(false);
     screen.RetryBtnVideo->GetNode().SetActive(false);
@@ -362,4 +362,4 @@ Engine::Routine ResultSceneController::C_HideNotice(Engine::NodeId panel) {
     if (Engine::Node* node = GetWorld().Find(panel)) node->SetActive(false);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

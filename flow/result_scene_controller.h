@@ -33,7 +33,7 @@
 namespace Ui {
 class Button;
 class Label;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -128,4 +128,4 @@ private:
     Engine::Tween scoreTween;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -46,4 +46,4 @@ bool IsPlainReplay(const SongDataModel& song, std::int32_t totalStars, const std
     return song.pricePrimary == 0 || IsSongPlayable(song, totalStars, boughtSongs);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

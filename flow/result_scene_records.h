@@ -34,4 +34,4 @@ bool IsSongPlayable(const SongDataModel& song, std::int32_t totalStars, const st
 // A song replayed without a video: free, bought or unlocked by stars.
 bool IsPlainReplay(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

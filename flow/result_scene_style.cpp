@@ -40,7 +40,7 @@ public:
     Engine::TextureInfo backdrop;
 };
 
-} // namespace
+}  // namespace
 
 Ui::Sprite& AddBackdrop(Engine::Node& parent) {
     Engine::Node& node = parent.AddChild("Backdrop");
@@ -49,8 +49,10 @@ Ui::Sprite& AddBackdrop(Engine::Node& parent) {
     Ui::Sprite& sprite = node.AddComponent<Ui::Sprite>();
     sprite.size = {1080.0f, 1920.0f};
     const Engine::TextureInfo& texture = ResultArt::Instance().backdrop;
-    if (texture.id != 0) sprite.SetTexture(texture);
-    else sprite.look.color = BACKDROP_BOTTOM;
+    if (texture.id != 0)
+        sprite.SetTexture(texture);
+    else
+        sprite.look.color = BACKDROP_BOTTOM;
     return sprite;
 }
 
@@ -113,4 +115,4 @@ Engine::Node& AddNotice(Engine::Node& parent, std::string name, const char* key)
     return card.GetNode();
 }
 
-} // namespace Kesto::Orvane::ResultStyle
+}  // namespace Kesto::Orvane::ResultStyle

@@ -24,11 +24,11 @@ inline constexpr Engine::Color UNLIT = Engine::Color::Rgba8(88, 66, 130, 160);
 
 // A full-screen sprite, the gradient from BACKDROP_TOP to BACKDROP_BOTTOM.
 Ui::Sprite& AddBackdrop(Engine::Node& parent);
-Ui::Label& AddText(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
-                   std::string text, float fontSize, Engine::Color color = Utils::PanelStyle::TEXT);
+Ui::Label& AddText(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size, std::string text,
+                   float fontSize, Engine::Color color = Utils::PanelStyle::TEXT);
 // A rounded button whose caption is the localised text of `key`.
-Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
-                      const char* key, Engine::Color face);
+Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size, const char* key,
+                      Engine::Color face);
 // One record slot: a node `name` holding nothing, and under `parent` the two children "<name>On"
 // (lit) and "<name>Off" (unlit), in that order.
 void AddSlot(Engine::Node& parent, const std::string& name, Engine::Vec2 position, bool crown);
@@ -40,4 +40,4 @@ Engine::Node& AddBannerBackground(Engine::Node& parent);
 // A notice card with the localised text of `key`, hidden.
 Engine::Node& AddNotice(Engine::Node& parent, std::string name, const char* key);
 
-} // namespace Kesto::Orvane::ResultStyle
+}  // namespace Kesto::Orvane::ResultStyle

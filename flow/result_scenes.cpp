@@ -88,8 +88,8 @@ void BuildMainGame(Engine::Node& root) {
     bar.background.color = ResultStyle::MUTED;
     bar.foreground.color = ResultStyle::PINK;
     controller.progressbar = &bar;
-    controller.backButton = &ResultStyle::AddButton(panel, "Back", {170.0f, 140.0f}, {240.0f, 110.0f}, "loading_back",
-                                                    ResultStyle::MUTED);
+    controller.backButton =
+        &ResultStyle::AddButton(panel, "Back", {170.0f, 140.0f}, {240.0f, 110.0f}, "loading_back", ResultStyle::MUTED);
     controller.loadingPanel = panel.Id();
 
     // Over the field, below the score: the run waits for the touch that resumes it.
@@ -111,9 +111,9 @@ void BuildMainGame(Engine::Node& root) {
         .SetKey("howto_title");
     const char* steps[] = {"howto_tap", "howto_hold", "howto_miss"};
     for (int i = 0; i < 3; ++i) {
-        Ui::Label& line = ResultStyle::AddText(howTo, std::string("Step") + std::to_string(i + 1),
-                                               {540.0f, 960.0f + 140.0f * static_cast<float>(i)}, {900.0f, 130.0f}, "",
-                                               52.0f);
+        Ui::Label& line =
+            ResultStyle::AddText(howTo, std::string("Step") + std::to_string(i + 1),
+                                 {540.0f, 960.0f + 140.0f * static_cast<float>(i)}, {900.0f, 130.0f}, "", 52.0f);
         line.wrap = true;
         line.SetKey(steps[i]);
     }
@@ -136,7 +136,7 @@ void BuildMainGame(Engine::Node& root) {
     controller.practiceLabel->GetNode().SetActive(false);
 }
 
-} // namespace
+}  // namespace
 
 void RegisterResultScenes(Engine::World& world) {
     world.RegisterScene(MainGameSceneController::SCENE_NAME, &BuildMainGame);
@@ -145,4 +145,4 @@ void RegisterResultScenes(Engine::World& world) {
     world.RegisterScene(ResultSceneController::SCENE_NAME, &ResultSceneController::Build);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

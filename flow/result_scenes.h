@@ -11,4 +11,4 @@ namespace Kesto::Orvane {
 
 void RegisterResultScenes(Engine::World& world);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -12,4 +12,4 @@ public:
     JudgementCounts judgements;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -159,7 +159,8 @@ void SceneManager::CheckShowRatingInGame() {
     if (isShow) return;
     if (ratingCondition == 0) {
         const GameManager* manager = GameManager::TryInstance();
-        const std::int32_t configured = manager ? manager->GameConfigs().ratingCondition : GameConfigModel{}.ratingCondition;
+        const std::int32_t configured =
+            manager ? manager->GameConfigs().ratingCondition : GameConfigModel{}.ratingCondition;
         ratingCondition = configured >= 1 ? configured : defaultRatingCondition;
     }
     ++countingEndGame;
@@ -171,4 +172,4 @@ void SceneManager::CheckShowRatingInGame() {
     settings.Save();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

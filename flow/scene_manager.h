@@ -114,4 +114,4 @@ private:
     Engine::World* navigatorWorld;  // where this manager is registered as the navigator
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

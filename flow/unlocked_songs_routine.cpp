@@ -17,4 +17,4 @@ SongList FindUnlockedSongs(std::int32_t oldStars, std::int32_t newStars, const S
     return unlocked;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -14,4 +14,4 @@ namespace Kesto::Orvane {
 SongList FindUnlockedSongs(std::int32_t oldStars, std::int32_t newStars, const SongList& catalogue,
                            const std::vector<std::string>& boughtSongs);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -32,7 +32,7 @@ void AddTiled(std::vector<PlayBackground::DecorationQuad>& quads, Engine::Textur
         for (float x = sway - tile; x < SCREEN_W; x += tile) quads.push_back({texture, {x, y, tile, tile}, alpha});
 }
 
-} // namespace
+}  // namespace
 
 void PlayBackground::OnEnable() {
     // The pictures are read every frame; the announcement itself needs no work here.
@@ -91,7 +91,9 @@ const std::vector<PlayBackground::DecorationQuad>& PlayBackground::DecorationQua
             break;
         case ThemeDecoration::Cat: place(theme.cat, {640.0f, 1420.0f, 440.0f, 440.0f}, 0.9f); break;
         case ThemeDecoration::Unicorn: place(theme.unicorn, {0.0f, 1380.0f, 480.0f, 480.0f}, 0.9f); break;
-        case ThemeDecoration::Space: place(theme.space[static_cast<std::size_t>(SpaceFrame())], {240.0f, 360.0f, 600.0f, 600.0f}, 0.9f); break;
+        case ThemeDecoration::Space:
+            place(theme.space[static_cast<std::size_t>(SpaceFrame())], {240.0f, 360.0f, 600.0f, 600.0f}, 0.9f);
+            break;
         case ThemeDecoration::Snow: {
             const float sway = 18.0f * std::sin(decorationTime * 0.7f);
             if (theme.snowFar.id != 0)
@@ -126,7 +128,8 @@ void PlayBackground::Draw(Engine::DrawContext& context) {
     };
     if (blend < 1.0f) full(Picture(theme, previous), alpha);
     full(Picture(theme, current), alpha * (blend < 1.0f ? blend : 1.0f));
-    for (const DecorationQuad& decoration : DecorationQuads()) quad(decoration.texture, decoration.rect, decoration.alpha * alpha);
+    for (const DecorationQuad& decoration : DecorationQuads())
+        quad(decoration.texture, decoration.rect, decoration.alpha * alpha);
     // Lane separators, faint, fading towards the top.
     for (int lane = 1; lane < 4; ++lane) {
         const float x = screen.w * static_cast<float>(lane) / 4.0f;
@@ -134,4 +137,4 @@ void PlayBackground::Draw(Engine::DrawContext& context) {
     }
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

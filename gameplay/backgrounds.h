@@ -57,4 +57,4 @@ private:
     mutable std::vector<DecorationQuad> decorationQuads;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -6,13 +6,13 @@ std::map<std::string, std::int32_t, std::less<>> Counter::countData;
 
 std::string_view GameStateName(GameState state) {
     switch (state) {
-    case GameState::Invalid: return "Invalid";
-    case GameState::Initialized: return "Initialized";
-    case GameState::Playing: return "Playing";
-    case GameState::Paused: return "Paused";
-    case GameState::GameOver: return "GameOver";
-    case GameState::Continue: return "Continue";
-    case GameState::AutoPlay: return "AutoPlay";
+        case GameState::Invalid: return "Invalid";
+        case GameState::Initialized: return "Initialized";
+        case GameState::Playing: return "Playing";
+        case GameState::Paused: return "Paused";
+        case GameState::GameOver: return "GameOver";
+        case GameState::Continue: return "Continue";
+        case GameState::AutoPlay: return "AutoPlay";
     }
     return "Invalid";
 }
@@ -34,4 +34,4 @@ std::int32_t Counter::GetQuantity(std::string_view key) {
 
 void Counter::Clear() { countData.clear(); }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -61,7 +61,7 @@ void Diamond(Engine::DrawContext& context, Engine::Vec2 centre, float radius, En
     Band(context, centre - half, centre + half, side, color);
 }
 
-} // namespace Contrast
+}  // namespace Contrast
 
 void FieldContrastBackdrop::Draw(Engine::DrawContext& context) {
     if (!Contrast::On() || field == nullptr) return;
@@ -75,4 +75,4 @@ void FieldContrastBackdrop::Draw(Engine::DrawContext& context) {
     }
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -34,9 +34,9 @@ inline constexpr Engine::Color WRONG{0.85f, 0.05f, 0.05f, 1.0f};
 inline constexpr Engine::Color MARK{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr Engine::Color DARK{0.0f, 0.0f, 0.0f, 1.0f};
 
-inline constexpr float GAP = 8.0f;            // dark gap around a tile, field units
-inline constexpr float BOLD = 16.0f;          // frame of long tiles, the wrong-touch marker, the start tile
-inline constexpr float THIN = 8.0f;           // frame of a played tile
+inline constexpr float GAP = 8.0f;    // dark gap around a tile, field units
+inline constexpr float BOLD = 16.0f;  // frame of long tiles, the wrong-touch marker, the start tile
+inline constexpr float THIN = 8.0f;   // frame of a played tile
 inline constexpr float STRIPE_SPACING = 64.0f;
 inline constexpr float STRIPE_WIDTH = 18.0f;
 inline constexpr float CROSS_WIDTH = 30.0f;
@@ -62,7 +62,7 @@ void Cross(Engine::DrawContext& context, Engine::Vec2 origin, Engine::Vec2 size,
 // A square standing on its point, centred on `centre`, `radius` from the centre to each point.
 void Diamond(Engine::DrawContext& context, Engine::Vec2 centre, float radius, Engine::Color color);
 
-} // namespace Contrast
+}  // namespace Contrast
 
 // The plain dark field with its column separators, drawn below the tiles on the note layer while the
 // high-contrast look is on. The play screen adds it beside the field's tiles.
@@ -72,4 +72,4 @@ public:
     InGameUIController* field = nullptr;  // not owned; the play screen's field, on the same scene
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -28,4 +28,4 @@ RunLinks GameRunLinks() {
     return links;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

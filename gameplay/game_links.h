@@ -9,4 +9,4 @@ namespace Kesto::Orvane {
 
 RunLinks GameRunLinks();
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -61,4 +61,4 @@ struct TouchCover {
     }
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -23,11 +23,11 @@ namespace {
 
 TouchCover::Phase PhaseOf(Engine::TouchPhase phase) {
     switch (phase) {
-    case Engine::TouchPhase::Began: return TouchCover::Began;
-    case Engine::TouchPhase::Moved: return TouchCover::Moved;
-    case Engine::TouchPhase::Stationary: return TouchCover::Stationary;
-    case Engine::TouchPhase::Ended: return TouchCover::Ended;
-    case Engine::TouchPhase::Canceled: return TouchCover::Canceled;
+        case Engine::TouchPhase::Began: return TouchCover::Began;
+        case Engine::TouchPhase::Moved: return TouchCover::Moved;
+        case Engine::TouchPhase::Stationary: return TouchCover::Stationary;
+        case Engine::TouchPhase::Ended: return TouchCover::Ended;
+        case Engine::TouchPhase::Canceled: return TouchCover::Canceled;
     }
     return TouchCover::Canceled;
 }
@@ -37,7 +37,7 @@ constexpr Engine::Key COLUMN_KEYS[4] = {Engine::Key::Column1, Engine::Key::Colum
                                         Engine::Key::Column4};
 constexpr float FIELD_WIDTH = 4.0f * InGameUIController::tileWidth;
 
-} // namespace
+}  // namespace
 
 InGameUIController::InGameUIController() {
     listNoteActive.reserve(200);
@@ -95,7 +95,9 @@ Engine::Vec2 InGameUIController::CameraOffset() const { return NoteCamera().posi
 
 Engine::Vec2 InGameUIController::ScreenToScene(Engine::Vec2 screen) const { return NoteCamera().ScreenToWorld(screen); }
 
-Engine::Vec2 InGameUIController::FieldToScene(Engine::Vec2 fieldPoint) const { return lineRoot->LocalToWorld(fieldPoint); }
+Engine::Vec2 InGameUIController::FieldToScene(Engine::Vec2 fieldPoint) const {
+    return lineRoot->LocalToWorld(fieldPoint);
+}
 
 Engine::Vec2 InGameUIController::FieldToScreen(Engine::Vec2 fieldPoint) const {
     return NoteCamera().WorldToScreen(FieldToScene(fieldPoint));
@@ -264,7 +266,7 @@ void InGameUIController::OnProcessInputControl() {
     for (const Engine::Touch& touch : touches) {
         // A finger on a button drawn over the field belongs to the button, not to a tile.
         if (ui && (touch.phase == Engine::TouchPhase::Began ? ui->HitTest(touch.position) != nullptr
-                                                      : ui->IsFingerCaptured(touch.fingerId)))
+                                                            : ui->IsFingerCaptured(touch.fingerId)))
             continue;
         CoverSlot* slot = CoverFor(touch.fingerId);
         if (!slot) continue;
@@ -642,4 +644,4 @@ NoteSimple* InGameUIController::GetLastNoteGenerate() const {
     return listNoteActive.back();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

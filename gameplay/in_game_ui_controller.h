@@ -42,10 +42,10 @@ public:
     static constexpr float screenRatioDefault = 0.5625f;
     static constexpr float fixStartHeight = 1140.0f;
     static constexpr int maxCacheDefault = 12;
-    static constexpr int NOTE_LAYER = 2;          // render layer of the note camera
-    static constexpr int BACKGROUND_LAYER = 12;   // collision layer of the field's background area
+    static constexpr int NOTE_LAYER = 2;                    // render layer of the note camera
+    static constexpr int BACKGROUND_LAYER = 12;             // collision layer of the field's background area
     static constexpr float FIELD_TO_SCENE = 1.0f / 480.0f;  // one scene unit per normal row
-    static constexpr int KEY_FINGER_BASE = 1000;  // finger ids of the column keys D F J K
+    static constexpr int KEY_FINGER_BASE = 1000;            // finger ids of the column keys D F J K
 
     InGameUIController();
     ~InGameUIController() override;
@@ -187,4 +187,4 @@ private:
     int setupCount = 0;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -38,7 +38,7 @@ float PolygonDistance(const std::array<Vec2, N>& v, Vec2 p) {
         const float t = std::clamp((w.x * e.x + w.y * e.y) / (e.x * e.x + e.y * e.y), 0.0f, 1.0f);
         const Vec2 b = w - e * t;
         d = std::min(d, b.x * b.x + b.y * b.y);
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
     }
     return sign * std::sqrt(d);
@@ -75,7 +75,8 @@ Engine::TextureInfo MakeIcon(Engine::IGraphics* graphics, int w, int h, Distance
             float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
             float alpha = fill.a * coverage;
             if (glow > 0.0f && d > 0.0f) alpha = std::max(alpha, 0.45f * std::exp(-d / glow) * top.a);
-            std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+            std::uint8_t* px =
+                &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
             px[0] = static_cast<std::uint8_t>(std::lround(std::clamp(fill.r, 0.0f, 1.0f) * 255.0f));
             px[1] = static_cast<std::uint8_t>(std::lround(std::clamp(fill.g, 0.0f, 1.0f) * 255.0f));
             px[2] = static_cast<std::uint8_t>(std::lround(std::clamp(fill.b, 0.0f, 1.0f) * 255.0f));
@@ -148,7 +149,7 @@ Ui::Label& AddLabel(Engine::Node& parent, const char* name, Vec2 position, Vec2 
 
 const PlayScreenArt& Art() { return PlayScreenArt::Instance(); }
 
-} // namespace
+}  // namespace
 
 Engine::FontId PlayScreenArt::ForLanguage(Engine::FontId own) {
     const Ui::Localization* texts = Ui::Localization::TryInstance();
@@ -157,8 +158,10 @@ Engine::FontId PlayScreenArt::ForLanguage(Engine::FontId own) {
 }
 
 void SetLocalizedText(Ui::Label& label, const char* key, std::string fallback) {
-    if (Ui::Localization::Instance().Has(key)) label.SetKey(key);
-    else label.SetText(std::move(fallback));
+    if (Ui::Localization::Instance().Has(key))
+        label.SetKey(key);
+    else
+        label.SetText(std::move(fallback));
 }
 
 std::string LocalizedText(const char* key, std::string fallback) {
@@ -180,30 +183,39 @@ void PlayScreenArt::Awake() {
                        Color{1, 1, 1, 0.35f});
     const std::array<Vec2, 7> crownPoints = {Vec2{14, 108}, Vec2{114, 108}, Vec2{122, 34}, Vec2{90, 66},
                                              Vec2{64, 18},  Vec2{38, 66},   Vec2{6, 34}};
-    crown = MakeIcon(g, 128, 128, [crownPoints](Vec2 p) { return PolygonDistance(crownPoints, p) - 3.0f; },
-                     Color::Rgba8(255, 226, 120), Color::Rgba8(240, 140, 40), 5.0f, Color::Rgba8(255, 248, 210), 6.0f);
+    crown = MakeIcon(
+        g, 128, 128, [crownPoints](Vec2 p) { return PolygonDistance(crownPoints, p) - 3.0f; },
+        Color::Rgba8(255, 226, 120), Color::Rgba8(240, 140, 40), 5.0f, Color::Rgba8(255, 248, 210), 6.0f);
     const std::array<Vec2, 5> gem = {Vec2{64, 120}, Vec2{8, 48}, Vec2{34, 14}, Vec2{94, 14}, Vec2{120, 48}};
-    diamond = MakeIcon(g, 128, 128, [gem](Vec2 p) { return PolygonDistance(gem, p) - 2.0f; },
-                       Color::Rgba8(200, 250, 255), Color::Rgba8(60, 170, 255), 5.0f, Color::Rgba8(240, 255, 255), 6.0f);
-    ring = MakeIcon(g, 256, 256, [](Vec2 p) { return std::abs(std::hypot(p.x - 128.0f, p.y - 128.0f) - 112.0f) - 12.0f; },
-                    Color::White(), Color::White(), 0.0f, Color::White());
+    diamond = MakeIcon(
+        g, 128, 128, [gem](Vec2 p) { return PolygonDistance(gem, p) - 2.0f; }, Color::Rgba8(200, 250, 255),
+        Color::Rgba8(60, 170, 255), 5.0f, Color::Rgba8(240, 255, 255), 6.0f);
+    ring = MakeIcon(
+        g, 256, 256, [](Vec2 p) { return std::abs(std::hypot(p.x - 128.0f, p.y - 128.0f) - 112.0f) - 12.0f; },
+        Color::White(), Color::White(), 0.0f, Color::White());
     ringTrack = ring;
-    pill = MakeIcon(g, 192, 96, [](Vec2 p) {
-        const float qx = std::abs(p.x - 96.0f) - 48.0f, qy = std::abs(p.y - 48.0f);
-        return std::hypot(std::max(qx, 0.0f), qy) - 47.0f + std::min(qx, 0.0f) * 0.0f;
-    }, Color::White(), Color::White(), 0.0f, Color::White());
+    pill = MakeIcon(
+        g, 192, 96,
+        [](Vec2 p) {
+            const float qx = std::abs(p.x - 96.0f) - 48.0f, qy = std::abs(p.y - 48.0f);
+            return std::hypot(std::max(qx, 0.0f), qy) - 47.0f + std::min(qx, 0.0f) * 0.0f;
+        },
+        Color::White(), Color::White(), 0.0f, Color::White());
     softDot = MakeSoft(g, 64, 0);
     bubble = MakeSoft(g, 96, 1);
     snowflake = MakeSoft(g, 64, 2);
     spinnerDot = softDot;
     // An eighth note: head, stem and flag.
-    musicNote = MakeIcon(g, 96, 128, [](Vec2 p) {
-        const float head = std::hypot((p.x - 34.0f) / 1.25f, p.y - 100.0f) - 17.0f;
-        const float stem = std::max(std::abs(p.x - 52.0f) - 5.0f, std::abs(p.y - 58.0f) - 44.0f);
-        const float flag = std::max(std::hypot(p.x - 58.0f, p.y - 36.0f) - 26.0f,
-                                    -(std::hypot(p.x - 46.0f, p.y - 46.0f) - 26.0f));
-        return std::min({head, stem, std::max(flag, 47.0f - p.x)});
-    }, Color::White(), Color::White(), 0.0f, Color::White());
+    musicNote = MakeIcon(
+        g, 96, 128,
+        [](Vec2 p) {
+            const float head = std::hypot((p.x - 34.0f) / 1.25f, p.y - 100.0f) - 17.0f;
+            const float stem = std::max(std::abs(p.x - 52.0f) - 5.0f, std::abs(p.y - 58.0f) - 44.0f);
+            const float flag =
+                std::max(std::hypot(p.x - 58.0f, p.y - 36.0f) - 26.0f, -(std::hypot(p.x - 46.0f, p.y - 46.0f) - 26.0f));
+            return std::min({head, stem, std::max(flag, 47.0f - p.x)});
+        },
+        Color::White(), Color::White(), 0.0f, Color::White());
     titleFont = LoadFont(world, "Fonts/fontBold");
     bodyFont = LoadFont(world, "Fonts/fontDefault");
     if (titleFont == 0 && g != nullptr) {
@@ -224,8 +236,10 @@ void PlayScreenArt::Awake() {
 void RecordMark::Draw(Engine::DrawContext& context) {
     const PlayScreenArt& art = Art();
     const Engine::TextureInfo& on = crown ? art.crown : art.star;
-    if (isOn) context.Sprite(on.id, size, Color::White());
-    else context.Sprite(art.markOff.id, size * 0.9f, Color::White());
+    if (isOn)
+        context.Sprite(on.id, size, Color::White());
+    else
+        context.Sprite(art.markOff.id, size * 0.9f, Color::White());
 }
 
 void RecordView::Build(int marks, bool crowns) {
@@ -261,9 +275,10 @@ void RecordView::SetVisible(bool visible, float fadeDuration) {
     if (visible) node.SetActive(true);
     const Engine::NodeId id = node.Id();
     Engine::World* world = &GetWorld();
-    fade = world->Tweens().Fade(node, target, fadeDuration).SetEase(Engine::Ease::Linear).OnComplete([world, id, visible] {
-        if (Engine::Node* n = world->Find(id)) n->SetActive(visible);
-    });
+    fade =
+        world->Tweens().Fade(node, target, fadeDuration).SetEase(Engine::Ease::Linear).OnComplete([world, id, visible] {
+            if (Engine::Node* n = world->Find(id)) n->SetActive(visible);
+        });
 }
 
 void RecordView::ShowNumRecord(int num, bool hideInactive) {
@@ -301,8 +316,8 @@ void InfoTile::Awake() {
     size = {760.0f, 190.0f};
     const PlayScreenArt& art = Art();
     lbSongTitle = &AddLabel(GetNode(), "Title", {0.0f, -30.0f}, {680.0f, 80.0f}, 60.0f, art.titleFont, Color::White());
-    lbHighScore = &AddLabel(GetNode(), "HighScore", {0.0f, 45.0f}, {680.0f, 54.0f}, 38.0f, art.bodyFont,
-                            PlayScreenArt::LILAC);
+    lbHighScore =
+        &AddLabel(GetNode(), "HighScore", {0.0f, 45.0f}, {680.0f, 54.0f}, 38.0f, art.bodyFont, PlayScreenArt::LILAC);
 }
 
 void InfoTile::SetSongInfo(const std::string& title, int score) {
@@ -313,14 +328,15 @@ void InfoTile::SetSongInfo(const std::string& title, int score) {
 void InfoTile::Draw(Engine::DrawContext& context) {
     const PlayScreenArt& art = Art();
     DrawPill(context, art.pill, size + Vec2{0.0f, 0.0f}, Color{0.05f, 0.04f, 0.14f, 0.55f});
-    DrawPill(context, art.pill, {size.x - 120.0f, 4.0f}, PlayScreenArt::PINK.WithAlpha(0.8f), {0.0f, size.y * 0.5f - 2.0f});
+    DrawPill(context, art.pill, {size.x - 120.0f, 4.0f}, PlayScreenArt::PINK.WithAlpha(0.8f),
+             {0.0f, size.y * 0.5f - 2.0f});
 }
 
 // ---------------------------------------------------------------------------------------------------
 void ScoreDisplay::Awake() {
     size = {600.0f, 200.0f};
-    lbScoreDisplay = &AddLabel(GetNode(), "Score", {0.0f, 0.0f}, {600.0f, 200.0f}, 150.0f, Art().titleFont,
-                               Color::White());
+    lbScoreDisplay =
+        &AddLabel(GetNode(), "Score", {0.0f, 0.0f}, {600.0f, 200.0f}, 150.0f, Art().titleFont, Color::White());
     SetScore(0);
 }
 
@@ -411,7 +427,9 @@ void DiamondEffectController::PlayEffect(Engine::Vec2 /*diamondPos*/) {
     const Engine::Node* parent = free->Parent();
     const Vec2 target = parent->WorldToLocal(counter->LocalToWorld({38.0f, 0.0f}));
     const Engine::NodeId id = free->Id();
-    world.Tweens().Move(*free, target, FLIGHT_SECONDS).SetEase(Engine::Ease::InOutQuad).OnComplete([this, id] { Arrive(id); });
+    world.Tweens().Move(*free, target, FLIGHT_SECONDS).SetEase(Engine::Ease::InOutQuad).OnComplete([this, id] {
+        Arrive(id);
+    });
     world.Tweens().Scale(*free, {0.75f, 0.75f}, FLIGHT_SECONDS).SetEase(Engine::Ease::InQuad);
 }
 
@@ -504,8 +522,8 @@ void CountdownView::StopCountdown() {
 // ---------------------------------------------------------------------------------------------------
 void Banner::Awake() {
     size = {820.0f, 120.0f};
-    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, {760.0f, 90.0f}, 50.0f, PlayScreenArt::ForLanguage(Art().titleFont),
-                      Color::White());
+    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, {760.0f, 90.0f}, 50.0f,
+                      PlayScreenArt::ForLanguage(Art().titleFont), Color::White());
 }
 
 void Banner::Resize(Vec2 bannerSize) {
@@ -607,4 +625,4 @@ void StopAutoPlayButton::Draw(Engine::DrawContext& context) {
     context.Sprite(0, size * 0.22f, Color::White());
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -28,12 +28,12 @@ class PlayScreenArt : public Engine::Service<PlayScreenArt> {
 public:
     void Awake() override;
 
-    Engine::TextureInfo star, crown, diamond;   // filled, gold / gold / cyan
-    Engine::TextureInfo markOff;                // an unreached record: a dim star outline
-    Engine::TextureInfo ring, ringTrack;        // a thick full ring and its faint track
-    Engine::TextureInfo pill;                   // white rounded bar (tinted per use)
+    Engine::TextureInfo star, crown, diamond;  // filled, gold / gold / cyan
+    Engine::TextureInfo markOff;               // an unreached record: a dim star outline
+    Engine::TextureInfo ring, ringTrack;       // a thick full ring and its faint track
+    Engine::TextureInfo pill;                  // white rounded bar (tinted per use)
     Engine::TextureInfo softDot, bubble, snowflake, musicNote, spinnerDot;
-    Engine::FontId titleFont = 0;               // bold when the resource "Fonts/fontBold" exists
+    Engine::FontId titleFont = 0;  // bold when the resource "Fonts/fontBold" exists
     Engine::FontId bodyFont = 0;
 
     // The font for a localised text drawn in `own`: `own` while the language in force is written in
@@ -216,4 +216,4 @@ public:
     void Draw(Engine::DrawContext& context) override;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -103,7 +103,8 @@ void PerfectSystem::Start() {
     wowTextY = 1920.0f - (1080.0f / 1080.0f) * 1920.0f * yParticleEffect / 1920.0f;
     ClearEffect();
     LoadTexts();
-    languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { LoadTexts(); });
+    languageSubscription =
+        Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { LoadTexts(); });
 }
 
 void PerfectSystem::LoadTexts() {
@@ -157,4 +158,4 @@ PerfectSystem::Effect PerfectSystem::Judge(float screenY) {
 
 void PerfectSystem::CheckNoteGoInLineAndShowPerfact(const TouchCover& touch) { showEffect(Judge(touch.position.y)); }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

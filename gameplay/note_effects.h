@@ -62,7 +62,7 @@ private:
 class PerfectSystem final : public Engine::Component {
 public:
     static PerfectSystem* Instance() { return instance; }
-    static constexpr float yLine = 480.0f;            // the judgement line, from the bottom of a 1920 screen
+    static constexpr float yLine = 480.0f;  // the judgement line, from the bottom of a 1920 screen
     static constexpr float yParticleEffect = 1500.0f;
     enum Effect : int { Effect_Cool = 0, Effect_Great = 1, Effect_Perfect = 2, None = -1 };
     static constexpr float SHOW_SECONDS = 0.6f;
@@ -96,4 +96,4 @@ private:
     Engine::Subscription languageSubscription;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

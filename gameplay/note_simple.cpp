@@ -44,15 +44,16 @@ struct ColliderShape {
 // The touch area grows with the speed ratio: up to 1.2 times the base width and `reach` further.
 ColliderShape ColliderFor(float ratio, float reach) {
     if (ratio <= 0.0f) return {NoteSimple::BASE_COLLIDER_WIDTH, 0.0f};
-    const float extra = std::min((ratio - 1.0f) * NoteMulti::MAX_COLLIDER_ADDITIONAL_SIZE,
-                                 NoteMulti::MAX_COLLIDER_ADDITIONAL_SIZE) + reach;
+    const float extra =
+        std::min((ratio - 1.0f) * NoteMulti::MAX_COLLIDER_ADDITIONAL_SIZE, NoteMulti::MAX_COLLIDER_ADDITIONAL_SIZE) +
+        reach;
     const float width = ratio < NoteSimple::MAX_COLLIDER_EXPAND
                             ? ratio * NoteSimple::BASE_COLLIDER_WIDTH
                             : NoteSimple::BASE_COLLIDER_WIDTH * NoteSimple::MAX_COLLIDER_EXPAND;
     return {width, extra};
 }
 
-} // namespace
+}  // namespace
 
 void Fade::Start(float target, float seconds) {
     from = value;
@@ -100,8 +101,10 @@ void NoteSimple::Draw(Engine::DrawContext& context) {
     if (Contrast::On()) {
         const Engine::Vec2 inner = size - Engine::Vec2{2.0f * Contrast::GAP, 2.0f * Contrast::GAP};
         const Engine::Vec2 origin{Contrast::GAP, Contrast::GAP};
-        if (isFinish) Contrast::Frame(context, origin, inner, Contrast::THIN, Contrast::PLAYED);
-        else context.Sprite(0, inner, Contrast::TILE, {0.0f, 0.0f}, origin);
+        if (isFinish)
+            Contrast::Frame(context, origin, inner, Contrast::THIN, Contrast::PLAYED);
+        else
+            context.Sprite(0, inner, Contrast::TILE, {0.0f, 0.0f}, origin);
     } else {
         const Ui::ThemeLook* theme = Theme();
         const Engine::TextureInfo* image = theme && isNoteSimple ? &theme->tile : nullptr;
@@ -238,7 +241,8 @@ void NoteMulti::Draw(Engine::DrawContext& context) {
 
 void NoteMulti::DrawContrast(Engine::DrawContext& context) const {
     const Engine::Vec2 origin{Contrast::GAP, Contrast::GAP};
-    const Engine::Vec2 inner{InGameUIController::tileWidth - 2.0f * Contrast::GAP, static_cast<float>(height) - 2.0f * Contrast::GAP};
+    const Engine::Vec2 inner{InGameUIController::tileWidth - 2.0f * Contrast::GAP,
+                             static_cast<float>(height) - 2.0f * Contrast::GAP};
     if (isFinish && !objActive) {
         Contrast::Frame(context, origin, inner, Contrast::THIN, Contrast::PLAYED);
         return;
@@ -252,7 +256,8 @@ void NoteMulti::DrawContrast(Engine::DrawContext& context) const {
         const float held = std::clamp(HeldHeight() - Contrast::GAP, 0.0f, inner.y);
         context.Sprite(0, {inner.x, held}, Contrast::HELD, {0.0f, 0.0f}, origin);
         // The hold's leading edge: a dark bar across the tile.
-        context.Sprite(0, {inner.x, 20.0f}, Contrast::DARK, {0.0f, 0.0f}, {origin.x, origin.y + std::max(0.0f, held - 20.0f)});
+        context.Sprite(0, {inner.x, 20.0f}, Contrast::DARK, {0.0f, 0.0f},
+                       {origin.x, origin.y + std::max(0.0f, held - 20.0f)});
     }
     Contrast::Frame(context, origin, inner, Contrast::BOLD, Contrast::TILE);
 }
@@ -436,9 +441,7 @@ void NoteBonus::Press(const TouchCover* touch) {
 
 // ---- NoteDie ------------------------------------------------------------------------------------
 
-void NoteDie::Setup(float markerHeight) {
-    verticalScale = std::floor(markerHeight / 480.0f * 100.0f);
-}
+void NoteDie::Setup(float markerHeight) { verticalScale = std::floor(markerHeight / 480.0f * 100.0f); }
 
 void NoteDie::Draw(Engine::DrawContext& context) {
     const Engine::Vec2 size{InGameUIController::tileWidth, verticalScale * 4.8f};
@@ -454,4 +457,4 @@ void NoteDie::Draw(Engine::DrawContext& context) {
     Contrast::Frame(context, origin, inner, Contrast::BOLD, Contrast::MARK);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -216,4 +216,4 @@ public:
     virtual void SetLoading(bool show) = 0;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -158,7 +158,6 @@ void OrvaneGamePlay::PrepareSpeedTableNotes() {
     speedTableNotes = SpeedTableFor(*currentLevelData->songData, configuredSpeedTable);
 }
 
-
 // ---- run ----------------------------------------------------------------------------------------
 
 namespace {
@@ -169,7 +168,7 @@ const std::vector<float>& FallbackSpeedTable() {
     return table;
 }
 
-} // namespace
+}  // namespace
 
 const GameConfigModel& OrvaneGamePlay::Config() const {
     static const GameConfigModel defaults;
@@ -216,7 +215,8 @@ void OrvaneGamePlay::RunFrame(float deltaTime) {
         else if (!pauseMenu)
             ContinueGame(true);
     }
-    if (currentState == GameState::Playing || currentState == GameState::AutoPlay) noteField.ProcessUpdate(currentRunSpeed);
+    if (currentState == GameState::Playing || currentState == GameState::AutoPlay)
+        noteField.ProcessUpdate(currentRunSpeed);
 }
 
 std::int32_t OrvaneGamePlay::GetTotalTitles() const {
@@ -520,16 +520,16 @@ void OrvaneGamePlay::ProcessBonusTile(const NoteBonus& tile) {
 void OrvaneGamePlay::ShowRecordProgress(std::int32_t k) {
     if (display) {
         switch (k) {
-        case 1: display->SetBackground(2); break;
-        case 2: display->SetBubbles(true, 10); break;
-        case 3: display->SetBubbles(true, 50); break;
-        case 4:
-            display->SetBackground(3);
-            display->SetSnow(true);
-            break;
-        case 5: display->SetBackground(4); break;
-        case 6: display->SetBackground(5); break;
-        default: break;
+            case 1: display->SetBackground(2); break;
+            case 2: display->SetBubbles(true, 10); break;
+            case 3: display->SetBubbles(true, 50); break;
+            case 4:
+                display->SetBackground(3);
+                display->SetSnow(true);
+                break;
+            case 5: display->SetBackground(4); break;
+            case 6: display->SetBackground(5); break;
+            default: break;
         }
         display->ShowRecordProgress(k);
         if (k == 3) display->ShowEndlessLabel(1.25f);
@@ -593,4 +593,4 @@ void OrvaneGamePlay::ProcessGameOverEvent() {
     OnGameOver.Emit();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

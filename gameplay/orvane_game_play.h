@@ -235,4 +235,4 @@ private:
     Engine::Subscription pauseSubscription;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -49,4 +49,4 @@ std::optional<PackagedSong> LoadPackagedSong(const Engine::Resources& resources,
     return PackagedSong{level, tileSet};
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -22,4 +22,4 @@ struct PackagedSong {
 // nullopt (after one error line) when the song is not packaged or its tile set does not read.
 std::optional<PackagedSong> LoadPackagedSong(const Engine::Resources& resources, std::string_view storeID);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

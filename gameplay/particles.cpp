@@ -43,8 +43,8 @@ void ParticleField::Spawn() {
     const float x = random.Range(area.x, area.x + area.w);
     switch (kind) {
         case ParticleKind::Bubble: {
-            static constexpr Engine::Color TINTS[] = {{1.0f, 0.55f, 0.72f, 1.0f}, {0.75f, 0.62f, 1.0f, 1.0f},
-                                                      {0.55f, 0.9f, 1.0f, 1.0f}};
+            static constexpr Engine::Color TINTS[] = {
+                {1.0f, 0.55f, 0.72f, 1.0f}, {0.75f, 0.62f, 1.0f, 1.0f}, {0.55f, 0.9f, 1.0f, 1.0f}};
             p.size = random.Range(26.0f, 78.0f);
             p.position = {x, area.y + area.h + p.size};
             p.velocity = {0.0f, -random.Range(90.0f, 200.0f)};
@@ -71,7 +71,8 @@ void ParticleField::Spawn() {
             p.position = {x, random.Range(area.y, area.y + area.h)};
             p.velocity = {0.0f, random.Range(4.0f, 12.0f)};
             p.life = random.Range(1.6f, 3.6f);
-            p.tint = (random.Range(0, 2) == 0 ? PlayScreenArt::CYAN : PlayScreenArt::LILAC).WithAlpha(random.Range(0.5f, 0.9f));
+            p.tint = (random.Range(0, 2) == 0 ? PlayScreenArt::CYAN : PlayScreenArt::LILAC)
+                         .WithAlpha(random.Range(0.5f, 0.9f));
             break;
     }
 }
@@ -105,13 +106,15 @@ void ParticleField::Draw(Engine::DrawContext& context) {
                                                                       : art.snowflake;
     const Engine::Camera& camera = context.GetCamera();
     const float alpha = context.Alpha();
-    const float aspect = texture.height > 0 ? static_cast<float>(texture.width) / static_cast<float>(texture.height) : 1.0f;
+    const float aspect =
+        texture.height > 0 ? static_cast<float>(texture.width) / static_cast<float>(texture.height) : 1.0f;
     for (const Particle& p : pool) {
         if (!p.live) continue;
         // Fade in over the first and out over the last fifth of the life.
         const float t = p.age / p.life;
         const float fade = std::clamp(std::min(t, 1.0f - t) * 5.0f, 0.0f, 1.0f);
-        const float radians = (kind == ParticleKind::Bubble ? 0.0f : p.spin * p.age) * std::numbers::pi_v<float> / 180.0f;
+        const float radians =
+            (kind == ParticleKind::Bubble ? 0.0f : p.spin * p.age) * std::numbers::pi_v<float> / 180.0f;
         const float c = std::cos(radians), s = std::sin(radians);
         const Engine::Vec2 half{p.size * aspect * 0.5f, p.size * 0.5f};
         static constexpr float SX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
@@ -119,10 +122,11 @@ void ParticleField::Draw(Engine::DrawContext& context) {
         Engine::Vec2 corners[4];
         for (int i = 0; i < 4; ++i) {
             const Engine::Vec2 local{SX[i] * half.x, SY[i] * half.y};
-            corners[i] = camera.WorldToScreen(p.position + Engine::Vec2{local.x * c - local.y * s, local.x * s + local.y * c});
+            corners[i] =
+                camera.WorldToScreen(p.position + Engine::Vec2{local.x * c - local.y * s, local.x * s + local.y * c});
         }
         context.List().AddQuad(texture.id, corners, {0, 0, 1, 1}, p.tint.WithAlpha(p.tint.a * fade * alpha));
     }
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

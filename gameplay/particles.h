@@ -51,4 +51,4 @@ private:
     bool emitting = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -51,4 +51,4 @@ struct RunLinks {
     std::function<void(std::string_view item)> logItem;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

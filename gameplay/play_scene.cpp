@@ -33,7 +33,7 @@ T& AddWidget(Engine::Node& parent, const char* name, Vec2 position) {
     return node.AddComponent<T>();
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 void PlayDisplay::ShowScore(std::int32_t total, bool pop) {
@@ -83,13 +83,17 @@ void PlayDisplay::SetSnow(bool on) {
     if (!on) particleSnow->Clear();
 }
 
-void PlayDisplay::SetSongInfo(const std::string& title, std::int32_t highScore) { infoTile->SetSongInfo(title, highScore); }
+void PlayDisplay::SetSongInfo(const std::string& title, std::int32_t highScore) {
+    infoTile->SetSongInfo(title, highScore);
+}
 
 void PlayDisplay::ShowBanners(bool shown) {
     // The song card belongs with the banners: it shows before the run and clears the field once it runs.
     for (Banner* banner : {bannerStart, bannerThemes}) {
-        if (shown) banner->Show();
-        else banner->Hide();
+        if (shown)
+            banner->Show();
+        else
+            banner->Hide();
     }
     btnListen->GetNode().SetActive(shown);
     Engine::Node& card = infoTile->GetNode();
@@ -125,7 +129,7 @@ void PlayScreen::Start() {
 PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options) {
     Engine::World& world = root.GetWorld();
     PlayScreenArt::Instance();
-    Ui::UiInput::Instance();  // the stop button takes its touches even where no screen manager runs
+    Ui::UiInput::Instance();        // the stop button takes its touches even where no screen manager runs
     Ui::Accessibility::Instance();  // the field asks for the player's switches on every frame
 
     // The background camera: the UI camera's view, drawn before everything else.
@@ -222,7 +226,8 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
 
     gameplay.display = &display;
     OrvaneGamePlay* gameplayPtr = &gameplay;
-    screen.stopSubscription = display.btnStopAutoPlay->onClick.Subscribe([gameplayPtr] { gameplayPtr->StopAutoPlay(); });
+    screen.stopSubscription =
+        display.btnStopAutoPlay->onClick.Subscribe([gameplayPtr] { gameplayPtr->StopAutoPlay(); });
 
     InGameUIController* fieldPtr = &field;
     screen.listenSubscription = display.btnListen->onClick.Subscribe([gameplayPtr, fieldPtr] {
@@ -250,4 +255,4 @@ void RegisterPlayScene(Engine::World& world, PlaySceneOptions options) {
     world.RegisterScene(PLAY_SCENE, [options](Engine::Node& root) { BuildPlayScreen(root, options); });
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

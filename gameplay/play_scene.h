@@ -110,13 +110,13 @@ public:
     void Start() override;
 
     PlaySceneOptions options;
-    std::shared_ptr<LevelDataModel> level;    // null when the song is not packaged
+    std::shared_ptr<LevelDataModel> level;  // null when the song is not packaged
     std::shared_ptr<SongTileData> tileSet;
     OrvaneGamePlay* gameplay = nullptr;
     InGameUIController* field = nullptr;
     NoteStart* startTile = nullptr;
     PlayDisplay* display = nullptr;
-    TouchBot* bot = nullptr;  // with PlaySceneOptions::bot
+    TouchBot* bot = nullptr;                  // with PlaySceneOptions::bot
     Engine::Subscription stopSubscription;    // the stop button stops the listening mode
     Engine::Subscription listenSubscription;  // the listening button starts it
 };
@@ -126,4 +126,4 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
 // Registers PLAY_SCENE building the play screen for `options`.
 void RegisterPlayScene(Engine::World& world, PlaySceneOptions options);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

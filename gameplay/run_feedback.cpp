@@ -32,25 +32,25 @@ bool Running(GameState state) {
            state == GameState::Paused;
 }
 
-} // namespace
+}  // namespace
 
 Color RunFeedback::ThemeColor(ThemeDecoration decoration) {
     switch (decoration) {
-    case ThemeDecoration::Cat: return {1.0f, 0.6f, 0.3f, 1.0f};       // orange
-    case ThemeDecoration::Unicorn: return {0.95f, 0.6f, 1.0f, 1.0f};  // orchid
-    case ThemeDecoration::Space: return {0.37f, 0.9f, 1.0f, 1.0f};    // cyan
-    case ThemeDecoration::Snow: return {0.8f, 0.93f, 1.0f, 1.0f};     // frost
-    case ThemeDecoration::Notes:
-    case ThemeDecoration::None: break;
+        case ThemeDecoration::Cat: return {1.0f, 0.6f, 0.3f, 1.0f};       // orange
+        case ThemeDecoration::Unicorn: return {0.95f, 0.6f, 1.0f, 1.0f};  // orchid
+        case ThemeDecoration::Space: return {0.37f, 0.9f, 1.0f, 1.0f};    // cyan
+        case ThemeDecoration::Snow: return {0.8f, 0.93f, 1.0f, 1.0f};     // frost
+        case ThemeDecoration::Notes:
+        case ThemeDecoration::None: break;
     }
     return {1.0f, 0.36f, 0.55f, 1.0f};  // pink
 }
 
 void RunFeedback::Start() {
-    if (field)
-        wrongSubscription = field->onWrongTouch.Subscribe([this](Vec2) { OnWrongTouch(); });
+    if (field) wrongSubscription = field->onWrongTouch.Subscribe([this](Vec2) { OnWrongTouch(); });
     LoadText();
-    languageSubscription = Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { LoadText(); });
+    languageSubscription =
+        Ui::Localization::Instance().languageChanged.Subscribe([this](const std::string&) { LoadText(); });
 }
 
 void RunFeedback::LoadText() { comboWord = LocalizedText("ingame_combo", "Combo"); }
@@ -111,7 +111,8 @@ void RunFeedback::WatchRun(float /*deltaTime*/) {
     }
     const std::int32_t from = k == 0 ? 0 : gameplay->starRecords[k - 1];
     const std::int32_t to = gameplay->starRecords[k];
-    progress = to > from ? std::clamp(static_cast<float>(consumed - from) / static_cast<float>(to - from), 0.0f, 1.0f) : 0.0f;
+    progress =
+        to > from ? std::clamp(static_cast<float>(consumed - from) / static_cast<float>(to - from), 0.0f, 1.0f) : 0.0f;
 }
 
 void RunFeedback::OnWrongTouch() {
@@ -213,4 +214,4 @@ void RunFeedback::Draw(Engine::DrawContext& context) {
     }
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

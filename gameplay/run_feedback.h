@@ -34,7 +34,7 @@ public:
     static constexpr float SHAKE_SECONDS = 0.3f;
     static constexpr float SHAKE_SCENE_UNITS = 0.04f;  // about 19 reference pixels
     static constexpr int MAX_BURSTS = 8;
-    static constexpr float BAR_Y = 290.0f;           // reference pixels from the top
+    static constexpr float BAR_Y = 290.0f;  // reference pixels from the top
     static constexpr Engine::Vec2 BAR_SIZE{440.0f, 16.0f};
     static constexpr float COMBO_Y = 560.0f;
     static constexpr std::int32_t WRONG_NOTE_CLASH = 1;  // semitones above the failure note
@@ -80,7 +80,7 @@ private:
     std::int32_t combo = 0;
     std::int32_t comboBase = 0;  // tiles consumed when the count last began
     std::int32_t lastConsumed = 0;
-    float comboPop = 0.0f;       // seconds of the count's pop left
+    float comboPop = 0.0f;  // seconds of the count's pop left
     float progress = 0.0f;
     bool towardCrown = false;
     bool barShown = false;
@@ -90,4 +90,4 @@ private:
     float shakeBaseX = 0.0f;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

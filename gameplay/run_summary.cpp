@@ -20,7 +20,8 @@ void FrameTimes::Record(double micros) {
 
 double FrameTimes::Percentile(double fraction) const {
     if (count == 0) return 0.0;
-    const auto needed = static_cast<std::uint64_t>(std::ceil(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(count)));
+    const auto needed =
+        static_cast<std::uint64_t>(std::ceil(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(count)));
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < buckets.size(); ++i) {
         seen += buckets[i];
@@ -94,4 +95,4 @@ Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& time
     return summary;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -60,4 +60,4 @@ private:
 //  "judgements": {"perfect", "great", "cool"} (whole percentages of the correct touches)}.
 Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& times);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

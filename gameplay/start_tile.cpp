@@ -33,8 +33,10 @@ void NoteStart::Press(const TouchCover* /*touch*/) {
         return;
     }
     if (field != nullptr) field->isGameStarted = true;
-    if (startGame) startGame();
-    else if (field != nullptr && field->gameplay != nullptr) field->gameplay->StartGame();
+    if (startGame)
+        startGame();
+    else if (field != nullptr && field->gameplay != nullptr)
+        field->gameplay->StartGame();
     isClickable = false;
     isFinish = true;
     visible = false;
@@ -79,8 +81,11 @@ void NoteStart::Draw(Engine::DrawContext& context) {
         const float breath = loading ? 0.0f : Contrast::Calm() ? 0.5f : 0.5f + 0.5f * std::sin(clock * 3.2f);
         context.Sprite(art.softDot.id, {size.x * 1.5f, size.y * 1.2f},
                        PlayScreenArt::PINK.WithAlpha(0.18f + 0.17f * breath), {0.5f, 0.5f}, centre);
-        if (sprite.id != 0) context.Sprite(sprite.id, size, Engine::Color::White().WithAlpha(alpha), {0.0f, 0.0f});
-        else context.Sprite(0, size - Engine::Vec2{10.0f, 10.0f}, PlayScreenArt::PINK.WithAlpha(alpha), {0.5f, 0.5f}, centre);
+        if (sprite.id != 0)
+            context.Sprite(sprite.id, size, Engine::Color::White().WithAlpha(alpha), {0.0f, 0.0f});
+        else
+            context.Sprite(0, size - Engine::Vec2{10.0f, 10.0f}, PlayScreenArt::PINK.WithAlpha(alpha), {0.5f, 0.5f},
+                           centre);
     }
 
     if (loading) {
@@ -91,14 +96,15 @@ void NoteStart::Draw(Engine::DrawContext& context) {
             const float angle = (static_cast<float>(i) / DOTS + turn) * 2.0f * std::numbers::pi_v<float>;
             const float fade = static_cast<float>(i + 1) / DOTS;
             const Engine::Vec2 at = centre + Engine::Vec2{std::cos(angle), std::sin(angle)} * 46.0f;
-            context.Sprite(art.softDot.id, {34.0f, 34.0f}, Engine::Color::White().WithAlpha(alpha * fade), {0.5f, 0.5f}, at);
+            context.Sprite(art.softDot.id, {34.0f, 34.0f}, Engine::Color::White().WithAlpha(alpha * fade), {0.5f, 0.5f},
+                           at);
         }
         return;
     }
     const Engine::Vec2 textBox{size.x - 2.0f * Contrast::BOLD, 90.0f};
     const float fontSize = Ui::ScaledFontSize(context.Graphics(), art.titleFont, text, 64.0f, textBox);
-    context.Text(text, textBox, art.titleFont, fontSize, Engine::Color::White().WithAlpha(alpha), Engine::TextAlign::Center,
-                 {0.5f, 0.5f}, {centre.x, centre.y + 20.0f});
+    context.Text(text, textBox, art.titleFont, fontSize, Engine::Color::White().WithAlpha(alpha),
+                 Engine::TextAlign::Center, {0.5f, 0.5f}, {centre.x, centre.y + 20.0f});
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

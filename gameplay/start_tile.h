@@ -47,4 +47,4 @@ private:
     float clock = 0.0f;  // drives the spinner and the idle glow
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -16,7 +16,7 @@ namespace {
 // Keeps a touch this far inside the tile it is meant for (field units).
 constexpr float INSET = 40.0f;
 
-} // namespace
+}  // namespace
 
 float TouchBot::LineY() const {
     const Engine::Vec2 screen{540.0f, 1920.0f - PerfectSystem::yLine};
@@ -104,4 +104,4 @@ void TouchBot::Update(float) {
         if (bonus->IsClickable() && !Pending(*bonus) && bonus->Bottom() <= line) Touch(*bonus, false);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -40,9 +40,9 @@ private:
     struct Finger {
         bool down = false;
         bool queuedThisFrame = false;
-        NoteSimple* note = nullptr;     // the tile it touched
-        std::int32_t tileIndex = -1;    // that tile's index in the run, to notice a recycled tile
-        bool holding = false;           // a long tile: held until its hold completes
+        NoteSimple* note = nullptr;   // the tile it touched
+        std::int32_t tileIndex = -1;  // that tile's index in the run, to notice a recycled tile
+        bool holding = false;         // a long tile: held until its hold completes
         Engine::Vec2 position{0.0f, 0.0f};
     };
     // The judgement line in field coordinates (its y).
@@ -58,4 +58,4 @@ private:
     bool startTouched = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

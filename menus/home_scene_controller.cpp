@@ -31,12 +31,12 @@ using Engine::Vec2;
 
 namespace {
 
-constexpr float PIANO_Y = 462.0f;      // the menu piano, below the last-played card
-constexpr float LIST_TOP = 516.0f;     // below the top bar, the last-played card and the piano
-constexpr float LIST_BOTTOM = 1750.0f; // above the bottom bar
+constexpr float PIANO_Y = 462.0f;       // the menu piano, below the last-played card
+constexpr float LIST_TOP = 516.0f;      // below the top bar, the last-played card and the piano
+constexpr float LIST_BOTTOM = 1750.0f;  // above the bottom bar
 constexpr float HEADER_HEIGHT = 90.0f;
 
-} // namespace
+}  // namespace
 
 void LastPlayItem::SetModel(std::shared_ptr<SongDataModel> song) {
     if (song == model) return;
@@ -59,7 +59,8 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& cardNode = card.GetNode();
     // The caption grows upward from the line it sits on and the title downward, so larger text sizes
     // keep them apart; at the normal size both sit where they always did.
-    Ui::Label& caption = Style::AddText(cardNode, "Caption", {-220.0f, -62.0f}, {480.0f, 64.0f}, "", 29.0f, Style::SUBTEXT);
+    Ui::Label& caption =
+        Style::AddText(cardNode, "Caption", {-220.0f, -62.0f}, {480.0f, 64.0f}, "", 29.0f, Style::SUBTEXT);
     caption.align = Engine::TextAlign::Left;
     caption.verticalAlign = Ui::VerticalAlign::Bottom;
     caption.SetKey("home_last_played");
@@ -136,7 +137,8 @@ void HomeSceneController::OnDestroy() {
 }
 
 Engine::Node& HomeSceneController::AddHeader(const char* key, float y) {
-    Ui::Label& header = Style::AddText(*container, key, {70.0f, y}, {940.0f, HEADER_HEIGHT - 6.0f}, "", 40.0f, Style::GOLD);
+    Ui::Label& header =
+        Style::AddText(*container, key, {70.0f, y}, {940.0f, HEADER_HEIGHT - 6.0f}, "", 40.0f, Style::GOLD);
     header.pivot = {0.0f, 0.5f};
     header.align = Engine::TextAlign::Left;
     header.SetKey(key);
@@ -263,4 +265,4 @@ void HomeSceneController::ShowRewardVideo() {
     Utils::AdHelper::Instance().ShowVideoReward();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

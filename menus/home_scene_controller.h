@@ -16,7 +16,7 @@ namespace Ui {
 class Label;
 class Button;
 class ScrollView;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -77,4 +77,4 @@ private:
     bool spawned = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -28,9 +28,8 @@ using Kesto::Utils::MessageBusType;
 namespace {
 
 bool SameLanguage(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The language of a configuration entry: the part before '#', or "" when there is no '#'.
@@ -47,7 +46,7 @@ std::string NameKey(std::string language) {
 
 constexpr Engine::Vec2 ROW_SIZE{420.0f, 130.0f};
 
-} // namespace
+}  // namespace
 
 // ---- ChooseLanguageItemView ----
 
@@ -133,8 +132,8 @@ void ChooseLanguagePopUp::Start() {
 }
 
 void ChooseLanguagePopUp::OnShown() {
-    languageSubscription =
-        MessageBus::Instance().Subscribe(MessageBusType::LanguageChanged, *this, &ChooseLanguagePopUp::OnLanguageChanged);
+    languageSubscription = MessageBus::Instance().Subscribe(MessageBusType::LanguageChanged, *this,
+                                                            &ChooseLanguagePopUp::OnLanguageChanged);
 }
 
 void ChooseLanguagePopUp::OnHidden() { languageSubscription.Reset(); }

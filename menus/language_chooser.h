@@ -14,7 +14,7 @@
 namespace Ui {
 class Label;
 class Button;
-}
+}  // namespace Ui
 
 namespace Kesto::Utils {
 class Message;

@@ -92,7 +92,7 @@ Engine::Node& MakeNotice(Engine::Node& parent, const char* name, const char* key
     return node;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Building ----
 
@@ -124,8 +124,8 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     Ui::Button& livesButton = menu.life.pulse->AddComponent<Ui::Button>();
     livesButton.size = {236.0f, 88.0f};
     livesButton.pressScale = 1.0f;
-    menu.livesTapSubscription = livesButton.onClick.Subscribe(
-        [] { SceneManager::Instance().OpenPopup(Scenes::LivesPopup); });
+    menu.livesTapSubscription =
+        livesButton.onClick.Subscribe([] { SceneManager::Instance().OpenPopup(Scenes::LivesPopup); });
 
     // The countdown sits on the counter's lower edge, clear of the screen titles below the bar.
     Ui::Sprite& chip = Style::AddCard(*menu.topBar, "LifeCountdown", {-390.0f, 66.0f}, {150.0f, 40.0f}, Style::PINK);
@@ -269,8 +269,10 @@ void MainMenuController::SlideTop(bool in) {
         barsBuilt = true;
         if (!in) topBar->transform.position = {topPlace.x, topPlace.y - menubarFloatDistance};
     }
-    if (in) tweenTopBar.PlayForward();
-    else tweenTopBar.PlayBackwards();
+    if (in)
+        tweenTopBar.PlayForward();
+    else
+        tweenTopBar.PlayBackwards();
 }
 
 void MainMenuController::SlideBottom(bool in) {
@@ -286,8 +288,10 @@ void MainMenuController::SlideBottom(bool in) {
         barsBuilt = true;
         if (!in) bottomBar->transform.position = {bottomPlace.x, bottomPlace.y + menubarFloatDistance};
     }
-    if (in) tweenBottomBar.PlayForward();
-    else tweenBottomBar.PlayBackwards();
+    if (in)
+        tweenBottomBar.PlayForward();
+    else
+        tweenBottomBar.PlayBackwards();
 }
 
 void MainMenuController::SetMenuState(MainMenuState next) {
@@ -355,7 +359,8 @@ void MainMenuController::OnPlaySong(const Utils::Message&) {
         .AppendCallback([&mark] { mark.SetActive(false); });
 }
 
-void MainMenuController::SetCounter(MenuCounter& counter, std::int32_t value, std::int32_t threshold, bool animateGain) {
+void MainMenuController::SetCounter(MenuCounter& counter, std::int32_t value, std::int32_t threshold,
+                                    bool animateGain) {
     if (counter.label) counter.label->SetText(std::to_string(value));
     if (animateGain && value > counter.shown && counter.icon) {
         counter.gain.Kill();
@@ -423,4 +428,4 @@ void MainMenuController::ClosePanelNoVideo() {
     if (PanelNoVideo) PanelNoVideo->SetActive(false);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -21,12 +21,12 @@
 namespace Ui {
 class Label;
 class Button;
-}
+}  // namespace Ui
 
 namespace Kesto::Utils {
 class Message;
 class LifeCountdownDisplay;
-}
+}  // namespace Kesto::Utils
 
 namespace Kesto::Orvane {
 
@@ -134,7 +134,7 @@ private:
     Engine::Subscription lifeSubscription, diamondSubscription, recordSubscription, playSubscription;
     Engine::Subscription noVideoSubscription, networkSubscription;
     std::array<Engine::Subscription, 2> closeSubscriptions;  // the notices' close buttons
-    Engine::Subscription livesTapSubscription;                // the lives counter opens the lives panel
+    Engine::Subscription livesTapSubscription;               // the lives counter opens the lives panel
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -56,40 +56,58 @@ Shape Polygon(Vec2 centre, std::initializer_list<Vec2> points) { return Shape{ce
 
 std::vector<Shape> ShapesOf(MenuIconKind kind) {
     switch (kind) {
-    case MenuIconKind::Heart: return {Heart()};
-    case MenuIconKind::Diamond:
-        return {Polygon({0.0f, 0.0f}, {{-0.28f, -0.36f}, {0.28f, -0.36f}, {0.5f, -0.1f}, {0.0f, 0.44f}, {-0.5f, -0.1f}})};
-    case MenuIconKind::Star: return {Star(0.45f)};
-    case MenuIconKind::Crown:
-        return {Polygon({0.0f, 0.2f}, {{-0.46f, 0.34f}, {-0.46f, -0.3f}, {-0.22f, 0.0f}, {0.0f, -0.4f}, {0.22f, 0.0f},
-                                       {0.46f, -0.3f}, {0.46f, 0.34f}})};
-    case MenuIconKind::Home:
-        return {Polygon({0.0f, 0.1f}, {{0.0f, -0.46f}, {0.48f, -0.04f}, {0.34f, -0.04f}, {0.34f, 0.44f}, {-0.34f, 0.44f},
-                                       {-0.34f, -0.04f}, {-0.48f, -0.04f}})};
-    case MenuIconKind::List: {
-        std::vector<Shape> bars;
-        for (float y : {-0.32f, 0.0f, 0.32f}) {
-            bars.push_back(Polygon({-0.3f, y}, {{-0.48f, y - 0.09f}, {-0.3f, y - 0.09f}, {-0.3f, y + 0.09f}, {-0.48f, y + 0.09f}}));
-            bars.push_back(Polygon({0.1f, y}, {{-0.2f, y - 0.09f}, {0.48f, y - 0.09f}, {0.48f, y + 0.09f}, {-0.2f, y + 0.09f}}));
+        case MenuIconKind::Heart: return {Heart()};
+        case MenuIconKind::Diamond:
+            return {Polygon({0.0f, 0.0f},
+                            {{-0.28f, -0.36f}, {0.28f, -0.36f}, {0.5f, -0.1f}, {0.0f, 0.44f}, {-0.5f, -0.1f}})};
+        case MenuIconKind::Star: return {Star(0.45f)};
+        case MenuIconKind::Crown:
+            return {Polygon({0.0f, 0.2f}, {{-0.46f, 0.34f},
+                                           {-0.46f, -0.3f},
+                                           {-0.22f, 0.0f},
+                                           {0.0f, -0.4f},
+                                           {0.22f, 0.0f},
+                                           {0.46f, -0.3f},
+                                           {0.46f, 0.34f}})};
+        case MenuIconKind::Home:
+            return {Polygon({0.0f, 0.1f}, {{0.0f, -0.46f},
+                                           {0.48f, -0.04f},
+                                           {0.34f, -0.04f},
+                                           {0.34f, 0.44f},
+                                           {-0.34f, 0.44f},
+                                           {-0.34f, -0.04f},
+                                           {-0.48f, -0.04f}})};
+        case MenuIconKind::List: {
+            std::vector<Shape> bars;
+            for (float y : {-0.32f, 0.0f, 0.32f}) {
+                bars.push_back(Polygon(
+                    {-0.3f, y}, {{-0.48f, y - 0.09f}, {-0.3f, y - 0.09f}, {-0.3f, y + 0.09f}, {-0.48f, y + 0.09f}}));
+                bars.push_back(Polygon(
+                    {0.1f, y}, {{-0.2f, y - 0.09f}, {0.48f, y - 0.09f}, {0.48f, y + 0.09f}, {-0.2f, y + 0.09f}}));
+            }
+            return bars;
         }
-        return bars;
-    }
-    case MenuIconKind::Trophy:
-        return {Polygon({0.0f, -0.2f}, {{-0.4f, -0.44f}, {0.4f, -0.44f}, {0.3f, -0.05f}, {0.08f, 0.12f}, {-0.08f, 0.12f}, {-0.3f, -0.05f}}),
-                Polygon({0.0f, 0.24f}, {{-0.07f, 0.1f}, {0.07f, 0.1f}, {0.07f, 0.3f}, {-0.07f, 0.3f}}),
-                Polygon({0.0f, 0.38f}, {{-0.3f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.46f}, {-0.3f, 0.46f}})};
-    case MenuIconKind::Gear: return {Gear()};
-    case MenuIconKind::Lock:
-        return {Polygon({0.0f, 0.2f}, {{-0.38f, -0.06f}, {0.38f, -0.06f}, {0.38f, 0.46f}, {-0.38f, 0.46f}}),
-                Polygon({-0.24f, -0.22f}, {{-0.3f, -0.06f}, {-0.3f, -0.3f}, {-0.18f, -0.44f}, {-0.18f, -0.06f}}),
-                Polygon({0.24f, -0.22f}, {{0.18f, -0.06f}, {0.18f, -0.44f}, {0.3f, -0.3f}, {0.3f, -0.06f}}),
-                Polygon({0.0f, -0.4f}, {{-0.18f, -0.44f}, {0.18f, -0.44f}, {0.18f, -0.34f}, {-0.18f, -0.34f}})};
-    case MenuIconKind::Play: return {Polygon({-0.05f, 0.0f}, {{-0.34f, -0.44f}, {0.44f, 0.0f}, {-0.34f, 0.44f}})};
+        case MenuIconKind::Trophy:
+            return {Polygon({0.0f, -0.2f}, {{-0.4f, -0.44f},
+                                            {0.4f, -0.44f},
+                                            {0.3f, -0.05f},
+                                            {0.08f, 0.12f},
+                                            {-0.08f, 0.12f},
+                                            {-0.3f, -0.05f}}),
+                    Polygon({0.0f, 0.24f}, {{-0.07f, 0.1f}, {0.07f, 0.1f}, {0.07f, 0.3f}, {-0.07f, 0.3f}}),
+                    Polygon({0.0f, 0.38f}, {{-0.3f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.46f}, {-0.3f, 0.46f}})};
+        case MenuIconKind::Gear: return {Gear()};
+        case MenuIconKind::Lock:
+            return {Polygon({0.0f, 0.2f}, {{-0.38f, -0.06f}, {0.38f, -0.06f}, {0.38f, 0.46f}, {-0.38f, 0.46f}}),
+                    Polygon({-0.24f, -0.22f}, {{-0.3f, -0.06f}, {-0.3f, -0.3f}, {-0.18f, -0.44f}, {-0.18f, -0.06f}}),
+                    Polygon({0.24f, -0.22f}, {{0.18f, -0.06f}, {0.18f, -0.44f}, {0.3f, -0.3f}, {0.3f, -0.06f}}),
+                    Polygon({0.0f, -0.4f}, {{-0.18f, -0.44f}, {0.18f, -0.44f}, {0.18f, -0.34f}, {-0.18f, -0.34f}})};
+        case MenuIconKind::Play: return {Polygon({-0.05f, 0.0f}, {{-0.34f, -0.44f}, {0.44f, 0.0f}, {-0.34f, 0.44f}})};
     }
     return {};
 }
 
-} // namespace
+}  // namespace
 
 void MenuIcon::Draw(Engine::DrawContext& context) {
     const Ui::Affine world = GetWorldTransform();
@@ -108,7 +126,9 @@ void MenuIcon::Draw(Engine::DrawContext& context) {
     for (const std::vector<Vec2>& outline : outlines) {
         vertices.clear();
         indices.clear();
-        const auto place = [&](Vec2 p) { return ToScreen(context, world, {mid.x + p.x * local.w, mid.y + p.y * local.h}); };
+        const auto place = [&](Vec2 p) {
+            return ToScreen(context, world, {mid.x + p.x * local.w, mid.y + p.y * local.h});
+        };
         for (Vec2 p : outline) vertices.push_back({place(p), c, {0.0f, 0.0f}});
         const auto n = static_cast<std::uint32_t>(outline.size() - 1);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -145,4 +165,4 @@ void SlideIn(Engine::Node* body, float fromSide) {
     tweens.Fade(*body, 1.0f, 0.25f).SetEase(Engine::Ease::OutQuad);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -42,4 +42,4 @@ public:
 // fades in.
 void SlideIn(Engine::Node* body, float fromSide);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -25,7 +25,7 @@ Ui::Sprite& Key(Engine::Node& parent, std::string name, Engine::Vec2 position, E
     return key;
 }
 
-} // namespace
+}  // namespace
 
 MenuPiano& MenuPiano::Build(Engine::Node& parent, Engine::Vec2 position, Engine::Vec2 size) {
     Engine::Node& node = parent.AddChild("MenuPiano");
@@ -37,8 +37,9 @@ MenuPiano& MenuPiano::Build(Engine::Node& parent, Engine::Vec2 position, Engine:
     const float keyWidth = size.x / static_cast<float>(WHITE_KEYS);
     const float left = -size.x * 0.5f + keyWidth * 0.5f;
     for (int i = 0; i < WHITE_KEYS; ++i) {
-        piano.whiteKeys.push_back(&Key(node, "White" + std::to_string(i), {left + keyWidth * static_cast<float>(i), 0.0f},
-                                       {keyWidth - 4.0f, size.y}, WHITE_KEY));
+        piano.whiteKeys.push_back(&Key(node, "White" + std::to_string(i),
+                                       {left + keyWidth * static_cast<float>(i), 0.0f}, {keyWidth - 4.0f, size.y},
+                                       WHITE_KEY));
     }
     // Black keys between the white ones, in the pattern of two and three.
     for (int i = 0; i + 1 < WHITE_KEYS; ++i) {
@@ -63,10 +64,12 @@ void MenuPiano::Clicked() {
 }
 
 void MenuPiano::Light(int key) {
-    if (lit >= 0 && lit < static_cast<int>(whiteKeys.size())) whiteKeys[static_cast<std::size_t>(lit)]->look.color = WHITE_KEY;
+    if (lit >= 0 && lit < static_cast<int>(whiteKeys.size()))
+        whiteKeys[static_cast<std::size_t>(lit)]->look.color = WHITE_KEY;
     lit = key;
     litFor = LIGHT_SECONDS;
-    if (lit >= 0 && lit < static_cast<int>(whiteKeys.size())) whiteKeys[static_cast<std::size_t>(lit)]->look.color = LIT_KEY;
+    if (lit >= 0 && lit < static_cast<int>(whiteKeys.size()))
+        whiteKeys[static_cast<std::size_t>(lit)]->look.color = LIT_KEY;
 }
 
 void MenuPiano::Update(float deltaTime) {
@@ -76,4 +79,4 @@ void MenuPiano::Update(float deltaTime) {
     if (litFor <= 0.0f) Light(-1);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

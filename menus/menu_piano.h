@@ -38,4 +38,4 @@ private:
     float litFor = 0.0f;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

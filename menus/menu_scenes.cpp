@@ -16,4 +16,4 @@ void RegisterMenuScenes(Engine::World& world) {
     if (!world.HasScene(SongImportController::SCENE_NAME)) RegisterSongImportScenes(world);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

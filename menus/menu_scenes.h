@@ -12,4 +12,4 @@ namespace Kesto::Orvane {
 
 void RegisterMenuScenes(Engine::World& world);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

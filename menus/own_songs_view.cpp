@@ -17,8 +17,8 @@
 namespace Kesto::Orvane {
 
 namespace Style = Utils::PanelStyle;
-using Utils::PanelStyle::AddKeyButton;
 using Engine::Vec2;
+using Utils::PanelStyle::AddKeyButton;
 
 namespace {
 
@@ -40,7 +40,7 @@ Engine::Node& Dialog(Engine::Node& tab, const char* name, float height) {
     return panel;
 }
 
-} // namespace
+}  // namespace
 
 OwnSongsView& OwnSongsView::Build(Engine::Node& tab, float listTop, float listBottom) {
     OwnSongsView& view = tab.AddComponent<OwnSongsView>();
@@ -79,7 +79,8 @@ OwnSongsView& OwnSongsView::Build(Engine::Node& tab, float listTop, float listBo
     field.hint->SetKey("own_song_name_hint");
     view.nameField = &field;
     view.btnSaveName = &AddKeyButton(rename, "Save", {760.0f, 980.0f}, {300.0f, 96.0f}, "own_song_save", Style::PINK);
-    view.btnCancelName = &AddKeyButton(rename, "Cancel", {320.0f, 980.0f}, {300.0f, 96.0f}, "common_cancel", Style::MUTED);
+    view.btnCancelName =
+        &AddKeyButton(rename, "Cancel", {320.0f, 980.0f}, {300.0f, 96.0f}, "common_cancel", Style::MUTED);
     view.renamePanel = &rename;
 
     // Deleting: the question, the song's name, yes and no.
@@ -132,16 +133,15 @@ void OwnSongsView::SpawnSongsItem() {
         row.SetIndex(++index);
         row.SetModel(song);
         const std::string id = song->storeID;
-        Ui::Button& rename = AddKeyButton(row.GetNode(), "Rename", {-100.0f, 84.0f}, {160.0f, 50.0f}, "own_song_rename",
-                                       Style::MUTED);
-        Ui::Button& remove = AddKeyButton(row.GetNode(), "Delete", {70.0f, 84.0f}, {160.0f, 50.0f}, "own_song_delete",
-                                       Style::MUTED);
+        Ui::Button& rename =
+            AddKeyButton(row.GetNode(), "Rename", {-100.0f, 84.0f}, {160.0f, 50.0f}, "own_song_rename", Style::MUTED);
+        Ui::Button& remove =
+            AddKeyButton(row.GetNode(), "Delete", {70.0f, 84.0f}, {160.0f, 50.0f}, "own_song_delete", Style::MUTED);
         const HighScoreManager* scores = HighScoreManager::TryInstance();
         const std::int32_t best = scores ? scores->GetHighScore(id, ScoreType::Score) : 0;
-        Ui::Label& bestText = Style::AddText(row.GetNode(), "Best", {260.0f, 84.0f}, {200.0f, 50.0f},
-                                             Ui::Localization::Instance().Get("result_highscore") + " " +
-                                                 std::to_string(best),
-                                             24.0f, Style::SUBTEXT);
+        Ui::Label& bestText = Style::AddText(
+            row.GetNode(), "Best", {260.0f, 84.0f}, {200.0f, 50.0f},
+            Ui::Localization::Instance().Get("result_highscore") + " " + std::to_string(best), 24.0f, Style::SUBTEXT);
         bestText.wrap = false;
         bestLabels.push_back(&bestText);
         rowSubscriptions.push_back(rename.onClick.Subscribe([this, id] { OpenRename(id); }));
@@ -214,4 +214,4 @@ void OwnSongsView::CloseDialogs() {
     if (deletePanel) deletePanel->SetActive(false);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

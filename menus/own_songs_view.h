@@ -17,7 +17,7 @@ namespace Ui {
 class Button;
 class Label;
 class ScrollView;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -79,4 +79,4 @@ private:
     std::string edited;  // the song the open dialog is about
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

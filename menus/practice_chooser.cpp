@@ -12,8 +12,8 @@
 namespace Kesto::Orvane {
 
 namespace Style = Utils::PanelStyle;
-using Utils::PanelStyle::AddKeyButton;
 using Engine::Vec2;
+using Utils::PanelStyle::AddKeyButton;
 
 namespace {
 
@@ -26,7 +26,7 @@ Ui::Label& Caption(Engine::Node& parent, const char* name, Vec2 position, const 
     return label;
 }
 
-} // namespace
+}  // namespace
 
 PracticeChooser& PracticeChooser::Build(Engine::Node& parent) {
     Engine::Node& panel = parent.AddChild("Practice");
@@ -67,7 +67,8 @@ PracticeChooser& PracticeChooser::Build(Engine::Node& parent) {
         chooser.rampLook[static_cast<std::size_t>(i)] = &pill.GetNode();
     }
 
-    chooser.btnCancel = &AddKeyButton(body, "Cancel", {-220.0f, 220.0f}, {340.0f, 110.0f}, "common_cancel", Style::MUTED);
+    chooser.btnCancel =
+        &AddKeyButton(body, "Cancel", {-220.0f, 220.0f}, {340.0f, 110.0f}, "common_cancel", Style::MUTED);
     chooser.btnStart = &AddKeyButton(body, "Start", {220.0f, 220.0f}, {340.0f, 110.0f}, "practice_start", Style::PINK);
 
     chooser.subscriptions.push_back(chooser.btnSlower->onClick.Subscribe([&chooser] { chooser.StepSpeed(-1); }));
@@ -127,4 +128,4 @@ void PracticeChooser::Show() {
     if (rampLook[1]) rampLook[1]->SetActive(options.speedRamp);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

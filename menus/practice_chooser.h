@@ -17,7 +17,7 @@
 namespace Ui {
 class Button;
 class Label;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -59,4 +59,4 @@ private:
     std::vector<Engine::Subscription> subscriptions;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

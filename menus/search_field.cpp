@@ -36,4 +36,4 @@ void SearchField::Show() {
     if (btnClear) btnClear->GetNode().SetActive(!text.empty());
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

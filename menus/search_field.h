@@ -39,4 +39,4 @@ private:
     Engine::Subscription clearSubscription;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

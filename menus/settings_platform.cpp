@@ -23,4 +23,4 @@ bool IsPackageInstalled(std::string_view packageName) {
     return desktop.IsInstalled(packageName);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -33,4 +33,4 @@ bool CopyToClipboard(const std::string& text);
 // Asks the registered package query, or the desktop's when none is registered.
 bool IsPackageInstalled(std::string_view packageName);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

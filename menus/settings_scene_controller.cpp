@@ -70,7 +70,7 @@ Engine::Node& AddPill(Engine::Node& row, const char* name, const char* key, Colo
     return pill.GetNode();
 }
 
-} // namespace
+}  // namespace
 
 // ---- Building ----
 
@@ -99,7 +99,8 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     screen.btnRate = &AddRow(content, "Rate", TOP + STEP * 4, "settings_rate", MenuIconKind::Star);
     screen.btnPrivacy = &AddRow(content, "Privacy", TOP + STEP * 5, "settings_privacy", MenuIconKind::Lock);
     screen.btnInfo = &AddRow(content, "Info", TOP + STEP * 6, "settings_info", MenuIconKind::Diamond);
-    screen.btnPlayOptions = &AddRow(content, "PlayOptions", TOP + STEP * 7, "settings_play_options", MenuIconKind::Gear);
+    screen.btnPlayOptions =
+        &AddRow(content, "PlayOptions", TOP + STEP * 7, "settings_play_options", MenuIconKind::Gear);
     screen.btnHighContrast =
         &AddRow(content, "HighContrast", TOP + STEP * 8, "settings_high_contrast", MenuIconKind::Star);
     screen.highContrastLook[0] = &AddPill(screen.btnHighContrast->GetNode(), "Off", "settings_off", Style::MUTED);
@@ -123,12 +124,17 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     sizeArt.size = {64.0f, 64.0f};
     sizeArt.color = Style::PINK;
     // The size in force sits between its two steps without touching them.
-    screen.btnTextSmaller = &Style::AddButton(sizeRow.GetNode(), "Smaller", {228.0f, 0.0f}, {70.0f, 76.0f}, "\u2212", Style::MUTED);
+    screen.btnTextSmaller =
+        &Style::AddButton(sizeRow.GetNode(), "Smaller", {228.0f, 0.0f}, {70.0f, 76.0f}, "\u2212", Style::MUTED);
     screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {320.0f, 0.0f}, {100.0f, 84.0f}, "", 38.0f);
-    screen.btnTextLarger = &Style::AddButton(sizeRow.GetNode(), "Larger", {412.0f, 0.0f}, {70.0f, 76.0f}, "+", Style::PINK);
-    screen.rowsBelowSocial = {&screen.btnRate->GetNode(),         &screen.btnPrivacy->GetNode(),
-                              &screen.btnInfo->GetNode(),         &screen.btnPlayOptions->GetNode(),
-                              &screen.btnHighContrast->GetNode(), &screen.btnReduceFlashing->GetNode(),
+    screen.btnTextLarger =
+        &Style::AddButton(sizeRow.GetNode(), "Larger", {412.0f, 0.0f}, {70.0f, 76.0f}, "+", Style::PINK);
+    screen.rowsBelowSocial = {&screen.btnRate->GetNode(),
+                              &screen.btnPrivacy->GetNode(),
+                              &screen.btnInfo->GetNode(),
+                              &screen.btnPlayOptions->GetNode(),
+                              &screen.btnHighContrast->GetNode(),
+                              &screen.btnReduceFlashing->GetNode(),
                               &sizeRow.GetNode()};
     screen.buttonSubscriptions[10] = screen.btnTextSmaller->onClick.Subscribe([&screen] { screen.StepTextSize(-1); });
     screen.buttonSubscriptions[11] = screen.btnTextLarger->onClick.Subscribe([&screen] { screen.StepTextSize(1); });
@@ -286,8 +292,10 @@ void SettingSceneController::ShowShareNotice(bool copied) {
     if (Ui::Label* text = shareNotice->GetComponentInChildren<Ui::Label>()) {
         // A table without these texts still gets a readable notice.
         const char* key = copied ? "share_copied" : "share_not_copied";
-        if (Ui::Localization::Instance().Has(key)) text->SetKey(key);
-        else text->SetText(copied ? SHARE_COPIED_TEXT : SHARE_NOT_COPIED_TEXT);
+        if (Ui::Localization::Instance().Has(key))
+            text->SetKey(key);
+        else
+            text->SetText(copied ? SHARE_COPIED_TEXT : SHARE_NOT_COPIED_TEXT);
     }
     shareNotice->SetActive(true);
     noticeHide.Kill();
@@ -344,4 +352,4 @@ void SettingSceneController::onRateUSPressed() {
     if (!link.empty()) OpenLink(link);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

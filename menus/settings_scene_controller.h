@@ -21,7 +21,7 @@
 namespace Ui {
 class Label;
 class Button;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -80,8 +80,8 @@ public:
     bool enableSound = true;
     // [0]: the look of a switch whose MuteSFX equals enableSound (off), [1]: the other look (on).
     std::array<Engine::Node*, 2> soundFx{};
-    Engine::Node* content = nullptr;     // everything that slides
-    Engine::Node* shareNotice = nullptr; // "copied to the clipboard"
+    Engine::Node* content = nullptr;      // everything that slides
+    Engine::Node* shareNotice = nullptr;  // "copied to the clipboard"
     Ui::Label* lbTitle = nullptr;
     Ui::Button* btnSound = nullptr;
     Ui::Button* btnLanguage = nullptr;
@@ -115,4 +115,4 @@ private:
     std::array<Engine::Subscription, 12> buttonSubscriptions;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

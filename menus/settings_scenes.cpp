@@ -11,4 +11,4 @@ void RegisterSettingsScenes(Engine::World& world) {
     world.RegisterScene(ChooseLanguagePopUp::SCENE_NAME, &ChooseLanguagePopUp::Build);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -25,18 +25,16 @@ std::int64_t DifficultyOf(const SongDataModel& song) {
     return song.starsToUnlock >= 0 ? song.starsToUnlock : (std::int64_t{1} << 40);
 }
 
-} // namespace
+}  // namespace
 
-SongSort NextSongSort(SongSort sort) {
-    return static_cast<SongSort>((static_cast<int>(sort) + 1) % SONG_SORT_COUNT);
-}
+SongSort NextSongSort(SongSort sort) { return static_cast<SongSort>((static_cast<int>(sort) + 1) % SONG_SORT_COUNT); }
 
 const char* SongSortKey(SongSort sort) {
     switch (sort) {
-    case SongSort::Title: return "songlist_sort_title";
-    case SongSort::Difficulty: return "songlist_sort_difficulty";
-    case SongSort::BestScore: return "songlist_sort_best";
-    case SongSort::Catalogue: break;
+        case SongSort::Title: return "songlist_sort_title";
+        case SongSort::Difficulty: return "songlist_sort_difficulty";
+        case SongSort::BestScore: return "songlist_sort_best";
+        case SongSort::Catalogue: break;
     }
     return "songlist_sort_catalogue";
 }
@@ -80,29 +78,31 @@ SongList SearchAndSort(const SongList& songs, std::string_view query, SongSort s
     for (const auto& song : songs)
         if (song && MatchesQuery(*song, query)) out.push_back(song);
     switch (sort) {
-    case SongSort::Catalogue: break;
-    case SongSort::Title: {
-        std::vector<std::pair<std::string, std::shared_ptr<SongDataModel>>> keyed;
-        keyed.reserve(out.size());
-        for (const auto& song : out) keyed.emplace_back(FoldCase(song->name), song);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = keyed[i].second;
-        break;
-    }
-    case SongSort::Difficulty:
-        std::stable_sort(out.begin(), out.end(),
-                         [](const auto& a, const auto& b) { return DifficultyOf(*a) < DifficultyOf(*b); });
-        break;
-    case SongSort::BestScore: {
-        std::vector<std::pair<std::int32_t, std::shared_ptr<SongDataModel>>> keyed;
-        keyed.reserve(out.size());
-        for (const auto& song : out) keyed.emplace_back(bestScore ? bestScore(*song) : 0, song);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = keyed[i].second;
-        break;
-    }
+        case SongSort::Catalogue: break;
+        case SongSort::Title: {
+            std::vector<std::pair<std::string, std::shared_ptr<SongDataModel>>> keyed;
+            keyed.reserve(out.size());
+            for (const auto& song : out) keyed.emplace_back(FoldCase(song->name), song);
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < out.size(); ++i) out[i] = keyed[i].second;
+            break;
+        }
+        case SongSort::Difficulty:
+            std::stable_sort(out.begin(), out.end(),
+                             [](const auto& a, const auto& b) { return DifficultyOf(*a) < DifficultyOf(*b); });
+            break;
+        case SongSort::BestScore: {
+            std::vector<std::pair<std::int32_t, std::shared_ptr<SongDataModel>>> keyed;
+            keyed.reserve(out.size());
+            for (const auto& song : out) keyed.emplace_back(bestScore ? bestScore(*song) : 0, song);
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (std::size_t i = 0; i < out.size(); ++i) out[i] = keyed[i].second;
+            break;
+        }
     }
     return out;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -36,4 +36,4 @@ bool MatchesQuery(const SongDataModel& song, std::string_view query);
 SongList SearchAndSort(const SongList& songs, std::string_view query, SongSort sort,
                        const std::function<std::int32_t(const SongDataModel&)>& bestScore);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -61,7 +61,8 @@ Ui::Label& LeftText(Engine::Node& parent, const char* name, Vec2 position, float
     const float shift = anchor == Ui::VerticalAlign::Top      ? (height - lineHeight) * 0.5f
                         : anchor == Ui::VerticalAlign::Bottom ? -(height - lineHeight) * 0.5f
                                                               : 0.0f;
-    Ui::Label& label = Style::AddText(parent, name, {position.x, position.y + shift}, {width, height}, "", fontSize, color);
+    Ui::Label& label =
+        Style::AddText(parent, name, {position.x, position.y + shift}, {width, height}, "", fontSize, color);
     label.align = Engine::TextAlign::Left;
     label.verticalAlign = anchor;
     label.wrap = false;
@@ -83,7 +84,7 @@ bool Contains(const std::vector<std::string>* list, const std::string& id) {
     return list && std::find(list->begin(), list->end(), id) != list->end();
 }
 
-} // namespace
+}  // namespace
 
 bool IsSongUnlocked(const SongDataModel& song, std::int32_t totalStars, const std::vector<std::string>* boughtSongs) {
     if (song.starsToUnlock >= 0 && song.starsToUnlock <= totalStars) return true;
@@ -104,11 +105,14 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.holdArea->raycastTarget = true;
     view.holdArea->size = {ROW_WIDTH, ROW_HEIGHT - 16.0f};
 
-    view.lbIndex = &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 40.0f * GROWN_LINES}, "", 40.0f, Style::SUBTEXT);
+    view.lbIndex =
+        &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 40.0f * GROWN_LINES}, "", 40.0f, Style::SUBTEXT);
     view.lbIndex->shrinkToFit = true;
     // The title grows upward and the author downward, so the two never meet.
-    view.lbSongTitle = &LeftText(row, "Title", {-150.0f, -26.0f}, 500.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
-    view.lbAuthor = &LeftText(row, "Author", {-150.0f, 22.0f}, 500.0f, 40.0f, 29.0f, Style::SUBTEXT, Ui::VerticalAlign::Top);
+    view.lbSongTitle =
+        &LeftText(row, "Title", {-150.0f, -26.0f}, 500.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
+    view.lbAuthor =
+        &LeftText(row, "Author", {-150.0f, 22.0f}, 500.0f, 40.0f, 29.0f, Style::SUBTEXT, Ui::VerticalAlign::Top);
     view.bannerHot = &Banner(row, "BannerHot", "song_banner_hot", Style::PINK);
     view.bannerNew = &Banner(row, "BannerNew", "song_banner_new", NEW_GREEN);
 
@@ -147,12 +151,13 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     locked.transform.position = {300.0f, 0.0f};
     view.lockedGroup = &locked;
     AddIcon(locked, "Lock", MenuIconKind::Lock, {-200.0f, -50.0f}, 30.0f, Style::SUBTEXT);
-    view.lblDeficientStar =
-        &LeftText(locked, "MissingStars", {0.0f, -50.0f}, 370.0f, 36.0f, 26.0f, Style::SUBTEXT, Ui::VerticalAlign::Middle);
+    view.lblDeficientStar = &LeftText(locked, "MissingStars", {0.0f, -50.0f}, 370.0f, 36.0f, 26.0f, Style::SUBTEXT,
+                                      Ui::VerticalAlign::Middle);
     view.btnBuy = &Style::AddButton(locked, "Buy", {-50.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
     view.priceRuby = view.btnBuy->GetNode().GetComponentInChildren<Ui::Label>();
     view.priceRuby->GetNode().transform.position = {18.0f, 0.0f};
-    AddIcon(view.btnBuy->GetNode(), "Diamond", MenuIconKind::Diamond, {-58.0f, 0.0f}, 36.0f, Color::Rgba8(96, 220, 255));
+    AddIcon(view.btnBuy->GetNode(), "Diamond", MenuIconKind::Diamond, {-58.0f, 0.0f}, 36.0f,
+            Color::Rgba8(96, 220, 255));
     view.btnTry = &Style::AddButton(locked, "Try", {120.0f, 28.0f}, {140.0f, 88.0f}, "", Style::MUTED);
     view.btnTry->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("song_try");
     Utils::VideoButtonState::Attach(*view.btnTry);
@@ -207,30 +212,34 @@ void SongItemView::RefreshView() {
     if (lbSongTitle) lbSongTitle->SetText(model->name);
     if (lbIndex) lbIndex->SetText(std::to_string(index));
     ProfileHelper& profile = ProfileHelper::Instance();
-    if (IsSongUnlocked(*model, profile.TotalStars(), profile.ListBoughtSongs())) ShowUnlockedUI();
-    else ShowLockedUI();
+    if (IsSongUnlocked(*model, profile.TotalStars(), profile.ListBoughtSongs()))
+        ShowUnlockedUI();
+    else
+        ShowLockedUI();
     CheckFavoriteSong();
     switch (model->type) {
-    case SongItemType::Normal:
-        if (bannerHot) bannerHot->SetActive(false);
-        if (bannerNew) bannerNew->SetActive(false);
-        break;
-    case SongItemType::Hot:
-        if (bannerHot) bannerHot->SetActive(true);
-        if (bannerNew) bannerNew->SetActive(false);
-        break;
-    case SongItemType::New:
-        if (bannerHot) bannerHot->SetActive(false);
-        if (bannerNew) bannerNew->SetActive(true);
-        break;
+        case SongItemType::Normal:
+            if (bannerHot) bannerHot->SetActive(false);
+            if (bannerNew) bannerNew->SetActive(false);
+            break;
+        case SongItemType::Hot:
+            if (bannerHot) bannerHot->SetActive(true);
+            if (bannerNew) bannerNew->SetActive(false);
+            break;
+        case SongItemType::New:
+            if (bannerHot) bannerHot->SetActive(false);
+            if (bannerNew) bannerNew->SetActive(true);
+            break;
     }
 }
 
 void SongItemView::RefreshItemView() {
     if (!model || !GetNode().IsActiveInHierarchy()) return;
     RefreshView();
-    if (lockedGroup && lockedGroup->IsActiveSelf()) HideAllMarks();
-    else ShowSongResult();
+    if (lockedGroup && lockedGroup->IsActiveSelf())
+        HideAllMarks();
+    else
+        ShowSongResult();
 }
 
 bool SongItemView::IsLocked() const { return lockedGroup && lockedGroup->IsActiveSelf(); }
@@ -242,7 +251,8 @@ void SongItemView::ShowLockedUI() {
         const std::int32_t missing = model->starsToUnlock - ProfileHelper::Instance().TotalStars();
         lblDeficientStar->SetText(model->starsToUnlock < 0
                                       ? std::string()
-                                      : std::to_string(missing) + " " + Ui::Localization::Instance().GetCounted("lbBuySongStar", missing));
+                                      : std::to_string(missing) + " " +
+                                            Ui::Localization::Instance().GetCounted("lbBuySongStar", missing));
     }
     if (priceRuby) priceRuby->SetText("x " + std::to_string(model->pricePrimary));
     // A song without a price opens by stars alone: a buy button for nothing would skip its lock.
@@ -258,8 +268,10 @@ void SongItemView::ShowUnlockedUI() {
 void SongItemView::ShowSongResult() {
     const HighScoreManager& scores = HighScoreManager::Instance();
     const std::int32_t crowns = scores.GetHighScore(model->storeID, ScoreType::Crown);
-    if (crowns >= 1) SetMarks(crownImages, starImages, crowns);
-    else SetMarks(starImages, crownImages, scores.GetHighScore(model->storeID, ScoreType::Star));
+    if (crowns >= 1)
+        SetMarks(crownImages, starImages, crowns);
+    else
+        SetMarks(starImages, crownImages, scores.GetHighScore(model->storeID, ScoreType::Star));
 }
 
 void SongItemView::SetMarks(std::array<ResultMark, 3>& shown, std::array<ResultMark, 3>& hidden, std::int32_t n) {
@@ -386,6 +398,6 @@ void ChooseSong(const std::shared_ptr<SongDataModel>& song) {
     GameManager::Instance().SessionData().currentLevel = std::move(level);
 }
 
-} // namespace SongActions
+}  // namespace SongActions
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -22,7 +22,7 @@
 namespace Ui {
 class Button;
 class Label;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -152,7 +152,7 @@ void ChooseSong(const std::shared_ptr<SongDataModel>& song);
 // button opens `practice`. The pointers are read when the row asks, and either may be null then.
 void ConnectPreviewAndPractice(SongItemView& row, SongPreview* const& preview, PracticeChooser* const& practice,
                                std::vector<Engine::Subscription>& subscriptions);
-} // namespace SongActions
+}  // namespace SongActions
 
 // One song start per visit of a screen: Take answers true once until Reset (the screen shown again),
 // so a second tap while the play scene loads starts nothing.
@@ -167,4 +167,4 @@ public:
     bool shouldProcessSongItemClick = true;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -101,7 +101,7 @@ void BuildSearchBar(Engine::Node& tab, SongListView& view) {
     view.noMatch = &none.GetNode();
 }
 
-} // namespace
+}  // namespace
 
 // ---- Songs tab ----
 
@@ -252,8 +252,7 @@ void SongFavoriteController::SpawnSongsItem() {
     float y = SongItemView::ROW_HEIGHT * 0.5f;
     std::int32_t index = 0;
     for (const auto& song : NormalSongs(store.listAllSongs)) {
-        if (!favorites || std::find(favorites->begin(), favorites->end(), song->storeID) == favorites->end())
-            continue;
+        if (!favorites || std::find(favorites->begin(), favorites->end(), song->storeID) == favorites->end()) continue;
         SongItemView& row = SongItemView::Build(*container, "Favorite" + std::to_string(index + 1), {540.0f, y});
         row.showFavorite = true;
         row.showPractice = practice != nullptr;
@@ -293,7 +292,8 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
         &AddTab(body, "FavoritesTabButton", "songlist_tab_favorites", 540.0f, screen.favoriteTabMarker);
     screen.btnOwnTab = &AddTab(body, "OwnTabButton", "songlist_tab_own", 877.0f, screen.ownTabMarker);
     screen.subscriptions.push_back(screen.btnSongTab->onClick.Subscribe([&screen] { screen.OnClickSongTab(); }));
-    screen.subscriptions.push_back(screen.btnFavoriteTab->onClick.Subscribe([&screen] { screen.OnClickFavoriteTab(); }));
+    screen.subscriptions.push_back(
+        screen.btnFavoriteTab->onClick.Subscribe([&screen] { screen.OnClickFavoriteTab(); }));
     screen.subscriptions.push_back(screen.btnOwnTab->onClick.Subscribe([&screen] { screen.OnClickOwnTab(); }));
 
     SongPreview& preview = sceneRoot.AddComponent<SongPreview>();
@@ -330,7 +330,8 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& favorites = body.AddChild("FavoritesTab");
     Engine::Node* favoriteContent = nullptr;
     Ui::ScrollView& favoriteTable = AddTable(favorites, favoriteContent);
-    Ui::Label& empty = Style::AddText(favorites, "Empty", {540.0f, 900.0f}, {900.0f, 200.0f}, "", 42.0f, Style::SUBTEXT);
+    Ui::Label& empty =
+        Style::AddText(favorites, "Empty", {540.0f, 900.0f}, {900.0f, 200.0f}, "", 42.0f, Style::SUBTEXT);
     empty.wrap = true;
     empty.SetKey("songlist_favorites_empty");
     empty.GetNode().SetActive(false);
@@ -406,4 +407,4 @@ void SongListSceneController::ShowTab(Tab tab) {
     if (songs && songTab) songTab->RefreshListItemRecord();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

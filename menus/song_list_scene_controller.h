@@ -21,7 +21,7 @@ class Button;
 class Label;
 class RecyclingList;
 class ScrollView;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -148,4 +148,4 @@ private:
     std::vector<Engine::Subscription> subscriptions;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -57,9 +57,7 @@ void SongPreview::Stop() {
     playing.clear();
 }
 
-bool SongPreview::IsPlaying() const {
-    return !playing.empty() && GetWorld().Routines().IsRunning(routine);
-}
+bool SongPreview::IsPlaying() const { return !playing.empty() && GetWorld().Routines().IsRunning(routine); }
 
 Engine::Routine SongPreview::C_Play(NoteList notes) {
     float clock = 0.0f;
@@ -76,4 +74,4 @@ Engine::Routine SongPreview::C_Play(NoteList notes) {
     playing.clear();
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

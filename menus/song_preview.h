@@ -42,4 +42,4 @@ private:
     std::string playing;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -35,7 +35,7 @@ Engine::Node& AddBanner(Engine::Node& row, const char* name, const char* key, Co
     return pill.GetNode();
 }
 
-} // namespace
+}  // namespace
 
 // ---- UnlockSongItemView ----
 
@@ -88,10 +88,10 @@ void UnlockSongItemView::RefreshView() {
     if (lbSongTitle) lbSongTitle->SetText(model->name);
     bool hot = false, fresh = false;
     switch (model->type) {
-    case SongItemType::New: fresh = true; break;
-    case SongItemType::Hot: hot = true; break;
-    case SongItemType::Normal: break;
-    default: return;  // an unknown label leaves the banners as they are
+        case SongItemType::New: fresh = true; break;
+        case SongItemType::Hot: hot = true; break;
+        case SongItemType::Normal: break;
+        default: return;  // an unknown label leaves the banners as they are
     }
     if (bannerHot) bannerHot->SetActive(hot);
     if (bannerNew) bannerNew->SetActive(fresh);
@@ -112,7 +112,8 @@ void UnlockSongPopupController::Build(Engine::Node& sceneRoot) {
     edge.raycastTarget = false;
     Style::AddStar(cardNode, "Star", {0.0f, -560.0f}, 90.0f, Style::GOLD);
     Style::AddText(cardNode, "Title", {0.0f, -465.0f}, {800.0f, 90.0f}, "", 60.0f).SetKey("unlocked_title");
-    Style::AddText(cardNode, "Hint", {0.0f, -395.0f}, {800.0f, 56.0f}, "", 36.0f, Style::SUBTEXT).SetKey("unlocked_hint");
+    Style::AddText(cardNode, "Hint", {0.0f, -395.0f}, {800.0f, 56.0f}, "", 36.0f, Style::SUBTEXT)
+        .SetKey("unlocked_hint");
     Ui::Button& close = Style::AddButton(cardNode, "Close", {400.0f, -600.0f}, {90.0f, 90.0f}, "X", Style::MUTED);
     popup.closeSubscription = close.onClick.Subscribe([&popup] { popup.ClosePopup(); });
 
@@ -178,7 +179,8 @@ Engine::Routine UnlockSongPopupController::C_Fill() {
         songsGrid->Reposition();
     }
     if (songsView) {
-        songsView->contentSize = {UnlockSongItemView::WIDTH, UnlockSongItemView::HEIGHT * static_cast<float>(songs.size())};
+        songsView->contentSize = {UnlockSongItemView::WIDTH,
+                                  UnlockSongItemView::HEIGHT * static_cast<float>(songs.size())};
         songsView->vertical = songsView->contentSize.y > songsView->size.y;
     }
 }
@@ -196,4 +198,4 @@ void UnlockSongPopupController::OnSongClicked(std::shared_ptr<SongDataModel> son
 
 void UnlockSongPopupController::ClosePopup() { SceneManager::Instance().CloseScene(); }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

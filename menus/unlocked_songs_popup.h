@@ -20,7 +20,7 @@ class Label;
 class Button;
 class Grid;
 class ScrollView;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -85,4 +85,4 @@ private:
     Engine::Subscription closeSubscription;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

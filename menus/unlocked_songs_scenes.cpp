@@ -9,4 +9,4 @@ void RegisterUnlockedSongsScenes(Engine::World& world) {
     world.RegisterScene(UnlockSongPopupController::SCENE_NAME, &UnlockSongPopupController::Build);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

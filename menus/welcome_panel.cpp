@@ -26,7 +26,7 @@ constexpr Vec2 HELLO_PLACE{540.0f, 400.0f};
 constexpr float HELLO_ENTRANCE_ALPHA = 0.35f;
 constexpr Vec2 CARD_PLACE{540.0f, 1060.0f};
 
-} // namespace
+}  // namespace
 
 // ---- WelcomeMusic ----
 
@@ -109,7 +109,7 @@ void WelcomPanel::Build(Engine::Node& sceneRoot) {
     // Decorations: stars scattered around the card, shown at the end of the intro.
     Engine::Node& decor = sceneRoot.AddChild("Decor");
     decor.transform.position = CARD_PLACE;
-    const Vec2 stars[] = {{-440.0f, -540.0f}, {400.0f, -590.0f}, {-470.0f, 380.0f},
+    const Vec2 stars[] = {{-440.0f, -540.0f}, {400.0f, -590.0f},  {-470.0f, 380.0f},
                           {462.0f, 250.0f},   {-250.0f, -780.0f}, {330.0f, 560.0f}};
     const float sizes[] = {70.0f, 54.0f, 48.0f, 62.0f, 40.0f, 50.0f};
     for (int i = 0; i < 6; ++i)

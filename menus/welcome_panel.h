@@ -19,7 +19,7 @@
 namespace Ui {
 class Label;
 class Button;
-}
+}  // namespace Ui
 
 // The panel's music: the menu's background song played chord by chord at `volume` (0..1).
 class WelcomeMusic final : public Engine::Component {

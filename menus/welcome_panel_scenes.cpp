@@ -9,4 +9,4 @@ void RegisterWelcomePanelScene(Engine::World& world) {
     world.RegisterScene(WelcomPanel::SCENE_NAME, &WelcomPanel::Build);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -10,4 +10,4 @@ namespace Kesto::Orvane {
 
 void RegisterWelcomePanelScene(Engine::World& world);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

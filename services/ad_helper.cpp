@@ -22,7 +22,8 @@ float AdHelper::AdsInterval() {
 void AdHelper::Initialize() {
     if (!isEnabled) return;
     const Orvane::GameManager* manager = Orvane::GameManager::TryInstance();
-    const std::int32_t reward = manager ? manager->GameConfigs().videoAdsReward : Orvane::GameConfigModel{}.videoAdsReward;
+    const std::int32_t reward =
+        manager ? manager->GameConfigs().videoAdsReward : Orvane::GameConfigModel{}.videoAdsReward;
     if (reward != 0) diamondsReward = reward;
 }
 
@@ -56,4 +57,4 @@ void AdHelper::CompleteMethode(bool completed) {
 
 void AdHelper::ShowBanner() { Advertisements::Instance().ShowBanner(BannerPosition::BOTTOM, BannerType::Banner); }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -42,4 +42,4 @@ public:
     static float AdsInterval();
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

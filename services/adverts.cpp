@@ -23,7 +23,7 @@ std::string DecodeKey(std::string_view base64) {
     return *decoded;
 }
 
-} // namespace
+}  // namespace
 
 Advertisements::Advertisements() = default;
 Advertisements::~Advertisements() = default;
@@ -31,7 +31,8 @@ Advertisements::~Advertisements() = default;
 void Advertisements::Awake() {
     house = &GetNode().AddChild("HouseAds").AddComponent<HouseAds>();
     sdk = house;
-    pauseSubscription = GetWorld().applicationPause.Subscribe([this](bool paused) { Sdk().OnApplicationPause(paused); });
+    pauseSubscription =
+        GetWorld().applicationPause.Subscribe([this](bool paused) { Sdk().OnApplicationPause(paused); });
 }
 
 void Advertisements::SetSdk(IAdvertisingSdk& other) {
@@ -112,7 +113,8 @@ void Advertisements::Subscribe() {
     }));
 
     subscriptions.push_back(e.rewardedAvailabilityChanged.Subscribe([this](bool available) {
-        DebugLog(available ? "RewardedVideoAvailabilityChangedEvent true" : "RewardedVideoAvailabilityChangedEvent false");
+        DebugLog(available ? "RewardedVideoAvailabilityChangedEvent true"
+                           : "RewardedVideoAvailabilityChangedEvent false");
     }));
     subscriptions.push_back(e.rewardedOpened.Subscribe([this] { DebugLog("RewardedVideoAdOpenedEvent"); }));
     subscriptions.push_back(e.rewardedStarted.Subscribe([this] { DebugLog("RewardedVideoAdStartedEvent"); }));
@@ -228,13 +230,13 @@ UserConsent Advertisements::GetConsent(std::string_view fileName) const {
     const Engine::StoredSettings& settings = GetWorld().Settings();
     if (!settings.HasKey(fileName)) return UserConsent::Unset;
     switch (settings.GetInt(fileName)) {
-    case 1: return UserConsent::Accept;
-    case 2: return UserConsent::Deny;
-    default: return UserConsent::Unset;
+        case 1: return UserConsent::Accept;
+        case 2: return UserConsent::Deny;
+        default: return UserConsent::Unset;
     }
 }
 
 bool Advertisements::UserConsentWasSet() const { return GetWorld().Settings().HasKey(userConsent); }
 bool Advertisements::UserCCPAWasSet() const { return GetWorld().Settings().HasKey(ccpaConsent); }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -112,4 +112,4 @@ private:
     Engine::Subscription pauseSubscription;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

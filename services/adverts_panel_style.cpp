@@ -30,7 +30,8 @@ std::vector<std::uint8_t> RoundedPixels(int size, float radius) {
             const float cy = std::clamp(py, radius, extent - radius);
             const float d = std::hypot(px - cx, py - cy) - radius;
             const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
-            pixels[static_cast<std::size_t>((y * size + x) * 4 + 3)] = static_cast<std::uint8_t>(std::lround(coverage * 255.0f));
+            pixels[static_cast<std::size_t>((y * size + x) * 4 + 3)] =
+                static_cast<std::uint8_t>(std::lround(coverage * 255.0f));
         }
     }
     return pixels;
@@ -121,7 +122,7 @@ void Round(Ui::Sprite& sprite, Engine::Color color) {
     if (shortest >= 2.0f * border) sprite.look.border = {border, border, border, border};
 }
 
-} // namespace
+}  // namespace
 
 Ui::Sprite& AddDim(Engine::Node& parent, Engine::Color color) {
     Engine::Node& node = parent.AddChild("Dim");
@@ -133,7 +134,8 @@ Ui::Sprite& AddDim(Engine::Node& parent, Engine::Color color) {
     return dim;
 }
 
-Ui::Sprite& AddCard(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size, Engine::Color color) {
+Ui::Sprite& AddCard(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
+                    Engine::Color color) {
     Engine::Node& node = parent.AddChild(std::move(name));
     node.transform.position = position;
     Ui::Sprite& card = node.AddComponent<Ui::Sprite>();
@@ -202,10 +204,10 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 posit
     button.normalColor = face;
     button.pressedColor = {face.r * 0.8f, face.g * 0.8f, face.b * 0.8f, face.a};
     sprite.look.color = face;
-    Ui::Label& label = AddText(node, "Label", {0.0f, 0.0f}, {size.x - 40.0f, size.y - 16.0f}, std::move(caption),
-                               size.y * 0.42f);
+    Ui::Label& label =
+        AddText(node, "Label", {0.0f, 0.0f}, {size.x - 40.0f, size.y - 16.0f}, std::move(caption), size.y * 0.42f);
     label.wrap = false;
     return button;
 }
 
-} // namespace Kesto::Utils::PanelStyle
+}  // namespace Kesto::Utils::PanelStyle

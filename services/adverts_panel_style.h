@@ -27,8 +27,8 @@ Ui::Sprite& AddDim(Engine::Node& parent, Engine::Color color = DIM);
 // A rounded card of `size` centred on `position` (its node's local position).
 Ui::Sprite& AddCard(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
                     Engine::Color color = CARD);
-Ui::Label& AddText(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
-                   std::string text, float fontSize, Engine::Color color = TEXT);
+Ui::Label& AddText(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size, std::string text,
+                   float fontSize, Engine::Color color = TEXT);
 // A five-pointed star sprite of `size` (a square) centred on `position`; plain square without graphics.
 Ui::Sprite& AddStar(Engine::Node& parent, std::string name, Engine::Vec2 position, float size, Engine::Color color);
 // A rounded button with a centred caption (child "Label") on a face sprite of `face`.
@@ -42,4 +42,4 @@ Ui::Button& AddKeyButton(Engine::Node& parent, std::string name, Engine::Vec2 po
 // The localised text of `key` with {0} replaced by `value`.
 std::string LocalizedWith(const char* key, const std::string& value);
 
-} // namespace Kesto::Utils::PanelStyle
+}  // namespace Kesto::Utils::PanelStyle

@@ -58,4 +58,4 @@ public:
     virtual void ShowRewardedVideo(const std::string& placement) = 0;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -72,8 +72,7 @@ bool AppendToFile(const std::filesystem::path& path, const std::string& bytes, b
     bool ok = true;
     if (mendTail) {
         char last = '\n';
-        if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
-            last != '\n')
+        if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
             ok = WriteAll(fd, "\n", 1);
     }
     ok = ok && WriteAll(fd, bytes.data(), bytes.size());
@@ -81,7 +80,7 @@ bool AppendToFile(const std::filesystem::path& path, const std::string& bytes, b
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatUtc(std::int64_t unixSeconds) {
     using namespace std::chrono;
@@ -115,9 +114,12 @@ bool IsUploadEndpoint(std::string_view url) {
         return true;
     };
     std::size_t hostStart = 0;
-    if (startsWith("https://")) hostStart = 8;
-    else if (startsWith("http://")) hostStart = 7;
-    else return false;
+    if (startsWith("https://"))
+        hostStart = 8;
+    else if (startsWith("http://"))
+        hostStart = 7;
+    else
+        return false;
     if (hostStart >= url.size() || url[hostStart] == '/' || url[hostStart] == '?' || url[hostStart] == '#')
         return false;
     for (char c : url)
@@ -204,8 +206,9 @@ void AnalyticsBackend::StartUpload() {
             state->failureReported = false;
         } else if (!state->failureReported) {
             state->failureReported = true;
-            Engine::Log::Warning("Analytics upload failed: " +
-                                 (response.error.empty() ? "status " + std::to_string(response.status) : response.error));
+            Engine::Log::Warning("Analytics upload failed: " + (response.error.empty()
+                                                                    ? "status " + std::to_string(response.status)
+                                                                    : response.error));
         }
     });
 }
@@ -239,4 +242,4 @@ void AnalyticsBackend::WriterLoop() {
     drained.notify_all();
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -26,7 +26,7 @@
 namespace Engine {
 class IClock;
 class IWebClient;
-}
+}  // namespace Engine
 
 namespace Kesto::Utils {
 
@@ -50,12 +50,12 @@ std::string AnalyticsLine(std::int64_t unixSeconds, std::string_view name, const
 bool IsUploadEndpoint(std::string_view url);
 
 struct AnalyticsBackendOptions {
-    std::filesystem::path file;                // the JSON-lines file (its folder is created when missing)
-    const Engine::IClock* clock = nullptr;     // UTC stamps; required
-    Engine::IWebClient* web = nullptr;         // null: no uploads
-    std::string endpoint;                      // empty or not an http(s) URL: no uploads
-    std::size_t uploadBatchEvents = 50;        // an upload starts when this many lines wait ...
-    double uploadIntervalSeconds = 30.0;       // ... or when the oldest waiting line is this old
+    std::filesystem::path file;             // the JSON-lines file (its folder is created when missing)
+    const Engine::IClock* clock = nullptr;  // UTC stamps; required
+    Engine::IWebClient* web = nullptr;      // null: no uploads
+    std::string endpoint;                   // empty or not an http(s) URL: no uploads
+    std::size_t uploadBatchEvents = 50;     // an upload starts when this many lines wait ...
+    double uploadIntervalSeconds = 30.0;    // ... or when the oldest waiting line is this old
     // A file that would grow past this is renamed to "analytics.1.jsonl" (replacing the older one) and
     // a new file begins: at most two files are kept.
     std::size_t maxFileBytes = std::size_t{4} << 20;
@@ -93,7 +93,7 @@ private:
     std::string pending;  // lines not yet written
     bool writing = false;
     bool stopping = false;
-    bool writeFailed = false;    // set by the writer, reported once on the main thread
+    bool writeFailed = false;  // set by the writer, reported once on the main thread
     bool writeReported = false;
     std::thread writer;
 
@@ -101,4 +101,4 @@ private:
     std::shared_ptr<Upload> upload;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

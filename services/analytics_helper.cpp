@@ -69,7 +69,7 @@ void AnalyticsHelper::Send(std::string_view eventName) {
 
 namespace {
 std::string Text(std::string_view text) { return std::string(text); }
-} // namespace
+}  // namespace
 
 void AnalyticsHelper::LogOpenScene(std::string_view sceneName) {
     parameters = Engine::Json::Value::object();
@@ -207,4 +207,4 @@ void AnalyticsHelper::LogOnline(std::string_view logEvent) {
     Send(logEvent);
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -96,4 +96,4 @@ private:
     bool registered = false;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

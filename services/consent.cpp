@@ -96,7 +96,7 @@ constexpr const char* AD_CHOICES_TEXT =
     "without it you still see adverts, chosen without your data. You can reset or limit your "
     "advertising identifier in your device settings.";
 
-} // namespace
+}  // namespace
 
 // ---- EEAChecker ---------------------------------------------------------------------------------
 
@@ -253,7 +253,8 @@ void TermsPopUpController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& card = Style::AddCard(sceneRoot, "TermsPanel", CENTRE, {900.0f, 1160.0f});
     Engine::Node& terms = card.GetNode();
     popup.TermsPanel = &terms;
-    Text(terms, "Title", {0.0f, -460.0f}, {760.0f, 110.0f}, "consent_title", "Your privacy matters", 62.0f, Style::GOLD);
+    Text(terms, "Title", {0.0f, -460.0f}, {760.0f, 110.0f}, "consent_title", "Your privacy matters", 62.0f,
+         Style::GOLD);
     Ui::Label& message = Text(terms, "Message", {0.0f, -170.0f}, {780.0f, 420.0f}, "consent_message",
                               "We and our partners use device identifiers to show adverts that suit you and to see "
                               "how the game is used.\nRead more in our Privacy Policy and Terms of Service.",
@@ -262,11 +263,11 @@ void TermsPopUpController::Build(Engine::Node& sceneRoot) {
     message.shrinkToFit = true;
     Ui::Button& policy = Button(terms, "PrivacyPolicy", {-205.0f, 110.0f}, {370.0f, 96.0f}, "consent_privacy_policy",
                                 "Privacy Policy", Style::MUTED);
-    Ui::Button& tos = Button(terms, "Terms", {205.0f, 110.0f}, {370.0f, 96.0f}, "consent_terms", "Terms of Service",
-                             Style::MUTED);
+    Ui::Button& tos =
+        Button(terms, "Terms", {205.0f, 110.0f}, {370.0f, 96.0f}, "consent_terms", "Terms of Service", Style::MUTED);
     Ui::Button& yes = Button(terms, "Accept", {0.0f, 290.0f}, {620.0f, 130.0f}, "consent_accept", "Accept");
-    Ui::Button& no = Button(terms, "Decline", {0.0f, 445.0f}, {620.0f, 110.0f}, "consent_decline", "No, thanks",
-                            Style::MUTED);
+    Ui::Button& no =
+        Button(terms, "Decline", {0.0f, 445.0f}, {620.0f, 110.0f}, "consent_decline", "No, thanks", Style::MUTED);
     Ui::Button& close = Style::AddButton(terms, "CloseButton", {390.0f, -520.0f}, {90.0f, 90.0f}, "X", Style::MUTED);
 
     Ui::Button* closePolicy = nullptr;
@@ -372,8 +373,8 @@ void PrivacyPopUpController::Build(Engine::Node& sceneRoot) {
     for (int i = 0; i < 3; ++i) {
         const float x = -300.0f + 300.0f * static_cast<float>(i);
         // The highlight behind the chosen tab's button.
-        Ui::Sprite& highlight = Style::AddCard(frameNode, std::string(tabs[i].name) + "Bg", {x, -570.0f},
-                                               {292.0f, 108.0f}, Style::PINK);
+        Ui::Sprite& highlight =
+            Style::AddCard(frameNode, std::string(tabs[i].name) + "Bg", {x, -570.0f}, {292.0f, 108.0f}, Style::PINK);
         backdrops[i] = &highlight.GetNode();
         buttons[i] = &Button(frameNode, std::string(tabs[i].name) + "Tab", {x, -570.0f}, {280.0f, 96.0f}, tabs[i].key,
                              tabs[i].english, Style::MUTED);
@@ -414,4 +415,4 @@ void RegisterConsentScenes(Engine::World& world) {
     world.RegisterScene(ConsentCheck::PRIVACY_POPUP, &PrivacyPopUpController::Build);
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

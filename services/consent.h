@@ -160,4 +160,4 @@ private:
 // Registers TermsPopUp and PrivacyPopUp with the world's scenes.
 void RegisterConsentScenes(Engine::World& world);
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

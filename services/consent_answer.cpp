@@ -21,7 +21,7 @@ std::string Canonical(std::string_view country) {
     return code;
 }
 
-} // namespace
+}  // namespace
 
 bool IsRequestInRegion(std::string_view body) {
     const std::size_t at = body.find(MARKER);
@@ -57,4 +57,4 @@ bool IsConsentCountry(std::string_view country, const std::vector<std::string>& 
     return false;
 }
 
-} // namespace Kesto::Utils::ConsentAnswer
+}  // namespace Kesto::Utils::ConsentAnswer

@@ -23,4 +23,4 @@ std::string CountryOfLocale(std::string_view locale);
 // part before '#' counts). The codes use "UK" and "EL"; the locale names "GB" and "GR" match them.
 bool IsConsentCountry(std::string_view country, const std::vector<std::string>& codes);
 
-} // namespace Kesto::Utils::ConsentAnswer
+}  // namespace Kesto::Utils::ConsentAnswer

@@ -36,28 +36,28 @@ void AddTiles(Engine::Node& parent, Engine::Vec2 centre, float width, float heig
     }
 }
 
-} // namespace
+}  // namespace
 
 void HouseAds::Init(const std::string& key, AdFormat format) {
     appKey = key;
     switch (format) {
-    case AdFormat::Banner: initBanner = true; break;
-    case AdFormat::Interstitial: initInterstitial = true; break;
-    case AdFormat::RewardedVideo:
-        if (!initRewarded && rewarded == Slot::Empty) {
-            rewarded = Slot::Loading;
-            rewardedLeft = loadSeconds;
-        }
-        initRewarded = true;
-        break;
+        case AdFormat::Banner: initBanner = true; break;
+        case AdFormat::Interstitial: initInterstitial = true; break;
+        case AdFormat::RewardedVideo:
+            if (!initRewarded && rewarded == Slot::Empty) {
+                rewarded = Slot::Loading;
+                rewardedLeft = loadSeconds;
+            }
+            initRewarded = true;
+            break;
     }
 }
 
 bool HouseAds::IsInitialized(AdFormat format) const {
     switch (format) {
-    case AdFormat::Banner: return initBanner;
-    case AdFormat::Interstitial: return initInterstitial;
-    case AdFormat::RewardedVideo: return initRewarded;
+        case AdFormat::Banner: return initBanner;
+        case AdFormat::Interstitial: return initInterstitial;
+        case AdFormat::RewardedVideo: return initRewarded;
     }
     return false;
 }
@@ -250,15 +250,16 @@ void HouseAds::UpdatePanel() {
         if (keepPlayingButton) keepPlayingButton->SetInteractable(left <= 0.0f);
     } else if (showing == Showing::Video && countdownLabel) {
         const float left = VideoSecondsLeft();
-        countdownLabel->SetText(videoEnded ? Ui::Localization::Instance().Get("house_reward_earned")
-                                           : Style::LocalizedWith("house_reward_in",
-                                                                  std::to_string(static_cast<int>(std::ceil(left)))));
+        countdownLabel->SetText(
+            videoEnded ? Ui::Localization::Instance().Get("house_reward_earned")
+                       : Style::LocalizedWith("house_reward_in", std::to_string(static_cast<int>(std::ceil(left)))));
         if (progress) progress->SetValue(videoSeconds > 0.0f ? 1.0f - left / videoSeconds : 1.0f);
         // The tiles bounce to the beat while the video plays.
         if (Engine::Node* tiles = GetWorld().Find(videoTiles); tiles && !videoEnded) {
             int i = 0;
             for (const auto& tile : tiles->Children())
-                tile->transform.scale = {1.0f, 1.0f + 0.08f * std::sin(panelElapsed * 6.0f + 1.3f * static_cast<float>(i++))};
+                tile->transform.scale = {1.0f,
+                                         1.0f + 0.08f * std::sin(panelElapsed * 6.0f + 1.3f * static_cast<float>(i++))};
         }
         if (closeLabel) closeLabel->SetText(videoEnded ? "Collect" : "Close");
     }
@@ -318,4 +319,4 @@ void HouseAds::OnDestroy() {
     DestroyBanner();
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -22,7 +22,7 @@ namespace Ui {
 class Button;
 class Label;
 class ProgressBar;
-}
+}  // namespace Ui
 
 namespace Kesto::Utils {
 
@@ -32,15 +32,15 @@ public:
     static constexpr int BANNER_ORDER = (1 << 20) - 10;
 
     struct Script {
-        bool failLoads = false;              // every load answers with a failure
-        bool completeVideosAtOnce = false;   // a shown video reaches its end on the next frame
+        bool failLoads = false;             // every load answers with a failure
+        bool completeVideosAtOnce = false;  // a shown video reaches its end on the next frame
     };
     Script script;
 
-    float loadSeconds = 0.25f;               // time a load takes
-    float interstitialCloseDelay = 3.0f;     // seconds before an interstitial can be closed
-    float videoSeconds = 15.0f;              // length of a rewarded video
-    float retrySeconds = 10.0f;              // a rewarded video that failed to load is tried again
+    float loadSeconds = 0.25f;            // time a load takes
+    float interstitialCloseDelay = 3.0f;  // seconds before an interstitial can be closed
+    float videoSeconds = 15.0f;           // length of a rewarded video
+    float retrySeconds = 10.0f;           // a rewarded video that failed to load is tried again
 
     // IAdvertisingSdk
     AdEvents& Events() override { return events; }
@@ -97,7 +97,7 @@ private:
 
     Slot banner = Slot::Empty, interstitial = Slot::Empty, rewarded = Slot::Empty;
     float bannerLeft = 0.0f, interstitialLeft = 0.0f, rewardedLeft = 0.0f;  // load time left
-    std::vector<std::function<void()>> posted;  // events raised at the next update
+    std::vector<std::function<void()>> posted;                              // events raised at the next update
     BannerPosition bannerPosition = BannerPosition::BOTTOM;
     Engine::NodeId bannerNode;
 
@@ -117,4 +117,4 @@ private:
     Engine::Subscription bannerClickSubscription;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

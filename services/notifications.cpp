@@ -18,7 +18,7 @@ void Fetch(const Ui::Localization& texts, const char* key, std::string& field) {
     if (texts.Has(key)) field = texts.Get(key);
 }
 
-} // namespace
+}  // namespace
 
 LocalNotification::LocalNotification() = default;
 LocalNotification::~LocalNotification() = default;
@@ -113,4 +113,4 @@ void LocalNotification::RegisterNotification(std::int64_t days, const std::strin
     service->SendNotification(request);
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

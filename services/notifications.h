@@ -17,8 +17,8 @@ namespace Kesto::Utils {
 
 // One local notification as handed to the platform.
 struct NotificationRequest {
-    std::int32_t id = 0;             // random, 0 <= id < 2147483647
-    std::int64_t delaySeconds = 0;   // from the moment it is sent
+    std::int32_t id = 0;            // random, 0 <= id < 2147483647
+    std::int64_t delaySeconds = 0;  // from the moment it is sent
     std::string title;
     std::string message;
     std::string ticker;
@@ -27,7 +27,7 @@ struct NotificationRequest {
     bool lights = true;
     std::string smallIcon = "icon_heart";
     Engine::Color smallIconColor{0.0f, 1.0f, 0.0f, 1.0f};
-    std::string largeIcon;           // empty: none
+    std::string largeIcon;  // empty: none
 };
 
 // The platform's local-notification service.
@@ -92,4 +92,4 @@ private:
     bool scheduledThisRun = false;  // a pause or quit of this run made the pending schedule
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

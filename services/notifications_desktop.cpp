@@ -24,8 +24,8 @@ CommandNotifier::~CommandNotifier() { Reap(); }
 
 std::vector<std::string> CommandNotifier::Arguments(const NotificationRequest& notification) const {
     // "--" ends the options, so a title starting with '-' stays a title.
-    return {program, "--app-name=" + appName, "--urgency=normal", "--icon=emblem-favorite", "--",
-            notification.title, notification.message};
+    return {program, "--app-name=" + appName, "--urgency=normal",  "--icon=emblem-favorite",
+            "--",    notification.title,      notification.message};
 }
 
 bool CommandNotifier::Show(const NotificationRequest& notification) {
@@ -58,8 +58,7 @@ void CommandNotifier::Reap() {
 void CommandNotifier::WaitForChildren() {
     for (pid_t child : children) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }
     children.clear();
 }
@@ -121,7 +120,7 @@ bool FromJson(const Engine::Json::Value& value, DesktopNotifications::Pending& i
     return true;
 }
 
-} // namespace
+}  // namespace
 
 DesktopNotifications::DesktopNotifications(std::filesystem::path dataFolder, IDesktopNotifier& desktopNotifier,
                                            std::function<std::int64_t()> nowUnix)
@@ -195,4 +194,4 @@ int DesktopNotifications::ShowDue() {
     return static_cast<int>(due.size());
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -76,4 +76,4 @@ private:
     std::vector<Pending> pending;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -43,4 +43,4 @@ VideoUnavailable Show(Engine::NodeId owner, std::function<void()> onWatched) {
     return VideoUnavailable::None;
 }
 
-} // namespace Kesto::Utils::RewardedVideo
+}  // namespace Kesto::Utils::RewardedVideo

@@ -47,6 +47,6 @@ VideoUnavailable Show(Engine::NodeId owner, std::function<void()> onWatched);
 std::function<void(bool)> OnFinished(Engine::NodeId owner, std::function<void()> onWatched);
 void Play(std::function<void(bool)> onFinished);
 
-} // namespace RewardedVideo
+}  // namespace RewardedVideo
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -33,8 +33,10 @@ void VideoButtonState::Apply(VideoUnavailable reason) {
             ownText = caption->Text();
         }
         if (reason == VideoUnavailable::None) {
-            if (!ownKey.empty()) caption->SetKey(ownKey);
-            else caption->SetText(ownText);
+            if (!ownKey.empty())
+                caption->SetKey(ownKey);
+            else
+                caption->SetText(ownText);
         } else {
             caption->SetKey(reason == VideoUnavailable::NoNetwork ? OFFLINE_KEY : NO_VIDEO_KEY);
         }
@@ -46,4 +48,4 @@ void VideoButtonState::Apply(VideoUnavailable reason) {
     shown = reason;
 }
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -13,7 +13,7 @@
 namespace Ui {
 class Button;
 class Label;
-}
+}  // namespace Ui
 
 namespace Kesto::Utils {
 
@@ -43,4 +43,4 @@ private:
     float untilCheck = 0.0f;
 };
 
-} // namespace Kesto::Utils
+}  // namespace Kesto::Utils

@@ -10,7 +10,7 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 }
 std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
-} // namespace
+}  // namespace
 
 bool MidiFileReader::Open(std::span<const std::uint8_t> file, std::string& error) {
     bytes = file;
@@ -46,8 +46,8 @@ bool MidiFileReader::Open(std::span<const std::uint8_t> file, std::string& error
     std::size_t offset = 8 + static_cast<std::size_t>(headerLength);
     for (std::size_t t = 0; t < header.trackCount; ++t) {
         if (size - offset < 8) {
-            error = "MIDI file is truncated: track " + std::to_string(t) + " of " +
-                    std::to_string(header.trackCount) + " is missing";
+            error = "MIDI file is truncated: track " + std::to_string(t) + " of " + std::to_string(header.trackCount) +
+                    " is missing";
             return false;
         }
         if (std::memcmp(base + offset, "MTrk", 4) != 0) {
@@ -74,4 +74,4 @@ bool MidiFileReader::Fail(std::string& error, std::size_t track, const std::uint
     return false;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -25,12 +25,12 @@ enum class MidiEventKind : std::uint8_t {
 };
 
 struct MidiEvent {
-    std::uint64_t tick = 0;      // absolute tick from the start of the track
+    std::uint64_t tick = 0;  // absolute tick from the start of the track
     MidiEventKind kind = MidiEventKind::Meta;
-    std::uint8_t status = 0;     // channel events: the status byte (kind in the high nibble, channel low)
-    std::uint8_t data1 = 0;      // channel events: first data byte (note number)
-    std::uint8_t data2 = 0;      // channel events: second data byte (velocity), 0 when there is none
-    std::uint8_t metaType = 0;   // meta events: the type byte
+    std::uint8_t status = 0;             // channel events: the status byte (kind in the high nibble, channel low)
+    std::uint8_t data1 = 0;              // channel events: first data byte (note number)
+    std::uint8_t data2 = 0;              // channel events: second data byte (velocity), 0 when there is none
+    std::uint8_t metaType = 0;           // meta events: the type byte
     std::span<const std::uint8_t> data;  // meta and system-exclusive events: their data bytes
 };
 
@@ -153,4 +153,4 @@ bool MidiFileReader::ReadTrack(std::size_t index, Visitor&& visit, std::string& 
     return true;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

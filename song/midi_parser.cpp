@@ -25,7 +25,10 @@ struct OpenNote {
 // Last-in first-out stacks of open note-ons, one per note number, in one pool that is reused.
 class OpenNotes {
 public:
-    OpenNotes() { pool.reserve(256); Clear(); }
+    OpenNotes() {
+        pool.reserve(256);
+        Clear();
+    }
     void Clear() {
         top.fill(-1);
         pool.clear();
@@ -66,7 +69,7 @@ std::int32_t TruncateToInt32(float value) {
     return static_cast<std::int32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 float MidiParser::BeatsPerMinute(std::uint32_t mpqn, std::int32_t denominator) {
     const std::uint32_t quotient = 60000000u / mpqn;
@@ -98,8 +101,8 @@ std::int32_t MidiParser::ParseNotesData(std::span<const std::uint8_t> midiData, 
 
     for (std::size_t t = 0; t < reader.TrackCount(); ++t) {
         const auto trackIndex = static_cast<std::int32_t>(t);
-        const bool extract = tracksToParse == nullptr ||
-            std::find(tracksToParse->begin(), tracksToParse->end(), trackIndex) != tracksToParse->end();
+        const bool extract = tracksToParse == nullptr || std::find(tracksToParse->begin(), tracksToParse->end(),
+                                                                   trackIndex) != tracksToParse->end();
         bool badMeta = false;
         auto readMeta = [&](const MidiEvent& event) {
             if (event.metaType == MIDI_META_TEMPO && !haveTempo) {
@@ -128,44 +131,45 @@ std::int32_t MidiParser::ParseNotesData(std::span<const std::uint8_t> midiData, 
 
         bool ok;
         if (!extract) {
-            ok = reader.ReadTrack(t, [&](const MidiEvent& event) {
-                if (event.kind == MidiEventKind::Meta) readMeta(event);
-            }, message);
+            ok = reader.ReadTrack(
+                t,
+                [&](const MidiEvent& event) {
+                    if (event.kind == MidiEventKind::Meta) readMeta(event);
+                },
+                message);
         } else {
             NoteList notes;
             // A note takes at least six bytes of a track (two events with running status).
             notes.reserve(std::max<std::size_t>(100, reader.TrackBytes(t) / 6));
             open.Clear();
-            ok = reader.ReadTrack(t, [&](const MidiEvent& event) {
-                switch (event.kind) {
-                case MidiEventKind::NoteOn:
-                    open.Push(event.data1, event.tick, event.data2);
-                    break;
-                case MidiEventKind::NoteOff: {
-                    OpenNote on;
-                    if (!open.Pop(event.data1, on)) {
-                        ++unmatchedNoteOffs;
-                        break;
+            ok = reader.ReadTrack(
+                t,
+                [&](const MidiEvent& event) {
+                    switch (event.kind) {
+                        case MidiEventKind::NoteOn: open.Push(event.data1, event.tick, event.data2); break;
+                        case MidiEventKind::NoteOff: {
+                            OpenNote on;
+                            if (!open.Pop(event.data1, on)) {
+                                ++unmatchedNoteOffs;
+                                break;
+                            }
+                            const float length = static_cast<float>(event.tick - on.tick);
+                            NoteData& note = notes.emplace_back();
+                            // Times in seconds need the file's first tempo, which a later track may hold: keep the
+                            // tick values here and scale them once the whole file is read.
+                            note.timeAppear = static_cast<float>(on.tick);
+                            note.duration = length;
+                            note.durationInTick = TruncateToInt32(length);
+                            note.tickAppear = static_cast<std::int32_t>(static_cast<std::uint32_t>(on.tick));
+                            note.nodeID = event.data1;
+                            note.volume = static_cast<float>(on.velocity) / 127.0f;
+                            break;
+                        }
+                        case MidiEventKind::Meta: readMeta(event); break;
+                        default: break;
                     }
-                    const float length = static_cast<float>(event.tick - on.tick);
-                    NoteData& note = notes.emplace_back();
-                    // Times in seconds need the file's first tempo, which a later track may hold: keep the
-                    // tick values here and scale them once the whole file is read.
-                    note.timeAppear = static_cast<float>(on.tick);
-                    note.duration = length;
-                    note.durationInTick = TruncateToInt32(length);
-                    note.tickAppear = static_cast<std::int32_t>(static_cast<std::uint32_t>(on.tick));
-                    note.nodeID = event.data1;
-                    note.volume = static_cast<float>(on.velocity) / 127.0f;
-                    break;
-                }
-                case MidiEventKind::Meta:
-                    readMeta(event);
-                    break;
-                default:
-                    break;
-                }
-            }, message);
+                },
+                message);
             if (ok && !badMeta) notesData.emplace(trackIndex, std::move(notes));
         }
         if (!ok || badMeta) return reject();
@@ -191,4 +195,4 @@ std::int32_t MidiParser::ParseNotesData(std::span<const std::uint8_t> midiData, 
     return 0;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -27,4 +27,4 @@ public:
     static float BeatsPerMinute(std::uint32_t mpqn, std::int32_t denominator);
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

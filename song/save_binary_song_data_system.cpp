@@ -20,8 +20,10 @@ std::string ToAscii(std::string_view utf8) {
     out.reserve(utf8.size());
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) out.push_back(c);
-        else if ((byte & 0xC0) != 0x80) out.push_back('?');
+        if (byte < 0x80)
+            out.push_back(c);
+        else if ((byte & 0xC0) != 0x80)
+            out.push_back('?');
     }
     return out;
 }
@@ -32,7 +34,7 @@ bool RefuseName(std::string_view name) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool SaveBinarySongDataSystem::IsSafeName(std::string_view name) {
     if (name.empty() || name.size() > MAX_NAME_LENGTH || name.front() == '.') return false;
@@ -54,9 +56,7 @@ std::string SaveBinarySongDataSystem::TileFileText(const SongTileData& saveGame)
     return ToAscii(WriteTileSet(saveGame));
 }
 
-std::string SaveBinarySongDataSystem::PackagedText(const SongTileData& saveGame) {
-    return WriteTileSet(saveGame);
-}
+std::string SaveBinarySongDataSystem::PackagedText(const SongTileData& saveGame) { return WriteTileSet(saveGame); }
 
 std::optional<SongTileData> SaveBinarySongDataSystem::ParseDocument(std::string_view text, std::string* error) {
     return ReadTileSet(text, error);
@@ -85,7 +85,8 @@ std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileData(const std::fi
     }
     std::string error;
     std::optional<SongTileData> data = ParseDocument(*bytes, &error);
-    if (!data) Engine::Log::Warning("Tile file " + path.filename().string() + " is not a valid tile set (" + error + ")");
+    if (!data)
+        Engine::Log::Warning("Tile file " + path.filename().string() + " is not a valid tile set (" + error + ")");
     return data;
 }
 
@@ -106,4 +107,4 @@ std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileDataFromResource(s
     return data;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -48,4 +48,4 @@ public:
     static bool IsSafeName(std::string_view name);
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -19,9 +19,9 @@ inline constexpr std::int32_t DRUM_NOTE_BASE = 128;
 
 // One sounded note, made by MIDI note extraction. All fields zero after construction.
 struct NoteData {
-    float timeAppear = 0.0f;      // seconds from the start of the song
-    std::int32_t nodeID = 0;      // MIDI note number 0..127, the piano sound; DRUM_NOTE_BASE + key, a drum
-    float duration = 0.0f;        // seconds; 0 when the length in ticks is not positive
+    float timeAppear = 0.0f;  // seconds from the start of the song
+    std::int32_t nodeID = 0;  // MIDI note number 0..127, the piano sound; DRUM_NOTE_BASE + key, a drum
+    float duration = 0.0f;    // seconds; 0 when the length in ticks is not positive
     std::int32_t durationInTick = 0;
     std::int32_t tickAppear = 0;  // ticks from the start of the note's track
     float volume = 0.0f;          // note-on velocity / 127
@@ -33,9 +33,9 @@ using NoteList = std::vector<NoteData>;
 
 // Result of reading one MIDI file (never stored).
 struct MidiData {
-    float beatsPerMinute = 0.0f;           // beats of the time signature's denominator per minute
-    float deltaTickPerQuarterNote = 0.0f;  // from the file header
-    std::int32_t denominator = 0;          // time-signature denominator as a power of two
+    float beatsPerMinute = 0.0f;                 // beats of the time signature's denominator per minute
+    float deltaTickPerQuarterNote = 0.0f;        // from the file header
+    std::int32_t denominator = 0;                // time-signature denominator as a power of two
     std::map<std::int32_t, NoteList> notesData;  // the notes of each extracted track, by track index
 };
 
@@ -67,8 +67,8 @@ struct SongDataModel {
     std::string name;
     std::string author;
     std::string songURL;
-    std::string storeID;         // names the packaged tile set "songs/" + storeID and the tile file
-    std::int32_t version = 0;    // a stored tile set is used only when its copy of this number is equal
+    std::string storeID;       // names the packaged tile set "songs/" + storeID and the tile file
+    std::int32_t version = 0;  // a stored tile set is used only when its copy of this number is equal
     std::int32_t pricePrimary = 0;
     std::int32_t starsToUnlock = 0;
     float maxBPM = 0.0f;
@@ -90,15 +90,15 @@ struct LevelDataModel {
 
 // One tile of the play screen.
 struct TileData {
-    NoteList notes;                          // sounded when the tile is played, in playback order
-    TileType type = TileType::Empty;         // Normal (one row) or LongNote after preparation
-    TileType subType = TileType::Normal;     // Normal, Dual or Big
-    float soundDelay = 0.0f;                 // seconds between the touch and the notes
-    float startTime = 0.0f;                  // seconds from the start of the song
+    NoteList notes;                       // sounded when the tile is played, in playback order
+    TileType type = TileType::Empty;      // Normal (one row) or LongNote after preparation
+    TileType subType = TileType::Normal;  // Normal, Dual or Big
+    float soundDelay = 0.0f;              // seconds between the touch and the notes
+    float startTime = 0.0f;               // seconds from the start of the song
     float startTimeInTicks = 0.0f;
-    std::int32_t durationInTicks = 0;        // length of the source note in ticks
-    float duration = 0.0f;                   // length of the source note in seconds
-    std::int32_t score = 0;                  // written when the run generates the tile
+    std::int32_t durationInTicks = 0;  // length of the source note in ticks
+    float duration = 0.0f;             // length of the source note in seconds
+    std::int32_t score = 0;            // written when the run generates the tile
 
     bool operator==(const TileData&) const = default;
 };
@@ -114,4 +114,4 @@ struct SongTileData {
     std::int32_t denominator = 0;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -9,8 +9,10 @@ using Engine::Json::Detail::ReadContext;
 
 template <typename T>
 void WriteShared(Value& json, const std::shared_ptr<T>& shared) {
-    if (shared) Engine::Json::Detail::WriteField(json, *shared);
-    else Engine::Json::Detail::WriteField(json, T{});
+    if (shared)
+        Engine::Json::Detail::WriteField(json, *shared);
+    else
+        Engine::Json::Detail::WriteField(json, T{});
 }
 
 template <typename T>
@@ -21,7 +23,7 @@ bool ReadShared(const Value& json, std::shared_ptr<T>& shared, ReadContext& cont
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void OrvaneJsonWrite(Value& json, const std::shared_ptr<NoteList>& notes) { WriteShared(json, notes); }
 bool OrvaneJsonRead(const Value& json, std::shared_ptr<NoteList>& notes, ReadContext& context) {
@@ -70,7 +72,8 @@ bool OrvaneJsonRead(const Value& json, SongDataModel& song, ReadContext& context
         !ReadNamedField(json, "type", song.type, context))
         return false;
     if (hasSpeedPerStar) {
-        song.speedPerStar = speedPerStar.empty() ? nullptr : std::make_shared<std::vector<float>>(std::move(speedPerStar));
+        song.speedPerStar =
+            speedPerStar.empty() ? nullptr : std::make_shared<std::vector<float>>(std::move(speedPerStar));
     }
     return true;
 }
@@ -84,4 +87,4 @@ bool OrvaneJsonRead(const Value& json, std::shared_ptr<TileList>& tiles, ReadCon
     return ReadShared(json, tiles, context);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

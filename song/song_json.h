@@ -35,4 +35,4 @@ ORVANE_JSON_RECORD(TileData, notes, type, subType, soundDelay, startTime, startT
 ORVANE_JSON_RECORD(SongTileData, songDataModel, titledata, BPM, tickPerQuarterNote, denominator)
 ORVANE_JSON_RECORD(LevelDataModel, songData, playbackData, noteData, BPM, tickPerQuarterNote, denominator)
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -8,9 +8,7 @@ namespace Kesto::Orvane {
 namespace {
 
 // Tick arithmetic wraps in 32 bits like the stored fields; a wrapped window is negative and makes no tile.
-std::int32_t WrapToInt32(std::int64_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
+std::int32_t WrapToInt32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
 // Tile lengths come from catalogue data: a window beyond 32 bits is clamped instead of overflowing.
 std::int32_t SaturateToInt32(float value) {
@@ -24,11 +22,11 @@ bool IsSortedByTick(const NoteList& notes) {
                           [](const NoteData& a, const NoteData& b) { return a.tickAppear < b.tickAppear; });
 }
 
-} // namespace
+}  // namespace
 
 bool Approximately(float a, float b) {
-    const float tolerance = std::max(0.000001f * std::max(std::fabs(a), std::fabs(b)),
-                                     std::numeric_limits<float>::denorm_min() * 8.0f);
+    const float tolerance =
+        std::max(0.000001f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::denorm_min() * 8.0f);
     return std::fabs(b - a) < tolerance;
 }
 
@@ -72,7 +70,10 @@ std::int32_t AddConcurrentMidiDataByTick(TileData& tile, const NoteList& playbac
 
 TilePreparation::TilePreparation(const NoteList& tileNotes, const NoteList& playbackNotes, TileWindow tileWindow,
                                  TileList& output)
-    : notes(tileNotes), playback(playbackNotes), window(tileWindow), tiles(output),
+    : notes(tileNotes),
+      playback(playbackNotes),
+      window(tileWindow),
+      tiles(output),
       playbackSortedByTick(IsSortedByTick(playbackNotes)) {}
 
 void TilePreparation::PrepareNextGroup() {
@@ -126,7 +127,8 @@ void TilePreparation::PrepareNextGroup() {
             } else {
                 tile.subType = TileType::Big;
                 // The first attempt of the group makes the big tile; the next two find it last in the list.
-                if (tiles.size() < 2 || Approximately(tiles.back().startTimeInTicks, static_cast<float>(cur.tickAppear)))
+                if (tiles.size() < 2 ||
+                    Approximately(tiles.back().startTimeInTicks, static_cast<float>(cur.tickAppear)))
                     continue;
                 a = cur.tickAppear;
                 b = end;
@@ -166,7 +168,7 @@ TileList PrepareTiles(const NoteList& tileNotes, const NoteList& playbackNotes, 
     return tiles;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane
 
 namespace Kesto::Orvane {
 
@@ -182,4 +184,4 @@ std::shared_ptr<std::vector<float>> SpeedTableFor(SongDataModel& song,
     return std::make_shared<std::vector<float>>(BuiltInSpeedTable());
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -80,4 +80,4 @@ std::vector<float> BuiltInSpeedTable();
 std::shared_ptr<std::vector<float>> SpeedTableFor(SongDataModel& song,
                                                   const std::shared_ptr<std::vector<float>>& configuredDefault);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -64,10 +64,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char c = *p++;
             value <<= 4;
-            if (c >= '0' && c <= '9') value |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') value |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') value |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else return Fatal("invalid \\u escape");
+            if (c >= '0' && c <= '9')
+                value |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return Fatal("invalid \\u escape");
         }
         return true;
     }
@@ -158,30 +162,30 @@ private:
             if (p >= end) return Fatal("unterminated string");
             const char e = *p++;
             switch (e) {
-            case '"': scratch += '"'; break;
-            case '\\': scratch += '\\'; break;
-            case '/': scratch += '/'; break;
-            case 'b': scratch += '\b'; break;
-            case 'f': scratch += '\f'; break;
-            case 'n': scratch += '\n'; break;
-            case 'r': scratch += '\r'; break;
-            case 't': scratch += '\t'; break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                if (!Hex4(unit)) return false;
-                if (unit >= 0xDC00 && unit <= 0xDFFF) return Fatal("unpaired surrogate in a string");
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    std::uint32_t low = 0;
-                    if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return Fatal("unpaired surrogate in a string");
-                    p += 2;
-                    if (!Hex4(low)) return false;
-                    if (low < 0xDC00 || low > 0xDFFF) return Fatal("unpaired surrogate in a string");
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                case '"': scratch += '"'; break;
+                case '\\': scratch += '\\'; break;
+                case '/': scratch += '/'; break;
+                case 'b': scratch += '\b'; break;
+                case 'f': scratch += '\f'; break;
+                case 'n': scratch += '\n'; break;
+                case 'r': scratch += '\r'; break;
+                case 't': scratch += '\t'; break;
+                case 'u': {
+                    std::uint32_t unit = 0;
+                    if (!Hex4(unit)) return false;
+                    if (unit >= 0xDC00 && unit <= 0xDFFF) return Fatal("unpaired surrogate in a string");
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        std::uint32_t low = 0;
+                        if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return Fatal("unpaired surrogate in a string");
+                        p += 2;
+                        if (!Hex4(low)) return false;
+                        if (low < 0xDC00 || low > 0xDFFF) return Fatal("unpaired surrogate in a string");
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    AppendUtf8(scratch, unit);
+                    break;
                 }
-                AppendUtf8(scratch, unit);
-                break;
-            }
-            default: return Fatal("invalid escape in a string");
+                default: return Fatal("invalid escape in a string");
             }
         }
         if (out) *out = scratch;
@@ -203,8 +207,10 @@ private:
             ++p;
         }
         if (p >= end) return Fatal("invalid number");
-        if (*p == '0') ++p;
-        else if (!Digits()) return false;
+        if (*p == '0')
+            ++p;
+        else if (!Digits())
+            return false;
         bool integral = true;
         if (p < end && *p == '.') {
             ++p;
@@ -315,17 +321,17 @@ private:
         char c = 0;
         if (!Peek(c)) return false;
         switch (c) {
-        case '{': return Object([this](std::string_view) { return SkipValue(); });
-        case '[': return Array([this](std::size_t) { return SkipValue(); });
-        case '"': return String(nullptr);
-        case 't': return Literal("true");
-        case 'f': return Literal("false");
-        case 'n': return Literal("null");
-        default: {
-            if (c != '-' && (c < '0' || c > '9')) return Fatal("unexpected character");
-            Number ignored;
-            return ParseNumber(ignored);
-        }
+            case '{': return Object([this](std::string_view) { return SkipValue(); });
+            case '[': return Array([this](std::size_t) { return SkipValue(); });
+            case '"': return String(nullptr);
+            case 't': return Literal("true");
+            case 'f': return Literal("false");
+            case 'n': return Literal("null");
+            default: {
+                if (c != '-' && (c < '0' || c > '9')) return Fatal("unexpected character");
+                Number ignored;
+                return ParseNumber(ignored);
+            }
         }
     }
 
@@ -351,19 +357,20 @@ private:
         constexpr std::int64_t MIN = std::numeric_limits<std::int32_t>::min();
         constexpr std::int64_t MAX = std::numeric_limits<std::int32_t>::max();
         switch (n.kind) {
-        case Number::Kind::Unsigned:
-            if (n.u > static_cast<std::uint64_t>(MAX)) return soft.Fail("integer out of range");
-            out = static_cast<std::int32_t>(n.u);
-            return true;
-        case Number::Kind::Signed:
-            if (n.s < MIN || n.s > MAX) return soft.Fail("integer out of range");
-            out = static_cast<std::int32_t>(n.s);
-            return true;
-        case Number::Kind::Float:
-            if (n.d != std::trunc(n.d)) return soft.Fail("expected an integer");
-            if (n.d < static_cast<double>(MIN) || n.d > static_cast<double>(MAX)) return soft.Fail("integer out of range");
-            out = static_cast<std::int32_t>(n.d);
-            return true;
+            case Number::Kind::Unsigned:
+                if (n.u > static_cast<std::uint64_t>(MAX)) return soft.Fail("integer out of range");
+                out = static_cast<std::int32_t>(n.u);
+                return true;
+            case Number::Kind::Signed:
+                if (n.s < MIN || n.s > MAX) return soft.Fail("integer out of range");
+                out = static_cast<std::int32_t>(n.s);
+                return true;
+            case Number::Kind::Float:
+                if (n.d != std::trunc(n.d)) return soft.Fail("expected an integer");
+                if (n.d < static_cast<double>(MIN) || n.d > static_cast<double>(MAX))
+                    return soft.Fail("integer out of range");
+                out = static_cast<std::int32_t>(n.d);
+                return true;
         }
         return true;
     }
@@ -385,7 +392,7 @@ private:
         }
         Number n;
         if (!ParseNumber(n)) return false;
-        const double d = n.kind == Number::Kind::Float      ? n.d
+        const double d = n.kind == Number::Kind::Float    ? n.d
                          : n.kind == Number::Kind::Signed ? static_cast<double>(n.s)
                                                           : static_cast<double>(n.u);
         if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
@@ -421,7 +428,8 @@ private:
             if (isNull) return true;
             Soft inner;
             if (!read(item, inner)) return false;
-            if (!inner.error.empty()) soft.Fail("[" + std::to_string(index) + "]" + (inner.error[0] == '[' ? "" : ".") + inner.error);
+            if (!inner.error.empty())
+                soft.Fail("[" + std::to_string(index) + "]" + (inner.error[0] == '[' ? "" : ".") + inner.error);
             return true;
         });
     }
@@ -466,100 +474,103 @@ private:
         return true;
     }
 
-    static constexpr std::string_view NOTE_FIELDS[] = {"timeAppear", "nodeID", "duration", "durationInTick", "tickAppear",
-                                                  "volume"};
+    static constexpr std::string_view NOTE_FIELDS[] = {"timeAppear",     "nodeID",     "duration",
+                                                       "durationInTick", "tickAppear", "volume"};
     bool Note(NoteData& note, Soft& soft) {
         return Record(note, soft, NOTE_FIELDS, [this](NoteData& n, std::size_t field, Soft* s) {
             static const NoteData defaults{};
             switch (field) {
-            case 0: return s ? Float(n.timeAppear, *s) : (n.timeAppear = defaults.timeAppear, true);
-            case 1: return s ? Int32(n.nodeID, *s) : (n.nodeID = defaults.nodeID, true);
-            case 2: return s ? Float(n.duration, *s) : (n.duration = defaults.duration, true);
-            case 3: return s ? Int32(n.durationInTick, *s) : (n.durationInTick = defaults.durationInTick, true);
-            case 4: return s ? Int32(n.tickAppear, *s) : (n.tickAppear = defaults.tickAppear, true);
-            default: return s ? Float(n.volume, *s) : (n.volume = defaults.volume, true);
+                case 0: return s ? Float(n.timeAppear, *s) : (n.timeAppear = defaults.timeAppear, true);
+                case 1: return s ? Int32(n.nodeID, *s) : (n.nodeID = defaults.nodeID, true);
+                case 2: return s ? Float(n.duration, *s) : (n.duration = defaults.duration, true);
+                case 3: return s ? Int32(n.durationInTick, *s) : (n.durationInTick = defaults.durationInTick, true);
+                case 4: return s ? Int32(n.tickAppear, *s) : (n.tickAppear = defaults.tickAppear, true);
+                default: return s ? Float(n.volume, *s) : (n.volume = defaults.volume, true);
             }
         });
     }
 
-    static constexpr std::string_view TILE_FIELDS[] = {"notes", "type", "subType", "soundDelay", "startTime",
-                                                  "startTimeInTicks", "durationInTicks", "duration", "score"};
+    static constexpr std::string_view TILE_FIELDS[] = {"notes",           "type",      "subType",
+                                                       "soundDelay",      "startTime", "startTimeInTicks",
+                                                       "durationInTicks", "duration",  "score"};
     bool Tile(TileData& tile, Soft& soft) {
         return Record(tile, soft, TILE_FIELDS, [this](TileData& t, std::size_t field, Soft* s) {
             static const TileData defaults{};
             switch (field) {
-            case 0:
-                if (!s) {
-                    t.notes.clear();
-                    return true;
-                }
-                return List(t.notes, *s, [this](NoteData& n, Soft& inner) { return Note(n, inner); });
-            case 1: return s ? EnumValue(t.type, *s) : (t.type = defaults.type, true);
-            case 2: return s ? EnumValue(t.subType, *s) : (t.subType = defaults.subType, true);
-            case 3: return s ? Float(t.soundDelay, *s) : (t.soundDelay = defaults.soundDelay, true);
-            case 4: return s ? Float(t.startTime, *s) : (t.startTime = defaults.startTime, true);
-            case 5: return s ? Float(t.startTimeInTicks, *s) : (t.startTimeInTicks = defaults.startTimeInTicks, true);
-            case 6: return s ? Int32(t.durationInTicks, *s) : (t.durationInTicks = defaults.durationInTicks, true);
-            case 7: return s ? Float(t.duration, *s) : (t.duration = defaults.duration, true);
-            default: return s ? Int32(t.score, *s) : (t.score = defaults.score, true);
+                case 0:
+                    if (!s) {
+                        t.notes.clear();
+                        return true;
+                    }
+                    return List(t.notes, *s, [this](NoteData& n, Soft& inner) { return Note(n, inner); });
+                case 1: return s ? EnumValue(t.type, *s) : (t.type = defaults.type, true);
+                case 2: return s ? EnumValue(t.subType, *s) : (t.subType = defaults.subType, true);
+                case 3: return s ? Float(t.soundDelay, *s) : (t.soundDelay = defaults.soundDelay, true);
+                case 4: return s ? Float(t.startTime, *s) : (t.startTime = defaults.startTime, true);
+                case 5:
+                    return s ? Float(t.startTimeInTicks, *s) : (t.startTimeInTicks = defaults.startTimeInTicks, true);
+                case 6: return s ? Int32(t.durationInTicks, *s) : (t.durationInTicks = defaults.durationInTicks, true);
+                case 7: return s ? Float(t.duration, *s) : (t.duration = defaults.duration, true);
+                default: return s ? Int32(t.score, *s) : (t.score = defaults.score, true);
             }
         });
     }
 
-    static constexpr std::string_view SONG_FIELDS[] = {"ID", "name", "author", "songURL", "storeID", "version",
-                                                  "pricePrimary", "starsToUnlock", "maxBPM", "tickPerTile",
-                                                  "speedModifier", "speedPerStar", "type"};
+    static constexpr std::string_view SONG_FIELDS[] = {
+        "ID",     "name",        "author",        "songURL",      "storeID", "version", "pricePrimary", "starsToUnlock",
+        "maxBPM", "tickPerTile", "speedModifier", "speedPerStar", "type"};
     bool Song(SongDataModel& song, Soft& soft) {
         return Record(song, soft, SONG_FIELDS, [this](SongDataModel& m, std::size_t field, Soft* s) {
             switch (field) {
-            case 0: return s ? Int32(m.ID, *s) : (m.ID = 0, true);
-            case 1: return s ? Text(m.name, *s) : (m.name.clear(), true);
-            case 2: return s ? Text(m.author, *s) : (m.author.clear(), true);
-            case 3: return s ? Text(m.songURL, *s) : (m.songURL.clear(), true);
-            case 4: return s ? Text(m.storeID, *s) : (m.storeID.clear(), true);
-            case 5: return s ? Int32(m.version, *s) : (m.version = 0, true);
-            case 6: return s ? Int32(m.pricePrimary, *s) : (m.pricePrimary = 0, true);
-            case 7: return s ? Int32(m.starsToUnlock, *s) : (m.starsToUnlock = 0, true);
-            case 8: return s ? Float(m.maxBPM, *s) : (m.maxBPM = 0.0f, true);
-            case 9: return s ? Int32(m.tickPerTile, *s) : (m.tickPerTile = 0, true);
-            case 10: return s ? Float(m.speedModifier, *s) : (m.speedModifier = 0.0f, true);
-            case 11: {
-                m.speedPerStar = nullptr;
-                if (!s) return true;
-                std::vector<float> table;
-                if (!List(table, *s, [this](float& value, Soft& inner) { return Float(value, inner); })) return false;
-                if (!table.empty()) m.speedPerStar = std::make_shared<std::vector<float>>(std::move(table));
-                return true;
-            }
-            default: return s ? EnumValue(m.type, *s) : (m.type = SongItemType::Normal, true);
+                case 0: return s ? Int32(m.ID, *s) : (m.ID = 0, true);
+                case 1: return s ? Text(m.name, *s) : (m.name.clear(), true);
+                case 2: return s ? Text(m.author, *s) : (m.author.clear(), true);
+                case 3: return s ? Text(m.songURL, *s) : (m.songURL.clear(), true);
+                case 4: return s ? Text(m.storeID, *s) : (m.storeID.clear(), true);
+                case 5: return s ? Int32(m.version, *s) : (m.version = 0, true);
+                case 6: return s ? Int32(m.pricePrimary, *s) : (m.pricePrimary = 0, true);
+                case 7: return s ? Int32(m.starsToUnlock, *s) : (m.starsToUnlock = 0, true);
+                case 8: return s ? Float(m.maxBPM, *s) : (m.maxBPM = 0.0f, true);
+                case 9: return s ? Int32(m.tickPerTile, *s) : (m.tickPerTile = 0, true);
+                case 10: return s ? Float(m.speedModifier, *s) : (m.speedModifier = 0.0f, true);
+                case 11: {
+                    m.speedPerStar = nullptr;
+                    if (!s) return true;
+                    std::vector<float> table;
+                    if (!List(table, *s, [this](float& value, Soft& inner) { return Float(value, inner); }))
+                        return false;
+                    if (!table.empty()) m.speedPerStar = std::make_shared<std::vector<float>>(std::move(table));
+                    return true;
+                }
+                default: return s ? EnumValue(m.type, *s) : (m.type = SongItemType::Normal, true);
             }
         });
     }
 
     static constexpr std::string_view SET_FIELDS[] = {"songDataModel", "titledata", "BPM", "tickPerQuarterNote",
-                                                 "denominator"};
+                                                      "denominator"};
     bool Set(SongTileData& set, Soft& soft) {
         return Record(set, soft, SET_FIELDS, [this](SongTileData& d, std::size_t field, Soft* s) {
             switch (field) {
-            case 0: {
-                d.songDataModel = nullptr;
-                if (!s) return true;
-                auto song = std::make_shared<SongDataModel>();
-                if (!Song(*song, *s)) return false;
-                d.songDataModel = std::move(song);
-                return true;
-            }
-            case 1: {
-                d.titledata = nullptr;
-                if (!s) return true;
-                auto tiles = std::make_shared<TileList>();
-                if (!List(*tiles, *s, [this](TileData& t, Soft& inner) { return Tile(t, inner); })) return false;
-                d.titledata = std::move(tiles);
-                return true;
-            }
-            case 2: return s ? Float(d.BPM, *s) : (d.BPM = 0.0f, true);
-            case 3: return s ? Int32(d.tickPerQuarterNote, *s) : (d.tickPerQuarterNote = 0, true);
-            default: return s ? Int32(d.denominator, *s) : (d.denominator = 0, true);
+                case 0: {
+                    d.songDataModel = nullptr;
+                    if (!s) return true;
+                    auto song = std::make_shared<SongDataModel>();
+                    if (!Song(*song, *s)) return false;
+                    d.songDataModel = std::move(song);
+                    return true;
+                }
+                case 1: {
+                    d.titledata = nullptr;
+                    if (!s) return true;
+                    auto tiles = std::make_shared<TileList>();
+                    if (!List(*tiles, *s, [this](TileData& t, Soft& inner) { return Tile(t, inner); })) return false;
+                    d.titledata = std::move(tiles);
+                    return true;
+                }
+                case 2: return s ? Float(d.BPM, *s) : (d.BPM = 0.0f, true);
+                case 3: return s ? Int32(d.tickPerQuarterNote, *s) : (d.tickPerQuarterNote = 0, true);
+                default: return s ? Int32(d.denominator, *s) : (d.denominator = 0, true);
             }
         });
     }
@@ -612,7 +623,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 std::optional<SongTileData> ReadTileSet(std::string_view text, std::string* error) {
     SongTileData set;
@@ -627,4 +638,4 @@ std::optional<SongTileData> ReadTileSet(std::string_view text, std::string* erro
     return set;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -16,4 +16,4 @@ namespace Kesto::Orvane {
 // *error when given, for text that is not valid JSON or not a valid tile set.
 std::optional<SongTileData> ReadTileSet(std::string_view text, std::string* error = nullptr);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

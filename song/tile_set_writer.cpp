@@ -62,7 +62,7 @@ void WriteTile(TextWriter& out, const TileData& tile) {
     out.EndObject();
 }
 
-} // namespace
+}  // namespace
 
 std::string WriteTileSet(const SongTileData& tiles) {
     std::string text;
@@ -83,4 +83,4 @@ std::string WriteTileSet(const SongTileData& tiles) {
     return text;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

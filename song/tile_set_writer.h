@@ -12,4 +12,4 @@ namespace Kesto::Orvane {
 
 std::string WriteTileSet(const SongTileData& tiles);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

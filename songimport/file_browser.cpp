@@ -29,7 +29,7 @@ std::filesystem::path UserDir(const std::filesystem::path& home, const std::stri
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path FileBrowser::Home() {
     const char* home = std::getenv("HOME");
@@ -68,13 +68,16 @@ void FileBrowser::Open(const std::filesystem::path& where) {
     std::vector<BrowserEntry> folders;
     std::vector<BrowserEntry> files;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, std::filesystem::directory_options::skip_permission_denied, ec);
+    for (auto it = std::filesystem::directory_iterator(folder,
+                                                       std::filesystem::directory_options::skip_permission_denied, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name.front() == '.') continue;
         std::error_code kind;
-        if (it->is_directory(kind)) folders.push_back({name, it->path(), true, false});
-        else if (IsMidiFile(it->path()) && it->is_regular_file(kind)) files.push_back({name, it->path(), false, false});
+        if (it->is_directory(kind))
+            folders.push_back({name, it->path(), true, false});
+        else if (IsMidiFile(it->path()) && it->is_regular_file(kind))
+            files.push_back({name, it->path(), false, false});
     }
     const auto byName = [](const BrowserEntry& a, const BrowserEntry& b) {
         const std::string la = Lower(a.name);
@@ -93,4 +96,4 @@ bool FileBrowser::Up() {
     return true;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -11,10 +11,10 @@
 namespace Kesto::Orvane {
 
 struct BrowserEntry {
-    std::string name;             // shown: the file or folder name, ".." for the way up, a place's key
+    std::string name;  // shown: the file or folder name, ".." for the way up, a place's key
     std::filesystem::path path;
     bool folder = false;
-    bool up = false;              // the parent folder
+    bool up = false;  // the parent folder
 };
 
 class FileBrowser {
@@ -39,4 +39,4 @@ private:
     std::vector<BrowserEntry> entries;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

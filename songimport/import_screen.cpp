@@ -37,8 +37,8 @@ namespace {
 constexpr int PART_ROWS = SongImportController::PART_ROWS;
 constexpr float KEYBOARD_WIDTH = 230.0f;
 constexpr float KEYBOARD_X = 320.0f;
-constexpr int KEYBOARD_LOW = 21;   // the 88 keys of a piano, A0 ..
-constexpr int KEYBOARD_HIGH = 108; // .. C8
+constexpr int KEYBOARD_LOW = 21;    // the 88 keys of a piano, A0 ..
+constexpr int KEYBOARD_HIGH = 108;  // .. C8
 constexpr float CARD_WIDTH = 980.0f;
 constexpr float ROW_WIDTH = 900.0f;
 constexpr const char* DOWNLOAD_REFUSED = "import:";
@@ -54,9 +54,7 @@ std::string Replace(std::string text, std::string_view marker, const std::string
     return text;
 }
 
-bool IsWebAddress(std::string_view source) {
-    return source.starts_with("http://") || source.starts_with("https://");
-}
+bool IsWebAddress(std::string_view source) { return source.starts_with("http://") || source.starts_with("https://"); }
 
 std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n\"'");
@@ -87,7 +85,8 @@ std::string NoteValue(std::int32_t ticks, std::int32_t ticksPerQuarter) {
     const std::int64_t whole = static_cast<std::int64_t>(ticksPerQuarter) * 4;
     for (int k = 0; k <= 6; ++k) {
         if ((whole >> k) == ticks && (whole >> k) << k == whole) return k == 0 ? "1" : "1/" + std::to_string(1 << k);
-        if (k >= 2 && (whole * 3 >> k) == ticks && (whole * 3 >> k) << k == whole * 3) return "3/" + std::to_string(1 << k);
+        if (k >= 2 && (whole * 3 >> k) == ticks && (whole * 3 >> k) << k == whole * 3)
+            return "3/" + std::to_string(1 << k);
     }
     char text[32];
     std::snprintf(text, sizeof text, "%.2f/4", static_cast<double>(ticks) / std::max(1, ticksPerQuarter));
@@ -109,9 +108,9 @@ std::string LowerText(std::string text) {
 
 std::string_view DifficultyKey(ImportDifficulty difficulty) {
     switch (difficulty) {
-    case ImportDifficulty::Easy: return "import_difficulty_easy";
-    case ImportDifficulty::Normal: return "import_difficulty_normal";
-    case ImportDifficulty::Hard: return "import_difficulty_hard";
+        case ImportDifficulty::Easy: return "import_difficulty_easy";
+        case ImportDifficulty::Normal: return "import_difficulty_normal";
+        case ImportDifficulty::Hard: return "import_difficulty_hard";
     }
     return "import_difficulty_normal";
 }
@@ -133,7 +132,7 @@ void SetFace(Ui::Button& button, Engine::Color face) {
     if (Ui::Sprite* sprite = button.GetNode().GetComponent<Ui::Sprite>()) sprite->look.color = face;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterSongImportScenes(Engine::World& world) {
     world.RegisterScene(SongImportController::SCENE_NAME, &SongImportController::Build);
@@ -194,9 +193,9 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     popup.lbDetails->shrinkToFit = true;
     // The browser's places share the details line's room: the details show while reviewing only.
     for (int i = 0; i < 3; ++i) {
-        Ui::Button& place = Style::AddButton(body, "Place" + std::to_string(i),
-                                             {-300.0f + 300.0f * static_cast<float>(i), -490.0f}, {280.0f, 76.0f}, "",
-                                             Style::MUTED);
+        Ui::Button& place =
+            Style::AddButton(body, "Place" + std::to_string(i), {-300.0f + 300.0f * static_cast<float>(i), -490.0f},
+                             {280.0f, 76.0f}, "", Style::MUTED);
         CaptionOf(place).shrinkToFit = true;
         const std::size_t index = static_cast<std::size_t>(i);
         popup.subscriptions.push_back(place.onClick.Subscribe([&popup, index] {
@@ -207,7 +206,8 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     }
     for (int i = 0; i < PART_ROWS; ++i) {
         const float y = -360.0f + 100.0f * static_cast<float>(i);
-        Ui::Button& row = Style::AddButton(body, "Part" + std::to_string(i), {0.0f, y}, {ROW_WIDTH, 88.0f}, "", Style::MUTED);
+        Ui::Button& row =
+            Style::AddButton(body, "Part" + std::to_string(i), {0.0f, y}, {ROW_WIDTH, 88.0f}, "", Style::MUTED);
         Ui::Label& caption = CaptionOf(row);
         caption.shrinkToFit = true;
         const std::size_t index = static_cast<std::size_t>(i);
@@ -224,9 +224,9 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
         Ui::Sprite& keys = Style::AddCard(body, "Keys" + std::to_string(i), {KEYBOARD_X, y}, {KEYBOARD_WIDTH, 44.0f},
                                           Engine::Color::White());
         for (int octave = 0; octave < 8; ++octave) {
-            const float x = -KEYBOARD_WIDTH / 2.0f +
-                            KEYBOARD_WIDTH * static_cast<float>(24 + 12 * octave - KEYBOARD_LOW) /
-                                static_cast<float>(KEYBOARD_HIGH - KEYBOARD_LOW);
+            const float x = -KEYBOARD_WIDTH / 2.0f + KEYBOARD_WIDTH *
+                                                         static_cast<float>(24 + 12 * octave - KEYBOARD_LOW) /
+                                                         static_cast<float>(KEYBOARD_HIGH - KEYBOARD_LOW);
             Style::AddCard(keys.GetNode(), "C" + std::to_string(octave + 1), {x, 8.0f}, {2.0f, 28.0f},
                            Engine::Color::Rgba8(120, 120, 140));
         }
@@ -262,7 +262,8 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     popup.btPreview = &preview;
 
     // The stretch of a long file: its first bar and its end, each moved by STRETCH_STEP_BARS.
-    Ui::Button& fromEarlier = Style::AddButton(body, "FromEarlier", {-420.0f, 620.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
+    Ui::Button& fromEarlier =
+        Style::AddButton(body, "FromEarlier", {-420.0f, 620.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
     Ui::Button& fromLater = Style::AddButton(body, "FromLater", {-320.0f, 620.0f}, {90.0f, 80.0f}, ">", Style::MUTED);
     popup.lbStretch = &Style::AddText(body, "Stretch", {0.0f, 620.0f}, {520.0f, 80.0f}, "", 28.0f);
     popup.lbStretch->shrinkToFit = true;
@@ -293,9 +294,12 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     Ui::Button& confirm = Style::AddButton(body, "Confirm", {-230.0f, 780.0f}, {380.0f, 100.0f}, "");
     CaptionOf(confirm).SetKey("import_confirm");
     popup.subscriptions.push_back(confirm.onClick.Subscribe([&popup] {
-        if (popup.state == State::Done || popup.state == State::Editing) popup.RenameImported();
-        else if (popup.state == State::Reviewing) popup.ChooseName();
-        else popup.ConfirmImport();
+        if (popup.state == State::Done || popup.state == State::Editing)
+            popup.RenameImported();
+        else if (popup.state == State::Reviewing)
+            popup.ChooseName();
+        else
+            popup.ConfirmImport();
     }));
     popup.btConfirm = &confirm;
     Ui::Button& play = Style::AddButton(body, "Play", {230.0f, 780.0f}, {380.0f, 100.0f}, "");
@@ -371,10 +375,14 @@ void SongImportController::Update(float /*deltaTime*/) {
     }
     if (changed && lbField) lbField->SetText(fieldText + "|");
     if (input.KeyDown(Engine::Key::Enter)) {
-        if (state == State::Done || state == State::Editing) RenameImported();
-        else if (state == State::Naming) ConfirmImport();
-        else if (state == State::Reviewing && fieldText == source) ChooseName();
-        else OpenSource(fieldText);  // a new path typed over the one under review reads that file
+        if (state == State::Done || state == State::Editing)
+            RenameImported();
+        else if (state == State::Naming)
+            ConfirmImport();
+        else if (state == State::Reviewing && fieldText == source)
+            ChooseName();
+        else
+            OpenSource(fieldText);  // a new path typed over the one under review reads that file
     }
 }
 
@@ -423,9 +431,12 @@ void SongImportController::OpenSource(std::string text) {
         };
         DownloadFail onFail = [this, living](const std::string& error) {
             if (living.expired()) return;
-            if (error.starts_with(DOWNLOAD_REFUSED)) Fail(error.substr(std::string_view(DOWNLOAD_REFUSED).size()));
-            else if (error == AssetDownloader::TIMED_OUT) Fail("import_error_stalled");
-            else Fail("import_error_download");
+            if (error.starts_with(DOWNLOAD_REFUSED))
+                Fail(error.substr(std::string_view(DOWNLOAD_REFUSED).size()));
+            else if (error == AssetDownloader::TIMED_OUT)
+                Fail("import_error_stalled");
+            else
+                Fail("import_error_download");
         };
         DownloadFinished onFinished = [this, living](const DownloadResult& result) {
             if (living.expired()) return;
@@ -505,8 +516,10 @@ bool SongImportController::SetTickPerTile(std::int32_t ticks) {
 bool SongImportController::SetDifficulty(ImportDifficulty difficulty) {
     if (state != State::Reviewing) return false;
     choice.difficulty = difficulty;
-    if (choice.layout) choice.tickPerTile = DefaultChoice(analysis).tickPerTile;
-    else choice.tickPerTile = TickPerTileFor(analysis, difficulty);
+    if (choice.layout)
+        choice.tickPerTile = DefaultChoice(analysis).tickPerTile;
+    else
+        choice.tickPerTile = TickPerTileFor(analysis, difficulty);
     RefreshDisplay();
     return true;
 }
@@ -537,7 +550,8 @@ bool SongImportController::SetStretch(std::int32_t fromBar, std::int32_t toBar) 
 bool SongImportController::PreviewMelody() {
     if (state != State::Reviewing) return false;
     const NoteList* notes = nullptr;
-    if (choice.layout) notes = &analysis.layoutTileNotes;
+    if (choice.layout)
+        notes = &analysis.layoutTileNotes;
     else if (choice.melody >= 0 && static_cast<std::size_t>(choice.melody) < analysis.parts.size())
         notes = &analysis.parts[static_cast<std::size_t>(choice.melody)].notes;
     if (!notes) return false;
@@ -582,8 +596,10 @@ bool SongImportController::ChooseEntry(std::size_t row) {
     const std::size_t index = page * PART_ROWS + row;
     if (row >= static_cast<std::size_t>(PART_ROWS) || index >= browser.Entries().size()) return false;
     const BrowserEntry entry = browser.Entries()[index];
-    if (entry.folder) BrowseTo(entry.path);
-    else OpenSource(entry.path.string());
+    if (entry.folder)
+        BrowseTo(entry.path);
+    else
+        OpenSource(entry.path.string());
     return true;
 }
 
@@ -786,15 +802,18 @@ void SongImportController::RefreshDisplay() {
         const bool melody = choice.layout ? part.track == 1 : static_cast<std::int32_t>(index) == choice.melody;
         // Role, instrument, the part's own name where it has one, its notes; the range on the keyboard.
         PartRole role = part.role;
-        if (melody && role != PartRole::RightHand) role = PartRole::Melody;
-        else if (!melody && role == PartRole::Melody) role = PartRole::Accompaniment;
+        if (melody && role != PartRole::RightHand)
+            role = PartRole::Melody;
+        else if (!melody && role == PartRole::Melody)
+            role = PartRole::Accompaniment;
         const std::string roleText = Text(PartRoleKey(role));
         std::string text = (melody ? "> " : "") + roleText;
         if (!part.drums) text += " - " + std::string(part.Instrument());
         // The part's own name, unless it only repeats what the row already says.
         const std::string lowerName = LowerText(part.name);
         if (!part.drums && !part.sharedName && !IsGenericName(part.name) &&
-            LowerText(std::string(part.Instrument())).find(lowerName) == std::string::npos && lowerName != LowerText(roleText))
+            LowerText(std::string(part.Instrument())).find(lowerName) == std::string::npos &&
+            lowerName != LowerText(roleText))
             text += " \"" + part.name + "\"";
         text += " - " + std::to_string(part.notes.size()) + " " + notesWord;
         if (choice.layout && part.track == 0) text += " (" + soundWord + ")";
@@ -808,9 +827,10 @@ void SongImportController::RefreshDisplay() {
         if (keys) keys->SetActive(!part.drums);
         if (row < rangeMarks.size() && !part.drums) {
             const auto at = [](int key) {
-                return -KEYBOARD_WIDTH / 2.0f + KEYBOARD_WIDTH * static_cast<float>(std::clamp(key, KEYBOARD_LOW, KEYBOARD_HIGH) -
-                                                                                 KEYBOARD_LOW) /
-                                                     static_cast<float>(KEYBOARD_HIGH - KEYBOARD_LOW);
+                return -KEYBOARD_WIDTH / 2.0f +
+                       KEYBOARD_WIDTH *
+                           static_cast<float>(std::clamp(key, KEYBOARD_LOW, KEYBOARD_HIGH) - KEYBOARD_LOW) /
+                           static_cast<float>(KEYBOARD_HIGH - KEYBOARD_LOW);
             };
             const float left = at(part.lowest);
             const float right = std::max(at(part.highest), left + 4.0f);
@@ -865,4 +885,4 @@ void SongImportController::RefreshDisplay() {
         btBrowse->GetNode().SetActive((state == State::Choosing || state == State::Failed) && ChooserAvailable());
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

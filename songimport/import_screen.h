@@ -36,7 +36,7 @@ class Label;
 class Button;
 class ProgressBar;
 class Sprite;
-}
+}  // namespace Ui
 
 namespace Kesto::Orvane {
 
@@ -66,7 +66,7 @@ public:
         Editing = 6,    // one own song: rename, delete, play
         Naming = 7,     // the choices are made; the field holds the song's name
     };
-    static constexpr int PART_ROWS = 8;         // rows of parts, or of the file browser's entries
+    static constexpr int PART_ROWS = 8;  // rows of parts, or of the file browser's entries
     static constexpr std::int32_t STRETCH_STEP_BARS = 4;
     static constexpr std::int32_t PREVIEW_BARS = 2;
 
@@ -137,24 +137,24 @@ public:
     std::string fieldText;  // the path or URL being typed
 
     Ui::Label* lbField = nullptr;
-    Ui::Label* lbHint = nullptr;           // what the field is for: a file, or the song's name
+    Ui::Label* lbHint = nullptr;  // what the field is for: a file, or the song's name
     Ui::Button* btOpen = nullptr;
     Ui::Label* lbMessage = nullptr;
     Ui::Label* lbDetails = nullptr;
-    Ui::Label* lbTickPerTile = nullptr;     // the difficulty and the note value of a tile
+    Ui::Label* lbTickPerTile = nullptr;  // the difficulty and the note value of a tile
     Ui::Label* lbStretch = nullptr;
     Ui::Label* lbPage = nullptr;
     Ui::ProgressBar* progressbar = nullptr;
-    std::vector<Ui::Button*> partButtons;  // one row per part shown, pitched parts first; or browser entries
-    std::vector<Ui::Sprite*> rangeMarks;   // each row's range on its keyboard
-    std::vector<Engine::NodeId> keyboards; // each row's keyboard
-    std::vector<Ui::Button*> placeButtons; // Music, Downloads, home
+    std::vector<Ui::Button*> partButtons;   // one row per part shown, pitched parts first; or browser entries
+    std::vector<Ui::Sprite*> rangeMarks;    // each row's range on its keyboard
+    std::vector<Engine::NodeId> keyboards;  // each row's keyboard
+    std::vector<Ui::Button*> placeButtons;  // Music, Downloads, home
     Ui::Button* btDrums = nullptr;
     Ui::Button* btPreview = nullptr;
-    Ui::Button* btConfirm = nullptr;        // Import while reviewing, the name's save afterwards
+    Ui::Button* btConfirm = nullptr;  // Import while reviewing, the name's save afterwards
     Ui::Button* btPlay = nullptr;
     Ui::Button* btDelete = nullptr;
-    Ui::Button* btBrowse = nullptr;           // shown where the platform has a file chooser
+    Ui::Button* btBrowse = nullptr;  // shown where the platform has a file chooser
 
 private:
     void StepDifficulty(int direction);
@@ -180,11 +180,11 @@ private:
     FileBrowser browser;
     std::vector<BrowserEntry> places;
     std::size_t page = 0;
-    std::string pathText;                 // the path under review while the field holds the name
-    std::string songName;                 // the name the song gets
+    std::string pathText;  // the path under review while the field holds the name
+    std::string songName;  // the name the song gets
     // The platform's file chooser, while this screen has a dialog open.
     Engine::IFileChooser* chooser = nullptr;
     std::vector<Engine::Subscription> subscriptions;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -16,38 +16,138 @@ namespace Kesto::Orvane {
 namespace {
 
 constexpr std::array<std::string_view, 128> GM_PROGRAMS = {
-    "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-tonk Piano",
-    "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavinet",
-    "Celesta", "Glockenspiel", "Music Box", "Vibraphone", "Marimba", "Xylophone", "Tubular Bells", "Dulcimer",
-    "Drawbar Organ", "Percussive Organ", "Rock Organ", "Church Organ", "Reed Organ", "Accordion", "Harmonica",
+    "Acoustic Grand Piano",
+    "Bright Acoustic Piano",
+    "Electric Grand Piano",
+    "Honky-tonk Piano",
+    "Electric Piano 1",
+    "Electric Piano 2",
+    "Harpsichord",
+    "Clavinet",
+    "Celesta",
+    "Glockenspiel",
+    "Music Box",
+    "Vibraphone",
+    "Marimba",
+    "Xylophone",
+    "Tubular Bells",
+    "Dulcimer",
+    "Drawbar Organ",
+    "Percussive Organ",
+    "Rock Organ",
+    "Church Organ",
+    "Reed Organ",
+    "Accordion",
+    "Harmonica",
     "Tango Accordion",
-    "Acoustic Guitar (nylon)", "Acoustic Guitar (steel)", "Electric Guitar (jazz)", "Electric Guitar (clean)",
-    "Electric Guitar (muted)", "Overdriven Guitar", "Distortion Guitar", "Guitar Harmonics",
-    "Acoustic Bass", "Electric Bass (finger)", "Electric Bass (pick)", "Fretless Bass", "Slap Bass 1",
-    "Slap Bass 2", "Synth Bass 1", "Synth Bass 2",
-    "Violin", "Viola", "Cello", "Contrabass", "Tremolo Strings", "Pizzicato Strings", "Orchestral Harp",
+    "Acoustic Guitar (nylon)",
+    "Acoustic Guitar (steel)",
+    "Electric Guitar (jazz)",
+    "Electric Guitar (clean)",
+    "Electric Guitar (muted)",
+    "Overdriven Guitar",
+    "Distortion Guitar",
+    "Guitar Harmonics",
+    "Acoustic Bass",
+    "Electric Bass (finger)",
+    "Electric Bass (pick)",
+    "Fretless Bass",
+    "Slap Bass 1",
+    "Slap Bass 2",
+    "Synth Bass 1",
+    "Synth Bass 2",
+    "Violin",
+    "Viola",
+    "Cello",
+    "Contrabass",
+    "Tremolo Strings",
+    "Pizzicato Strings",
+    "Orchestral Harp",
     "Timpani",
-    "String Ensemble 1", "String Ensemble 2", "Synth Strings 1", "Synth Strings 2", "Choir Aahs", "Voice Oohs",
-    "Synth Voice", "Orchestra Hit",
-    "Trumpet", "Trombone", "Tuba", "Muted Trumpet", "French Horn", "Brass Section", "Synth Brass 1",
+    "String Ensemble 1",
+    "String Ensemble 2",
+    "Synth Strings 1",
+    "Synth Strings 2",
+    "Choir Aahs",
+    "Voice Oohs",
+    "Synth Voice",
+    "Orchestra Hit",
+    "Trumpet",
+    "Trombone",
+    "Tuba",
+    "Muted Trumpet",
+    "French Horn",
+    "Brass Section",
+    "Synth Brass 1",
     "Synth Brass 2",
-    "Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax", "Oboe", "English Horn", "Bassoon", "Clarinet",
-    "Piccolo", "Flute", "Recorder", "Pan Flute", "Blown Bottle", "Shakuhachi", "Whistle", "Ocarina",
-    "Lead 1 (square)", "Lead 2 (sawtooth)", "Lead 3 (calliope)", "Lead 4 (chiff)", "Lead 5 (charang)",
-    "Lead 6 (voice)", "Lead 7 (fifths)", "Lead 8 (bass + lead)",
-    "Pad 1 (new age)", "Pad 2 (warm)", "Pad 3 (polysynth)", "Pad 4 (choir)", "Pad 5 (bowed)",
-    "Pad 6 (metallic)", "Pad 7 (halo)", "Pad 8 (sweep)",
-    "FX 1 (rain)", "FX 2 (soundtrack)", "FX 3 (crystal)", "FX 4 (atmosphere)", "FX 5 (brightness)",
-    "FX 6 (goblins)", "FX 7 (echoes)", "FX 8 (sci-fi)",
-    "Sitar", "Banjo", "Shamisen", "Koto", "Kalimba", "Bagpipe", "Fiddle", "Shanai",
-    "Tinkle Bell", "Agogo", "Steel Drums", "Woodblock", "Taiko Drum", "Melodic Tom", "Synth Drum",
+    "Soprano Sax",
+    "Alto Sax",
+    "Tenor Sax",
+    "Baritone Sax",
+    "Oboe",
+    "English Horn",
+    "Bassoon",
+    "Clarinet",
+    "Piccolo",
+    "Flute",
+    "Recorder",
+    "Pan Flute",
+    "Blown Bottle",
+    "Shakuhachi",
+    "Whistle",
+    "Ocarina",
+    "Lead 1 (square)",
+    "Lead 2 (sawtooth)",
+    "Lead 3 (calliope)",
+    "Lead 4 (chiff)",
+    "Lead 5 (charang)",
+    "Lead 6 (voice)",
+    "Lead 7 (fifths)",
+    "Lead 8 (bass + lead)",
+    "Pad 1 (new age)",
+    "Pad 2 (warm)",
+    "Pad 3 (polysynth)",
+    "Pad 4 (choir)",
+    "Pad 5 (bowed)",
+    "Pad 6 (metallic)",
+    "Pad 7 (halo)",
+    "Pad 8 (sweep)",
+    "FX 1 (rain)",
+    "FX 2 (soundtrack)",
+    "FX 3 (crystal)",
+    "FX 4 (atmosphere)",
+    "FX 5 (brightness)",
+    "FX 6 (goblins)",
+    "FX 7 (echoes)",
+    "FX 8 (sci-fi)",
+    "Sitar",
+    "Banjo",
+    "Shamisen",
+    "Koto",
+    "Kalimba",
+    "Bagpipe",
+    "Fiddle",
+    "Shanai",
+    "Tinkle Bell",
+    "Agogo",
+    "Steel Drums",
+    "Woodblock",
+    "Taiko Drum",
+    "Melodic Tom",
+    "Synth Drum",
     "Reverse Cymbal",
-    "Guitar Fret Noise", "Breath Noise", "Seashore", "Bird Tweet", "Telephone Ring", "Helicopter", "Applause",
+    "Guitar Fret Noise",
+    "Breath Noise",
+    "Seashore",
+    "Bird Tweet",
+    "Telephone Ring",
+    "Helicopter",
+    "Applause",
     "Gunshot",
 };
 
-constexpr std::array<std::string_view, 10> MELODY_WORDS = {"melody", "lead", "vocal", "voice", "solo",
-                                                          "tune", "theme", "right", "sing", "melod"};
+constexpr std::array<std::string_view, 10> MELODY_WORDS = {"melody", "lead",  "vocal", "voice", "solo",
+                                                           "tune",   "theme", "right", "sing",  "melod"};
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -123,8 +223,9 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 
 // Windows-1252's 0x80..0x9F; 0 where it has no character.
 constexpr std::array<std::uint16_t, 32> CP1252_HIGH = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 // A note-on waiting for its note-off.
@@ -151,7 +252,8 @@ std::int32_t ProgramAt(const std::vector<ProgramChange>& changes, std::uint64_t 
 
 std::uint32_t SteadyTempo(std::vector<TempoChange> map, std::uint64_t lastTick) {
     if (map.empty()) return 500000;
-    std::stable_sort(map.begin(), map.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    std::stable_sort(map.begin(), map.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
     // The ticks before the first change play at that change's tempo, as the game's note extraction reads
     // them; tempo changes after the last note play nothing and count for nothing.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> covered;  // tempo, ticks; in order of appearance
@@ -182,7 +284,8 @@ std::uint32_t SteadyTempo(std::vector<TempoChange> map, std::uint64_t lastTick) 
     // A piece whose tempo keeps moving (a played performance, a rubato) has no tempo of its own: it plays
     // at its mean tempo, so it lasts as long as it was written.
     if (bestTicks * 2 < end && end > 0)
-        return static_cast<std::uint32_t>(std::clamp(std::round(microseconds / static_cast<double>(end)), 1.0, 16777215.0));
+        return static_cast<std::uint32_t>(
+            std::clamp(std::round(microseconds / static_cast<double>(end)), 1.0, 16777215.0));
     return best;
 }
 
@@ -224,8 +327,8 @@ void SuggestMelody(MidiAnalysis& analysis) {
             analysis.suggestedMelody = static_cast<std::int32_t>(i);
             return;
         }
-    const bool anyAboveBass = std::any_of(candidates.begin(), candidates.end(),
-                                          [&](std::size_t i) { return !analysis.parts[i].Bass(); });
+    const bool anyAboveBass =
+        std::any_of(candidates.begin(), candidates.end(), [&](std::size_t i) { return !analysis.parts[i].Bass(); });
     const MidiPart* best = nullptr;
     for (std::size_t i : candidates) {
         const MidiPart& part = analysis.parts[i];
@@ -245,10 +348,14 @@ void AssignRoles(MidiAnalysis& analysis) {
     std::vector<std::size_t> pianos;
     for (std::size_t i = 0; i < analysis.parts.size(); ++i) {
         MidiPart& part = analysis.parts[i];
-        if (part.drums) part.role = PartRole::Drums;
-        else if (IsPercussiveProgram(part.program)) part.role = PartRole::Percussion;
-        else if (part.Bass()) part.role = PartRole::Bass;
-        else part.role = PartRole::Accompaniment;
+        if (part.drums)
+            part.role = PartRole::Drums;
+        else if (IsPercussiveProgram(part.program))
+            part.role = PartRole::Percussion;
+        else if (part.Bass())
+            part.role = PartRole::Bass;
+        else
+            part.role = PartRole::Accompaniment;
         if (!part.drums && IsPianoProgram(part.program)) pianos.push_back(i);
     }
     if (pianos.size() == 2) {
@@ -262,17 +369,17 @@ void AssignRoles(MidiAnalysis& analysis) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string_view ImportProblemKey(ImportProblem problem) {
     switch (problem) {
-    case ImportProblem::None: return "";
-    case ImportProblem::NotMidi: return "import_error_not_midi";
-    case ImportProblem::Damaged: return "import_error_damaged";
-    case ImportProblem::NoNotes: return "import_error_no_notes";
-    case ImportProblem::NoTiles: return "import_error_no_tiles";
-    case ImportProblem::TooLarge: return "import_error_too_large";
-    case ImportProblem::EmptyStretch: return "import_error_empty_stretch";
+        case ImportProblem::None: return "";
+        case ImportProblem::NotMidi: return "import_error_not_midi";
+        case ImportProblem::Damaged: return "import_error_damaged";
+        case ImportProblem::NoNotes: return "import_error_no_notes";
+        case ImportProblem::NoTiles: return "import_error_no_tiles";
+        case ImportProblem::TooLarge: return "import_error_too_large";
+        case ImportProblem::EmptyStretch: return "import_error_empty_stretch";
     }
     return "import_error_damaged";
 }
@@ -284,10 +391,14 @@ std::string TextAsUtf8(std::span<const std::uint8_t> data) {
         for (std::uint8_t b : data) text.push_back(b < 0x20 || b == 0x7F ? ' ' : static_cast<char>(b));
     } else {
         for (std::uint8_t b : data) {
-            if (b < 0x20 || b == 0x7F) text.push_back(' ');
-            else if (b < 0x80) text.push_back(static_cast<char>(b));
-            else if (b < 0xA0) AppendUtf8(text, CP1252_HIGH[b - 0x80] ? CP1252_HIGH[b - 0x80] : ' ');
-            else AppendUtf8(text, b);
+            if (b < 0x20 || b == 0x7F)
+                text.push_back(' ');
+            else if (b < 0x80)
+                text.push_back(static_cast<char>(b));
+            else if (b < 0xA0)
+                AppendUtf8(text, CP1252_HIGH[b - 0x80] ? CP1252_HIGH[b - 0x80] : ' ');
+            else
+                AppendUtf8(text, b);
         }
     }
     const auto first = text.find_first_not_of(' ');
@@ -300,19 +411,22 @@ bool IsGenericName(std::string_view name) {
     // Digits, spaces and punctuation around the words say nothing either ("Track 01", "Staff-2").
     std::string words;
     for (char c : lower)
-        if (std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80)) words.push_back(c);
-        else if (!words.empty() && words.back() != ' ') words.push_back(' ');
+        if (std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80))
+            words.push_back(c);
+        else if (!words.empty() && words.back() != ' ')
+            words.push_back(' ');
     while (!words.empty() && words.back() == ' ') words.pop_back();
     static constexpr std::array<std::string_view, 12> GENERIC = {
-        "", "track", "control track", "staff", "untitled", "tempo track", "conductor", "tempo", "sequence",
-        "new track", "midi track", "untitled track"};
+        "",          "track", "control track", "staff",     "untitled",   "tempo track",
+        "conductor", "tempo", "sequence",      "new track", "midi track", "untitled track"};
     return std::find(GENERIC.begin(), GENERIC.end(), words) != GENERIC.end();
 }
 
 std::string SongName(std::string_view title, std::string_view source) {
     if (!IsGenericName(title)) return std::string(title);
     std::string_view name = source;
-    if (const auto cut = name.find_first_of("?#"); cut != std::string_view::npos && name.find("://") != std::string_view::npos)
+    if (const auto cut = name.find_first_of("?#");
+        cut != std::string_view::npos && name.find("://") != std::string_view::npos)
         name = name.substr(0, cut);
     if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name = name.substr(slash + 1);
     if (const auto dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
@@ -324,31 +438,31 @@ std::string SongName(std::string_view title, std::string_view source) {
 
 std::string_view DifficultyName(ImportDifficulty difficulty) {
     switch (difficulty) {
-    case ImportDifficulty::Easy: return "easy";
-    case ImportDifficulty::Normal: return "normal";
-    case ImportDifficulty::Hard: return "hard";
+        case ImportDifficulty::Easy: return "easy";
+        case ImportDifficulty::Normal: return "normal";
+        case ImportDifficulty::Hard: return "hard";
     }
     return "normal";
 }
 
 float DifficultyRate(ImportDifficulty difficulty) {
     switch (difficulty) {
-    case ImportDifficulty::Easy: return 1.2f;
-    case ImportDifficulty::Normal: return 2.0f;
-    case ImportDifficulty::Hard: return 3.0f;
+        case ImportDifficulty::Easy: return 1.2f;
+        case ImportDifficulty::Normal: return 2.0f;
+        case ImportDifficulty::Hard: return 3.0f;
     }
     return 2.0f;
 }
 
 std::string_view PartRoleKey(PartRole role) {
     switch (role) {
-    case PartRole::Melody: return "import_role_melody";
-    case PartRole::RightHand: return "import_role_right_hand";
-    case PartRole::LeftHand: return "import_role_left_hand";
-    case PartRole::Bass: return "import_role_bass";
-    case PartRole::Drums: return "import_role_drums";
-    case PartRole::Accompaniment: return "import_role_accompaniment";
-    case PartRole::Percussion: return "import_role_percussion";
+        case PartRole::Melody: return "import_role_melody";
+        case PartRole::RightHand: return "import_role_right_hand";
+        case PartRole::LeftHand: return "import_role_left_hand";
+        case PartRole::Bass: return "import_role_bass";
+        case PartRole::Drums: return "import_role_drums";
+        case PartRole::Accompaniment: return "import_role_accompaniment";
+        case PartRole::Percussion: return "import_role_percussion";
     }
     return "import_role_accompaniment";
 }
@@ -384,8 +498,8 @@ std::size_t MidiAnalysis::DrumNoteCount() const {
 }
 
 std::int32_t MidiAnalysis::BarTicks() const {
-    const std::int64_t ticks = static_cast<std::int64_t>(ticksPerQuarterNote) * 4 * std::max(numerator, 1) >>
-                               std::clamp(denominator, 0, 6);
+    const std::int64_t ticks =
+        static_cast<std::int64_t>(ticksPerQuarterNote) * 4 * std::max(numerator, 1) >> std::clamp(denominator, 0, 6);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, 1, std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -395,7 +509,8 @@ std::int32_t MidiAnalysis::BarCount() const {
 }
 
 double MidiAnalysis::TicksPerSecond() const {
-    return static_cast<double>(std::max(ticksPerQuarterNote, 1)) * 1000000.0 / static_cast<double>(std::max(steadyMpqn, 1u));
+    return static_cast<double>(std::max(ticksPerQuarterNote, 1)) * 1000000.0 /
+           static_cast<double>(std::max(steadyMpqn, 1u));
 }
 
 std::size_t MidiAnalysis::PitchedNoteCount() const {
@@ -444,58 +559,61 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
         std::string trackName;
         std::array<MidiPart, 16> byChannel;
         for (auto& stack : open) stack.clear();
-        const bool ok = reader.ReadTrack(t, [&](const MidiEvent& event) {
-            const std::int32_t channel = event.status & 0x0F;
-            switch (event.kind) {
-            case MidiEventKind::Meta:
-                if (event.metaType == MIDI_META_TEMPO && event.data.size() >= 3) {
-                    const std::uint32_t mpqn = (std::uint32_t(event.data[0]) << 16) |
-                                               (std::uint32_t(event.data[1]) << 8) | event.data[2];
-                    if (mpqn > 0) analysis.tempoMap.push_back({event.tick, mpqn});
-                } else if (event.metaType == 0x58 && event.data.size() >= 2 && !timeSignature) {
-                    timeSignature = true;
-                    analysis.numerator = std::max<std::int32_t>(1, event.data[0]);
-                } else if (event.metaType == 0x03 && trackName.empty()) {
-                    trackName = CleanText(event.data);
-                } else if (event.metaType == 0x02 && analysis.copyright.empty()) {
-                    analysis.copyright = CleanText(event.data);
+        const bool ok = reader.ReadTrack(
+            t,
+            [&](const MidiEvent& event) {
+                const std::int32_t channel = event.status & 0x0F;
+                switch (event.kind) {
+                    case MidiEventKind::Meta:
+                        if (event.metaType == MIDI_META_TEMPO && event.data.size() >= 3) {
+                            const std::uint32_t mpqn = (std::uint32_t(event.data[0]) << 16) |
+                                                       (std::uint32_t(event.data[1]) << 8) | event.data[2];
+                            if (mpqn > 0) analysis.tempoMap.push_back({event.tick, mpqn});
+                        } else if (event.metaType == 0x58 && event.data.size() >= 2 && !timeSignature) {
+                            timeSignature = true;
+                            analysis.numerator = std::max<std::int32_t>(1, event.data[0]);
+                        } else if (event.metaType == 0x03 && trackName.empty()) {
+                            trackName = CleanText(event.data);
+                        } else if (event.metaType == 0x02 && analysis.copyright.empty()) {
+                            analysis.copyright = CleanText(event.data);
+                        }
+                        break;
+                    case MidiEventKind::OtherChannel:
+                        if ((event.status & 0xF0) == 0xC0)
+                            programs[static_cast<std::size_t>(channel)].push_back({event.tick, event.data1 & 0x7F});
+                        break;
+                    case MidiEventKind::NoteOn:
+                        open[static_cast<std::size_t>(channel * 128 + event.data1)].push_back(
+                            {event.tick, event.data2});
+                        break;
+                    case MidiEventKind::NoteOff: {
+                        std::vector<Open>& stack = open[static_cast<std::size_t>(channel * 128 + event.data1)];
+                        if (stack.empty()) break;
+                        const Open on = stack.back();
+                        stack.pop_back();
+                        const std::uint64_t length = event.tick - on.tick;
+                        if (event.tick > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                            ++skipped;
+                            break;
+                        }
+                        MidiPart& part = byChannel[static_cast<std::size_t>(channel)];
+                        NoteData& note = part.notes.emplace_back();
+                        note.nodeID = event.data1;
+                        note.tickAppear = static_cast<std::int32_t>(on.tick);
+                        note.durationInTick = static_cast<std::int32_t>(length);
+                        note.volume = static_cast<float>(on.velocity) / 127.0f;
+                        analysis.lastTick = std::max(analysis.lastTick, event.tick);
+                        break;
+                    }
+                    default: break;
                 }
-                break;
-            case MidiEventKind::OtherChannel:
-                if ((event.status & 0xF0) == 0xC0)
-                    programs[static_cast<std::size_t>(channel)].push_back({event.tick, event.data1 & 0x7F});
-                break;
-            case MidiEventKind::NoteOn:
-                open[static_cast<std::size_t>(channel * 128 + event.data1)].push_back({event.tick, event.data2});
-                break;
-            case MidiEventKind::NoteOff: {
-                std::vector<Open>& stack = open[static_cast<std::size_t>(channel * 128 + event.data1)];
-                if (stack.empty()) break;
-                const Open on = stack.back();
-                stack.pop_back();
-                const std::uint64_t length = event.tick - on.tick;
-                if (event.tick > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-                    ++skipped;
-                    break;
-                }
-                MidiPart& part = byChannel[static_cast<std::size_t>(channel)];
-                NoteData& note = part.notes.emplace_back();
-                note.nodeID = event.data1;
-                note.tickAppear = static_cast<std::int32_t>(on.tick);
-                note.durationInTick = static_cast<std::int32_t>(length);
-                note.volume = static_cast<float>(on.velocity) / 127.0f;
-                analysis.lastTick = std::max(analysis.lastTick, event.tick);
-                break;
-            }
-            default:
-                break;
-            }
-        }, error);
+            },
+            error);
         if (!ok) return refuse(ImportProblem::Damaged, error);
         if (t == 0) analysis.title = trackName;
         bool anyNotes = false;
-        const auto partsOfTrack = std::count_if(byChannel.begin(), byChannel.end(),
-                                                [](const MidiPart& p) { return !p.notes.empty(); });
+        const auto partsOfTrack =
+            std::count_if(byChannel.begin(), byChannel.end(), [](const MidiPart& p) { return !p.notes.empty(); });
         for (std::size_t channel = 0; channel < byChannel.size(); ++channel) {
             MidiPart& part = byChannel[channel];
             if (part.notes.empty()) continue;
@@ -520,7 +638,8 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
         }
         if (!anyNotes) ++analysis.emptyTracks;
     }
-    if (skipped > 0) Engine::Log::Warning("Song import: skipped " + std::to_string(skipped) + " notes past the tick range");
+    if (skipped > 0)
+        Engine::Log::Warning("Song import: skipped " + std::to_string(skipped) + " notes past the tick range");
     for (auto& changes : programs)
         std::stable_sort(changes.begin(), changes.end(),
                          [](const ProgramChange& a, const ProgramChange& b) { return a.tick < b.tick; });
@@ -539,8 +658,8 @@ std::optional<MidiAnalysis> AnalyseMidi(std::span<const std::uint8_t> file, Impo
         return std::any_of(analysis.parts.begin(), analysis.parts.end(),
                            [&](const MidiPart& p) { return p.track == track && p.drums == drums; });
     };
-    analysis.gameLayout = analysis.format == 1 && trackHas(0, false) && trackHas(1, false) && !trackHas(0, true) &&
-                          !trackHas(1, true);
+    analysis.gameLayout =
+        analysis.format == 1 && trackHas(0, false) && trackHas(1, false) && !trackHas(0, true) && !trackHas(1, true);
 
     SuggestMelody(analysis);
     if (analysis.gameLayout) {
@@ -648,9 +767,9 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
     // the melody has ended and stays silent for more than fillGap.
     std::vector<std::int32_t> candidates;
     candidates.reserve(melodyOnsets.size() + 16);
-    std::size_t m = 0;            // melody onsets before the playback onset
-    std::size_t mn = 0;           // melody notes started up to it
-    std::int64_t melodyEnd = 0;   // the end of the melody notes started up to it
+    std::size_t m = 0;           // melody onsets before the playback onset
+    std::size_t mn = 0;          // melody notes started up to it
+    std::int64_t melodyEnd = 0;  // the end of the melody notes started up to it
     std::int32_t lastPlayback = std::numeric_limits<std::int32_t>::min();
     for (const NoteData& note : playback) {
         const std::int32_t onset = note.tickAppear;
@@ -658,7 +777,8 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
         lastPlayback = onset;
         while (m < melodyOnsets.size() && melodyOnsets[m] < onset) candidates.push_back(melodyOnsets[m++]);
         while (mn < melody.size() && melody[mn].tickAppear <= onset) {
-            melodyEnd = std::max<std::int64_t>(melodyEnd, static_cast<std::int64_t>(melody[mn].tickAppear) + melody[mn].durationInTick);
+            melodyEnd = std::max<std::int64_t>(
+                melodyEnd, static_cast<std::int64_t>(melody[mn].tickAppear) + melody[mn].durationInTick);
             ++mn;
         }
         if (m < melodyOnsets.size() && melodyOnsets[m] == onset) continue;
@@ -687,8 +807,8 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
         lastEnd = std::max<std::int64_t>(lastEnd, static_cast<std::int64_t>(note.tickAppear) + note.durationInTick);
     }
     tiles.reserve(onsets.size());
-    std::size_t p = 0;       // playback notes before the next tile's onset
-    std::size_t mm = 0;      // melody notes likewise
+    std::size_t p = 0;   // playback notes before the next tile's onset
+    std::size_t mm = 0;  // melody notes likewise
     std::int64_t soundingEnd = 0;
     for (std::size_t i = 0; i < onsets.size(); ++i) {
         const std::int64_t onset = onsets[i];
@@ -704,10 +824,11 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
         }
         if (tile.nodeID == 0)
             for (std::size_t k = p; k < playback.size() && playback[k].tickAppear <= onset; ++k)
-                if (playback[k].tickAppear == onset && playback[k].nodeID < DRUM_NOTE_BASE) tile.nodeID = playback[k].nodeID;
+                if (playback[k].tickAppear == onset && playback[k].nodeID < DRUM_NOTE_BASE)
+                    tile.nodeID = playback[k].nodeID;
         while (p < playback.size() && playback[p].tickAppear < next) {
-            soundingEnd = std::max<std::int64_t>(soundingEnd, static_cast<std::int64_t>(playback[p].tickAppear) +
-                                                                  playback[p].durationInTick);
+            soundingEnd = std::max<std::int64_t>(
+                soundingEnd, static_cast<std::int64_t>(playback[p].tickAppear) + playback[p].durationInTick);
             ++p;
         }
         const std::int64_t room = next - onset;
@@ -718,7 +839,8 @@ NoteList LayTiles(const NoteList& melody, const NoteList& playback, std::int32_t
         // The last tile sounds up to its own end: it must reach past the last onset.
         if (last) length = std::max(length, lastOnset - onset + 1);
         length = std::max<std::int64_t>(length, window.minTickPerTile);
-        tile.durationInTick = static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
+        tile.durationInTick =
+            static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
         tiles.push_back(tile);
     }
     return tiles;
@@ -736,7 +858,7 @@ void AppendStretch(NoteList& out, const NoteList& notes, std::uint64_t from, std
     }
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ImportPlan> MakePlan(const MidiAnalysis& analysis, const ImportChoice& choice, ImportProblem& problem) {
     problem = ImportProblem::None;
@@ -777,18 +899,21 @@ std::optional<ImportPlan> MakePlan(const MidiAnalysis& analysis, const ImportCho
             return std::nullopt;
         }
         NoteList melody;
-        AppendStretch(melody, analysis.parts[static_cast<std::size_t>(choice.melody)].notes, plan.fromTick, plan.toTick, 0);
+        AppendStretch(melody, analysis.parts[static_cast<std::size_t>(choice.melody)].notes, plan.fromTick, plan.toTick,
+                      0);
         if (melody.empty()) {
             problem = ImportProblem::EmptyStretch;
             return std::nullopt;
         }
         for (const MidiPart& part : analysis.parts)
             if (!part.drums || choice.drums)
-                AppendStretch(plan.playbackNotes, part.notes, plan.fromTick, plan.toTick, part.drums ? DRUM_NOTE_BASE : 0);
+                AppendStretch(plan.playbackNotes, part.notes, plan.fromTick, plan.toTick,
+                              part.drums ? DRUM_NOTE_BASE : 0);
         std::stable_sort(melody.begin(), melody.end(), byTick);
         std::stable_sort(plan.playbackNotes.begin(), plan.playbackNotes.end(), byTick);
-        plan.tileNotes = LayTiles(melody, plan.playbackNotes, choice.tickPerTile, plan.window, analysis.TicksPerSecond(),
-                                  SecondsPerTick(analysis.steadyMpqn, analysis.ticksPerQuarterNote));
+        plan.tileNotes =
+            LayTiles(melody, plan.playbackNotes, choice.tickPerTile, plan.window, analysis.TicksPerSecond(),
+                     SecondsPerTick(analysis.steadyMpqn, analysis.ticksPerQuarterNote));
         SetSeconds(plan.tileNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
         SetSeconds(plan.playbackNotes, analysis.steadyMpqn, analysis.ticksPerQuarterNote);
     }
@@ -810,4 +935,4 @@ SongTileData TileSetOf(const ImportPlan& plan, TileList tiles) {
     return set;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -40,12 +40,12 @@ namespace Kesto::Orvane {
 // Why a file cannot become a song; each has a localisation key (ImportProblemKey).
 enum class ImportProblem : std::int32_t {
     None = 0,
-    NotMidi = 1,      // no Standard MIDI File header
-    Damaged = 2,      // a MIDI file that is truncated or malformed
-    NoNotes = 3,      // no pitched note to play
-    NoTiles = 4,      // the melody gives no tile at this tile length
-    TooLarge = 5,     // beyond MAX_MIDI_FILE_BYTES
-    EmptyStretch = 6, // the chosen bars hold no note of the melody
+    NotMidi = 1,       // no Standard MIDI File header
+    Damaged = 2,       // a MIDI file that is truncated or malformed
+    NoNotes = 3,       // no pitched note to play
+    NoTiles = 4,       // the melody gives no tile at this tile length
+    TooLarge = 5,      // beyond MAX_MIDI_FILE_BYTES
+    EmptyStretch = 6,  // the chosen bars hold no note of the melody
 };
 std::string_view ImportProblemKey(ImportProblem problem);
 
@@ -72,11 +72,18 @@ inline constexpr std::int32_t MAX_LONG_TILE_ROWS = 16;
 // The difficulty of a song: its tile length and so its tile rate.
 enum class ImportDifficulty : std::int32_t { Easy = 0, Normal = 1, Hard = 2 };
 std::string_view DifficultyName(ImportDifficulty difficulty);  // "easy", "normal", "hard"
-float DifficultyRate(ImportDifficulty difficulty);               // the tile rate aimed at
+float DifficultyRate(ImportDifficulty difficulty);             // the tile rate aimed at
 
 // What a part plays, for the player's eyes.
-enum class PartRole : std::int32_t { Melody = 0, RightHand = 1, LeftHand = 2, Bass = 3, Drums = 4, Accompaniment = 5,
-                                     Percussion = 6 };
+enum class PartRole : std::int32_t {
+    Melody = 0,
+    RightHand = 1,
+    LeftHand = 2,
+    Bass = 3,
+    Drums = 4,
+    Accompaniment = 5,
+    Percussion = 6
+};
 std::string_view PartRoleKey(PartRole role);  // localisation key, "import_role_melody" ...
 
 // Pitched percussion and sound effects (woodblock, taiko, gunshot ...): never preselected as the melody.
@@ -99,16 +106,16 @@ std::string_view GeneralMidiProgramName(std::int32_t program);
 // a plan gives them the steady tempo.
 struct MidiPart {
     std::int32_t track = 0;
-    std::int32_t channel = 0;     // 0..15
-    std::string name;             // the track's name, or empty
-    std::int32_t program = 0;     // General MIDI program at the part's first note (0 when none is set)
-    bool drums = false;           // channel 10
-    std::int32_t lowest = 0;      // lowest and highest note number
+    std::int32_t channel = 0;  // 0..15
+    std::string name;          // the track's name, or empty
+    std::int32_t program = 0;  // General MIDI program at the part's first note (0 when none is set)
+    bool drums = false;        // channel 10
+    std::int32_t lowest = 0;   // lowest and highest note number
     std::int32_t highest = 0;
     float meanPitch = 0.0f;
-    bool sharedName = false;      // the track holds other parts too, so its name is the piece's, not the part's
+    bool sharedName = false;  // the track holds other parts too, so its name is the piece's, not the part's
     PartRole role = PartRole::Accompaniment;
-    NoteList notes;               // by start tick
+    NoteList notes;  // by start tick
 
     std::string_view Instrument() const;
     bool Bass() const;
@@ -121,20 +128,20 @@ struct TempoChange {
 
 struct MidiAnalysis {
     std::int32_t format = 0;
-    std::string title;                    // the first track's name, as most files name the piece
-    std::string copyright;                // the first copyright notice
+    std::string title;      // the first track's name, as most files name the piece
+    std::string copyright;  // the first copyright notice
     std::int32_t trackCount = 0;
-    std::int32_t emptyTracks = 0;         // tracks without a note
+    std::int32_t emptyTracks = 0;  // tracks without a note
     std::int32_t ticksPerQuarterNote = 0;
-    std::int32_t denominator = 2;         // the first time signature's, as a power of two
-    std::int32_t numerator = 4;           // the first time signature's beats to the bar
-    std::vector<TempoChange> tempoMap;    // in tick order, as the file has them
-    std::uint32_t steadyMpqn = 500000;    // the tempo the song plays at
-    float BPM = 120.0f;                   // of steadyMpqn and denominator (MidiParser's rule)
-    std::uint64_t lastTick = 0;           // end of the last note
-    std::vector<MidiPart> parts;          // by track, then channel
-    bool gameLayout = false;              // format 1, pitched notes in tracks 0 and 1 and no drums there
-    std::int32_t suggestedMelody = -1;    // index into parts; -1 when no part can be the melody
+    std::int32_t denominator = 2;       // the first time signature's, as a power of two
+    std::int32_t numerator = 4;         // the first time signature's beats to the bar
+    std::vector<TempoChange> tempoMap;  // in tick order, as the file has them
+    std::uint32_t steadyMpqn = 500000;  // the tempo the song plays at
+    float BPM = 120.0f;                 // of steadyMpqn and denominator (MidiParser's rule)
+    std::uint64_t lastTick = 0;         // end of the last note
+    std::vector<MidiPart> parts;        // by track, then channel
+    bool gameLayout = false;            // format 1, pitched notes in tracks 0 and 1 and no drums there
+    std::int32_t suggestedMelody = -1;  // index into parts; -1 when no part can be the melody
     // gameLayout: the notes of tracks 1 and 0 as the game's note extraction reads them.
     NoteList layoutTileNotes;
     NoteList layoutPlaybackNotes;
@@ -146,7 +153,7 @@ struct MidiAnalysis {
     // Ticks of one bar (the first time signature) and the bars the notes reach into.
     std::int32_t BarTicks() const;
     std::int32_t BarCount() const;
-    double TicksPerSecond() const;         // at the steady tempo
+    double TicksPerSecond() const;  // at the steady tempo
     double Seconds(std::uint64_t ticks) const { return static_cast<double>(ticks) / TicksPerSecond(); }
     bool LongFile() const { return Seconds(lastTick) > LONG_FILE_SECONDS; }
 };
@@ -160,9 +167,9 @@ struct ImportChoice {
     std::int32_t melody = -1;      // index into parts; ignored while `layout`
     std::int32_t tickPerTile = 0;  // above 0
     ImportDifficulty difficulty = ImportDifficulty::Normal;
-    bool layout = false;           // the game's own layout: track 1 tiles, track 0 sounds
-    bool drums = true;             // the drum parts sound
-    std::int32_t fromBar = 0;      // the stretch played: bars fromBar .. toBar - 1 (toBar 0: to the end)
+    bool layout = false;       // the game's own layout: track 1 tiles, track 0 sounds
+    bool drums = true;         // the drum parts sound
+    std::int32_t fromBar = 0;  // the stretch played: bars fromBar .. toBar - 1 (toBar 0: to the end)
     std::int32_t toBar = 0;
 };
 
@@ -184,7 +191,7 @@ struct ImportPlan {
     std::int32_t tickPerTile = 0;
     TileWindow window;
     float BPM = 0.0f;
-    float maxBPM = 0.0f;         // the song's top tempo: MAX_OWN_SONG_RATE, at most MAX_OWN_SONG_SPEED_UP
+    float maxBPM = 0.0f;  // the song's top tempo: MAX_OWN_SONG_RATE, at most MAX_OWN_SONG_SPEED_UP
     std::int32_t tickPerQuarterNote = 0;
     std::int32_t denominator = 0;
     std::uint64_t fromTick = 0;  // the stretch in the file's ticks; the plan's ticks count from fromTick
@@ -198,4 +205,4 @@ std::optional<ImportPlan> MakePlan(const MidiAnalysis& analysis, const ImportCho
 // The tile set of a finished preparation (no song record yet: OwnSongs::Add sets it).
 SongTileData TileSetOf(const ImportPlan& plan, TileList tiles);
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -8,7 +8,8 @@ namespace Kesto::Orvane {
 double WrittenSeconds(const MidiAnalysis& analysis, std::uint64_t from, std::uint64_t to) {
     if (to <= from) return 0.0;
     std::vector<TempoChange> map = analysis.tempoMap;
-    std::stable_sort(map.begin(), map.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    std::stable_sort(map.begin(), map.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
     const double tpq = std::max(analysis.ticksPerQuarterNote, 1);
     // Ticks before the first change play at that change's tempo, as the game's extraction reads them.
     std::uint32_t mpqn = map.empty() ? 500000u : map.front().mpqn;
@@ -49,10 +50,10 @@ PlayFigures MeasurePlay(const MidiAnalysis& analysis, const ImportPlan& plan, co
     f.songSeconds = WrittenSeconds(analysis, plan.fromTick, end);
 
     // The run's tile rate and how its camera moves in one pass (start speed factor 1.0).
-    const double tps = plan.tickPerTile > 0 && plan.tickPerQuarterNote > 0
-                           ? (plan.BPM / 60.0) * plan.tickPerQuarterNote * 4.0 / std::ldexp(1.0, plan.denominator) /
-                                 plan.tickPerTile
-                           : 0.0;
+    const double tps =
+        plan.tickPerTile > 0 && plan.tickPerQuarterNote > 0
+            ? (plan.BPM / 60.0) * plan.tickPerQuarterNote * 4.0 / std::ldexp(1.0, plan.denominator) / plan.tickPerTile
+            : 0.0;
     f.tilesPerSecond = tps;
     if (tiles.empty() || tps <= 0.0) return f;
     // Placement as the run generates the tiles: heights in rows, rests as the time between a tile's end
@@ -63,10 +64,10 @@ PlayFigures MeasurePlay(const MidiAnalysis& analysis, const ImportPlan& plan, co
     const TileData* previous = nullptr;
     bool pairOpen = false;
     for (const TileData& tile : tiles) {
-        const double height = tile.type == TileType::LongNote
-                                  ? std::nearbyint(static_cast<double>(tile.durationInTicks) / plan.tickPerTile *
-                                                   GENERATED_ROW_UNITS)
-                                  : GENERATED_ROW_UNITS;
+        const double height =
+            tile.type == TileType::LongNote
+                ? std::nearbyint(static_cast<double>(tile.durationInTicks) / plan.tickPerTile * GENERATED_ROW_UNITS)
+                : GENERATED_ROW_UNITS;
         if (previous && previous->subType == TileType::Dual && tile.subType == TileType::Dual && pairOpen) {
             pairOpen = false;
             previous = &tile;
@@ -135,4 +136,4 @@ Engine::Json::Value ReportJson(const OwnSongReport& report) {
     return json;
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -20,7 +20,7 @@ std::string Trim(std::string text) {
     return text.substr(first);
 }
 
-} // namespace
+}  // namespace
 
 OwnSongs::OwnSongs() = default;
 OwnSongs::~OwnSongs() = default;
@@ -185,4 +185,4 @@ std::optional<SongTileData> OwnSongs::LoadTiles(std::string_view storeID) {
     return SaveBinarySongDataSystem::LoadTileData(GetWorld().DataFolder(), storeID);
 }
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -27,17 +27,17 @@ namespace Kesto::Orvane {
 
 // One own song.
 struct OwnSongEntry {
-    std::int32_t ID = 0;          // OWN_SONG_FIRST_ID and up
-    std::string storeID;          // "own_<ID>": names the tile file and the best results
+    std::int32_t ID = 0;  // OWN_SONG_FIRST_ID and up
+    std::string storeID;  // "own_<ID>": names the tile file and the best results
     std::string name;
     std::string author;
-    std::string fileName;         // the tile file, directly inside the data folder: storeID + ".bytes"
-    std::string source;           // the file path or URL it was imported from (shown, never opened again)
-    std::int32_t version = 1;     // the tile file's version
+    std::string fileName;      // the tile file, directly inside the data folder: storeID + ".bytes"
+    std::string source;        // the file path or URL it was imported from (shown, never opened again)
+    std::int32_t version = 1;  // the tile file's version
     std::int32_t tickPerTile = 0;
     float BPM = 0.0f;
-    double dateAdded = 0.0;       // Unix time, UTC
-    float maxBPM = 0.0f;          // the tempo the run speeds up to at most; 0 (songs added before): MAX_BPM
+    double dateAdded = 0.0;  // Unix time, UTC
+    float maxBPM = 0.0f;     // the tempo the run speeds up to at most; 0 (songs added before): MAX_BPM
 };
 ORVANE_JSON_RECORD(OwnSongEntry, ID, storeID, name, author, fileName, source, version, tickPerTile, BPM, dateAdded,
                    maxBPM)
@@ -94,4 +94,4 @@ private:
     bool loaded = false;
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -14,8 +14,7 @@ constexpr int NOT_STORED = -1;
 
 // A stored value: `fallback` when the key is missing or holds another type; clamped into [lo, hi].
 // `complain` logs the one warning a bad stored value deserves.
-int ReadStored(const Engine::StoredSettings& settings, const char* key, int fallback, int lo, int hi,
-               bool complain) {
+int ReadStored(const Engine::StoredSettings& settings, const char* key, int fallback, int lo, int hi, bool complain) {
     if (!settings.HasKey(key)) return fallback;
     const int stored = settings.GetInt(key, NOT_STORED);
     // GetInt answers the default for a float or a text: two different defaults tell that from a stored -1.
@@ -23,7 +22,8 @@ int ReadStored(const Engine::StoredSettings& settings, const char* key, int fall
     if (!wholeNumber) return fallback;  // the store itself warns of a value of another type, once
     const int clamped = std::clamp(stored, lo, hi);
     if (clamped != stored && complain)
-        Engine::Log::Warning(std::string("Accessibility setting out of range: ") + key + " = " + std::to_string(stored));
+        Engine::Log::Warning(std::string("Accessibility setting out of range: ") + key + " = " +
+                             std::to_string(stored));
     return clamped;
 }
 
@@ -34,7 +34,7 @@ int ReadScale(const Engine::StoredSettings& s, bool complain) {
 bool ReadSwitch(const Engine::StoredSettings& s, const char* key, bool complain) {
     return ReadStored(s, key, 0, 0, 1, complain) != 0;
 }
-} // namespace
+}  // namespace
 
 Accessibility::Accessibility() {
     // Not on a node yet: the world is the one the service registers with.
@@ -90,21 +90,21 @@ void Accessibility::Put(AccessibilityOption option, int value) {
     const char* key = nullptr;
     bool same = false;
     switch (option) {
-    case AccessibilityOption::TextScale:
-        key = TEXT_SCALE_SETTING;
-        same = textScalePercent == value;
-        textScalePercent = value;
-        break;
-    case AccessibilityOption::HighContrast:
-        key = HIGH_CONTRAST_SETTING;
-        same = highContrast == (value != 0);
-        highContrast = value != 0;
-        break;
-    case AccessibilityOption::ReduceFlashing:
-        key = REDUCE_FLASHING_SETTING;
-        same = reduceFlashing == (value != 0);
-        reduceFlashing = value != 0;
-        break;
+        case AccessibilityOption::TextScale:
+            key = TEXT_SCALE_SETTING;
+            same = textScalePercent == value;
+            textScalePercent = value;
+            break;
+        case AccessibilityOption::HighContrast:
+            key = HIGH_CONTRAST_SETTING;
+            same = highContrast == (value != 0);
+            highContrast = value != 0;
+            break;
+        case AccessibilityOption::ReduceFlashing:
+            key = REDUCE_FLASHING_SETTING;
+            same = reduceFlashing == (value != 0);
+            reduceFlashing = value != 0;
+            break;
     }
     Engine::StoredSettings& settings = GetWorld().Settings();
     // A stored value of the wrong form is replaced even when the value in force is the same.
@@ -114,4 +114,4 @@ void Accessibility::Put(AccessibilityOption option, int value) {
     if (!same) changed.Emit(option);
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -62,4 +62,4 @@ private:
     bool reduceFlashing = false;
 };
 
-} // namespace Ui
+}  // namespace Ui

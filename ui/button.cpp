@@ -78,7 +78,8 @@ void Button::SetPressed(bool value) {
         node.transform.scale = to;
         return;
     }
-    scaleTween = GetWorld().Tweens().Scale(node, to, pressSeconds).SetEase(Engine::Ease::OutQuad).SetIgnoreTimeScale(true);
+    scaleTween =
+        GetWorld().Tweens().Scale(node, to, pressSeconds).SetEase(Engine::Ease::OutQuad).SetIgnoreTimeScale(true);
 }
 
 void Button::ApplyTint() {
@@ -144,4 +145,4 @@ void ToggleGroup::OnDestroy() {
     toggles.clear();
 }
 
-} // namespace Ui
+}  // namespace Ui

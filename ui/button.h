@@ -27,7 +27,7 @@ public:
     Engine::Color normalColor = Engine::Color::White();
     Engine::Color pressedColor = Engine::Color::Rgba8(200, 200, 200);
     Engine::Color disabledColor = Engine::Color::Rgba8(128, 128, 128, 200);
-    float pressScale = 0.92f;     // 1: no press effect
+    float pressScale = 0.92f;  // 1: no press effect
     float pressSeconds = 0.08f;
 
     void SetInteractable(bool value);
@@ -100,4 +100,4 @@ private:
     std::vector<Toggle*> toggles;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -53,9 +53,7 @@ Table Parse(std::string_view text) {
                 if (i + 1 < text.size() && text[i + 1] == '\n') break;  // CRLF: the LF ends the row
                 endRow();
                 break;
-            case '\n':
-                endRow();
-                break;
+            case '\n': endRow(); break;
             default:
                 field.push_back(c);
                 rowHasContent = true;
@@ -67,4 +65,4 @@ Table Parse(std::string_view text) {
     return table;
 }
 
-} // namespace Ui::Csv
+}  // namespace Ui::Csv

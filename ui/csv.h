@@ -18,4 +18,4 @@ struct Table {
 // Reads every row; a blank line yields no row.
 Table Parse(std::string_view text);
 
-} // namespace Ui::Csv
+}  // namespace Ui::Csv

@@ -16,10 +16,10 @@ bool Fits(Engine::IGraphics& graphics, Engine::FontId font, std::string_view tex
     const Engine::Vec2 measured = graphics.MeasureText(font, size, text, wrap ? box.x : 0.0f);
     return measured.x <= box.x + FIT_SLACK && measured.y <= box.y + FIT_SLACK;
 }
-} // namespace
+}  // namespace
 
-float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize,
-                  float minSize, Engine::Vec2 box, bool wrap) {
+float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize, float minSize,
+                  Engine::Vec2 box, bool wrap) {
     if (maxSize <= minSize || Fits(graphics, font, text, maxSize, box, wrap)) return std::max(maxSize, minSize);
     // Text grows with its size, so the largest fitting whole size is found by bisection.
     int lo = static_cast<int>(std::ceil(minSize));
@@ -66,8 +66,7 @@ Engine::FontId Label::EffectiveFont() const {
 void Label::Bind() {
     if (key.empty()) return;
     // The service is brought up here if need be, so a label shown before the table loads re-texts then.
-    languageSubscription =
-        Localization::Instance().languageChanged.Subscribe([this](const std::string&) { Retext(); });
+    languageSubscription = Localization::Instance().languageChanged.Subscribe([this](const std::string&) { Retext(); });
 }
 
 void Label::Retext() {
@@ -87,13 +86,17 @@ Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
     const Engine::FontId usedFont = EffectiveFont();
     const float textScale = Accessibility::TextScale();
     if (cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
-        cache.textScale == textScale &&
-        cache.minFontSize == minFontSize && cache.size == size && cache.pivot == pivot && cache.align == align &&
-        cache.verticalAlign == verticalAlign && cache.wrap == wrap && cache.shrinkToFit == shrinkToFit &&
-        cache.text == text)
+        cache.textScale == textScale && cache.minFontSize == minFontSize && cache.size == size &&
+        cache.pivot == pivot && cache.align == align && cache.verticalAlign == verticalAlign && cache.wrap == wrap &&
+        cache.shrinkToFit == shrinkToFit && cache.text == text)
         return cache.layout;
-    cache = {graphics, text, usedFont, fontSize, textScale, minFontSize, size, pivot, align, verticalAlign, wrap,
-             shrinkToFit, true, MeasureLayout(graphics, usedFont, textScale)};
+    cache = {graphics,  text,
+             usedFont,  fontSize,
+             textScale, minFontSize,
+             size,      pivot,
+             align,     verticalAlign,
+             wrap,      shrinkToFit,
+             true,      MeasureLayout(graphics, usedFont, textScale)};
     return cache.layout;
 }
 
@@ -117,8 +120,12 @@ Label::Layout Label::MeasureLayout(Engine::IGraphics* graphics, Engine::FontId f
     }
     layout.textSize = graphics->MeasureText(f, layout.fontSize, text, wrap ? rect.w : 0.0f);
 
-    const float alignFactor = align == Engine::TextAlign::Left ? 0.0f : align == Engine::TextAlign::Center ? 0.5f : 1.0f;
-    const float vFactor = verticalAlign == VerticalAlign::Top ? 0.0f : verticalAlign == VerticalAlign::Middle ? 0.5f : 1.0f;
+    const float alignFactor = align == Engine::TextAlign::Left     ? 0.0f
+                              : align == Engine::TextAlign::Center ? 0.5f
+                                                                   : 1.0f;
+    const float vFactor = verticalAlign == VerticalAlign::Top      ? 0.0f
+                          : verticalAlign == VerticalAlign::Middle ? 0.5f
+                                                                   : 1.0f;
     layout.box.y = rect.y + (rect.h - layout.textSize.y) * vFactor;
     layout.box.h = layout.textSize.y;
     if (wrap) {
@@ -141,11 +148,12 @@ void Label::Draw(Engine::DrawContext& context) {
     const Affine world = GetWorldTransform();
     const Engine::Camera& camera = context.GetCamera();
     const Engine::Vec2 a = camera.WorldToScreen(world.Apply({layout.box.x, layout.box.y}));
-    const Engine::Vec2 b = camera.WorldToScreen(world.Apply({layout.box.x + layout.box.w, layout.box.y + layout.box.h}));
+    const Engine::Vec2 b =
+        camera.WorldToScreen(world.Apply({layout.box.x + layout.box.w, layout.box.y + layout.box.h}));
     const Engine::Rect screen{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
     const float pixelsPerUnit = world.ApplyVector({0.0f, 1.0f}).Length() / camera.UnitsPerPixel();
     context.List().AddText(text, screen, EffectiveFont(), layout.fontSize * pixelsPerUnit,
                            color.WithAlpha(color.a * alpha), align);
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -17,8 +17,8 @@ enum class VerticalAlign : std::uint8_t { Top, Middle, Bottom };
 
 // The largest font size in [minSize, maxSize] (whole pixels below maxSize) at which `text` fits in
 // `box` (wrapped at box.x when `wrap`); minSize when nothing fits.
-float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize,
-                  float minSize, Engine::Vec2 box, bool wrap);
+float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize, float minSize,
+                  Engine::Vec2 box, bool wrap);
 
 // The size at which text drawn outside a label (field texts drawn straight into the draw list) shows
 // at the player's text size: `fontSize` grown by Accessibility::TextScale as far as `box` allows, never
@@ -29,13 +29,13 @@ float ScaledFontSize(Engine::IGraphics* graphics, Engine::FontId font, std::stri
 class Label : public Widget {
 public:
     Engine::Color color = Engine::Color::White();
-    float fontSize = 40.0f;      // local units (reference-screen pixels at scale 1), at text size 100 %
-    float minFontSize = 12.0f;   // lower bound of shrink-to-fit
+    float fontSize = 40.0f;     // local units (reference-screen pixels at scale 1), at text size 100 %
+    float minFontSize = 12.0f;  // lower bound of shrink-to-fit
     Engine::TextAlign align = Engine::TextAlign::Center;
     VerticalAlign verticalAlign = VerticalAlign::Middle;
-    bool wrap = false;           // break lines at the widget's width
-    bool shrinkToFit = false;    // lower the font size until the text fits the widget
-    Engine::FontId font = 0;     // 0: the reference font (ReferenceFont), so language fonts apply
+    bool wrap = false;         // break lines at the widget's width
+    bool shrinkToFit = false;  // lower the font size until the text fits the widget
+    Engine::FontId font = 0;   // 0: the reference font (ReferenceFont), so language fonts apply
 
     void SetText(std::string value);
     const std::string& Text() const { return text; }
@@ -83,4 +83,4 @@ private:
     Engine::Subscription languageSubscription;
 };
 
-} // namespace Ui
+}  // namespace Ui

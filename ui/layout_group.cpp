@@ -12,7 +12,7 @@ void ActiveChildren(const Engine::Node& node, std::vector<Engine::Node*>& out) {
     for (const auto& child : node.Children())
         if (child->IsActiveSelf() && !child->IsDestroyed()) out.push_back(child.get());
 }
-} // namespace
+}  // namespace
 
 bool ChildSetWatch::Changed(const Engine::Node& node) {
     now.clear();
@@ -68,4 +68,4 @@ void Table::Reposition() {
     }
 }
 
-} // namespace Ui
+}  // namespace Ui

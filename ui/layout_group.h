@@ -26,7 +26,7 @@ private:
 class Grid : public Engine::Component {
 public:
     Engine::Vec2 cellSize{200.0f, 200.0f};
-    int columns = 1;               // cells per row; 0 or less: a single row
+    int columns = 1;                  // cells per row; 0 or less: a single row
     bool centerHorizontally = false;  // rows shorter than `columns` are centred under the full width
 
     void Reposition();
@@ -41,8 +41,8 @@ private:
 
 class Table : public Engine::Component {
 public:
-    int columns = 1;                 // 0 or less: a single row
-    Engine::Vec2 padding{0.0f, 0.0f};  // space around each cell
+    int columns = 1;                               // 0 or less: a single row
+    Engine::Vec2 padding{0.0f, 0.0f};              // space around each cell
     Engine::Vec2 defaultCellSize{100.0f, 100.0f};  // for children without a widget
 
     void Reposition();
@@ -55,4 +55,4 @@ private:
     ChildSetWatch watch;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -52,4 +52,4 @@ void Localization::Announce() {
     languageChanged.Emit(current);
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -50,4 +50,4 @@ private:
     int languageIndex = -1;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -37,7 +37,7 @@ std::string Trimmed(std::string_view s) {
     return std::string(s);
 }
 
-} // namespace
+}  // namespace
 
 bool LocalizationTable::Load(std::string_view csv) {
     Csv::Table parsed = Csv::Parse(csv);
@@ -85,4 +85,4 @@ std::string LocalizationTable::Get(std::string_view key, int language) const {
     return std::string(key);
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -36,4 +36,4 @@ private:
     TextMap texts;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -25,4 +25,4 @@ public:
     }
 };
 
-} // namespace Ui
+}  // namespace Ui

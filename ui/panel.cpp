@@ -27,4 +27,4 @@ void ProgressBar::Draw(Engine::DrawContext& context) {
     }
 }
 
-} // namespace Ui
+}  // namespace Ui

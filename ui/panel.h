@@ -33,4 +33,4 @@ private:
     SpriteGeometry geometry;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -28,14 +28,14 @@ PluralForm PluralFormOf(std::string_view language, std::int64_t count) {
 
 std::string_view PluralSuffix(PluralForm form) {
     switch (form) {
-    case PluralForm::Zero: return "_zero";
-    case PluralForm::One: return "_one";
-    case PluralForm::Two: return "_two";
-    case PluralForm::Few: return "_few";
-    case PluralForm::Many: return "_many";
-    case PluralForm::Other: return "";
+        case PluralForm::Zero: return "_zero";
+        case PluralForm::One: return "_one";
+        case PluralForm::Two: return "_two";
+        case PluralForm::Few: return "_few";
+        case PluralForm::Many: return "_many";
+        case PluralForm::Other: return "";
     }
     return "";
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -16,4 +16,4 @@ PluralForm PluralFormOf(std::string_view language, std::int64_t count);
 // "_zero", "_one", ...; "" for Other.
 std::string_view PluralSuffix(PluralForm form);
 
-} // namespace Ui
+}  // namespace Ui

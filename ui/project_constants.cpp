@@ -33,7 +33,7 @@ constexpr std::array<Entry, 23> NAMES{{
     {Scenes::END, INVALID_SCENE},
 }};
 
-} // namespace
+}  // namespace
 
 std::string_view GetSceneName(Scenes scene) {
     for (const auto& [value, name] : NAMES)
@@ -48,4 +48,4 @@ Scenes FromName(std::string_view name) {
     return Scenes::ScenesManager;
 }
 
-} // namespace ProjectConstants::SceneNames
+}  // namespace ProjectConstants::SceneNames

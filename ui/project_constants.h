@@ -42,13 +42,13 @@ inline constexpr std::string_view INVALID_SCENE = "InvalidScene";
 std::string_view GetSceneName(Scenes scene);
 // The scene whose name is `name`, or ScenesManager when there is none.
 Scenes FromName(std::string_view name);
-} // namespace SceneNames
+}  // namespace SceneNames
 
 namespace ExtentionHelpers {
 inline std::string_view GetName(Scenes scene) { return SceneNames::GetSceneName(scene); }
-} // namespace ExtentionHelpers
+}  // namespace ExtentionHelpers
 
-} // namespace ProjectConstants
+}  // namespace ProjectConstants
 
 namespace Kesto::Orvane {
 
@@ -60,4 +60,4 @@ enum class MainMenuState : std::int32_t {
     ShowAll = 3,
 };
 
-} // namespace Kesto::Orvane
+}  // namespace Kesto::Orvane

@@ -96,4 +96,4 @@ void RecyclingList::Place(bool force) {
     }
 }
 
-} // namespace Ui
+}  // namespace Ui

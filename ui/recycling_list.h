@@ -54,4 +54,4 @@ private:
     bool collected = false;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -9,7 +9,7 @@ std::string Lower(std::string_view s) {
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
-} // namespace
+}  // namespace
 
 void ReferenceFont::Replace(Engine::FontId font) {
     base = font;
@@ -35,4 +35,4 @@ void ReferenceFont::ApplyLanguage(std::string_view language) {
     Install(it != byLanguage.end() ? it->second : base);
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -36,4 +36,4 @@ private:
     std::map<std::string, Engine::FontId, std::less<>> byLanguage;  // keys in lower case
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -13,4 +13,4 @@ void SceneController::Close() {
     if (manager && manager->TopController() == this) manager->CloseTop();
 }
 
-} // namespace Ui
+}  // namespace Ui

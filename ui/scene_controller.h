@@ -35,4 +35,4 @@ private:
     bool shown = false;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -349,4 +349,4 @@ SceneController* ScreenManager::TopController() const {
     return top.empty() ? nullptr : ControllerOf(top);
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -36,9 +36,9 @@ public:
     static constexpr int POPUP_ORDER = 1000;
     static constexpr int LOADING_ORDER = 1 << 20;
 
-    int sceneDistance = 10;                         // draw-order distance between stacked popups
+    int sceneDistance = 10;  // draw-order distance between stacked popups
     Engine::Color shieldColor{0.0f, 0.0f, 0.0f, 0.25f};
-    float popupFadeSeconds = 0.15f;                 // opening and closing fade of popups; 0: none
+    float popupFadeSeconds = 0.15f;  // opening and closing fade of popups; 0: none
 
     ScreenManager();
     ~ScreenManager() override;
@@ -88,13 +88,13 @@ private:
     struct Entry {
         std::string name;
         SceneData data;
-        bool loaded = false;   // the world has built its nodes
-        float fadeIn = 0.0f;   // seconds of opening fade left
+        bool loaded = false;  // the world has built its nodes
+        float fadeIn = 0.0f;  // seconds of opening fade left
         Engine::NodeId shield;
     };
     struct Closing {
         std::string name;
-        float left = 0.0f;     // seconds of closing fade left
+        float left = 0.0f;  // seconds of closing fade left
     };
     struct Op {
         enum class Kind { Screen, Popup, Close, Menu } kind;
@@ -138,4 +138,4 @@ private:
     Engine::NodeId loadingNode;
 };
 
-} // namespace Ui
+}  // namespace Ui

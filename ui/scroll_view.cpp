@@ -16,7 +16,7 @@ float Rubber(float overshoot, float viewSize) {
     if (viewSize <= 0.0f) return 0.0f;
     return (1.0f - 1.0f / (std::fabs(overshoot) * 0.55f / viewSize + 1.0f)) * viewSize * (overshoot < 0 ? -1.0f : 1.0f);
 }
-} // namespace
+}  // namespace
 
 void ScrollView::Awake() {
     UiInput::Instance();
@@ -156,4 +156,4 @@ void ScrollView::Draw(Engine::DrawContext& context) {
 
 void ClipEnd::Draw(Engine::DrawContext& context) { context.List().PopClip(); }
 
-} // namespace Ui
+}  // namespace Ui

@@ -27,7 +27,7 @@ public:
     float decelerationRate = 0.135f;       // share of the glide speed left after one second
     float elasticity = 0.1f;               // seconds to settle back inside the range
     bool inertia = true;
-    float wheelStep = 120.0f;              // local units per wheel notch
+    float wheelStep = 120.0f;  // local units per wheel notch
 
     // The content node (by id); the view moves its local position.
     void SetContent(Engine::Node& content);
@@ -72,4 +72,4 @@ public:
     void Draw(Engine::DrawContext& context) override;
 };
 
-} // namespace Ui
+}  // namespace Ui

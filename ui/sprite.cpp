@@ -117,7 +117,7 @@ void BuildRadial(const SpriteLook& look, const Engine::Rect& rect, float amount,
     }
 }
 
-} // namespace
+}  // namespace
 
 void BuildSpriteGeometry(const SpriteLook& look, const Engine::Rect& rect, SpriteGeometry& out) {
     out.Clear();
@@ -177,4 +177,4 @@ void Sprite::Draw(Engine::DrawContext& context) {
     EmitSpriteGeometry(context, GetWorldTransform(), geometry, look.texture, alpha);
 }
 
-} // namespace Ui
+}  // namespace Ui

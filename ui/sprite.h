@@ -27,19 +27,22 @@ struct SpriteLook {
     Engine::TextureId texture = 0;
     Engine::Rect uv{0.0f, 0.0f, 1.0f, 1.0f};
     Engine::Color color = Engine::Color::White();
-    SliceBorder border;                 // nine-slice when not empty and textureSize is known
+    SliceBorder border;  // nine-slice when not empty and textureSize is known
     Engine::Vec2 textureSize{0.0f, 0.0f};
     FillMethod fillMethod = FillMethod::None;
     FillOrigin fillOrigin = FillOrigin::Left;
-    float fillAmount = 1.0f;            // 0..1
-    bool clockwise = true;              // radial fills, as seen on screen
+    float fillAmount = 1.0f;  // 0..1
+    bool clockwise = true;    // radial fills, as seen on screen
 };
 
 // Triangles in the sprite's local space (before the node's transform), with their texture coordinates.
 struct SpriteGeometry {
     std::vector<Engine::Vertex> vertices;
     std::vector<std::uint32_t> indices;
-    void Clear() { vertices.clear(); indices.clear(); }
+    void Clear() {
+        vertices.clear();
+        indices.clear();
+    }
 };
 
 // Builds the triangles of `look` over `localRect` (y down) into `out` (cleared first).
@@ -62,4 +65,4 @@ private:
     SpriteGeometry geometry;  // reused every frame
 };
 
-} // namespace Ui
+}  // namespace Ui

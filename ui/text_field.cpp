@@ -44,4 +44,4 @@ void TextField::OnDisable() {
     Button::OnDisable();
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -42,4 +42,4 @@ private:
     std::size_t maxCharacters;
 };
 
-} // namespace Ui
+}  // namespace Ui

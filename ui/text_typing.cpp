@@ -16,7 +16,7 @@ std::size_t Characters(std::string_view text) {
     return count;
 }
 
-} // namespace
+}  // namespace
 
 std::string Typed(std::string text, const Engine::Input& input, std::size_t maxCharacters) {
     if (input.KeyDown(Engine::Key::Backspace) && !text.empty()) {
@@ -37,4 +37,4 @@ std::string Typed(std::string text, const Engine::Input& input, std::size_t maxC
     return text;
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -14,4 +14,4 @@ namespace Ui {
 // control characters are left out, and typing stops at `maxCharacters` characters.
 std::string Typed(std::string text, const Engine::Input& input, std::size_t maxCharacters);
 
-} // namespace Ui
+}  // namespace Ui

@@ -34,15 +34,15 @@ public:
     Engine::TextureInfo longtile_body, longtile_body2, longtile_click_anim, longtile_click_blink_point,
         longtile_click_body, longtile_click_head_clicked, longtile_click_head, longtile_click_head1,
         longtile_click_head2, longtile_head_43, longtile_head, tile;
-    Engine::TextureInfo noteStart;              // the start tile's sprite ("tile_start")
-    Engine::TextureInfo bgMain;                 // mirrors bg1
+    Engine::TextureInfo noteStart;  // the start tile's sprite ("tile_start")
+    Engine::TextureInfo bgMain;     // mirrors bg1
     Engine::TextureInfo bg1, bg2, bg3, bg4, bg5;
     ThemeDecoration decoration = ThemeDecoration::Notes;
     // The current decoration's pictures; only the shown decoration's are set, the others are id 0.
     Engine::TextureInfo notes, cat, unicorn, snow, snowFar;
-    std::array<Engine::TextureInfo, 4> space;   // the space animation's frames, in order
+    std::array<Engine::TextureInfo, 4> space;  // the space animation's frames, in order
     bool spaceAnimationPlaying = false;
-    float spaceAnimationTime = 0.0f;            // normalised start time of the space animation
+    float spaceAnimationTime = 0.0f;  // normalised start time of the space animation
 
     // The current world's look, or null where no theme manager runs.
     static ThemeLook* Current() {
@@ -51,4 +51,4 @@ public:
     }
 };
 
-} // namespace Ui
+}  // namespace Ui

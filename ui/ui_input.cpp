@@ -50,7 +50,7 @@ Widget* DragHandlerOf(Widget& widget) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Widget* UiInput::HitTest(Engine::Vec2 screenPoint) const {
     Engine::World& world = GetWorld();
@@ -160,10 +160,11 @@ void UiInput::RouteWheel(Engine::Vec2 notches, Engine::Vec2 screenPoint) {
     if (!hit) return;
     for (Engine::Node* node = &hit->GetNode(); node; node = node->Parent())
         for (const auto& component : node->Components())
-            if (auto* view = dynamic_cast<ScrollView*>(component.get()); view && view->enabled && view->ScrollByWheel(notches))
+            if (auto* view = dynamic_cast<ScrollView*>(component.get());
+                view && view->enabled && view->ScrollByWheel(notches))
                 return;
 }
 
 void UiInput::OnDisable() { captures.clear(); }
 
-} // namespace Ui
+}  // namespace Ui

@@ -50,4 +50,4 @@ private:
     mutable std::vector<std::vector<const Engine::Node*>> scratch;  // hit-test walk, reused
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -76,4 +76,4 @@ Engine::Rect Intersect(const Engine::Rect& a, const Engine::Rect& b) {
     return {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
 }
 
-} // namespace Ui
+}  // namespace Ui

@@ -30,4 +30,4 @@ Engine::Rect TransformRect(const Affine& transform, const Engine::Rect& local);
 // Intersection of two rectangles (empty: zero width or height).
 Engine::Rect Intersect(const Engine::Rect& a, const Engine::Rect& b);
 
-} // namespace Ui
+}  // namespace Ui

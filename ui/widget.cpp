@@ -24,4 +24,4 @@ void Shield::Draw(Engine::DrawContext& context) {
     context.List().AddRect(camera.viewport, color.WithAlpha(color.a * context.Alpha()));
 }
 
-} // namespace Ui
+}  // namespace Ui

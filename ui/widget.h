@@ -77,4 +77,4 @@ public:
     void Draw(Engine::DrawContext& context) override;
 };
 
-} // namespace Ui
+}  // namespace Ui

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 void SynthBuffer32Notes(benchmark::State& state) {
     std::string error;
     auto synth = Orvane::Audio::SynthEngine::Create("/usr/share/sounds/sf2/FluidR3_GM.sf2", {}, error);
@@ -29,8 +28,9 @@ void SynthBuffer32Notes(benchmark::State& state) {
         benchmark::DoNotOptimize(stereo.data());
     }
     state.counters["voices"] = synth->ActiveVoices();
-    state.counters["core_fraction"] = benchmark::Counter(static_cast<double>(frames) / synth->SampleRate(),
-                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_fraction"] =
+        benchmark::Counter(static_cast<double>(frames) / synth->SampleRate(),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SynthBuffer32Notes)->Arg(128)->Arg(256);
 
@@ -69,7 +69,8 @@ void PlaceNotesInABuffer(benchmark::State& state) {
             event.sequence = sequence++;
             ring.Push(event);
         }
-        placement.Run(ring, bufferStart, 128, 48000.0, PERIOD, [&](int, int) { ++pieces; }, [](const auto&, int) {});
+        placement.Run(
+            ring, bufferStart, 128, 48000.0, PERIOD, [&](int, int) { ++pieces; }, [](const auto&, int) {});
         bufferStart += PERIOD;
     }
     benchmark::DoNotOptimize(pieces);
@@ -77,6 +78,6 @@ void PlaceNotesInABuffer(benchmark::State& state) {
 }
 BENCHMARK(PlaceNotesInABuffer)->Arg(2)->Arg(16);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -121,8 +121,9 @@ int Latency(int argc, char** argv) {
         synth->NoteOff(channel, key);
         for (int i = 0; i < 400 && synth->ActiveVoices() > 0; ++i) synth->Render(stereo.data(), buffer);
     }
-    std::printf("buffer %d frames at %.0f Hz (%.2f ms); first loud sample after the note-on: median %.0f, max %.0f frames\n",
-                buffer, rate, 1000.0 * period, Percentile(offsets, 0.5), Percentile(offsets, 1.0));
+    std::printf(
+        "buffer %d frames at %.0f Hz (%.2f ms); first loud sample after the note-on: median %.0f, max %.0f frames\n",
+        buffer, rate, 1000.0 * period, Percentile(offsets, 0.5), Percentile(offsets, 1.0));
     PrintDistribution("tap to sound", ms, 10.0);
     return 0;
 }
@@ -147,7 +148,8 @@ int Live(int argc, char** argv) {
                 return;
             }
     });
-    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()), static_cast<std::int32_t>(SOUND_FONT.size()), true);
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()),
+                      static_cast<std::int32_t>(SOUND_FONT.size()), true);
     plugin.synth_start();
     while (!plugin.synth_isLoaded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::mt19937 random(11);
@@ -181,7 +183,8 @@ int GameTap(const char* argv0, int buffer, int trials);
 int Tap(int argc, char** argv) {
     const int buffer = std::stoi(Option(argc, argv, "--buffer", "128"));
     const int trials = std::stoi(Option(argc, argv, "--trials", "60"));
-    if (const int game = GameTap(argv[0], buffer, trials); game != 0 || Option(argc, argv, "--game-only", "no") == "yes")
+    if (const int game = GameTap(argv[0], buffer, trials);
+        game != 0 || Option(argc, argv, "--game-only", "no") == "yes")
         return game;
     Orvane::Audio::DeviceOptions options;
     options.bufferFrames = buffer;
@@ -194,13 +197,15 @@ int Tap(int argc, char** argv) {
     plugin.SetTimedOutputObserver([&](const float* stereo, int n, std::int64_t startNs) {
         for (int f = 0; f < n; ++f) {
             if (std::fabs(stereo[2 * f]) <= SILENCE && std::fabs(stereo[2 * f + 1]) <= SILENCE) continue;
-            const std::int64_t at = startNs + static_cast<std::int64_t>((f + frames) / rate * 1e9);  // plus the buffer played ahead
+            const std::int64_t at =
+                startNs + static_cast<std::int64_t>((f + frames) / rate * 1e9);  // plus the buffer played ahead
             lastLoud = at;
             if (armedAt.load() != 0 && heardAt.load() == 0) heardAt = at;
             return;
         }
     });
-    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()), static_cast<std::int32_t>(SOUND_FONT.size()), true);
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()),
+                      static_cast<std::int32_t>(SOUND_FONT.size()), true);
     plugin.synth_start();
     while (!plugin.synth_isLoaded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
@@ -213,11 +218,11 @@ int Tap(int argc, char** argv) {
     for (int t = 0; t < 3 * trials; ++t) {
         const int way = t % 3;
         // Quiet first, so the first loud sample is this note's.
-        while (NativeAudioPlugin::NowNs() - lastLoud.load() < 60'000'000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (NativeAudioPlugin::NowNs() - lastLoud.load() < 60'000'000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const std::int64_t touch = NativeAudioPlugin::NowNs();
         const std::int64_t frameAt = touch + static_cast<std::int64_t>(phase(random) * 1e9);
-        while (NativeAudioPlugin::NowNs() < frameAt) {
-        }
+        while (NativeAudioPlugin::NowNs() < frameAt) {}
         heardAt = 0;
         armedAt = touch;
         const int key = keyOf(random);
@@ -238,13 +243,13 @@ int Tap(int argc, char** argv) {
     for (int way = 0; way < 3; ++way) {
         const auto& v = ms[way];
         const double spread = Percentile(v, 1.0) - Percentile(v, 0.0);
-        std::printf("%-30s over %zu touches (ms): min %.2f  median %.2f  p90 %.2f  p99 %.2f  max %.2f   spread %.2f = %.2f buffers\n",
-                    names[way], v.size(), Percentile(v, 0.0), Percentile(v, 0.5), Percentile(v, 0.9), Percentile(v, 0.99),
-                    Percentile(v, 1.0), spread, spread / budget);
+        std::printf(
+            "%-30s over %zu touches (ms): min %.2f  median %.2f  p90 %.2f  p99 %.2f  max %.2f   spread %.2f = %.2f buffers\n",
+            names[way], v.size(), Percentile(v, 0.0), Percentile(v, 0.5), Percentile(v, 0.9), Percentile(v, 0.99),
+            Percentile(v, 1.0), spread, spread / budget);
     }
     return 0;
 }
-
 
 // The game's own path from a key press to its sound: the whole game (its software-drawn window on the
 // offscreen video driver, the real synthesizer on the audio device) plays a packaged song with the
@@ -256,17 +261,21 @@ int Tap(int argc, char** argv) {
 class MeasuringPlugin final : public Kesto::Utils::IAudioPlugin {
 public:
     explicit MeasuringPlugin(Orvane::Audio::NativeAudioPlugin& plugin) : real(plugin) {}
-    bool pass = false;  // the notes of the press being measured reach the synthesizer
+    bool pass = false;                          // the notes of the press being measured reach the synthesizer
     std::vector<std::pair<int, int>> sounding;  // channel, key of those notes
 
-    void synth_load(const std::uint8_t* bytes, std::int32_t size, bool parallel) override { real.synth_load(bytes, size, parallel); }
+    void synth_load(const std::uint8_t* bytes, std::int32_t size, bool parallel) override {
+        real.synth_load(bytes, size, parallel);
+    }
     bool synth_isLoaded() override { return real.synth_isLoaded(); }
     bool synth_hasFailed() override { return real.synth_hasFailed(); }
     void synth_start() override { real.synth_start(); }
     void synth_stop() override { real.synth_stop(); }
     void synth_pause() override { real.synth_pause(); }
     void synth_resume() override { real.synth_resume(); }
-    void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override { synth_noteOnAt(channel, key, velocity, 0.0); }
+    void synth_noteOn(std::int32_t channel, std::int32_t key, std::int32_t velocity) override {
+        synth_noteOnAt(channel, key, velocity, 0.0);
+    }
     void synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) override {
         // Only the notes a press sounds at its own moment; a tile's later notes come when the music has them.
         if (!pass || secondsFromNow > 0.0) return;
@@ -329,8 +338,7 @@ private:
             if (stopping) return;
             const Job next = std::exchange(job, {});
             lock.unlock();
-            while (Orvane::Audio::NativeAudioPlugin::NowNs() < next.atNs) {
-            }
+            while (Orvane::Audio::NativeAudioPlugin::NowNs() < next.atNs) {}
             pressedAt = Orvane::Audio::NativeAudioPlugin::NowNs();
             Push(next.scancode, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -348,8 +356,8 @@ private:
 
 int GameTap(const char* argv0, int buffer, int trials) {
     namespace fs = std::filesystem;
-    using Orvane::Audio::NativeAudioPlugin;
     using Kesto::Orvane::GameState;
+    using Orvane::Audio::NativeAudioPlugin;
     constexpr int COLUMN_SCANCODES[4] = {SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_J, SDL_SCANCODE_K};
     constexpr double FRAME = 1.0 / 60.0;
 
@@ -370,7 +378,8 @@ int GameTap(const char* argv0, int buffer, int trials) {
     device.SetTimedOutputObserver([&](const float* stereo, int n, std::int64_t startNs) {
         for (int f = 0; f < n; ++f) {
             if (std::fabs(stereo[2 * f]) <= SILENCE && std::fabs(stereo[2 * f + 1]) <= SILENCE) continue;
-            const std::int64_t at = startNs + static_cast<std::int64_t>((f + frames) / rate * 1e9);  // plus the buffer played ahead
+            const std::int64_t at =
+                startNs + static_cast<std::int64_t>((f + frames) / rate * 1e9);  // plus the buffer played ahead
             lastLoud = at;
             if (armed.load() && heardAt.load() == 0) heardAt = at;
             return;
@@ -390,8 +399,11 @@ int GameTap(const char* argv0, int buffer, int trials) {
     int presses = 0, runs = 0, silentPresses = 0;
     {
         Engine::SteadyClock clock;
-        Orvane::Game game({.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = folder,
-                           .assetsRoot = Engine::FindAssetsRoot(argv0), .playStoreID = "jingle_bells",
+        Orvane::Game game({.clock = &clock,
+                           .graphics = &platform->GetGraphics(),
+                           .dataFolder = folder,
+                           .assetsRoot = Engine::FindAssetsRoot(argv0),
+                           .playStoreID = "jingle_bells",
                            .audio = std::move(gatePlugin)});
         Sdl::FrameLoop loop(*platform, game.GetWorld());
         KeyPresser presser;
@@ -471,10 +483,11 @@ int GameTap(const char* argv0, int buffer, int trials) {
         std::fprintf(stderr, "audio_measure: no press was measured (%d presses, %d runs)\n", presses, runs);
         return 1;
     }
-    std::printf("game: median %.2f p95 %.2f p99 %.2f max %.2f ms over %zu presses (of %d played; %d on tiles whose music "
-                "starts later), %d-frame buffers at %.0f Hz, p95/budget %.2f\n",
-                Percentile(ms, 0.5), Percentile(ms, 0.95), Percentile(ms, 0.99), Percentile(ms, 1.0), ms.size(), presses,
-                silentPresses, frames, rate, Percentile(ms, 0.95) / 10.0);
+    std::printf(
+        "game: median %.2f p95 %.2f p99 %.2f max %.2f ms over %zu presses (of %d played; %d on tiles whose music "
+        "starts later), %d-frame buffers at %.0f Hz, p95/budget %.2f\n",
+        Percentile(ms, 0.5), Percentile(ms, 0.95), Percentile(ms, 0.99), Percentile(ms, 1.0), ms.size(), presses,
+        silentPresses, frames, rate, Percentile(ms, 0.95) / 10.0);
     return 0;
 }
 
@@ -496,7 +509,8 @@ int Load(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double after = ResidentMb();
     std::printf("dynamic sample loading %s%s: load %.3f s, resident %.1f MB (+%.1f MB for the synthesizer)\n",
-                dynamic ? "on" : "off", dynamic ? ", piano preset only" : ", every preset", seconds, after, after - before);
+                dynamic ? "on" : "off", dynamic ? ", piano preset only" : ", every preset", seconds, after,
+                after - before);
     return 0;
 }
 
@@ -535,10 +549,11 @@ int Render(int argc, char** argv) {
         }
     }
     const double cpu = ThreadCpuSeconds() - start;
-    std::printf("%d notes (%d to %d voices), %.0f s of audio in %d-frame buffers: %.3f s of CPU = %.1f%% of one core, "
-                "budget 10%%: ratio %.2f\n",
-                notes, minVoices, maxVoices, audioSeconds, buffer, cpu, 100.0 * cpu / audioSeconds,
-                (cpu / audioSeconds) / 0.10);
+    std::printf(
+        "%d notes (%d to %d voices), %.0f s of audio in %d-frame buffers: %.3f s of CPU = %.1f%% of one core, "
+        "budget 10%%: ratio %.2f\n",
+        notes, minVoices, maxVoices, audioSeconds, buffer, cpu, 100.0 * cpu / audioSeconds,
+        (cpu / audioSeconds) / 0.10);
     return 0;
 }
 
@@ -548,14 +563,17 @@ int Startup() {
     Orvane::Audio::NativeAudioPlugin plugin;
     const auto call = Clock::now();
     plugin.synth_setGain(1.6f);
-    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()), static_cast<std::int32_t>(SOUND_FONT.size()), true);
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()),
+                      static_cast<std::int32_t>(SOUND_FONT.size()), true);
     plugin.synth_start();
     const auto returned = Clock::now();
-    while (!plugin.synth_isLoaded() && !plugin.synth_hasFailed()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (!plugin.synth_isLoaded() && !plugin.synth_hasFailed())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     const auto loaded = Clock::now();
     const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    std::printf("device open %.2f ms; load call returns after %.3f ms (frame 16.67 ms: ratio %.3f); piano ready after %.1f ms\n",
-                ms(open, call), ms(call, returned), ms(call, returned) / 16.667, ms(call, loaded));
+    std::printf(
+        "device open %.2f ms; load call returns after %.3f ms (frame 16.67 ms: ratio %.3f); piano ready after %.1f ms\n",
+        ms(open, call), ms(call, returned), ms(call, returned) / 16.667, ms(call, loaded));
     return 0;
 }
 
@@ -577,7 +595,7 @@ int Pool(int argc, char** argv) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";

@@ -39,8 +39,10 @@ void BM_QueuedDeliveryPerBudgetSecond(benchmark::State& state) {
         bus.SendMessage(Message(MessageBusType::TimeLifeCountDown, *m.Data<int>() + 1), false);
     });
     for (std::size_t i = 0; i < backlog; ++i) {
-        if (i % 2) MessageBus::Annouce(shared);
-        else MessageBus::Annouce(Message(MessageBusType::TimeLifeCountDown, 0));
+        if (i % 2)
+            MessageBus::Annouce(shared);
+        else
+            MessageBus::Annouce(Message(MessageBusType::TimeLifeCountDown, 0));
     }
     world.Step(1.0f / 60.0f);  // warm-up pass
 
@@ -52,13 +54,14 @@ void BM_QueuedDeliveryPerBudgetSecond(benchmark::State& state) {
     }
     if (static_cast<std::size_t>(delivered) >= static_cast<std::size_t>(passes) * backlog)
         state.SkipWithError("every pass emptied its backlog: raise the backlog to measure the budget");
-    const double perBudgetSecond = static_cast<double>(delivered) / (static_cast<double>(passes) * MessageBus::MAX_FRAME_TIME);
+    const double perBudgetSecond =
+        static_cast<double>(delivered) / (static_cast<double>(passes) * MessageBus::MAX_FRAME_TIME);
     state.counters["delivered_per_pass"] = static_cast<double>(delivered) / static_cast<double>(passes);
     state.counters["delivered_per_budget_second"] = perBudgetSecond;
     state.counters["ratio_to_required"] = perBudgetSecond / REQUIRED_PER_SECOND;
 }
 BENCHMARK(BM_QueuedDeliveryPerBudgetSecond)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(60);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -64,6 +64,6 @@ void WorldStep(benchmark::State& state) {
 }
 BENCHMARK(WorldStep)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -139,6 +139,6 @@ void BM_PlayFrameAtFullSpeed(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayFrameAtFullSpeed)->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

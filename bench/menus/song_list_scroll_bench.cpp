@@ -38,9 +38,9 @@ using Kesto::Orvane::SongListView;
 
 constexpr double STEP = 1.0 / 60.0;
 constexpr std::size_t CATALOGUE_SIZE = 80;
-constexpr int DRAG_FRAMES = 12;    // one stroke of the finger
-constexpr int SETTLE_FRAMES = 8;   // the glide after it, before the next stroke
-constexpr float STROKE = 900.0f;   // reference units the finger travels in one stroke
+constexpr int DRAG_FRAMES = 12;   // one stroke of the finger
+constexpr int SETTLE_FRAMES = 8;  // the glide after it, before the next stroke
+constexpr float STROKE = 900.0f;  // reference units the finger travels in one stroke
 
 // The game on the offscreen renderer, started, with the song list open on a catalogue of
 // CATALOGUE_SIZE songs (the packaged ones, then copies of them under their own store ids).
@@ -169,8 +169,8 @@ void BM_SongListScroll(benchmark::State& state) {
         Engine::Node* favourites = fixture.game->GetWorld().FindByName("FavoritesTab");
         auto* controller = favourites ? favourites->GetComponent<Kesto::Orvane::SongFavoriteController>() : nullptr;
         if (!controller || !controller->table || controller->rows.size() < CATALOGUE_SIZE / 2) {
-            const std::string message = "the favourites tab holds " +
-                                        std::to_string(controller ? controller->rows.size() : 0) + " songs";
+            const std::string message =
+                "the favourites tab holds " + std::to_string(controller ? controller->rows.size() : 0) + " songs";
             state.SkipWithError(message.c_str());
             return;
         }
@@ -211,6 +211,6 @@ BENCHMARK(BM_SongListScroll)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

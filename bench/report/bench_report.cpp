@@ -38,7 +38,9 @@ std::string Fixed(double value, int decimals) {
 // Two significant figures for ratios, so small ones stay readable.
 std::string Ratio(double ratio) {
     if (!std::isfinite(ratio)) return "—";
-    const int decimals = ratio >= 10 ? 1 : ratio >= 0.1 ? 2 : std::clamp(1 - static_cast<int>(std::floor(std::log10(ratio))), 2, 6);
+    const int decimals = ratio >= 10    ? 1
+                         : ratio >= 0.1 ? 2
+                                        : std::clamp(1 - static_cast<int>(std::floor(std::log10(ratio))), 2, 6);
     std::string text = "**" + Fixed(ratio, decimals) + "**";
     if (ratio > 1.0) text += ": over";
     return text;
@@ -58,13 +60,16 @@ struct Budget {
 Budget BudgetOf(const std::string& name) {
     const auto starts = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
     if (starts("WorldStep")) return {0.5, "the engine's share of a frame"};
-    if (name.find("SynthBuffer32Notes/128") != std::string::npos) return {128.0 / 48.0, "one 128-frame buffer at 48 kHz"};
-    if (name.find("SynthBuffer32Notes/256") != std::string::npos) return {256.0 / 48.0, "one 256-frame buffer at 48 kHz"};
+    if (name.find("SynthBuffer32Notes/128") != std::string::npos)
+        return {128.0 / 48.0, "one 128-frame buffer at 48 kHz"};
+    if (name.find("SynthBuffer32Notes/256") != std::string::npos)
+        return {256.0 / 48.0, "one 256-frame buffer at 48 kHz"};
     if (name.find("HomeFrameOffscreen/540/960") != std::string::npos) return {4.0, "the home frame at 540 x 960"};
     if (name.find("HomeFrameOffscreen/1080/1920") != std::string::npos) return {16.0, "the home frame at 1080 x 1920"};
     // Work that happens within one frame of the game.
-    for (const char* perFrame : {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_ExtractAndPrepare", "BM_ExtractOnly",
-                                 "BM_ReadPackagedTileSet", "BM_OwnSongImport", "PlayAndReleaseTileNotes", "PlaceNotesInABuffer"})
+    for (const char* perFrame :
+         {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_ExtractAndPrepare", "BM_ExtractOnly",
+          "BM_ReadPackagedTileSet", "BM_OwnSongImport", "PlayAndReleaseTileNotes", "PlaceNotesInABuffer"})
         if (starts(perFrame)) return {FRAME_MS, "one frame"};
     return {};
 }
@@ -131,8 +136,9 @@ void MeasuredRows(const fs::path& out, std::ostream& page) {
         if (line.rfind("game:", 0) != 0) continue;
         const double p95 = After(line, " p95 ");
         page << "| audio_measure `tap --buffer 128`, the game's own path | press to first sample: median "
-             << Fixed(After(line, "median "), 2) << ", p95 " << Fixed(p95, 2) << ", p99 " << Fixed(After(line, " p99 "), 2)
-             << ", max " << Fixed(After(line, " max "), 2) << " ms | p95 10 ms | " << Ratio(p95 / 10.0) << " |\n";
+             << Fixed(After(line, "median "), 2) << ", p95 " << Fixed(p95, 2) << ", p99 "
+             << Fixed(After(line, " p99 "), 2) << ", max " << Fixed(After(line, " max "), 2) << " ms | p95 10 ms | "
+             << Ratio(p95 / 10.0) << " |\n";
     }
     for (const std::string& line : Lines(out / "window.txt")) {
         const auto colon = line.find(':');
@@ -149,12 +155,12 @@ void MeasuredRows(const fs::path& out, std::ostream& page) {
                  << Fixed(late * 1000.0, 1) << " ms later | 50 ms | " << Ratio(std::max(late, 0.0) / 0.05) << " |\n";
         }
         if (scene == "listening")
-            page << "| window_measure `" << scene << "`, resident memory (peak) | " << Fixed(resident, 1) << " MB | 120 MB | "
-                 << Ratio(resident / 120.0) << " |\n";
+            page << "| window_measure `" << scene << "`, resident memory (peak) | " << Fixed(resident, 1)
+                 << " MB | 120 MB | " << Ratio(resident / 120.0) << " |\n";
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -180,7 +186,8 @@ int main(int argc, char** argv) {
     for (const fs::path& file : results) BenchmarkRows(file, page);
     MeasuredRows(out, page);
     page << "\n## The measuring programs, as they printed\n";
-    for (const char* name : {"audio_tap", "audio_latency", "audio_render", "audio_load", "audio_startup", "window", "startup"}) {
+    for (const char* name :
+         {"audio_tap", "audio_latency", "audio_render", "audio_load", "audio_startup", "window", "startup"}) {
         const std::vector<std::string> lines = Lines(out / (std::string(name) + ".txt"));
         if (lines.empty()) continue;
         page << "\n`" << name << "`:\n\n```\n";

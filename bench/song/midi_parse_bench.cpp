@@ -26,14 +26,15 @@ int WriteSamples(const std::filesystem::path& folder) {
     for (std::size_t notes : {2000u, 20000u, 200000u}) {
         const std::vector<std::uint8_t> bytes = Kesto::Orvane::Bench::SyntheticSong(notes, 9);
         const std::filesystem::path path = folder / ("synthetic_" + std::to_string(notes) + ".mid");
-        if (!Engine::Files::WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        if (!Engine::Files::WriteAtomic(path,
+                                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
             return 1;
         std::printf("%s\n", path.string().c_str());
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--write-samples") return WriteSamples(argv[2]);

@@ -26,9 +26,9 @@ void BM_ExtractAndPrepare(benchmark::State& state) {
     const std::vector<std::uint8_t> file = Bench::SyntheticSong(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(ExtractAndPrepare(file));
     state.counters["notes"] = static_cast<double>(state.range(0));
-    state.counters["ns_per_note"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns_per_note"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 BENCHMARK(BM_ExtractAndPrepare)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -82,7 +82,7 @@ void BM_ReadPackagedTileSet(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPackagedTileSet)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace Kesto::Orvane
+}  // namespace
+}  // namespace Kesto::Orvane
 
 BENCHMARK_MAIN();

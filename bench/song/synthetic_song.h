@@ -37,7 +37,8 @@ inline std::vector<std::uint8_t> SyntheticSong(std::size_t totalNotes, std::uint
         written += 1 + chord;
         if (pick(0, 15) == 0) sound.Delta(0).Raw({0xB0, 0x40, static_cast<std::uint8_t>(pick(0, 1) * 127)});
         sound.Delta(QUARTER / 2).Raw({0x90, melody, 0});
-        for (std::size_t n = 0; n < chord; ++n) sound.Delta(n == 0 ? QUARTER / 2 - 10 : 0).Raw({static_cast<std::uint8_t>(root + 4 * n), 0});
+        for (std::size_t n = 0; n < chord; ++n)
+            sound.Delta(n == 0 ? QUARTER / 2 - 10 : 0).Raw({static_cast<std::uint8_t>(root + 4 * n), 0});
         pending = chord > 0 ? 10 : QUARTER / 2;
         if (written % 400 == 0) sound.Tempo(0, 500000 - static_cast<std::uint32_t>(pick(0, 20000)));
     }
@@ -62,4 +63,4 @@ inline std::vector<std::uint8_t> SyntheticSong(std::size_t totalNotes, std::uint
     return midi.Bytes();
 }
 
-} // namespace Kesto::Orvane::Bench
+}  // namespace Kesto::Orvane::Bench

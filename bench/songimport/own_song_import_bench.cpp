@@ -83,6 +83,6 @@ void BM_OwnSongImportGameLayout30000Notes(benchmark::State& state) {
 }
 BENCHMARK(BM_OwnSongImportGameLayout30000Notes)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -35,8 +35,8 @@ void BM_PlayFrameHeadless(benchmark::State& state) {
     auto world = OpenPlayScreen(graphics);
     for (auto _ : state) world->Step();
     state.counters["commands"] = static_cast<double>(graphics.LastFrame().Commands().size());
-    state.counters["budget_ratio"] = benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+    state.counters["budget_ratio"] =
+        benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlayFrameHeadless)->Unit(benchmark::kMicrosecond);
 
@@ -54,11 +54,11 @@ void BM_PlayFrameOffscreen(benchmark::State& state) {
         platform->GetGraphics().Invalidate();  // drawn in full, also when the field stands still
         world->Step();
     }
-    state.counters["budget_ratio"] = benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+    state.counters["budget_ratio"] =
+        benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlayFrameOffscreen)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

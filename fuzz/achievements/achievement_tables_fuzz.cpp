@@ -27,29 +27,25 @@ struct Definitions {
     std::vector<std::shared_ptr<AchievementModel>> achs;
 };
 
-Definitions Read(std::string_view properties, std::string_view achievements)
-{
+Definitions Read(std::string_view properties, std::string_view achievements) {
     Definitions d;
     AchievementTables::ReadPropertyTable(properties, d.props);
     AchievementTables::ReadAchievementTable(achievements, d.achs);
     return d;
 }
 
-void Check(bool condition)
-{
+void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::string_view parts[4];
     std::size_t start = 0;

@@ -29,7 +29,7 @@ void RoundTrip(std::string_view text) {
     if (!back || Engine::Json::WriteRecord(*back) != written) std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});
@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 5) {
-    case 0: RoundTrip<GameConfigModel>(text); break;
-    case 1: RoundTrip<GameVersionModel>(text); break;
-    case 2: RoundTrip<GameDataModel>(text); break;
-    case 3: RoundTrip<GameData>(text); break;
-    default: RoundTrip<DownloadedAssetDatabase>(text); break;
+        case 0: RoundTrip<GameConfigModel>(text); break;
+        case 1: RoundTrip<GameVersionModel>(text); break;
+        case 2: RoundTrip<GameDataModel>(text); break;
+        case 3: RoundTrip<GameData>(text); break;
+        default: RoundTrip<DownloadedAssetDatabase>(text); break;
     }
     return 0;
 }

@@ -38,7 +38,7 @@ struct Sample {
 };
 ORVANE_JSON_RECORD(Sample, flag, small, count, stamp, ratio, kind, name, items, grid, weights, extra, raw)
 
-} // namespace FuzzRecords
+}  // namespace FuzzRecords
 
 namespace {
 
@@ -46,7 +46,7 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Engine::Json;

@@ -29,7 +29,7 @@ bool InTimeOrder(const NoteList& notes) {
                           [](const auto& a, const auto& b) { return a.timeAppear < b.timeAppear; });
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Engine::Log::SetSink([](Engine::LogLevel, std::string_view) {});

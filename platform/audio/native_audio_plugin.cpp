@@ -52,7 +52,8 @@ void NativeAudioPlugin::OpenDevice() {
 }
 
 std::int64_t NativeAudioPlugin::NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void NativeAudioPlugin::DeviceCallback(void* self, std::uint8_t* stream, int bytes) {
@@ -80,17 +81,16 @@ void NativeAudioPlugin::Render(float* stereo, int frames) {
 
 void NativeAudioPlugin::Apply(const NoteEvent& event, int frame, SynthEngine* s, SampleMixer* m) {
     switch (event.kind) {
-    case NoteEvent::NoteOn:
-        if (s) s->NoteOn(event.channel, event.key, event.velocity);
-        break;
-    case NoteEvent::NoteOff:
-        if (s) s->NoteOff(event.channel, event.key);
-        break;
-    case NoteEvent::Sample:
-        if (m) m->Play(event.key, event.volume, frame);
-        break;
-    case NoteEvent::Withdraw:
-        break;
+        case NoteEvent::NoteOn:
+            if (s) s->NoteOn(event.channel, event.key, event.velocity);
+            break;
+        case NoteEvent::NoteOff:
+            if (s) s->NoteOff(event.channel, event.key);
+            break;
+        case NoteEvent::Sample:
+            if (m) m->Play(event.key, event.volume, frame);
+            break;
+        case NoteEvent::Withdraw: break;
     }
 }
 
@@ -109,9 +109,8 @@ void NativeAudioPlugin::SetOutputObserver(std::function<void(const float*, int)>
         SetTimedOutputObserver({});
         return;
     }
-    SetTimedOutputObserver([plain = std::move(newObserver)](const float* stereo, int frames, std::int64_t) {
-        plain(stereo, frames);
-    });
+    SetTimedOutputObserver(
+        [plain = std::move(newObserver)](const float* stereo, int frames, std::int64_t) { plain(stereo, frames); });
 }
 
 void NativeAudioPlugin::SetTimedOutputObserver(std::function<void(const float*, int, std::int64_t)> newObserver) {
@@ -135,8 +134,9 @@ void NativeAudioPlugin::JoinLoaders() {
 // ---- synthesizer ----
 
 void NativeAudioPlugin::synth_load(const std::uint8_t* bytes, std::int32_t size, bool parallel) {
-    std::string path = bytes && size > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size))
-                                         : std::string();
+    std::string path = bytes && size > 0
+                           ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size))
+                           : std::string();
     if (synthLoader.joinable()) synthLoader.join();
     synthFailed = false;
     if (parallel)
@@ -198,7 +198,8 @@ void NativeAudioPlugin::synth_noteOn(std::int32_t channel, std::int32_t key, std
     synth_noteOnAt(channel, key, velocity, 0.0);
 }
 
-void NativeAudioPlugin::synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity, double secondsFromNow) {
+void NativeAudioPlugin::synth_noteOnAt(std::int32_t channel, std::int32_t key, std::int32_t velocity,
+                                       double secondsFromNow) {
     if (!SynthEngine::PlaysChannel(channel) || key < 0 || key > 127) return;
     velocity = std::clamp(velocity, 0, 127);
     if (device == 0) {
@@ -300,4 +301,4 @@ bool NativeAudioPlugin::pool_resume() {
 
 std::int32_t NativeAudioPlugin::android_nativeSampleRate() { return deviceRate; }
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

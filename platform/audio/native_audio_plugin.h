@@ -115,4 +115,4 @@ private:
     std::thread poolLoader;
 };
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

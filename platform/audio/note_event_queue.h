@@ -11,10 +11,10 @@ namespace Orvane::Audio {
 struct NoteEvent {
     // Withdraw: the notes of its key asked for before it and due after its queuedNs are dropped unsounded.
     enum Kind : std::uint8_t { NoteOn, NoteOff, Sample, Withdraw };
-    std::int64_t dueNs = 0;     // when it is to sound (steady clock)
-    std::int64_t queuedNs = 0;  // when it was asked for
-    std::uint32_t sequence = 0; // order of the calls, for events due at the same frame
-    float volume = 0.0f;        // Sample
+    std::int64_t dueNs = 0;      // when it is to sound (steady clock)
+    std::int64_t queuedNs = 0;   // when it was asked for
+    std::uint32_t sequence = 0;  // order of the calls, for events due at the same frame
+    float volume = 0.0f;         // Sample
     std::int16_t key = 0;
     std::int16_t velocity = 0;
     std::int8_t channel = 0;
@@ -49,4 +49,4 @@ private:
     alignas(64) std::atomic<std::uint32_t> readIndex{0};
 };
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

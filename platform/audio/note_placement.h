@@ -85,4 +85,4 @@ private:
     std::size_t dueCount = 0;
 };
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

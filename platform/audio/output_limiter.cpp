@@ -20,4 +20,4 @@ void OutputLimiter::Process(float* stereo, int frames, double sampleRate) {
     }
 }
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

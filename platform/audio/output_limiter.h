@@ -9,7 +9,7 @@ namespace Orvane::Audio {
 
 class OutputLimiter {
 public:
-    static constexpr float CEILING = 0.944f;         // -0.5 dBFS
+    static constexpr float CEILING = 0.944f;  // -0.5 dBFS
     static constexpr float RELEASE_SECONDS = 0.15f;
 
     explicit OutputLimiter(float ceiling = CEILING, float releaseSeconds = RELEASE_SECONDS)
@@ -26,4 +26,4 @@ private:
     float gain = 1.0f;
 };
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

@@ -106,8 +106,9 @@ std::size_t MemRead(void* ptr, std::size_t size, std::size_t count, void* source
 }
 int MemSeek(void* source, ogg_int64_t offset, int whence) {
     auto& s = *static_cast<MemorySource*>(source);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(s.position)
-                                                                    : static_cast<ogg_int64_t>(s.size);
+    ogg_int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<ogg_int64_t>(s.position)
+                                            : static_cast<ogg_int64_t>(s.size);
     const ogg_int64_t target = base + offset;
     if (target < 0 || target > static_cast<ogg_int64_t>(s.size)) return -1;
     s.position = static_cast<std::size_t>(target);
@@ -151,7 +152,7 @@ bool DecodeVorbis(std::span<const std::uint8_t> bytes, std::uint32_t expectedRat
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> EncodePianoKeyPack(std::uint32_t sampleRate, const std::map<int, std::vector<float>>& keys,
                                              float quality, std::string& error) {
@@ -217,4 +218,4 @@ bool DecodePianoKeyPack(std::span<const std::uint8_t> file, PianoKeyPack& pack, 
     return true;
 }
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

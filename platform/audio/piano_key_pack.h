@@ -31,4 +31,4 @@ std::vector<std::uint8_t> EncodePianoKeyPack(std::uint32_t sampleRate, const std
 // decoded; `pack` is then left empty.
 bool DecodePianoKeyPack(std::span<const std::uint8_t> file, PianoKeyPack& pack, std::string& error);
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

@@ -44,4 +44,4 @@ void SampleMixer::MixInto(float* stereo, int frames) {
     std::erase_if(voices, [](const Voice& v) { return v.position >= static_cast<double>(v.sample->pcm.size() - 1); });
 }
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

@@ -37,4 +37,4 @@ private:
     std::vector<Voice> voices;
 };
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

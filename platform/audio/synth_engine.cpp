@@ -27,7 +27,7 @@ struct QuietFluidLog {
     }
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFontPath, const SynthOptions& options,
                                                  std::string& error) {
@@ -90,4 +90,4 @@ void SynthEngine::Render(float* stereo, int frames) {
 }
 int SynthEngine::ActiveVoices() const { return fluid_synth_get_active_voice_count(parts->synth); }
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

@@ -54,4 +54,4 @@ private:
     double sampleRate;
 };
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

@@ -11,16 +11,15 @@ namespace Headless {
 namespace {
 
 std::size_t CodePoints(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::uint32_t BigEndian32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-} // namespace
+}  // namespace
 
 Engine::TextureInfo Graphics::LoadTexture(const std::filesystem::path& file) {
     if (auto it = texturesByFile.find(file); it != texturesByFile.end()) return it->second;
@@ -63,9 +62,8 @@ Engine::FontId Graphics::LoadFont(const std::filesystem::path& file, int faceInd
 
 std::vector<std::string> Graphics::LayoutLines(float size, std::string_view utf8, float wrapWidth) {
     const float advance = HALF_EM * size;
-    return Engine::LayoutLines(utf8, wrapWidth, [advance](std::string_view line) {
-        return static_cast<float>(CodePoints(line)) * advance;
-    });
+    return Engine::LayoutLines(
+        utf8, wrapWidth, [advance](std::string_view line) { return static_cast<float>(CodePoints(line)) * advance; });
 }
 
 Engine::Vec2 Graphics::MeasureText(Engine::FontId /*font*/, float size, std::string_view utf8, float wrapWidth) {
@@ -95,4 +93,4 @@ bool Graphics::LastFrameShowsText(std::string_view fragment) const {
     return false;
 }
 
-} // namespace Headless
+}  // namespace Headless

@@ -50,4 +50,4 @@ private:
     Engine::FontId defaultFont = 0;
 };
 
-} // namespace Headless
+}  // namespace Headless

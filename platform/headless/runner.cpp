@@ -62,4 +62,4 @@ bool Runner::RunUntil(const std::function<bool()>& done, double timeoutSeconds) 
     return false;
 }
 
-} // namespace Headless
+}  // namespace Headless

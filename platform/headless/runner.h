@@ -80,4 +80,4 @@ private:
     std::uint64_t frameIndex = 0;
 };
 
-} // namespace Headless
+}  // namespace Headless

@@ -13,7 +13,8 @@ Script& Script::Tap(Engine::Vec2 position, std::uint64_t frame, int fingerId) {
 Script& Script::Hold(Engine::Vec2 position, std::uint64_t frame, std::uint64_t frames, int fingerId) {
     frames = std::max<std::uint64_t>(frames, 1);
     Add(frame, {.kind = Event::Kind::Touch, .fingerId = fingerId, .phase = TouchPhase::Began, .position = position});
-    Add(frame + frames, {.kind = Event::Kind::Touch, .fingerId = fingerId, .phase = TouchPhase::Ended, .position = position});
+    Add(frame + frames,
+        {.kind = Event::Kind::Touch, .fingerId = fingerId, .phase = TouchPhase::Ended, .position = position});
     return *this;
 }
 
@@ -22,10 +23,13 @@ Script& Script::Drag(Engine::Vec2 from, Engine::Vec2 to, std::uint64_t frame, st
     Add(frame, {.kind = Event::Kind::Touch, .fingerId = fingerId, .phase = TouchPhase::Began, .position = from});
     for (std::uint64_t i = 1; i <= frames; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(frames);
-        Add(frame + i, {.kind = Event::Kind::Touch, .fingerId = fingerId, .phase = TouchPhase::Moved,
+        Add(frame + i, {.kind = Event::Kind::Touch,
+                        .fingerId = fingerId,
+                        .phase = TouchPhase::Moved,
                         .position = Engine::Vec2::Lerp(from, to, t)});
     }
-    Add(frame + frames + 1, {.kind = Event::Kind::Touch, .fingerId = fingerId, .phase = TouchPhase::Ended, .position = to});
+    Add(frame + frames + 1,
+        {.kind = Event::Kind::Touch, .fingerId = fingerId, .phase = TouchPhase::Ended, .position = to});
     return *this;
 }
 
@@ -46,12 +50,12 @@ void Script::Feed(std::uint64_t frame, Engine::Input& input, double timestamp) {
     for (auto it = events.begin(); it != end; ++it) {
         const Event& e = it->second;
         switch (e.kind) {
-        case Event::Kind::Touch: input.QueueTouch(e.fingerId, e.phase, e.position, timestamp); break;
-        case Event::Kind::Key: input.QueueKey(e.key, e.down, timestamp); break;
-        case Event::Kind::Text: input.QueueText(e.text); break;
+            case Event::Kind::Touch: input.QueueTouch(e.fingerId, e.phase, e.position, timestamp); break;
+            case Event::Kind::Key: input.QueueKey(e.key, e.down, timestamp); break;
+            case Event::Kind::Text: input.QueueText(e.text); break;
         }
     }
     events.erase(events.begin(), end);
 }
 
-} // namespace Headless
+}  // namespace Headless

@@ -45,4 +45,4 @@ private:
     std::multimap<std::uint64_t, Event> events;  // equal frames keep the order they were planned in
 };
 
-} // namespace Headless
+}  // namespace Headless

@@ -78,9 +78,9 @@ int OnTransferInfo(void* user, curl_off_t downloadTotal, curl_off_t downloadNow,
 
 std::string Describe(CURLcode code, const char* detail) {
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return "timed out";
-    case CURLE_UNSUPPORTED_PROTOCOL: return "unsupported address";
-    default: break;
+        case CURLE_OPERATION_TIMEDOUT: return "timed out";
+        case CURLE_UNSUPPORTED_PROTOCOL: return "unsupported address";
+        default: break;
     }
     if (detail && detail[0] != '\0') return detail;
     return curl_easy_strerror(code);
@@ -91,15 +91,18 @@ void InitialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-} // namespace
+}  // namespace
 
 bool IsWebAddress(std::string_view url) {
     std::string lower(url.substr(0, 8));
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     std::size_t hostStart = 0;
-    if (lower.starts_with("http://")) hostStart = 7;
-    else if (lower.starts_with("https://")) hostStart = 8;
-    else return false;
+    if (lower.starts_with("http://"))
+        hostStart = 7;
+    else if (lower.starts_with("https://"))
+        hostStart = 8;
+    else
+        return false;
     if (url.size() <= hostStart) return false;
     const char first = url[hostStart];
     if (first == '/' || first == '?' || first == '#' || first == ':') return false;
@@ -126,8 +129,7 @@ CurlWebClient::~CurlWebClient() {
 
 void CurlWebClient::SetTimeout(std::chrono::milliseconds timeout) { timeoutMs.store(timeout.count()); }
 
-Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgress onProgress,
-                                      Engine::WebDone onDone) {
+Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgress onProgress, Engine::WebDone onDone) {
     auto job = std::make_unique<Job>();
     job->url = url;
     job->onProgress = std::move(onProgress);
@@ -135,8 +137,8 @@ Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgres
     return Start(std::move(job));
 }
 
-Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgress onProgress,
-                                      Engine::WebDone onDone, std::chrono::milliseconds timeout) {
+Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgress onProgress, Engine::WebDone onDone,
+                                      std::chrono::milliseconds timeout) {
     auto job = std::make_unique<Job>();
     job->url = url;
     job->onProgress = std::move(onProgress);
@@ -145,8 +147,8 @@ Engine::WebRequest CurlWebClient::Get(const std::string& url, Engine::WebProgres
     return Start(std::move(job));
 }
 
-Engine::WebRequest CurlWebClient::Post(const std::string& url, const std::string& body,
-                                       const std::string& contentType, Engine::WebDone onDone) {
+Engine::WebRequest CurlWebClient::Post(const std::string& url, const std::string& body, const std::string& contentType,
+                                       Engine::WebDone onDone) {
     auto job = std::make_unique<Job>();
     job->url = url;
     job->post = true;
@@ -198,8 +200,9 @@ void CurlWebClient::Run(Job& job) {
     curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A request made over https is never redirected down to plain http.
-    const bool secure = job.url.size() >= 8 && std::equal(job.url.begin(), job.url.begin() + 8, "https://",
-                                                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    const bool secure = job.url.size() >= 8 &&
+                        std::equal(job.url.begin(), job.url.begin() + 8, "https://",
+                                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     if (!options.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -221,8 +224,8 @@ void CurlWebClient::Run(Job& job) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.data());
-        const std::string header = "Content-Type: " + (job.contentType.empty() ? std::string("application/octet-stream")
-                                                                               : job.contentType);
+        const std::string header =
+            "Content-Type: " + (job.contentType.empty() ? std::string("application/octet-stream") : job.contentType);
         if (header.find_first_of("\r\n") == std::string::npos) headers = curl_slist_append(headers, header.c_str());
         headers = curl_slist_append(headers, "Expect:");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -242,10 +245,10 @@ void CurlWebClient::Run(Job& job) {
         if (job.onProgress && transfer.lastReported < 1.0f) DeliverProgress(job.state, job.onProgress, 1.0f);
     } else {
         response.status = 0;
-        response.error = transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "response too large"
-                                                                              : Describe(code, errorText);
+        response.error =
+            transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "response too large" : Describe(code, errorText);
     }
     DeliverDone(job.state, std::move(job.onDone), std::move(response));
 }
 
-} // namespace Net
+}  // namespace Net

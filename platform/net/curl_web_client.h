@@ -25,7 +25,7 @@ namespace Net {
 
 struct CurlWebClientOptions {
     int workers = 2;
-    std::chrono::milliseconds timeout{30000};         // whole request
+    std::chrono::milliseconds timeout{30000};  // whole request
     std::chrono::milliseconds connectTimeout{10000};
     std::size_t maxBodyBytes = 64u * 1024u * 1024u;
     std::string userAgent = "Orvane";
@@ -65,4 +65,4 @@ private:
 // True when `url` is an http or https address with a host.
 bool IsWebAddress(std::string_view url);
 
-} // namespace Net
+}  // namespace Net

@@ -104,4 +104,4 @@ void DesktopFileChooser::Stop() {
     child = -1;
 }
 
-} // namespace Net
+}  // namespace Net

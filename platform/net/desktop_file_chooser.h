@@ -40,4 +40,4 @@ private:
     std::string received;
 };
 
-} // namespace Net
+}  // namespace Net

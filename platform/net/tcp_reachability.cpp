@@ -46,8 +46,7 @@ std::optional<HostPort> ParseHostPort(std::string_view url) {
     if (!port.empty()) {
         int value = 0;
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535)
-            return std::nullopt;
+        if (error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) return std::nullopt;
         result.port = value;
     }
     result.host = std::string(host);
@@ -69,7 +68,8 @@ bool CanConnect(const HostPort& target, std::chrono::milliseconds timeout) {
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             connected = true;
         } else if (errno == EINPROGRESS) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd waiting{fd, POLLOUT, 0};
             if (left.count() > 0 && ::poll(&waiting, 1, static_cast<int>(left.count())) == 1) {
                 int error = 0;
@@ -129,4 +129,4 @@ void TcpReachability::CheckLoop() {
     }
 }
 
-} // namespace Net
+}  // namespace Net

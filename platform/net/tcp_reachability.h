@@ -58,4 +58,4 @@ private:
 // One connection attempt to host:port within `timeout` (every address of the host is tried).
 bool CanConnect(const HostPort& target, std::chrono::milliseconds timeout);
 
-} // namespace Net
+}  // namespace Net

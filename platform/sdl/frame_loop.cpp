@@ -37,4 +37,4 @@ bool FrameLoop::RunFrame(const std::atomic<bool>* stop) {
     return !world.QuitRequested();
 }
 
-} // namespace Sdl
+}  // namespace Sdl

@@ -27,8 +27,8 @@ public:
     // once the world was asked to quit (by the window, or by `stop` when given and set).
     bool RunFrame(const std::atomic<bool>* stop = nullptr);
 
-    std::uint64_t Frames() const { return frames; }           // drawn frames
-    std::uint64_t InputSteps() const { return inputSteps; }   // steps taken for presses between them
+    std::uint64_t Frames() const { return frames; }          // drawn frames
+    std::uint64_t InputSteps() const { return inputSteps; }  // steps taken for presses between them
 
 private:
     float Delta();
@@ -41,4 +41,4 @@ private:
     std::uint64_t inputSteps = 0;
 };
 
-} // namespace Sdl
+}  // namespace Sdl

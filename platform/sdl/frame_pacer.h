@@ -63,4 +63,4 @@ private:
     bool previousPresented = false;
 };
 
-} // namespace Sdl
+}  // namespace Sdl

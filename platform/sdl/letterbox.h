@@ -34,4 +34,4 @@ struct Letterbox {
     }
 };
 
-} // namespace Sdl
+}  // namespace Sdl

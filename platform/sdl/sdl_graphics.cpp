@@ -23,9 +23,7 @@ constexpr std::uint64_t KEEP_UNUSED_FRAMES = 120;
 constexpr std::size_t MAX_CACHED_TEXTS = 1024;
 constexpr std::size_t MAX_CACHED_MEASURES = 4096;
 
-std::uint8_t ToByte(float v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
+std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 SDL_Color ToSdl(const Engine::Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
@@ -53,12 +51,13 @@ char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
     char32_t cp = lead < 0x80 ? lead : lead < 0xE0 ? lead & 0x1F : lead < 0xF0 ? lead & 0x0F : lead & 0x07;
     for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
     const bool wellFormed = (lead < 0x80 && length == 1) || (lead >= 0xC0 && lead < 0xE0 && length == 2) ||
-                            (lead >= 0xE0 && lead < 0xF0 && length == 3) || (lead >= 0xF0 && lead < 0xF8 && length == 4);
+                            (lead >= 0xE0 && lead < 0xF0 && length == 3) ||
+                            (lead >= 0xF0 && lead < 0xF8 && length == 4);
     i += length;
     return wellFormed ? cp : 0xFFFD;
 }
 
-} // namespace
+}  // namespace
 
 Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
     struct Range {
@@ -76,7 +75,8 @@ Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
     };
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t cp = NextCodePoint(utf8, i);
-        if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7))
+        if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
+            (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7))
             return {"Latn", false};
         for (const Range& range : RANGES)
             if (cp >= range.first && cp <= range.last) return {range.script, range.rtl};
@@ -99,7 +99,7 @@ Direction DirectionOf(char32_t cp) {
     return Direction::Left;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Graphics::TextRun> Graphics::VisualRuns(std::string_view line) {
     struct Char {
@@ -207,7 +207,8 @@ int Graphics::LineWidth(Font* font, const std::string& line, const Shaping& shap
 
 Engine::Color Image::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Engine::Color::Clear();
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return Engine::Color::Rgba8(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
 }
 
@@ -232,8 +233,8 @@ Graphics::Graphics(SDL_Renderer& sdlRenderer) : renderer(sdlRenderer) {
     // Faces for the other scripts of the game's languages; the collection's face 2 is Simplified
     // Chinese, which also has the Japanese and Korean letters.
     static constexpr std::pair<const char*, int> FALLBACKS[] = {
-        {"NotoSans-Regular.ttf", 0},      {"NotoSansArabic-Regular.ttf", 0}, {"NotoSansHebrew-Regular.ttf", 0},
-        {"NotoSansThai-Regular.ttf", 0},  {"NotoSansDevanagari-Regular.ttf", 0}, {"NotoSansCJK-Regular.ttc", 2},
+        {"NotoSans-Regular.ttf", 0},     {"NotoSansArabic-Regular.ttf", 0},     {"NotoSansHebrew-Regular.ttf", 0},
+        {"NotoSansThai-Regular.ttf", 0}, {"NotoSansDevanagari-Regular.ttf", 0}, {"NotoSansCJK-Regular.ttc", 2},
     };
     for (const auto& [name, face] : FALLBACKS)
         if (auto file = FindSystemFont(name); !file.empty()) fallbacks.push_back({std::move(file), face});
@@ -300,7 +301,8 @@ Engine::TextureInfo Graphics::CreateTexture(int width, int height, const std::ui
         Engine::Log::Error("Texture could not be created: empty pixel data");
         return {};
     }
-    SDL_Texture* texture = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* texture =
+        SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
     if (!texture || SDL_UpdateTexture(texture, nullptr, rgba, width * 4) != 0) {
         Engine::Log::Error(std::string("Texture could not be created: ") + SDL_GetError());
         if (texture) SDL_DestroyTexture(texture);
@@ -311,12 +313,14 @@ Engine::TextureInfo Graphics::CreateTexture(int width, int height, const std::ui
     textures.push_back(texture);
     textureInfo.push_back({static_cast<Engine::TextureId>(textures.size()), width, height});
     bool opaque = true;
-    for (std::size_t i = 3; opaque && i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; i += 4)
+    for (std::size_t i = 3; opaque && i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+         i += 4)
         opaque = rgba[i] == 255;
     textureOpaque.push_back(opaque);
     texturePixels.emplace_back();
     if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= MAX_KEPT_TEXTURE_PIXELS)
-        texturePixels.back().assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        texturePixels.back().assign(rgba,
+                                    rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     return textureInfo.back();
 }
 
@@ -485,7 +489,8 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
 void Graphics::EvictStaleText() {
     const bool full = textCache.size() >= MAX_CACHED_TEXTS;
     for (auto it = textCache.begin(); it != textCache.end();) {
-        const bool stale = full ? it->second.lastUsed < frameNumber : it->second.lastUsed + KEEP_UNUSED_FRAMES < frameNumber;
+        const bool stale =
+            full ? it->second.lastUsed < frameNumber : it->second.lastUsed + KEEP_UNUSED_FRAMES < frameNumber;
         if (stale) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = textCache.erase(it);
@@ -530,7 +535,8 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     const SDL_Color tint = ToSdl(command.color);
     SDL_SetTextureColorMod(entry.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(entry.texture, tint.a);
-    const SDL_FRect target{std::round(x), std::round(y), stretch == 1.0f ? w : std::round(w), stretch == 1.0f ? h : std::round(h)};
+    const SDL_FRect target{std::round(x), std::round(y), stretch == 1.0f ? w : std::round(w),
+                           stretch == 1.0f ? h : std::round(h)};
     SDL_RenderCopyF(&renderer, entry.texture, nullptr, &target);
 }
 
@@ -589,23 +595,27 @@ bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, 
 bool Graphics::UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_Color& out) {
     constexpr std::uint64_t UNIFORM = std::uint64_t{1} << 32;
     if (id == 0 || id > texturePixels.size() || texturePixels[id - 1].empty()) return false;
-    const std::uint64_t key = (static_cast<std::uint64_t>(id) << 48) | (static_cast<std::uint64_t>(source.x & 0xFFF) << 36) |
-                              (static_cast<std::uint64_t>(source.y & 0xFFF) << 24) |
-                              (static_cast<std::uint64_t>(source.w & 0xFFF) << 12) | static_cast<std::uint64_t>(source.h & 0xFFF);
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(id) << 48) | (static_cast<std::uint64_t>(source.x & 0xFFF) << 36) |
+        (static_cast<std::uint64_t>(source.y & 0xFFF) << 24) | (static_cast<std::uint64_t>(source.w & 0xFFF) << 12) |
+        static_cast<std::uint64_t>(source.h & 0xFFF);
     auto it = uniformRegions.find(key);
     if (it == uniformRegions.end()) {
         const Engine::TextureInfo& info = textureInfo[id - 1];
         const std::vector<std::uint8_t>& pixels = texturePixels[id - 1];
         const auto texel = [&](int x, int y) {
-            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) + static_cast<std::size_t>(x)) * 4];
-            return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-                   static_cast<std::uint32_t>(p[3]) << 24;
+            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) +
+                                             static_cast<std::size_t>(x)) *
+                                            4];
+            return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
         };
         // Linear filtering reads one texel beyond the region's edge, so the ring around it must match too.
         const int x0 = std::max(source.x - 1, 0), y0 = std::max(source.y - 1, 0);
-        const int x1 = std::min(source.x + source.w + 1, info.width), y1 = std::min(source.y + source.h + 1, info.height);
-        bool uniform = source.w > 0 && source.h > 0 && source.x >= 0 && source.y >= 0 && source.x + source.w <= info.width &&
-                       source.y + source.h <= info.height;
+        const int x1 = std::min(source.x + source.w + 1, info.width),
+                  y1 = std::min(source.y + source.h + 1, info.height);
+        bool uniform = source.w > 0 && source.h > 0 && source.x >= 0 && source.y >= 0 &&
+                       source.x + source.w <= info.width && source.y + source.h <= info.height;
         const std::uint32_t first = uniform ? texel(source.x, source.y) : 0;
         for (int y = y0; uniform && y < y1; ++y)
             for (int x = x0; uniform && x < x1; ++x) uniform = texel(x, y) == first;
@@ -613,7 +623,8 @@ bool Graphics::UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_C
     }
     if ((it->second & UNIFORM) == 0) return false;
     const auto c = static_cast<std::uint32_t>(it->second);
-    out = {static_cast<Uint8>(c & 0xFF), static_cast<Uint8>(c >> 8 & 0xFF), static_cast<Uint8>(c >> 16 & 0xFF), static_cast<Uint8>(c >> 24)};
+    out = {static_cast<Uint8>(c & 0xFF), static_cast<Uint8>(c >> 8 & 0xFF), static_cast<Uint8>(c >> 16 & 0xFF),
+           static_cast<Uint8>(c >> 24)};
     return true;
 }
 
@@ -633,7 +644,8 @@ SDL_Texture* Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bo
             for (int y = 0; y < height; ++y) {
                 const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
                 const auto mix = [t](Uint8 from, Uint8 to) {
-                    return static_cast<std::uint8_t>(std::lround(static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t));
+                    return static_cast<std::uint8_t>(std::lround(
+                        static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t));
                 };
                 std::uint8_t* p = &rows[static_cast<std::size_t>(y) * 4];
                 p[0] = mix(top.r, bottom.r);
@@ -696,8 +708,8 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
             SDL_Color uniform{};
             if (texture && UniformRegion(command.texture, rect.source, uniform)) {
                 const auto mod = [](int texel, int tint) { return static_cast<Uint8>(texel * tint / 255); };
-                const SDL_Color fill{mod(uniform.r, rect.color.r), mod(uniform.g, rect.color.g), mod(uniform.b, rect.color.b),
-                                     mod(uniform.a, rect.color.a)};
+                const SDL_Color fill{mod(uniform.r, rect.color.r), mod(uniform.g, rect.color.g),
+                                     mod(uniform.b, rect.color.b), mod(uniform.a, rect.color.a)};
                 if (fill.a > 0) {
                     SDL_SetRenderDrawBlendMode(&renderer, fill.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                     SDL_SetRenderDrawColor(&renderer, fill.r, fill.g, fill.b, fill.a);
@@ -755,7 +767,8 @@ void Graphics::Draw(const Engine::DrawList& list) {
     SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
 
     clipStack.clear();
-    clipStack.push_back({static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(std::ceil(v.x + v.w)) - static_cast<int>(v.x),
+    clipStack.push_back({static_cast<int>(v.x), static_cast<int>(v.y),
+                         static_cast<int>(std::ceil(v.x + v.w)) - static_cast<int>(v.x),
                          static_cast<int>(std::ceil(v.y + v.h)) - static_cast<int>(v.y)});
     ApplyClip();
 
@@ -772,34 +785,35 @@ void Graphics::Draw(const Engine::DrawList& list) {
 
     for (const Engine::DrawCommand& command : list.Commands()) {
         switch (command.kind) {
-        case Engine::DrawCommand::Kind::Geometry: {
-            const ClipRect& clip = clipStack.back();
-            if (clip.w > 0 && clip.h > 0) DrawGeometry(command);
-            break;
-        }
-        case Engine::DrawCommand::Kind::Text: {
-            const ClipRect& clip = clipStack.back();
-            if (clip.w > 0 && clip.h > 0) DrawText(list, command);
-            break;
-        }
-        case Engine::DrawCommand::Kind::PushClip: {
-            const ClipRect& outer = clipStack.back();
-            const Engine::Vec2 a = letterbox.ToWindow({command.rect.x, command.rect.y});
-            const Engine::Vec2 b = letterbox.ToWindow({command.rect.x + command.rect.w, command.rect.y + command.rect.h});
-            const int x0 = std::max(outer.x, static_cast<int>(std::floor(a.x)));
-            const int y0 = std::max(outer.y, static_cast<int>(std::floor(a.y)));
-            const int x1 = std::min(outer.x + outer.w, static_cast<int>(std::ceil(b.x)));
-            const int y1 = std::min(outer.y + outer.h, static_cast<int>(std::ceil(b.y)));
-            clipStack.push_back({x0, y0, x1 - x0, y1 - y0});
-            ApplyClip();
-            break;
-        }
-        case Engine::DrawCommand::Kind::PopClip:
-            if (clipStack.size() > 1) {
-                clipStack.pop_back();
-                ApplyClip();
+            case Engine::DrawCommand::Kind::Geometry: {
+                const ClipRect& clip = clipStack.back();
+                if (clip.w > 0 && clip.h > 0) DrawGeometry(command);
+                break;
             }
-            break;
+            case Engine::DrawCommand::Kind::Text: {
+                const ClipRect& clip = clipStack.back();
+                if (clip.w > 0 && clip.h > 0) DrawText(list, command);
+                break;
+            }
+            case Engine::DrawCommand::Kind::PushClip: {
+                const ClipRect& outer = clipStack.back();
+                const Engine::Vec2 a = letterbox.ToWindow({command.rect.x, command.rect.y});
+                const Engine::Vec2 b =
+                    letterbox.ToWindow({command.rect.x + command.rect.w, command.rect.y + command.rect.h});
+                const int x0 = std::max(outer.x, static_cast<int>(std::floor(a.x)));
+                const int y0 = std::max(outer.y, static_cast<int>(std::floor(a.y)));
+                const int x1 = std::min(outer.x + outer.w, static_cast<int>(std::ceil(b.x)));
+                const int y1 = std::min(outer.y + outer.h, static_cast<int>(std::ceil(b.y)));
+                clipStack.push_back({x0, y0, x1 - x0, y1 - y0});
+                ApplyClip();
+                break;
+            }
+            case Engine::DrawCommand::Kind::PopClip:
+                if (clipStack.size() > 1) {
+                    clipStack.pop_back();
+                    ApplyClip();
+                }
+                break;
         }
     }
     SDL_RenderSetClipRect(&renderer, nullptr);
@@ -846,4 +860,4 @@ void Graphics::Render(const Engine::DrawList& list) {
     ++framesPresented;
 }
 
-} // namespace Sdl
+}  // namespace Sdl

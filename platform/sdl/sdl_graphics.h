@@ -172,13 +172,16 @@ private:
     // key is built in a reused buffer, so drawing a cached string allocates nothing.
     std::unordered_map<std::string, TextEntry> textCache;
     std::unordered_map<std::string, Engine::Vec2> measureCache;
-    std::unordered_map<Font*, Shaping> fontShaping;  // what each open font is set to now  // same keys, without pixel size
+    std::unordered_map<Font*, Shaping>
+        fontShaping;  // what each open font is set to now  // same keys, without pixel size
     std::string keyBuffer;
     std::uint64_t frameNumber = 0;
     std::uint64_t rasterisations = 0;
 
     Letterbox letterbox;
-    struct ClipRect { int x, y, w, h; };
+    struct ClipRect {
+        int x, y, w, h;
+    };
     std::vector<ClipRect> clipStack;
     std::vector<SDL_Vertex> vertexBuffer;  // kept between frames
     std::vector<int> indexBuffer;
@@ -193,4 +196,4 @@ private:
     std::uint64_t framesPresented = 0;
 };
 
-} // namespace Sdl
+}  // namespace Sdl

@@ -20,8 +20,8 @@ struct Platform::Waiting {
 
 namespace {
 
-constexpr int STICK_PRESS = 16000;    // of 32767: the stick counts as pushed beyond this
-constexpr int STICK_RELEASE = 8000;   // and as back in the middle below this
+constexpr int STICK_PRESS = 16000;   // of 32767: the stick counts as pushed beyond this
+constexpr int STICK_RELEASE = 8000;  // and as back in the middle below this
 constexpr int MIN_WINDOW_WIDTH = 90;
 constexpr int MIN_WINDOW_HEIGHT = 160;
 constexpr Uint32 MINIMISED_WAIT_MS = 100;
@@ -43,7 +43,7 @@ bool HasGraphicsDevice() {
 #endif
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::string& error) {
     if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -71,8 +71,8 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     auto platform = std::make_unique<Platform>(Passkey{});
     const int width = std::max(options.width, MIN_WINDOW_WIDTH);
     const int height = std::max(options.height, MIN_WINDOW_HEIGHT);
-    platform->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    platform->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                        height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!platform->window) {
         error = std::string("The window could not be opened: ") + SDL_GetError();
         return nullptr;
@@ -84,7 +84,8 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
         if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
         platform->renderer = SDL_CreateRenderer(platform->window, -1, flags);
         if (!platform->renderer)
-            Engine::Log::Warning(std::string("Accelerated renderer unavailable, drawing in software: ") + SDL_GetError());
+            Engine::Log::Warning(std::string("Accelerated renderer unavailable, drawing in software: ") +
+                                 SDL_GetError());
     }
     if (!platform->renderer) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
@@ -99,8 +100,8 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
     SDL_GetRendererInfo(platform->renderer, &info);
     platform->rendererName = info.name ? info.name : "unknown";
     SDL_DisplayMode mode{};
-    const bool displayAt60 = SDL_GetWindowDisplayMode(platform->window, &mode) == 0 && mode.refresh_rate >= 58 &&
-                             mode.refresh_rate <= 62;
+    const bool displayAt60 =
+        SDL_GetWindowDisplayMode(platform->window, &mode) == 0 && mode.refresh_rate >= 58 && mode.refresh_rate <= 62;
     platform->pacer = std::make_unique<FramePacer>(SDL_GetPerformanceFrequency(),
                                                    (info.flags & SDL_RENDERER_PRESENTVSYNC) && displayAt60);
     platform->graphics = std::make_unique<Graphics>(*platform->renderer);
@@ -111,7 +112,8 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
 Platform::Platform(Passkey) {}
 
 Platform::~Platform() {
-    for (auto& [id, controller] : controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller.handle));
+    for (auto& [id, controller] : controllers)
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(controller.handle));
     controllers.clear();
     if (controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     graphics.reset();
@@ -131,16 +133,16 @@ Engine::Key Platform::KeyOfScancode(int scancode) {
 Platform::ButtonKeys Platform::KeysOfControllerButton(int sdlButton) {
     using Engine::Key;
     switch (sdlButton) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return {Key::Up, Key::Unknown};
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {Key::Down, Key::Column2};
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {Key::Left, Key::Column1};
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {Key::Right, Key::Unknown};
-    case SDL_CONTROLLER_BUTTON_A: return {Key::Enter, Key::Unknown};
-    case SDL_CONTROLLER_BUTTON_B: return {Key::Back, Key::Unknown};
-    case SDL_CONTROLLER_BUTTON_START: return {Key::Escape, Key::Unknown};
-    case SDL_CONTROLLER_BUTTON_X: return {Key::Unknown, Key::Column3};
-    case SDL_CONTROLLER_BUTTON_Y: return {Key::Unknown, Key::Column4};
-    default: return {};
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return {Key::Up, Key::Unknown};
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {Key::Down, Key::Column2};
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {Key::Left, Key::Column1};
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {Key::Right, Key::Unknown};
+        case SDL_CONTROLLER_BUTTON_A: return {Key::Enter, Key::Unknown};
+        case SDL_CONTROLLER_BUTTON_B: return {Key::Back, Key::Unknown};
+        case SDL_CONTROLLER_BUTTON_START: return {Key::Escape, Key::Unknown};
+        case SDL_CONTROLLER_BUTTON_X: return {Key::Unknown, Key::Column3};
+        case SDL_CONTROLLER_BUTTON_Y: return {Key::Unknown, Key::Column4};
+        default: return {};
     }
 }
 
@@ -180,7 +182,9 @@ void Platform::SetPaused(bool value, Engine::World& world) {
 double Platform::StampOf(std::uint64_t counter, Engine::World& world) const {
     const std::uint64_t nowCounter = SDL_GetPerformanceCounter();
     const double now = world.GetTime().Clock().Realtime();
-    const double age = nowCounter >= counter ? static_cast<double>(nowCounter - counter) / static_cast<double>(SDL_GetPerformanceFrequency()) : 0.0;
+    const double age = nowCounter >= counter ? static_cast<double>(nowCounter - counter) /
+                                                   static_cast<double>(SDL_GetPerformanceFrequency())
+                                             : 0.0;
     return std::max(0.0, now - age);
 }
 
@@ -197,7 +201,7 @@ void ApplyTextInput(bool active) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void Platform::PumpEvents(Engine::World& world) {
     Engine::Input& input = world.GetInput();
@@ -268,9 +272,12 @@ void Platform::HandleStick(std::int32_t instanceId, int axis, int value, double 
     const bool horizontal = axis == SDL_CONTROLLER_AXIS_LEFTX;
     int& direction = horizontal ? it->second.stickX : it->second.stickY;
     int now = direction;
-    if (value > STICK_PRESS) now = 1;
-    else if (value < -STICK_PRESS) now = -1;
-    else if (value > -STICK_RELEASE && value < STICK_RELEASE) now = 0;
+    if (value > STICK_PRESS)
+        now = 1;
+    else if (value < -STICK_PRESS)
+        now = -1;
+    else if (value > -STICK_RELEASE && value < STICK_RELEASE)
+        now = 0;
     if (now == direction) return;
     const auto keyOf = [horizontal](int d) {
         if (horizontal) return d < 0 ? Engine::Key::Left : Engine::Key::Right;
@@ -292,137 +299,126 @@ void Platform::HandleEvent(const SDL_Event& event, Engine::World& world, double 
     Engine::Input& input = world.GetInput();
 
     switch (event.type) {
-    case SDL_QUIT:
-    case SDL_APP_TERMINATING:
-        world.RequestQuit();
-        break;
-    case SDL_APP_WILLENTERBACKGROUND:
-    case SDL_APP_DIDENTERBACKGROUND:
-        SetPaused(true, world);
-        break;
-    case SDL_APP_DIDENTERFOREGROUND:
-        SetPaused(false, world);
-        break;
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            graphics->Invalidate();
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING: world.RequestQuit(); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: SetPaused(true, world); break;
+        case SDL_APP_DIDENTERFOREGROUND: SetPaused(false, world); break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: graphics->Invalidate(); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimised = true;
+                    SetPaused(true, world);
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(true, world); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    graphics->Invalidate();
+                    minimised = false;
+                    SetPaused(false, world);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (!minimised) SetPaused(false, world);
+                    break;
+                default: break;
+            }
             break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            minimised = true;
-            SetPaused(true, world);
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !mouseDown) {
+                mouseDown = true;
+                mousePosition =
+                    WindowToReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
+                input.QueueTouch(0, Engine::TouchPhase::Began, mousePosition, timestamp);
+            }
             break;
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            SetPaused(true, world);
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID && mouseDown) {
+                mousePosition =
+                    WindowToReference({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+                input.QueueTouch(0, Engine::TouchPhase::Moved, mousePosition, timestamp);
+            }
             break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            graphics->Invalidate();
-            minimised = false;
-            SetPaused(false, world);
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && mouseDown) {
+                mouseDown = false;
+                input.QueueTouch(
+                    0, Engine::TouchPhase::Ended,
+                    WindowToReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}),
+                    timestamp);
+            }
             break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (!minimised) SetPaused(false, world);
-            break;
-        default: break;
-        }
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !mouseDown) {
-            mouseDown = true;
-            mousePosition = WindowToReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
-            input.QueueTouch(0, Engine::TouchPhase::Began, mousePosition, timestamp);
-        }
-        break;
-    case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID && mouseDown) {
-            mousePosition = WindowToReference({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
-            input.QueueTouch(0, Engine::TouchPhase::Moved, mousePosition, timestamp);
-        }
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && mouseDown) {
-            mouseDown = false;
-            input.QueueTouch(0, Engine::TouchPhase::Ended,
-                             WindowToReference({static_cast<float>(event.button.x), static_cast<float>(event.button.y)}), timestamp);
-        }
-        break;
-    case SDL_MOUSEWHEEL: {
-        if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
 #if SDL_VERSION_ATLEAST(2, 0, 18)
-        const Engine::Vec2 notches{event.wheel.preciseX, event.wheel.preciseY};
+            const Engine::Vec2 notches{event.wheel.preciseX, event.wheel.preciseY};
 #else
-        const Engine::Vec2 notches{static_cast<float>(event.wheel.x), static_cast<float>(event.wheel.y)};
+            const Engine::Vec2 notches{static_cast<float>(event.wheel.x), static_cast<float>(event.wheel.y)};
 #endif
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-        const Engine::Vec2 pointer{static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)};
+            const Engine::Vec2 pointer{static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)};
 #else
-        int pointerX = 0, pointerY = 0;
-        SDL_GetMouseState(&pointerX, &pointerY);
-        const Engine::Vec2 pointer{static_cast<float>(pointerX), static_cast<float>(pointerY)};
+            int pointerX = 0, pointerY = 0;
+            SDL_GetMouseState(&pointerX, &pointerY);
+            const Engine::Vec2 pointer{static_cast<float>(pointerX), static_cast<float>(pointerY)};
 #endif
-        input.QueueWheel(notches, WindowToReference(pointer));
-        break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        const bool known = fingers.count(event.tfinger.fingerId) > 0;
-        if (event.type != SDL_FINGERDOWN && !known) break;  // began before we looked (e.g. while paused)
-        int windowWidth = 0, windowHeight = 0;
-        SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-        const Engine::Vec2 position = WindowToReference(
-            {event.tfinger.x * static_cast<float>(windowWidth), event.tfinger.y * static_cast<float>(windowHeight)});
-        const int id = FingerSlot(event.tfinger.fingerId);
-        fingers[event.tfinger.fingerId].position = position;
-        const Engine::TouchPhase phase = event.type == SDL_FINGERDOWN ? (known ? Engine::TouchPhase::Moved : Engine::TouchPhase::Began)
-                                       : event.type == SDL_FINGERMOTION ? Engine::TouchPhase::Moved
-                                                                        : Engine::TouchPhase::Ended;
-        input.QueueTouch(id, phase, position, timestamp);
-        if (event.type == SDL_FINGERUP) fingers.erase(event.tfinger.fingerId);
-        break;
-    }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (event.key.repeat) break;
-        const int scancode = event.key.keysym.scancode;
-        if (scancode == SDL_SCANCODE_AC_BACK)
-            input.QueueKey(Engine::Key::Back, event.type == SDL_KEYDOWN, timestamp);
-        else
-            input.QueueScancode(scancode, event.type == SDL_KEYDOWN, timestamp);
-        break;
-    }
-    case SDL_CONTROLLERDEVICEADDED:
-        OpenController(event.cdevice.which, world);
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        CloseController(event.cdevice.which, world);
-        break;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const ButtonKeys keys = KeysOfControllerButton(event.cbutton.button);
-        const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-        HandleControllerKey(keys.menu, down, timestamp, world);
-        HandleControllerKey(keys.column, down, timestamp, world);
-        break;
-    }
-    case SDL_CONTROLLERAXISMOTION:
-        if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-            HandleStick(event.caxis.which, event.caxis.axis, event.caxis.value, timestamp, world);
-        break;
-    case SDL_TEXTINPUT:
-        input.QueueText(event.text.text);
-        break;
-    case SDL_DROPFILE:
-        if (event.drop.file) {
-            input.QueueDroppedFile(event.drop.file);
-            SDL_free(event.drop.file);
+            input.QueueWheel(notches, WindowToReference(pointer));
+            break;
         }
-        break;
-    default: break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const bool known = fingers.count(event.tfinger.fingerId) > 0;
+            if (event.type != SDL_FINGERDOWN && !known) break;  // began before we looked (e.g. while paused)
+            int windowWidth = 0, windowHeight = 0;
+            SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+            const Engine::Vec2 position = WindowToReference({event.tfinger.x * static_cast<float>(windowWidth),
+                                                             event.tfinger.y * static_cast<float>(windowHeight)});
+            const int id = FingerSlot(event.tfinger.fingerId);
+            fingers[event.tfinger.fingerId].position = position;
+            const Engine::TouchPhase phase = event.type == SDL_FINGERDOWN
+                                                 ? (known ? Engine::TouchPhase::Moved : Engine::TouchPhase::Began)
+                                             : event.type == SDL_FINGERMOTION ? Engine::TouchPhase::Moved
+                                                                              : Engine::TouchPhase::Ended;
+            input.QueueTouch(id, phase, position, timestamp);
+            if (event.type == SDL_FINGERUP) fingers.erase(event.tfinger.fingerId);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat) break;
+            const int scancode = event.key.keysym.scancode;
+            if (scancode == SDL_SCANCODE_AC_BACK)
+                input.QueueKey(Engine::Key::Back, event.type == SDL_KEYDOWN, timestamp);
+            else
+                input.QueueScancode(scancode, event.type == SDL_KEYDOWN, timestamp);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED: OpenController(event.cdevice.which, world); break;
+        case SDL_CONTROLLERDEVICEREMOVED: CloseController(event.cdevice.which, world); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const ButtonKeys keys = KeysOfControllerButton(event.cbutton.button);
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            HandleControllerKey(keys.menu, down, timestamp, world);
+            HandleControllerKey(keys.column, down, timestamp, world);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                HandleStick(event.caxis.which, event.caxis.axis, event.caxis.value, timestamp, world);
+            break;
+        case SDL_TEXTINPUT: input.QueueText(event.text.text); break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                input.QueueDroppedFile(event.drop.file);
+                SDL_free(event.drop.file);
+            }
+            break;
+        default: break;
     }
 }
 
@@ -430,8 +426,7 @@ bool Platform::IsMinimised() const { return minimised || (SDL_GetWindowFlags(win
 
 void Platform::PaceFrame() {
     EndFrame();
-    while (WaitForPress()) {
-    }
+    while (WaitForPress()) {}
 }
 
 void Platform::EndFrame() {
@@ -454,15 +449,15 @@ namespace {
 // A finger, mouse button, key or controller button going down: what plays a tile.
 bool IsPress(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_FINGERDOWN:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONDOWN: return true;
-    case SDL_KEYDOWN: return event.key.repeat == 0;
-    default: return false;
+        case SDL_FINGERDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONDOWN: return true;
+        case SDL_KEYDOWN: return event.key.repeat == 0;
+        default: return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 bool Platform::WaitForPress() {
     // Wait for the pace, taking events from SDL as they come so each carries its own moment.
@@ -503,8 +498,9 @@ bool Platform::SavePng(const Image& image, const std::filesystem::path& file, st
         error = "no frame to write";
         return false;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
-                                                              image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height, 32,
+                                           image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         error = SDL_GetError();
         return false;
@@ -515,4 +511,4 @@ bool Platform::SavePng(const Image& image, const std::filesystem::path& file, st
     return written;
 }
 
-} // namespace Sdl
+}  // namespace Sdl

@@ -138,7 +138,10 @@ private:
     bool minimised = false;
     bool mouseDown = false;
     Engine::Vec2 mousePosition;  // reference pixels, while down
-    struct Finger { int id; Engine::Vec2 position; };
+    struct Finger {
+        int id;
+        Engine::Vec2 position;
+    };
     std::unordered_map<std::int64_t, Finger> fingers;  // SDL finger id -> our finger
     struct Controller {
         void* handle;  // SDL_GameController
@@ -155,4 +158,4 @@ private:
     std::vector<Waiting> waiting;
 };
 
-} // namespace Sdl
+}  // namespace Sdl

@@ -53,7 +53,7 @@ void OnProgress(emscripten_fetch_t* fetch) {
                             static_cast<std::size_t>(fetch->totalBytes));
 }
 
-} // namespace
+}  // namespace
 
 FetchWebClient::FetchWebClient(FetchWebClientOptions clientOptions) : options(clientOptions) {}
 
@@ -137,7 +137,8 @@ Engine::WebRequest FetchWebClient::Start(Job* job) {
 
 void FetchWebClient::Progressed(Job* job, std::size_t received, std::size_t total) {
     if (!running.count(job) || !job->onProgress || total == 0) return;
-    const float fraction = std::clamp(static_cast<float>(static_cast<double>(received) / static_cast<double>(total)), 0.0f, 1.0f);
+    const float fraction =
+        std::clamp(static_cast<float>(static_cast<double>(received) / static_cast<double>(total)), 0.0f, 1.0f);
     if (fraction < job->lastReported + 0.001f && fraction < 1.0f) return;
     job->lastReported = fraction;
     DeliverProgress(job->state, job->onProgress, fraction);
@@ -164,4 +165,4 @@ void FetchWebClient::Finished(Job* job, bool succeeded, int status, const char* 
     if (fetch) emscripten_fetch_close(fetch);
 }
 
-} // namespace Net
+}  // namespace Net

@@ -46,4 +46,4 @@ private:
     std::set<Job*> running;
 };
 
-} // namespace Net
+}  // namespace Net

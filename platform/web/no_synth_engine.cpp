@@ -21,4 +21,4 @@ void SynthEngine::SetGain(float) {}
 void SynthEngine::Render(float*, int) {}
 int SynthEngine::ActiveVoices() const { return 0; }
 
-} // namespace Orvane::Audio
+}  // namespace Orvane::Audio

@@ -24,4 +24,4 @@ private:
     bool open = false;
 };
 
-} // namespace Net
+}  // namespace Net

@@ -17,4 +17,4 @@ private:
     std::string base;
 };
 
-} // namespace Net
+}  // namespace Net

@@ -28,10 +28,11 @@ using Kesto::Orvane::AchievementListView;
 using Kesto::Orvane::ProfileHelper;
 using Kesto::Orvane::RewardIcon;
 
-const char* PROPERTIES = "ID,initValue,tag\n"
-                         "numTurnPlayed,0,daily\n"
-                         "songFinish,0\n"
-                         "finishQuest,0\n";
+const char* PROPERTIES =
+    "ID,initValue,tag\n"
+    "numTurnPlayed,0,daily\n"
+    "songFinish,0\n"
+    "finishQuest,0\n";
 const char* ACHIEVEMENTS =
     "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
     "daily_one,t_daily_one,d_daily_one,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",1]]\",\"[[1,\"\"diamond\"\"]]\",x,,daily\n"
@@ -122,7 +123,8 @@ TEST_F(AchievementListTest, TabsShowTheirKindAndTheLastTabIsKeptAndAttentionClea
     EXPECT_FALSE(again.tabButtons[0]->IsOn());
     EXPECT_TRUE(again.tabContents[1]->IsActiveSelf());
     EXPECT_FALSE(again.tabContents[0]->IsActiveSelf());
-    EXPECT_EQ(Shown(*again.achievementListView[1]), (std::vector<std::string>{"songs_two", "odd_rewards", "songs_nine"}));
+    EXPECT_EQ(Shown(*again.achievementListView[1]),
+              (std::vector<std::string>{"songs_two", "odd_rewards", "songs_nine"}));
 }
 
 TEST_F(AchievementListTest, ClaimingPaysEveryRewardOnceAndShowsTheClaimedMark) {
@@ -204,13 +206,15 @@ TEST_F(AchievementListTest, ScrollPositionsMapToDataAndOutOfRangeIsLogged) {
     ASSERT_NE(row, nullptr);
     Engine::LogCapture capture;
     list.OnAchievementItemInitialize(row->GetNode(), 0, 3);
-    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "Scroll index (3) has gone out of bound (3) at game object"));
+    EXPECT_TRUE(
+        capture.Contains(Engine::LogLevel::Warning, "Scroll index (3) has gone out of bound (3) at game object"));
     EXPECT_EQ(row->model->ID, "songs_nine");
     EXPECT_EQ(row->index, 2);
 
     Engine::Node& stray = AddNode("Stray");
     list.OnAchievementItemInitialize(stray, 0, 0);
-    EXPECT_TRUE(capture.Contains(Engine::LogLevel::Warning, "Could not get SongItemView component from game object Stray"));
+    EXPECT_TRUE(
+        capture.Contains(Engine::LogLevel::Warning, "Could not get SongItemView component from game object Stray"));
 }
 
 // Rewards are table data: a row without any shows no reward detail (not the one a recycled row showed
@@ -220,10 +224,11 @@ TEST(AchievementListNoRewards, ARowWithoutRewardsShowsNoRewardDetailAndClaimsCle
     Ui::Localization::Instance().LoadCsv("Key,English\n");
     ProfileHelper::Instance().InitializeUserData();
     AchievementHelper::Instance().InitializeWithCSV(
-        PROPERTIES, "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
-                    "paid,t_paid,d_paid,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",\"[[5,\"\"diamond\"\"]]\",x\n"
-                    "bare,t_bare,d_bare,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[],x\n"
-                    "bare_locked,t_bl,d_bl,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[],x\n");
+        PROPERTIES,
+        "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
+        "paid,t_paid,d_paid,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",\"[[5,\"\"diamond\"\"]]\",x\n"
+        "bare,t_bare,d_bare,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[],x\n"
+        "bare_locked,t_bl,d_bl,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[],x\n");
     AchievementHelper::Instance().LogAchievement("songFinish", 1);
     Kesto::Orvane::RegisterAchievementListScene(other);
     Ui::ScreenManager::Instance().ShowScreen(AchievementListSceneController::SCENE_NAME);
@@ -265,8 +270,8 @@ TEST(AchievementListEmpty, AnEmptyListShowsNoRowsAndLogsNothing) {
     Engine::LogCapture capture;
     Engine::World other;
     Ui::Localization::Instance().LoadCsv("Key,English\n");
-    AchievementHelper::Instance().InitializeWithCSV(PROPERTIES,
-                                                    "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n");
+    AchievementHelper::Instance().InitializeWithCSV(
+        PROPERTIES, "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n");
     Kesto::Orvane::RegisterAchievementListScene(other);
     Ui::ScreenManager::Instance().ShowScreen(AchievementListSceneController::SCENE_NAME);
     for (int i = 0; i < 5; ++i) other.Step(1.0f / 60.0f);
@@ -280,4 +285,4 @@ TEST(AchievementListEmpty, AnEmptyListShowsNoRowsAndLogsNothing) {
     EXPECT_EQ(capture.Count(Engine::LogLevel::Warning), 0);
 }
 
-} // namespace
+}  // namespace

@@ -34,8 +34,7 @@ struct SentEvent {
 class CaptureBackend final : public Kesto::Utils::IAnalyticsBackend {
 public:
     explicit CaptureBackend(std::vector<SentEvent>& out) : sent(out) {}
-    void SendEvent(std::string_view name, const Engine::Json::Value& parameters) override
-    {
+    void SendEvent(std::string_view name, const Engine::Json::Value& parameters) override {
         sent.push_back({std::string(name), parameters.dump()});
     }
     void Flush() override {}
@@ -44,10 +43,11 @@ private:
     std::vector<SentEvent>& sent;
 };
 
-const char* PROPERTIES = "ID,initValue,tag\n"
-                         "numTurnPlayed,0,daily\n"
-                         "songFinish,0\n"
-                         "finishQuest,0\n";
+const char* PROPERTIES =
+    "ID,initValue,tag\n"
+    "numTurnPlayed,0,daily\n"
+    "songFinish,0\n"
+    "finishQuest,0\n";
 const char* ACHIEVEMENTS =
     "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
     "daily_one,t_daily_one,d,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",1]]\",\"[[1,\"\"diamond\"\"]]\",x,,daily\n"
@@ -58,29 +58,25 @@ const char* ACHIEVEMENTS =
 
 class AchievementHelperTest : public Testing::WorldFixture {
 protected:
-    AchievementHelperTest()
-    {
+    AchievementHelperTest() {
         Kesto::Utils::AnalyticsHelper::Instance().SetBackend(std::make_unique<CaptureBackend>(sent));
     }
-    AchievementHelper& Loaded()
-    {
+    AchievementHelper& Loaded() {
         AchievementHelper& helper = AchievementHelper::Instance();
         helper.InitializeWithCSV(PROPERTIES, ACHIEVEMENTS);
         return helper;
     }
-    static std::shared_ptr<AchievementModel> Find(AchievementHelper& helper, const std::string& id)
-    {
+    static std::shared_ptr<AchievementModel> Find(AchievementHelper& helper, const std::string& id) {
         for (const auto& model : helper.GetListAchievements())
             if (model->ID == id) return model;
         return nullptr;
     }
-    int Sent(const std::string& name) const
-    {
-        return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const SentEvent& e) { return e.name == name; }));
+    int Sent(const std::string& name) const {
+        return static_cast<int>(
+            std::count_if(sent.begin(), sent.end(), [&](const SentEvent& e) { return e.name == name; }));
     }
     // A loaded profile, as after the start-up sequence.
-    static ProfileHelper& Profile()
-    {
+    static ProfileHelper& Profile() {
         ProfileHelper& profile = ProfileHelper::Instance();
         profile.InitializeUserData();
         return profile;
@@ -89,8 +85,7 @@ protected:
     std::vector<SentEvent> sent;
 };
 
-TEST_F(AchievementHelperTest, IsTheWorldsAchievementModule)
-{
+TEST_F(AchievementHelperTest, IsTheWorldsAchievementModule) {
     AchievementHelper& helper = AchievementHelper::Instance();
     IAchievementModule* module = IAchievementModule::Find();
     ASSERT_EQ(module, static_cast<IAchievementModule*>(&helper));
@@ -122,9 +117,10 @@ TEST_F(AchievementHelperTest, IsTheWorldsAchievementModule)
     EXPECT_FALSE(Find(helper, "songs_nine")->isClaimed);
 
     // A second reading keeps the first definition of every ID and the progress made so far.
-    helper.InitializeWithCSV(PROPERTIES, "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
-                                         "songs_two,changed,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",50]]\",[],x\n"
-                                         "late,t_late,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",3]]\",[],x\n");
+    helper.InitializeWithCSV(PROPERTIES,
+                             "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
+                             "songs_two,changed,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",50]]\",[],x\n"
+                             "late,t_late,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",3]]\",[],x\n");
     EXPECT_EQ(Find(helper, "songs_two")->title, "t_songs_two");
     ASSERT_NE(Find(helper, "late"), nullptr);
     EXPECT_EQ(helper.Manager()->GetPropertyValue("songFinish"), 2);
@@ -132,8 +128,7 @@ TEST_F(AchievementHelperTest, IsTheWorldsAchievementModule)
     EXPECT_TRUE(Find(helper, "late")->isUnlocked);
 }
 
-TEST_F(AchievementHelperTest, DailyQuestsCountFinishQuestOnceLoggingHasBegun)
-{
+TEST_F(AchievementHelperTest, DailyQuestsCountFinishQuestOnceLoggingHasBegun) {
     Kesto::Orvane::GameManager::Instance().SessionData().needAttentionAchievement = false;
     AchievementHelper& helper = Loaded();
     // The unlock inside the first logged change of the process is not counted.
@@ -158,8 +153,7 @@ TEST_F(AchievementHelperTest, DailyQuestsCountFinishQuestOnceLoggingHasBegun)
     EXPECT_EQ(helper.Manager()->GetPropertyValue("finishQuest"), 3);
 }
 
-TEST_F(AchievementHelperTest, RestoredProgressUnlocksWithoutCountingQuests)
-{
+TEST_F(AchievementHelperTest, RestoredProgressUnlocksWithoutCountingQuests) {
     AchievementHelper& helper = Loaded();
     helper.RestoreAchievementDataFromDump("ID,current value\nnumTurnPlayed,2\nsongFinish,1\nfinishQuest,4",
                                           "ID,isunlocked,isclaimed\ndaily_one,x,x");
@@ -174,8 +168,7 @@ TEST_F(AchievementHelperTest, RestoredProgressUnlocksWithoutCountingQuests)
               "ID,isunlocked,isclaimed\ndaily_one,x,x\ndaily_two,x,\nodd_rewards,x,");
 }
 
-TEST_F(AchievementHelperTest, ClaimPaysOnceIntoTheProfile)
-{
+TEST_F(AchievementHelperTest, ClaimPaysOnceIntoTheProfile) {
     ProfileHelper& profile = Profile();
     AchievementHelper& helper = Loaded();
     helper.LogAchievement("songFinish", 2);
@@ -212,13 +205,13 @@ TEST_F(AchievementHelperTest, ClaimPaysOnceIntoTheProfile)
     EXPECT_EQ(helper.DumpUnlockedAndClaimedAchievements(), "ID,isunlocked,isclaimed\nsongs_two,x,x\nodd_rewards,x,x");
 }
 
-TEST_F(AchievementHelperTest, AWatchedDiamondVideoCountsForTheVideoQuest)
-{
+TEST_F(AchievementHelperTest, AWatchedDiamondVideoCountsForTheVideoQuest) {
     ProfileHelper& profile = Profile();
     AchievementHelper& helper = AchievementHelper::Instance();
-    helper.InitializeWithCSV("ID,initValue,tag\nwatchVideoDiamond,0,daily\nfinishQuest,0\n",
-                             "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
-                             "daily_video_1,t,d,i,\"[[\"\"watchVideoDiamond\"\",\"\"=\"\",1]]\",\"[[3,\"\"diamond\"\"]]\",x,,daily\n");
+    helper.InitializeWithCSV(
+        "ID,initValue,tag\nwatchVideoDiamond,0,daily\nfinishQuest,0\n",
+        "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
+        "daily_video_1,t,d,i,\"[[\"\"watchVideoDiamond\"\",\"\"=\"\",1]]\",\"[[3,\"\"diamond\"\"]]\",x,,daily\n");
     Kesto::Utils::AdHelper& adverts = Kesto::Utils::AdHelper::Instance();
     const int diamonds = profile.CurrentDiamond();
 
@@ -234,8 +227,7 @@ TEST_F(AchievementHelperTest, AWatchedDiamondVideoCountsForTheVideoQuest)
     EXPECT_EQ(helper.Manager()->GetPropertyValue("watchVideoDiamond"), 2);
 }
 
-TEST_F(AchievementHelperTest, ListsSplitDailyQuestsFromTheRest)
-{
+TEST_F(AchievementHelperTest, ListsSplitDailyQuestsFromTheRest) {
     AchievementHelper& helper = Loaded();
     auto ids = [](const std::vector<std::shared_ptr<AchievementModel>>& list) {
         std::vector<std::string> out;
@@ -251,11 +243,10 @@ TEST_F(AchievementHelperTest, ListsSplitDailyQuestsFromTheRest)
     EXPECT_FLOAT_EQ(helper.GetAchievementProgress("songs_nine"), 3.0f / 9.0f);
 }
 
-TEST_F(AchievementHelperTest, PackagedTablesLoadCleanly)
-{
+TEST_F(AchievementHelperTest, PackagedTablesLoadCleanly) {
     // Every property the game logs, by name.
-    const std::set<std::string> logged = {"numTurnPlayed", "numTimeReplay", "numTimeContinue", "turn3Stars",
-                                          "turn6Stars",    "song3Stars",    "song6Stars",      "numSongPlayed",
+    const std::set<std::string> logged = {"numTurnPlayed", "numTimeReplay", "numTimeContinue",   "turn3Stars",
+                                          "turn6Stars",    "song3Stars",    "song6Stars",        "numSongPlayed",
                                           "totalNoteHit",  "totalMiss",     "pickDiamondInGame", "watchVideoDiamond",
                                           "finishQuest",   "songFinish"};
     const auto properties = world.GetResources().LoadText("achievementProperties");
@@ -282,15 +273,17 @@ TEST_F(AchievementHelperTest, PackagedTablesLoadCleanly)
         EXPECT_FALSE(model->isUnlocked) << model->ID << " must not hold for a new player";
         ASSERT_FALSE(model->listReward.empty()) << model->ID;
         for (const auto& reward : model->listReward) {
-            const bool pays = reward.type.find("diamond") != std::string::npos || reward.type.find("life") != std::string::npos;
+            const bool pays =
+                reward.type.find("diamond") != std::string::npos || reward.type.find("life") != std::string::npos;
             EXPECT_TRUE(pays && reward.value > 0) << model->ID;
         }
         for (const auto& condition : model->listConditions)
-            (model->tag == AchievementHelper::DAILY_TAG ? dailyProperties : otherProperties).insert(condition.propertyID);
+            (model->tag == AchievementHelper::DAILY_TAG ? dailyProperties : otherProperties)
+                .insert(condition.propertyID);
     }
     // The daily reset puts the properties of the quests back to zero: a lasting achievement on one of
     // them would lose its progress every day.
     for (const std::string& p : dailyProperties) EXPECT_EQ(otherProperties.count(p), 0u) << p;
 }
 
-} // namespace
+}  // namespace

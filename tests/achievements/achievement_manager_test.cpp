@@ -19,11 +19,12 @@ using Achievement::PropertyModel;
 using Engine::LogCapture;
 using Engine::LogLevel;
 
-const char* PROPERTIES = "ID,initValue,tag\n"
-                         "numTurnPlayed,0,daily\n"
-                         "totalMiss,0\n"
-                         "totalNoteHit,0\n"
-                         "songFinish,0\n";
+const char* PROPERTIES =
+    "ID,initValue,tag\n"
+    "numTurnPlayed,0,daily\n"
+    "totalMiss,0\n"
+    "totalNoteHit,0\n"
+    "songFinish,0\n";
 
 // Builds a manager from table texts; keeps the models alive as the game's definition lists do.
 struct Engine_ {
@@ -31,19 +32,16 @@ struct Engine_ {
     std::vector<std::shared_ptr<AchievementModel>> achs;
     AchievementManager manager;
 
-    Engine_(const std::string& achievementRows, const std::string& properties = PROPERTIES)
-    {
+    Engine_(const std::string& achievementRows, const std::string& properties = PROPERTIES) {
         AchievementTables::ReadPropertyTable(properties, props);
-        AchievementTables::ReadAchievementTable("ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n" +
-                                                    achievementRows,
-                                                achs);
+        AchievementTables::ReadAchievementTable(
+            "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n" + achievementRows, achs);
         manager.Initialize(props, achs);
     }
     AchievementModel& Model(const std::string& id) { return manager.GetAchievement(id)->Model(); }
 };
 
-TEST(AchievementOperators, ThresholdsPerExpression)
-{
+TEST(AchievementOperators, ThresholdsPerExpression) {
     struct Case {
         const char* expression;
         int target;
@@ -58,8 +56,8 @@ TEST(AchievementOperators, ThresholdsPerExpression)
         {"=", -3, {-4, -3}, {false, true}},
     };
     for (const Case& c : cases) {
-        Engine_ e(std::string("a,t,d,i,\"[[\"\"totalMiss\"\",\"\"") + c.expression + "\"\"," + std::to_string(c.target) +
-                  "]]\",\"[[1,\"\"diamond\"\"]]\",x\n");
+        Engine_ e(std::string("a,t,d,i,\"[[\"\"totalMiss\"\",\"\"") + c.expression + "\"\"," +
+                  std::to_string(c.target) + "]]\",\"[[1,\"\"diamond\"\"]]\",x\n");
         Achievement::Operator* op = e.manager.GetAchievement("a")->Operators().at(0);
         EXPECT_EQ(op->ID(), std::string("totalMiss") + c.expression + std::to_string(c.target));
         for (std::size_t i = 0; i < c.values.size(); ++i) {
@@ -71,8 +69,7 @@ TEST(AchievementOperators, ThresholdsPerExpression)
     }
 }
 
-TEST(AchievementUnlocking, CountReachedUnlocksAndStaysUnlocked)
-{
+TEST(AchievementUnlocking, CountReachedUnlocksAndStaysUnlocked) {
     Engine_ e("runs10,t_runs,d_runs,icon,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",10]]\",\"[[5,\"\"diamond\"\"]]\",x\n");
     int unlockEvents = 0;
     auto token = e.manager.OnAchievementUnlocked.Subscribe([&](Achievement::Achievement&) { ++unlockEvents; });
@@ -91,18 +88,17 @@ TEST(AchievementUnlocking, CountReachedUnlocksAndStaysUnlocked)
     EXPECT_TRUE(e.Model("runs10").isUnlocked);
 }
 
-TEST(AchievementUnlocking, LessThanHoldsOnFirstChangeNotBefore)
-{
+TEST(AchievementUnlocking, LessThanHoldsOnFirstChangeNotBefore) {
     Engine_ e("clean,t,d,i,\"[[\"\"totalMiss\"\",\"\"<\"\",5]]\",\"[[1,\"\"life\"\"]]\",x\n");
     EXPECT_FALSE(e.Model("clean").isUnlocked);
     e.manager.IncreaseAchievementProperty("totalMiss", 1);
     EXPECT_TRUE(e.Model("clean").isUnlocked);
 }
 
-TEST(AchievementUnlocking, IdenticalConditionsShareOneOperator)
-{
-    Engine_ e("a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",\"[[1,\"\"diamond\"\"]]\",x\n"
-              "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",\"[[1,\"\"diamond\"\"]]\",x\n");
+TEST(AchievementUnlocking, IdenticalConditionsShareOneOperator) {
+    Engine_ e(
+        "a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",\"[[1,\"\"diamond\"\"]]\",x\n"
+        "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",\"[[1,\"\"diamond\"\"]]\",x\n");
     Achievement::Operator* shared = e.manager.GetAchievement("a")->Operators().at(0);
     EXPECT_EQ(shared, e.manager.GetAchievement("b")->Operators().at(0));
     EXPECT_EQ(shared, e.manager.GetOperator("songFinish=2"));
@@ -111,9 +107,9 @@ TEST(AchievementUnlocking, IdenticalConditionsShareOneOperator)
     EXPECT_TRUE(e.Model("b").isUnlocked);
 }
 
-TEST(AchievementUnlocking, NeedsEveryCondition)
-{
-    Engine_ e("both,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1],[\"\"totalNoteHit\"\",\"\"=\"\",10]]\",\"[[1,\"\"diamond\"\"]]\"\n");
+TEST(AchievementUnlocking, NeedsEveryCondition) {
+    Engine_ e(
+        "both,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1],[\"\"totalNoteHit\"\",\"\"=\"\",10]]\",\"[[1,\"\"diamond\"\"]]\"\n");
     e.manager.IncreaseAchievementProperty("songFinish", 1);
     e.manager.IncreaseAchievementProperty("totalNoteHit", 3);
     EXPECT_FALSE(e.Model("both").isUnlocked);
@@ -124,17 +120,16 @@ TEST(AchievementUnlocking, NeedsEveryCondition)
     EXPECT_EQ(e.manager.GetAchievementProgress("unknown"), 0.0f);
 }
 
-TEST(AchievementUnlocking, ProgressOfZeroTargetStaysFinite)
-{
-    Engine_ e("z,t,d,i,\"[[\"\"totalMiss\"\",\"\">\"\",0],[\"\"songFinish\"\",\"\"=\"\",4]]\",\"[[1,\"\"diamond\"\"]]\"\n");
+TEST(AchievementUnlocking, ProgressOfZeroTargetStaysFinite) {
+    Engine_ e(
+        "z,t,d,i,\"[[\"\"totalMiss\"\",\"\">\"\",0],[\"\"songFinish\"\",\"\"=\"\",4]]\",\"[[1,\"\"diamond\"\"]]\"\n");
     e.manager.IncreaseAchievementProperty("songFinish", 2);
     const float progress = e.manager.GetAchievementProgress("z");
     EXPECT_TRUE(std::isfinite(progress));
     EXPECT_FLOAT_EQ(progress, 0.25f);
 }
 
-TEST(AchievementProperties, UnknownIdsAndOverflow)
-{
+TEST(AchievementProperties, UnknownIdsAndOverflow) {
     Engine_ e("");
     LogCapture log;
     EXPECT_EQ(e.manager.GetPropertyValue("nope"), -1);
@@ -142,7 +137,8 @@ TEST(AchievementProperties, UnknownIdsAndOverflow)
     e.manager.SetPropertyValue("nope", 1);
     e.manager.SetPropertyValue(std::vector<std::string>{"songFinish", "totalMiss"}, std::vector<std::int32_t>{4});
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Trying to get value of not-existing property: nope returning -1"));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Trying to increase value of not-existing property: nope, skipping..."));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Trying to increase value of not-existing property: nope, skipping..."));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Trying to set value of not-existing property: nope, skipping..."));
     EXPECT_EQ(e.manager.GetPropertyValue("songFinish"), 0) << "lists of different lengths change nothing";
 
@@ -155,8 +151,7 @@ TEST(AchievementProperties, UnknownIdsAndOverflow)
     EXPECT_EQ(e.manager.GetPropertyValue("totalNoteHit"), std::numeric_limits<std::int32_t>::max());
 }
 
-TEST(AchievementTablesRead, MalformedLinesAreLoggedAndSkipped)
-{
+TEST(AchievementTablesRead, MalformedLinesAreLoggedAndSkipped) {
     struct Case {
         const char* line;
         const char* log;
@@ -175,7 +170,8 @@ TEST(AchievementTablesRead, MalformedLinesAreLoggedAndSkipped)
     };
     for (const Case& c : cases) {
         LogCapture log;
-        Engine_ e(std::string(c.line) + "good,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",\"[[3,\"\"life\"\"]]\",,x,daily\n");
+        Engine_ e(std::string(c.line) +
+                  "good,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",\"[[3,\"\"life\"\"]]\",,x,daily\n");
         EXPECT_TRUE(log.Contains(LogLevel::Warning, c.log)) << c.line;
         ASSERT_EQ(e.achs.size(), 1u) << c.line;
         const AchievementModel& good = *e.achs[0];
@@ -190,8 +186,7 @@ TEST(AchievementTablesRead, MalformedLinesAreLoggedAndSkipped)
 }
 
 // However many lines of a table cannot be read, the log gets one line for the table.
-TEST(AchievementTablesRead, ATableOfManyBadLinesGivesOneWarning)
-{
+TEST(AchievementTablesRead, ATableOfManyBadLinesGivesOneWarning) {
     std::string table = "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n";
     for (int i = 0; i < 40; ++i) table += "bad" + std::to_string(i) + ",t,d,i,[[x],[]\n";
     LogCapture log;
@@ -199,23 +194,24 @@ TEST(AchievementTablesRead, ATableOfManyBadLinesGivesOneWarning)
     AchievementTables::ReadAchievementTable(table, achs);
     EXPECT_TRUE(achs.empty());
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "The achievement table: skipped 40 lines that cannot be read: "
-                                                "Achievement bad0 has conditions that cannot be read"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "The achievement table: skipped 40 lines that cannot be read: "
+                             "Achievement bad0 has conditions that cannot be read"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "; and 37 more"));
 }
 
-TEST(AchievementTablesRead, PropertyTableLines)
-{
+TEST(AchievementTablesRead, PropertyTableLines) {
     LogCapture log;
     std::vector<std::shared_ptr<PropertyModel>> props;
-    AchievementTables::ReadPropertyTable("ID,initValue,tag\r\n"
-                                         "a, 7 ,daily\r\n"
-                                         "b,x\n"
-                                         "c\n"
-                                         "\n"
-                                         "d,-2\n"
-                                         "e,99999999999\n",
-                                         props);
+    AchievementTables::ReadPropertyTable(
+        "ID,initValue,tag\r\n"
+        "a, 7 ,daily\r\n"
+        "b,x\n"
+        "c\n"
+        "\n"
+        "d,-2\n"
+        "e,99999999999\n",
+        props);
     ASSERT_EQ(props.size(), 2u);
     EXPECT_EQ(props[0]->ID, "a");
     EXPECT_EQ(props[0]->initValue, 7);
@@ -224,28 +220,34 @@ TEST(AchievementTablesRead, PropertyTableLines)
     EXPECT_EQ(props[1]->ID, "d");
     EXPECT_EQ(props[1]->initValue, -2);
     EXPECT_EQ(props[1]->tag, "");
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Achievement property b has an initial value that is not an integer: x"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Achievement property b has an initial value that is not an integer: x"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Achievement property line 3 has no ID or initial value"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Achievement property e has an initial value"));
 }
 
-TEST(AchievementTablesRead, BrokenDefinitionsNeverUnlock)
-{
+TEST(AchievementTablesRead, BrokenDefinitionsNeverUnlock) {
     LogCapture log;
-    Engine_ e("ghost,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1],[\"\"noSuchThing\"\",\"\"=\"\",1]]\",[]\n"
-              "weird,t,d,i,\"[[\"\"songFinish\"\",\"\">=\"\",1]]\",[]\n"
-              "dup,first,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[]\n"
-              "dup,second,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[]\n",
-              std::string(PROPERTIES) + "songFinish,9\n");
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Could not find property: noSuchThing, can't add operator...noSuchThing=1"));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Can NOT find suitable operator, creating Achievement failed for ghost"));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                             "Trying to initialize an Achievement Operator with an invalid expression string of >=. Skipping..."));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                             "Trying to add new achievement property, but the collection already contains the same property: "
-                             "songFinish, returning existed one."));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning,
-                             "Trying to add new achievement, but the collection already contains the same property: dup"));
+    Engine_ e(
+        "ghost,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1],[\"\"noSuchThing\"\",\"\"=\"\",1]]\",[]\n"
+        "weird,t,d,i,\"[[\"\"songFinish\"\",\"\">=\"\",1]]\",[]\n"
+        "dup,first,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[]\n"
+        "dup,second,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[]\n",
+        std::string(PROPERTIES) + "songFinish,9\n");
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Could not find property: noSuchThing, can't add operator...noSuchThing=1"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Can NOT find suitable operator, creating Achievement failed for ghost"));
+    EXPECT_TRUE(log.Contains(
+        LogLevel::Warning,
+        "Trying to initialize an Achievement Operator with an invalid expression string of >=. Skipping..."));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning,
+                     "Trying to add new achievement property, but the collection already contains the same property: "
+                     "songFinish, returning existed one."));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning,
+                     "Trying to add new achievement, but the collection already contains the same property: dup"));
     EXPECT_EQ(e.manager.GetPropertyValue("songFinish"), 0) << "the first definition of a property is kept";
     EXPECT_EQ(e.Model("dup").title, "first");
 
@@ -256,11 +258,11 @@ TEST(AchievementTablesRead, BrokenDefinitionsNeverUnlock)
     EXPECT_TRUE(e.Model("dup").isUnlocked);
 }
 
-TEST(AchievementDumps, ExactTextsAndRoundTrip)
-{
-    const std::string rows = "a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[]\n"
-                             "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[]\n"
-                             "\"c,\"\"q\"\"\",t,d,i,\"[[\"\"totalMiss\"\",\"\"=\"\",1]]\",[]\n";
+TEST(AchievementDumps, ExactTextsAndRoundTrip) {
+    const std::string rows =
+        "a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[]\n"
+        "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[]\n"
+        "\"c,\"\"q\"\"\",t,d,i,\"[[\"\"totalMiss\"\",\"\"=\"\",1]]\",[]\n";
     Engine_ e(rows);
     EXPECT_EQ(AchievementTables::DumpUnlockedAndClaimed(e.manager.GetAllAchievementsData()), "ID,isunlocked,isclaimed");
     e.manager.IncreaseAchievementProperty("songFinish", 2);
@@ -280,15 +282,16 @@ TEST(AchievementDumps, ExactTextsAndRoundTrip)
     EXPECT_EQ(AchievementTables::DumpUnlockedAndClaimed(restored.manager.GetAllAchievementsData()), unlocked);
 }
 
-TEST(AchievementDumps, RestoreMarksFlagsThenValuesUnlock)
-{
-    Engine_ e("a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",3]]\",[]\n"
-              "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",50]]\",[]\n"
-              "c,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",60]]\",[]\n");
+TEST(AchievementDumps, RestoreMarksFlagsThenValuesUnlock) {
+    Engine_ e(
+        "a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",3]]\",[]\n"
+        "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",50]]\",[]\n"
+        "c,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",60]]\",[]\n");
     LogCapture log;
     AchievementTables::RestoreUnlockedAndClaimed(e.manager, "ID,isunlocked,isclaimed\r\nb,x,x\nc,,x\nzzz,x,x\nshort\n");
-    AchievementTables::RestoreProperties(e.manager, "ID,current value\nsongFinish,4\ntotalMiss,abc\nnumTurnPlayed\n"
-                                                    "gone,3\ntotalNoteHit, 12\n");
+    AchievementTables::RestoreProperties(e.manager,
+                                         "ID,current value\nsongFinish,4\ntotalMiss,abc\nnumTurnPlayed\n"
+                                         "gone,3\ntotalNoteHit, 12\n");
     EXPECT_TRUE(e.Model("a").isUnlocked) << "a restored value that meets a condition unlocks";
     EXPECT_FALSE(e.Model("a").isClaimed);
     EXPECT_TRUE(e.Model("b").isUnlocked);
@@ -303,12 +306,12 @@ TEST(AchievementDumps, RestoreMarksFlagsThenValuesUnlock)
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Trying to set value of not-existing property: gone"));
 }
 
-TEST(AchievementReset, DailyTagResetsSharedPropertiesEverywhere)
-{
-    Engine_ e("daily5,t,d,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",5]]\",[],x,,daily\n"
-              "daily2,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",[],x,,daily\n"
-              "life20,t,d,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",20]]\",[]\n"
-              "miss,t,d,i,\"[[\"\"totalMiss\"\",\"\"=\"\",1]]\",[],x,,dailyish\n");
+TEST(AchievementReset, DailyTagResetsSharedPropertiesEverywhere) {
+    Engine_ e(
+        "daily5,t,d,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",5]]\",[],x,,daily\n"
+        "daily2,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",[],x,,daily\n"
+        "life20,t,d,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",20]]\",[]\n"
+        "miss,t,d,i,\"[[\"\"totalMiss\"\",\"\"=\"\",1]]\",[],x,,dailyish\n");
     e.manager.IncreaseAchievementProperty("numTurnPlayed", 7);
     e.manager.IncreaseAchievementProperty("songFinish", 2);
     e.manager.IncreaseAchievementProperty("totalMiss", 1);
@@ -335,13 +338,13 @@ TEST(AchievementReset, DailyTagResetsSharedPropertiesEverywhere)
     EXPECT_EQ(e.manager.GetPropertyValue("numTurnPlayed"), 0);
 }
 
-TEST(AchievementLists, TagFilterAndTableOrder)
-{
-    Engine_ e("a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[]\n"
-              "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",[],,,daily\n"
-              "c,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",3]]\",[],,,weekly\n"
-              "d,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",4]]\",[],,,daily_hard\n"
-              "e,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[]\n");
+TEST(AchievementLists, TagFilterAndTableOrder) {
+    Engine_ e(
+        "a,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",1]]\",[]\n"
+        "b,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",2]]\",[],,,daily\n"
+        "c,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",3]]\",[],,,weekly\n"
+        "d,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",4]]\",[],,,daily_hard\n"
+        "e,t,d,i,\"[[\"\"songFinish\"\",\"\"=\"\",5]]\",[]\n");
     auto ids = [](const std::vector<std::shared_ptr<AchievementModel>>& list) {
         std::string out;
         for (const auto& m : list) out += m->ID;
@@ -352,8 +355,7 @@ TEST(AchievementLists, TagFilterAndTableOrder)
     EXPECT_EQ(ids(e.manager.GetAllAchievementsDataWithTag("")), "ae");
 }
 
-TEST(AchievementOperatorsApi, SoloAndEmptyHandlersRefused)
-{
+TEST(AchievementOperatorsApi, SoloAndEmptyHandlersRefused) {
     PropertyModel model{"p", 0, 0, ""};
     Achievement::Property property(std::make_shared<PropertyModel>(model));
     Achievement::OperatorModel solo{"p=1", "p", "=", 1, true};
@@ -376,9 +378,10 @@ TEST(AchievementOperatorsApi, SoloAndEmptyHandlersRefused)
     Achievement::Operator nothing(nullptr, &property);
     EXPECT_TRUE(log.Contains(LogLevel::Warning,
                              "Trying to initialize an Achievement Operator with a null property. Skipping..."));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Trying to initialize an Achievement Operator with null data. Skipping..."));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Trying to initialize an Achievement Operator with null data. Skipping..."));
     EXPECT_FALSE(orphan.IsValid());
     EXPECT_FALSE(nothing.IsValid());
 }
 
-} // namespace
+}  // namespace

@@ -28,10 +28,10 @@ namespace {
 
 using Kesto::Utils::AdHelper;
 using Kesto::Utils::Advertisements;
-using Kesto::Utils::VideoButtonState;
-using Kesto::Utils::VideoUnavailable;
 using Kesto::Utils::HouseAds;
 using Kesto::Utils::UserConsent;
+using Kesto::Utils::VideoButtonState;
+using Kesto::Utils::VideoUnavailable;
 
 class Network final : public Engine::IReachability {
 public:
@@ -195,7 +195,8 @@ TEST_F(AdvertsTest, NoReadyInterstitialShowsNothingAndLeavesPacingAlone) {
 TEST_F(AdvertsTest, FailedInterstitialLoadsAreRetriedTenTimesThirtySecondsApart) {
     house->script.failLoads = true;
     std::vector<double> failures;
-    auto token = house->Events().interstitialLoadFailed.Subscribe([&](const std::string&) { failures.push_back(Now()); });
+    auto token =
+        house->Events().interstitialLoadFailed.Subscribe([&](const std::string&) { failures.push_back(Now()); });
     Ads().Initialize();
     RunUntil(400.0);
     ASSERT_EQ(failures.size(), 11u);
@@ -228,8 +229,7 @@ protected:
 };
 
 TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
-    Ui::Localization::Instance().LoadCsv(
-        "Key,English,French\nhouse_reward_in,Reward in {0} s,Récompense dans {0} s\n");
+    Ui::Localization::Instance().LoadCsv("Key,English,French\nhouse_reward_in,Reward in {0} s,Récompense dans {0} s\n");
     Ui::Localization::Instance().SetLanguage("French");
     const int start = Diamonds();
     ASSERT_TRUE(Ads().IsRewardVideoAvailable());
@@ -376,7 +376,8 @@ TEST_F(RewardedVideo, AVideoButtonShowsWhyItCannotWorkAndComesBackWhenItCan) {
         Run(VideoButtonState::CHECK_SECONDS + 0.1);
         EXPECT_EQ(state.Shown(), c.shown) << c.name;
         EXPECT_EQ(caption.Text(), c.caption) << c.name;
-        const bool greyed = button.normalColor.r == button.disabledColor.r && button.normalColor.g == button.disabledColor.g;
+        const bool greyed =
+            button.normalColor.r == button.disabledColor.r && button.normalColor.g == button.disabledColor.g;
         EXPECT_EQ(greyed, c.shown != VideoUnavailable::None) << c.name;
     }
     // Still tappable: the screen's own notice answers a tap on a button that cannot work.
@@ -491,4 +492,4 @@ TEST_F(AdvertsTest, NothingShowsUntilConsentIsKnownAndTheLayerInitialised) {
     EXPECT_TRUE(Ads().IsInterstitialAvailable());
 }
 
-} // namespace
+}  // namespace

@@ -119,7 +119,8 @@ public:
 };
 
 std::shared_ptr<SongDataModel> Find(const Kesto::Orvane::SongList& songs, const std::string& storeID) {
-    auto found = std::find_if(songs.begin(), songs.end(), [&](const auto& song) { return song && song->storeID == storeID; });
+    auto found =
+        std::find_if(songs.begin(), songs.end(), [&](const auto& song) { return song && song->storeID == storeID; });
     return found == songs.end() ? nullptr : *found;
 }
 
@@ -135,7 +136,11 @@ class GameStart {
 public:
     GameStart(const fs::path& folder, const std::string& server)
         : reachability(server),
-          game({.clock = &clock, .graphics = &graphics, .dataFolder = folder, .web = &web, .reachability = &reachability}) {}
+          game({.clock = &clock,
+                .graphics = &graphics,
+                .dataFolder = folder,
+                .web = &web,
+                .reachability = &reachability}) {}
 
     bool RunUntil(const std::function<bool()>& done, double realSeconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
@@ -155,11 +160,13 @@ public:
     const Kesto::Orvane::SongList* SongList() {
         Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::SongList);
         Kesto::Orvane::SongListView* view = nullptr;
-        RunUntil([&] {
-            Engine::Node* node = game.GetWorld().FindByName("SongsTab");
-            view = node ? node->GetComponent<Kesto::Orvane::SongListView>() : nullptr;
-            return view && !view->Catalogue().empty();
-        }, 5.0);
+        RunUntil(
+            [&] {
+                Engine::Node* node = game.GetWorld().FindByName("SongsTab");
+                view = node ? node->GetComponent<Kesto::Orvane::SongListView>() : nullptr;
+                return view && !view->Catalogue().empty();
+            },
+            5.0);
         return view ? &view->Catalogue() : nullptr;
     }
 
@@ -168,12 +175,14 @@ public:
         Engine::Node* node = game.GetWorld().FindByName("SongsTab");
         if (!node) return false;
         node->GetComponent<Kesto::Orvane::SongListView>()->OnSongItemClicked(song);
-        return RunUntil([&] {
-            const Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
-            return run && run->CachedLevelData() && run->CachedLevelData()->songData &&
-                   run->CachedLevelData()->songData->storeID == song->storeID && run->GetTotalTitles() > 0 &&
-                   run->CurrentGameStage() == Kesto::Orvane::GameState::Initialized;
-        }, 15.0);
+        return RunUntil(
+            [&] {
+                const Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+                return run && run->CachedLevelData() && run->CachedLevelData()->songData &&
+                       run->CachedLevelData()->songData->storeID == song->storeID && run->GetTotalTitles() > 0 &&
+                       run->CurrentGameStage() == Kesto::Orvane::GameState::Initialized;
+            },
+            15.0);
     }
 
     float LoadingProgress() {
@@ -198,8 +207,10 @@ protected:
         if (before) previous = before;
     }
     void TearDown() override {
-        if (previous) ::setenv("ORVANE_CONTENT_SERVER", previous->c_str(), 1);
-        else ::unsetenv("ORVANE_CONTENT_SERVER");
+        if (previous)
+            ::setenv("ORVANE_CONTENT_SERVER", previous->c_str(), 1);
+        else
+            ::unsetenv("ORVANE_CONTENT_SERVER");
         fs::remove_all(folder);
     }
 
@@ -247,7 +258,8 @@ TEST_F(ContentServerGame, ServedSongsAreListedDownloadedOnceKeptAndPlayedOffline
         ASSERT_TRUE(start.RunUntil([&] { return start.game.StartupDone(); }, 20.0));
         const std::string requests = ReadAll(log);
         EXPECT_EQ(Count(requests, "GET /Tavik/Lyrastep/version.txt"), 2);
-        EXPECT_EQ(Count(requests, "GET /Tavik/Lyrastep/CSV/store.csv"), 1) << "same catalogue version: not fetched again";
+        EXPECT_EQ(Count(requests, "GET /Tavik/Lyrastep/CSV/store.csv"), 1)
+            << "same catalogue version: not fetched again";
         const Kesto::Orvane::SongList* listed = start.SongList();
         ASSERT_NE(listed, nullptr);
         const auto served = Find(*listed, SERVED_SONG);
@@ -283,4 +295,4 @@ TEST_F(ContentServerGame, ServedSongsAreListedDownloadedOnceKeptAndPlayedOffline
     }
 }
 
-} // namespace
+}  // namespace

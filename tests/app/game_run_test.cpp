@@ -66,8 +66,8 @@ protected:
         for (const auto& a : arguments) command += " " + Quote(a);
         command += " >" + Quote((folder / "out.txt").string()) + " 2>" + Quote((folder / "err.txt").string());
         if (terminateAfter > 0.0)
-            command = "sh -c " + Quote(command + " & pid=$!; sleep " + std::to_string(terminateAfter) +
-                                       "; kill -" + signal + " $pid; wait $pid");
+            command = "sh -c " + Quote(command + " & pid=$!; sleep " + std::to_string(terminateAfter) + "; kill -" +
+                                       signal + " $pid; wait $pid");
         const int status = std::system(command.c_str());
         Result result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -297,7 +297,8 @@ TEST_F(GameRunTest, AHeadlessPlayRunEndsWithItsSummary) {
 }
 
 TEST_F(GameRunTest, TheTouchBotPlaysTheRunAndItsPlannedMissEndsIt) {
-    const Result played = Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot", "--seconds", "20"});
+    const Result played =
+        Run({"--headless", "--data-dir", data.string(), "--play", "twinkle", "--bot", "--seconds", "20"});
     ASSERT_EQ(played.exitCode, 0) << played.err;
     const json summary = LastLine(played.out);
     EXPECT_EQ(summary.value("state", ""), "Playing") << played.out;
@@ -333,4 +334,4 @@ TEST_F(GameRunTest, AnUnknownSongStopsTheGameBeforeItTouchesTheDataFolder) {
     EXPECT_FALSE(fs::exists(data));
 }
 
-} // namespace
+}  // namespace

@@ -48,7 +48,7 @@ TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheWelcomePanelOnAFirs
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
     runner.RunSeconds(0.5);
     EXPECT_EQ(CurrentScreen(), "WelcomPanel");
-    EXPECT_NE(game.GetWorld().SceneRoot("MainMenu"), nullptr);  // the persistent menu is loaded
+    EXPECT_NE(game.GetWorld().SceneRoot("MainMenu"), nullptr);     // the persistent menu is loaded
     EXPECT_EQ(game.GetWorld().FindByName("PlayButton"), nullptr);  // the start-up screen is not shown
     EXPECT_FALSE(graphics.LastFrameShowsText(Orvane::StartupScreen::LOADING_TEXT));
 
@@ -62,8 +62,8 @@ TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheWelcomePanelOnAFirs
 // Two starts on one data folder, the way a player's device keeps it.
 class GameRestartTest : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("orvane_restart_" + std::to_string(std::random_device{}()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvane_restart_" + std::to_string(std::random_device{}()));
     void TearDown() override { std::filesystem::remove_all(folder); }
 
     // A first start ending on the welcome panel, then what the end of the first run stores: the panel
@@ -102,14 +102,19 @@ TEST_F(GameRestartTest, AFirstStartEndsOnTheWelcomePanelALaterOneOnHomeWhichOpen
     ASSERT_FALSE(home->SongItems().empty());
     Kesto::Orvane::SongItemView* row = nullptr;
     for (Kesto::Orvane::SongItemView* candidate : home->SongItems())
-        if (!candidate->IsLocked()) { row = candidate; break; }
+        if (!candidate->IsLocked()) {
+            row = candidate;
+            break;
+        }
     ASSERT_NE(row, nullptr);
     const std::string chosen = row->Model()->storeID;
     row->OnSongItemClicked();  // the row's play button
-    ASSERT_TRUE(runner.RunUntil([&] {
-        const Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
-        return run && run->CachedLevelData();
-    }, 5.0));
+    ASSERT_TRUE(runner.RunUntil(
+        [&] {
+            const Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+            return run && run->CachedLevelData();
+        },
+        5.0));
     runner.RunFrames(2);
     EXPECT_EQ(CurrentScreen(), Kesto::Orvane::PLAY_SCENE);
     Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
@@ -231,4 +236,4 @@ TEST(GameAudio, TheGivenPluginIsTheOneTheGameSoundsThrough) {
     EXPECT_FALSE(captured->Named("synth_start").empty() && captured->Named("pool_loadMp3s").empty());
 }
 
-} // namespace
+}  // namespace

@@ -82,8 +82,8 @@ protected:
         ASSERT_NE(platform, nullptr) << error;
         if (const auto font = Sdl::Graphics::SystemFont(true); !font.empty())
             platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
-        game = std::make_unique<Orvane::Game>(
-            Orvane::GameOptions{.clock = &clock, .graphics = &platform->GetGraphics()});
+        game =
+            std::make_unique<Orvane::Game>(Orvane::GameOptions{.clock = &clock, .graphics = &platform->GetGraphics()});
         ASSERT_TRUE(StepUntil([&] { return game->StartupDone(); }, 5.0));
         Steps(60);
     }
@@ -157,8 +157,8 @@ protected:
         for (std::size_t i = 0; i < inks.size(); ++i)
             for (std::size_t j = i + 1; j < inks.size(); ++j)
                 EXPECT_FALSE(inks[i].second.Overlaps(inks[j].second))
-                    << name << ": \"" << inks[i].first->Text() << "\" lies over \"" << inks[j].first->Text()
-                    << "\" (" << PathOf(inks[i].first->GetNode()) << ", " << PathOf(inks[j].first->GetNode()) << ")";
+                    << name << ": \"" << inks[i].first->Text() << "\" lies over \"" << inks[j].first->Text() << "\" ("
+                    << PathOf(inks[i].first->GetNode()) << ", " << PathOf(inks[j].first->GetNode()) << ")";
         return checked;
     }
 
@@ -235,7 +235,8 @@ TEST_F(ScreensRenderCheck, EveryScreenAndPopupInThreeScriptsAtBothTextSizes) {
             World().Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
             Screen(Scenes::MainGame);
             Steps(90);
-            auto* play = World().SceneRoot("MainGame")->GetComponentInChildren<Kesto::Orvane::MainGameSceneController>();
+            auto* play =
+                World().SceneRoot("MainGame")->GetComponentInChildren<Kesto::Orvane::MainGameSceneController>();
             ASSERT_NE(play, nullptr);
             ASSERT_TRUE(play->IsHowToPlayShown());
             Check("how_to_play_" + tag, {"MainGame"});
@@ -252,4 +253,4 @@ TEST_F(ScreensRenderCheck, EveryScreenAndPopupInThreeScriptsAtBothTextSizes) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -60,7 +60,8 @@ TEST_F(RealAudioWorld, StartUpWaitsForThePianoAndATilesNotesReachTheDevice) {
     tile[0].timeAppear = 0.0f, tile[0].nodeID = 64, tile[0].volume = 0.8f;
     tile[1].timeAppear = 0.25f, tile[1].nodeID = 67, tile[1].volume = 0.8f;
     MidiPlayer::Instance().PlayPianoNotes(tile, 1.0f, true, 0.0f);
-    EXPECT_TRUE(RunUntil([&] { return loudBuffers.load() > 4; }, 10.0));  // generous: a loaded machine or a sanitizer build renders slowly
+    EXPECT_TRUE(RunUntil([&] { return loudBuffers.load() > 4; },
+                         10.0));  // generous: a loaded machine or a sanitizer build renders slowly
     // The second note starts 0.25 s after the first and each is released 1.5 s after it starts,
     // however few frames the device took to turn loud.
     StepFrames(150);
@@ -69,4 +70,4 @@ TEST_F(RealAudioWorld, StartUpWaitsForThePianoAndATilesNotesReachTheDevice) {
     EXPECT_FALSE(plugin.synth_isLoaded());
 }
 
-} // namespace
+}  // namespace

@@ -21,10 +21,10 @@
 
 namespace {
 
-using Kesto::Utils::PluginCall;
-using Kesto::Utils::CapturingAudioPlugin;
 using Kesto::Utils::AudioManager;
+using Kesto::Utils::CapturingAudioPlugin;
 using Kesto::Utils::MidiPlayer;
+using Kesto::Utils::PluginCall;
 
 constexpr double FRAME = 1.0 / 60.0;
 
@@ -69,7 +69,8 @@ TEST_F(AudioWorld, InitializeLoadsThePianoInstrumentByItsSoundFontPath) {
     EXPECT_EQ(plugin.calls[0], (PluginCall{"synth_setGain", -1, -1, -1, 1.6f}));
     EXPECT_EQ(plugin.calls[1].name, "synth_load");
     EXPECT_EQ(plugin.calls[2].name, "synth_start");
-    EXPECT_EQ(std::string(plugin.loadedBytes.begin(), plugin.loadedBytes.end()), "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    EXPECT_EQ(std::string(plugin.loadedBytes.begin(), plugin.loadedBytes.end()),
+              "/usr/share/sounds/sf2/FluidR3_GM.sf2");
     EXPECT_EQ(audio.soundName, "GrandPiano");
 
     EXPECT_FALSE(audio.Initialized());
@@ -125,12 +126,14 @@ TEST_F(AudioWorld, TileNotesKeepTheirRhythmScaledBySpeed) {
         const auto times = NoteOnTimes(start);
         ASSERT_EQ(times.size(), c.expected.size()) << c.name;
         // Each note is placed at its own moment, not at the frame after it.
-        for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.expected[i], 1e-5) << c.name << " note " << i;
+        for (std::size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(times[i], c.expected[i], 1e-5) << c.name << " note " << i;
         // ... and reaches the plug-in ahead of that moment, by less than the look-ahead and a frame.
         const auto calls = plugin.Named("synth_noteOn");
         for (std::size_t i = 0; i < calls.size(); ++i) {
             EXPECT_LE(calls[i].at, calls[i].due + 1e-6) << c.name << " note " << i;
-            EXPECT_GE(calls[i].at, calls[i].due - MidiPlayer::LOOKAHEAD_SECONDS - FRAME - 1e-6) << c.name << " note " << i;
+            EXPECT_GE(calls[i].at, calls[i].due - MidiPlayer::LOOKAHEAD_SECONDS - FRAME - 1e-6)
+                << c.name << " note " << i;
         }
         StepFrames(120);
     }
@@ -166,7 +169,7 @@ TEST_F(AudioWorld, CancellingATileWithdrawsOnlyItsOwnWaitingNotes) {
                             held);
     Player().PlayPianoNotes(NoteList{Note(0.0f, 72), Note(0.4f, 74)}, 1.0f, true, 0.0f, std::nullopt, next);
     StepFrames(2);
-    Player().CancelNotes(held);  // the finger left the long tile early
+    Player().CancelNotes(held);        // the finger left the long tile early
     Player().PlayPianoNote(36, 1.0f);  // and a later sound of the run still sounds
     StepFrames(60);
     std::vector<std::int16_t> keys;
@@ -177,20 +180,18 @@ TEST_F(AudioWorld, CancellingATileWithdrawsOnlyItsOwnWaitingNotes) {
 
 // A two-track MIDI file: track 0 holds the tempo, track 1 the chords {60, 64}, {62}, {65, 69, 72}.
 std::shared_ptr<const std::vector<std::uint8_t>> ThreeChordSong() {
-    std::vector<std::uint8_t> track1 = {
-        0x00, 0x90, 60, 100, 0x00, 0x90, 64, 100,
-        0x83, 0x60, 0x80, 60, 0, 0x00, 0x80, 64, 0,
-        0x00, 0x90, 62, 100,
-        0x83, 0x60, 0x80, 62, 0,
-        0x00, 0x90, 65, 100, 0x00, 0x90, 69, 100, 0x00, 0x90, 72, 100,
-        0x83, 0x60, 0x80, 65, 0, 0x00, 0x80, 69, 0, 0x00, 0x80, 72, 0,
-        0x00, 0xFF, 0x2F, 0x00};
+    std::vector<std::uint8_t> track1 = {0x00, 0x90, 60,   100,  0x00, 0x90, 64,   100,  0x83, 0x60, 0x80,
+                                        60,   0,    0x00, 0x80, 64,   0,    0x00, 0x90, 62,   100,  0x83,
+                                        0x60, 0x80, 62,   0,    0x00, 0x90, 65,   100,  0x00, 0x90, 69,
+                                        100,  0x00, 0x90, 72,   100,  0x83, 0x60, 0x80, 65,   0,    0x00,
+                                        0x80, 69,   0,    0x00, 0x80, 72,   0,    0x00, 0xFF, 0x2F, 0x00};
     std::vector<std::uint8_t> track0 = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
     std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0};
     for (const auto* track : {&track0, &track1}) {
         const auto size = static_cast<std::uint32_t>(track->size());
-        file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
-                                 static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)});
+        file.insert(file.end(),
+                    {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+                     static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)});
         file.insert(file.end(), track->begin(), track->end());
     }
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
@@ -224,8 +225,7 @@ TEST_F(AudioWorld, TheBackgroundSongPlaysItsChordsInAnEndlessCycle) {
         player.PlayNextNote();
         StepFrames(1);
     }
-    EXPECT_EQ(ChordsSounded(plugin, 0),
-              (std::vector<std::vector<int>>{{60, 64}, {62}, {65, 69, 72}, {60, 64}, {62}}));
+    EXPECT_EQ(ChordsSounded(plugin, 0), (std::vector<std::vector<int>>{{60, 64}, {62}, {65, 69, 72}, {60, 64}, {62}}));
     for (const auto& call : plugin.Named("synth_noteOn")) EXPECT_EQ(call.velocity, 101);  // volume 0.8
 }
 
@@ -249,7 +249,8 @@ TEST_F(AudioWorld, MuteSfxSilencesOnlyTheMenuPiano) {
 TEST_F(AudioWorld, ABackgroundSongThatIsNoMidiFileLeavesTheQueueEmpty) {
     Engine::LogCapture log;
     MidiPlayer& player = Player();
-    player.bgMidiFile = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'});
+    player.bgMidiFile =
+        std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'});
     player.LoadBgSong();
     EXPECT_TRUE(player.queueNoteData.empty());
     plugin.loaded = true;
@@ -270,13 +271,17 @@ TEST_F(AudioWorld, PauseResumeAndQuitReachTheBackEndInUse) {
     world.RequestQuit();
     std::vector<std::string> names;
     for (const auto& call : plugin.calls) names.push_back(call.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"synth_pause", "synth_resume", "pool_pause", "pool_resume", "synth_stop"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"synth_pause", "synth_resume", "pool_pause", "pool_resume", "synth_stop"}));
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "synth_stop ex"));
 }
 
 TEST_F(AudioWorld, SoundPoolModeLoadsThePackOfTheDeviceRate) {
     const auto assets = world.GetResources().Root() / "Audio";
-    struct Case { int rate; const char* pack; };
+    struct Case {
+        int rate;
+        const char* pack;
+    };
     for (const Case& c : {Case{48000, "PianoKeysMp3_48000Hz.bytes"}, Case{44100, "PianoKeysMp3_44100Hz.bytes"},
                           Case{96000, "PianoKeysMp3_44100Hz.bytes"}}) {
         plugin.sampleRate = c.rate;
@@ -333,4 +338,4 @@ TEST(AudioManagerWithoutData, WithoutAPluginTheGameRunsSilent) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "No audio plug-in"));
 }
 
-} // namespace
+}  // namespace

@@ -149,7 +149,8 @@ TEST(NativeAudioPlugin, LoadsInTheBackgroundAndSoundsNotesOnTheDevice) {
             }
     });
     plugin.synth_setGain(1.6f);
-    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()), static_cast<std::int32_t>(SOUND_FONT.size()), true);
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()),
+                      static_cast<std::int32_t>(SOUND_FONT.size()), true);
     plugin.synth_start();
     ASSERT_TRUE(WaitFor([&] { return plugin.synth_isLoaded(); }));
     EXPECT_FALSE(plugin.synth_hasFailed());
@@ -175,7 +176,8 @@ TEST(NativeAudioPlugin, AMissingInstrumentFailsLoudlyAndStaysSilent) {
     Engine::LogCapture log;
     NativeAudioPlugin plugin;
     const std::string missing = "/nonexistent/GrandPiano.sf2";
-    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(missing.data()), static_cast<std::int32_t>(missing.size()), true);
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(missing.data()), static_cast<std::int32_t>(missing.size()),
+                      true);
     plugin.synth_start();
     ASSERT_TRUE(WaitFor([&] { return plugin.synth_hasFailed(); }));
     EXPECT_FALSE(plugin.synth_isLoaded());
@@ -187,9 +189,11 @@ TEST(NativeAudioPlugin, AMissingInstrumentFailsLoudlyAndStaysSilent) {
 
 TEST(NativeAudioPlugin, NotesOutsideTheChannelsAndKeysAreIgnored) {
     NativeAudioPlugin plugin({48000, 256, false, SynthOptions{}});
-    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()), static_cast<std::int32_t>(SOUND_FONT.size()), false);
+    plugin.synth_load(reinterpret_cast<const std::uint8_t*>(SOUND_FONT.data()),
+                      static_cast<std::int32_t>(SOUND_FONT.size()), false);
     ASSERT_TRUE(plugin.synth_isLoaded());
-    for (const auto& [channel, key] : std::vector<std::pair<int, int>>{{-1, 60}, {8, 60}, {0, -5}, {0, 128}, {99999, 99999}}) {
+    for (const auto& [channel, key] :
+         std::vector<std::pair<int, int>>{{-1, 60}, {8, 60}, {0, -5}, {0, 128}, {99999, 99999}}) {
         plugin.synth_noteOn(channel, key, 100);
         plugin.synth_noteOff(channel, key);
     }
@@ -201,13 +205,15 @@ TEST(NativeAudioPlugin, NotesOutsideTheChannelsAndKeysAreIgnored) {
 std::vector<float> Sine(double frequency, double rate, double seconds, float amplitude = 0.5f) {
     std::vector<float> out(static_cast<std::size_t>(rate * seconds));
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+        out[i] = amplitude *
+                 static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
     return out;
 }
 
 TEST(PianoKeyPack, RoundTripKeepsKeysLengthsAndPitch) {
     std::string error;
-    const auto bytes = EncodePianoKeyPack(44100, {{57, Sine(220.0, 44100, 0.5)}, {69, Sine(440.0, 44100, 0.25)}}, 0.3f, error);
+    const auto bytes =
+        EncodePianoKeyPack(44100, {{57, Sine(220.0, 44100, 0.5)}, {69, Sine(440.0, 44100, 0.25)}}, 0.3f, error);
     ASSERT_FALSE(bytes.empty()) << error;
     PianoKeyPack pack;
     ASSERT_TRUE(DecodePianoKeyPack(bytes, pack, error)) << error;
@@ -224,17 +230,31 @@ TEST(PianoKeyPack, MalformedPacksAreRejected) {
     std::string error;
     const auto good = EncodePianoKeyPack(48000, {{60, Sine(261.6, 48000, 0.2)}}, 0.0f, error);
     ASSERT_FALSE(good.empty());
-    struct Case { const char* name; std::function<void(std::vector<std::uint8_t>&)> damage; };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    };
     const Case cases[] = {
         {"empty", [](auto& b) { b.clear(); }},
         {"wrong magic", [](auto& b) { b[0] = 'X'; }},
         {"absurd sample rate", [](auto& b) { b[4] = b[5] = b[6] = b[7] = 0xFF; }},
         {"key table cut off", [](auto& b) { b.resize(16); }},
-        {"more keys than the table holds", [](auto& b) { b[8] = 0xFF; b[9] = 0xFF; }},
+        {"more keys than the table holds",
+         [](auto& b) {
+             b[8] = 0xFF;
+             b[9] = 0xFF;
+         }},
         {"offset past the end", [](auto& b) { b[16] = b[17] = b[18] = 0xFF; }},
         {"size past the end", [](auto& b) { b[20] = b[21] = b[22] = 0x7F; }},
-        {"recording cut short", [](auto& b) { b[20] = 40; b[21] = b[22] = b[23] = 0; }},
-        {"recording corrupt", [](auto& b) { for (std::size_t i = 24; i < 80; ++i) b[i] ^= 0x5A; }},
+        {"recording cut short",
+         [](auto& b) {
+             b[20] = 40;
+             b[21] = b[22] = b[23] = 0;
+         }},
+        {"recording corrupt",
+         [](auto& b) {
+             for (std::size_t i = 24; i < 80; ++i) b[i] ^= 0x5A;
+         }},
         {"note number above 127", [](auto& b) { b[12] = 200; }},
     };
     for (const Case& c : cases) {
@@ -289,7 +309,8 @@ TEST(SampleMixer, PlaysKeysAtTheirVolumeResamplesAndLimitsVoices) {
 TEST(NativeAudioPlugin, ThePackagedPoolPlaysAKeyAtItsPitchOnTheDevice) {
     NativeAudioPlugin plugin;
     const int rate = plugin.android_nativeSampleRate();
-    const auto file = AssetsFolder() / "Audio" / (rate == 48000 ? "PianoKeysMp3_48000Hz.bytes" : "PianoKeysMp3_44100Hz.bytes");
+    const auto file =
+        AssetsFolder() / "Audio" / (rate == 48000 ? "PianoKeysMp3_48000Hz.bytes" : "PianoKeysMp3_44100Hz.bytes");
     const auto bytes = ReadFile(file);
     ASSERT_FALSE(bytes.empty()) << file;
     plugin.pool_loadMp3s(bytes.data(), static_cast<std::int32_t>(bytes.size()), true);
@@ -303,10 +324,16 @@ TEST(NativeAudioPlugin, ThePackagedPoolPlaysAKeyAtItsPitchOnTheDevice) {
     });
     EXPECT_FALSE(plugin.pool_play(10, 1.0f));  // below the keyboard
     EXPECT_TRUE(plugin.pool_play(69, 1.0f));
-    ASSERT_TRUE(WaitFor([&] { std::lock_guard lock(mutex); return recorded.size() > 48000u * 3 / 10; }, 3.0));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard lock(mutex);
+            return recorded.size() > 48000u * 3 / 10;
+        },
+        3.0));
     plugin.SetOutputObserver(nullptr);
     std::vector<float> note;
-    for (float s : recorded) if (!note.empty() || std::fabs(s) > 1e-3f) note.push_back(s);
+    for (float s : recorded)
+        if (!note.empty() || std::fabs(s) > 1e-3f) note.push_back(s);
     note.resize(std::min<std::size_t>(note.size(), 9600));
     ASSERT_GT(Rms(note), 0.01);
     EXPECT_NEAR(Semitones(StrongestFrequency(note, rate, 40.0, 4000.0), 440.0), 0.0, 0.3);
@@ -326,4 +353,4 @@ TEST(NativeAudioPlugin, ABrokenPackFailsLoudlyAndThePoolStaysSilent) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Cannot load sound pool data"));
 }
 
-} // namespace
+}  // namespace

@@ -6,10 +6,10 @@
 
 namespace {
 
-using Kesto::Utils::PluginCall;
-using Kesto::Utils::CapturingAudioPlugin;
 using Kesto::Utils::AudioMode;
+using Kesto::Utils::CapturingAudioPlugin;
 using Kesto::Utils::NoteOutput;
+using Kesto::Utils::PluginCall;
 
 TEST(NoteOutput, NotesRotateOverEightChannelsAndAreHeldForTheirRelease) {
     CapturingAudioPlugin plugin;
@@ -29,7 +29,10 @@ TEST(NoteOutput, NotesRotateOverEightChannelsAndAreHeldForTheirRelease) {
 }
 
 TEST(NoteOutput, VelocityIsVolumeTimes127Truncated) {
-    struct Case { float volume; int velocity; };
+    struct Case {
+        float volume;
+        int velocity;
+    };
     const Case cases[] = {{0.5f, 63}, {1.0f, 127}, {0.0f, 0}, {0.999f, 126}, {0.8f, 101}, {1.5f, 127}, {-0.2f, 0}};
     for (const Case& c : cases) {
         CapturingAudioPlugin plugin;
@@ -99,4 +102,4 @@ TEST(NoteOutput, DrumNotesSoundOnTheDrumChannelWithTheSynthesizerOnly) {
     EXPECT_EQ(plugin.Named("synth_noteOn").size(), 3u);
 }
 
-} // namespace
+}  // namespace

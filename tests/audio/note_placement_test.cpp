@@ -21,11 +21,12 @@ constexpr std::int64_t MS = 1'000'000;
 constexpr std::int64_t LATENCY = 2'666'667;  // 128 frames at 48 kHz
 
 struct Log {
-    std::vector<std::pair<int, int>> pieces;    // first frame, count
-    std::vector<std::pair<int, int>> applied;   // key, frame
+    std::vector<std::pair<int, int>> pieces;   // first frame, count
+    std::vector<std::pair<int, int>> applied;  // key, frame
 };
 
-NoteEvent On(int key, std::int64_t due, std::int64_t queued, std::uint32_t sequence, NoteEvent::Kind kind = NoteEvent::NoteOn) {
+NoteEvent On(int key, std::int64_t due, std::int64_t queued, std::uint32_t sequence,
+             NoteEvent::Kind kind = NoteEvent::NoteOn) {
     NoteEvent event;
     event.kind = kind;
     event.key = static_cast<std::int16_t>(key);
@@ -38,8 +39,13 @@ NoteEvent On(int key, std::int64_t due, std::int64_t queued, std::uint32_t seque
 Log Place(NotePlacement& placement, NoteEventRing<64>& ring, std::int64_t bufferStart) {
     Log log;
     placement.Run(
-        ring, bufferStart, FRAMES, RATE, LATENCY, [&](int first, int count) { log.pieces.push_back({first, count}); },
-        [&](const NoteEvent& event, int frame) { log.applied.push_back({event.key, frame}); });
+        ring, bufferStart, FRAMES, RATE, LATENCY,
+        [&](int first, int count) {
+            log.pieces.push_back({first, count});
+        },
+        [&](const NoteEvent& event, int frame) {
+            log.applied.push_back({event.key, frame});
+        });
     return log;
 }
 
@@ -47,14 +53,14 @@ TEST(NotePlacement, AWithdrawalDropsTheNotesStillToSoundButNoRelease) {
     NotePlacement placement;
     NoteEventRing<64> ring;
     const std::int64_t start = 1000 * MS;
-    ring.Push(On(60, start + 20 * MS, start - 10 * MS, 1));                  // handed early: withdrawn
-    ring.Push(On(61, start - 30 * MS, start - 10 * MS, 2));                  // its moment has passed: kept
+    ring.Push(On(60, start + 20 * MS, start - 10 * MS, 1));                      // handed early: withdrawn
+    ring.Push(On(61, start - 30 * MS, start - 10 * MS, 2));                      // its moment has passed: kept
     ring.Push(On(62, start + 20 * MS, start - 10 * MS, 3, NoteEvent::NoteOff));  // a release: kept
-    ring.Push(On(64, start + 20 * MS, start - 10 * MS, 4));                  // another key: kept
+    ring.Push(On(64, start + 20 * MS, start - 10 * MS, 4));                      // another key: kept
     ring.Push(On(60, start - 5 * MS, start - 5 * MS, 5, NoteEvent::Withdraw));
     ring.Push(On(61, start - 5 * MS, start - 5 * MS, 6, NoteEvent::Withdraw));
     ring.Push(On(62, start - 5 * MS, start - 5 * MS, 7, NoteEvent::Withdraw));
-    ring.Push(On(60, start + 20 * MS, start - 4 * MS, 8));                   // asked for after it: kept
+    ring.Push(On(60, start + 20 * MS, start - 4 * MS, 8));  // asked for after it: kept
     std::vector<int> keys;
     for (int buffer = 0; buffer < 20; ++buffer)
         for (const auto& [key, frame] : Place(placement, ring, start + buffer * LATENCY).applied) keys.push_back(key);
@@ -68,9 +74,9 @@ TEST(NotePlacement, EventsLandAtTheirOwnFrameAndTheBufferIsRenderedAroundThem) {
     const std::int64_t start = 1000 * MS;
     // Due 1 ms after the moment that lands on the buffer's first frame: frame 48.
     ring.Push(On(60, start - LATENCY + 1 * MS, start - 2 * MS, 1));
-    ring.Push(On(62, start - 50 * MS, start - 1 * MS, 2));    // a touch handled late: at once
-    ring.Push(On(64, start - LATENCY + 1 * MS, start, 3));    // same frame as 60, asked after it
-    ring.Push(On(65, start + 10 * MS, start, 4));             // due later: waits
+    ring.Push(On(62, start - 50 * MS, start - 1 * MS, 2));  // a touch handled late: at once
+    ring.Push(On(64, start - LATENCY + 1 * MS, start, 3));  // same frame as 60, asked after it
+    ring.Push(On(65, start + 10 * MS, start, 4));           // due later: waits
     const Log first = Place(placement, ring, start);
     EXPECT_EQ(first.applied, (std::vector<std::pair<int, int>>{{62, 0}, {60, 48}, {64, 48}}));
     EXPECT_EQ(first.pieces, (std::vector<std::pair<int, int>>{{0, 48}, {48, 80}}));
@@ -104,4 +110,4 @@ TEST(NotePlacement, AFullRingRefusesRatherThanOverwrites) {
     EXPECT_EQ(event.key, 0);
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,12 @@ struct TimingCase {
 
 TEST(ScheduleTileNotes, KeepsTheWrittenRhythmScaledBySpeed) {
     const TimingCase cases[] = {
-        {"rhythm at ratio 1.25", {Note(4.0f, 60), Note(4.25f, 62), Note(4.5f, 64)}, 1.25f, true, 0.0f, {0.0f, 0.2f, 0.4f}},
+        {"rhythm at ratio 1.25",
+         {Note(4.0f, 60), Note(4.25f, 62), Note(4.5f, 64)},
+         1.25f,
+         true,
+         0.0f,
+         {0.0f, 0.2f, 0.4f}},
         {"dual tile delay", {Note(2.0f, 67)}, 1.5f, true, 0.3f, {0.2f}},
         {"delay at ratio 1", {Note(0.0f, 67)}, 1.0f, true, 0.3f, {0.3f}},
         {"just under the direct threshold", {Note(1.0f, 60), Note(1.019f, 62)}, 1.0f, true, 0.0f, {0.0f, 0.0f}},
@@ -52,9 +57,7 @@ TEST(ScheduleTileNotes, KeepsTheWrittenRhythmScaledBySpeed) {
     }
 }
 
-TEST(ScheduleTileNotes, EmptyListSoundsNothing) {
-    EXPECT_TRUE(ScheduleTileNotes({}, 1.0f, true, 0.3f).empty());
-}
+TEST(ScheduleTileNotes, EmptyListSoundsNothing) { EXPECT_TRUE(ScheduleTileNotes({}, 1.0f, true, 0.3f).empty()); }
 
 TEST(BuildChordQueue, GroupsEqualTimesInAscendingOrder) {
     const NoteList notes = {Note(1.0f, 65), Note(0.0f, 60), Note(0.5f, 62), Note(0.0f, 64), Note(1.0f, 57)};
@@ -62,4 +65,4 @@ TEST(BuildChordQueue, GroupsEqualTimesInAscendingOrder) {
     EXPECT_TRUE(BuildChordQueue({}).empty());
 }
 
-} // namespace
+}  // namespace

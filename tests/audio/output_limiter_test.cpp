@@ -38,7 +38,8 @@ TEST(OutputLimiter, LoudChordsStayUnderTheCeilingAndTheGainComesBack) {
     // In blocks of 128 frames, as the device asks for them.
     const auto run = [&](std::vector<float>& samples) {
         for (std::size_t at = 0; at < samples.size(); at += 256)
-            limiter.Process(samples.data() + at, static_cast<int>(std::min<std::size_t>(256, samples.size() - at) / 2), RATE);
+            limiter.Process(samples.data() + at, static_cast<int>(std::min<std::size_t>(256, samples.size() - at) / 2),
+                            RATE);
     };
     std::vector<float> loud = Tone(1.8f, 0.3, 0.5f);
     run(loud);
@@ -64,4 +65,4 @@ TEST(OutputLimiter, ASignalUnderTheCeilingPassesUntouched) {
     EXPECT_EQ(limiter.Gain(), 1.0f);
 }
 
-} // namespace
+}  // namespace

@@ -53,4 +53,4 @@ inline double KeyFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 
 // Distance in semitones between two frequencies.
 inline double Semitones(double a, double b) { return 12.0 * std::log2(a / b); }
 
-} // namespace AudioTest
+}  // namespace AudioTest

@@ -46,4 +46,4 @@ TEST(Calibration, EachTapIsMeasuredFromItsNearestClick) {
     EXPECT_NEAR(clicks.ErrorMs(9.9), -100.0, 1e-6);   // before the first: measured from it
 }
 
-} // namespace
+}  // namespace

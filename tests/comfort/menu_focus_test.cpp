@@ -90,7 +90,8 @@ TEST_F(MenuFocusTest, AnOpenPopupKeepsTheFocusAmongItsButtons) {
 TEST_F(MenuFocusTest, KeysBeingBoundAreNotTheMenusToMoveThrough) {
     Kesto::Orvane::OpenPlayOptions(world);
     StepFrames(3);
-    auto* popup = world.SceneRoot(Kesto::Orvane::PlayOptionsPopUp::SCENE_NAME)->GetComponent<Kesto::Orvane::PlayOptionsPopUp>();
+    auto* popup =
+        world.SceneRoot(Kesto::Orvane::PlayOptionsPopUp::SCENE_NAME)->GetComponent<Kesto::Orvane::PlayOptionsPopUp>();
     Key(Engine::Key::Down);
     ASSERT_NE(Focused(), nullptr);
     popup->StartRebinding(0);
@@ -102,4 +103,4 @@ TEST_F(MenuFocusTest, KeysBeingBoundAreNotTheMenusToMoveThrough) {
     EXPECT_NE(Focused(), nullptr);  // the arrows move the focus again
 }
 
-} // namespace
+}  // namespace

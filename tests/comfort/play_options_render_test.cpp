@@ -88,4 +88,4 @@ TEST_F(PlayOptionsRender, EveryPageFitsItsTextsInEveryLanguage) {
     Testing::CaptureFrame(*platform, *world, "play_options_calibration", "ORVANE_COMFORT_FRAMES");
 }
 
-} // namespace
+}  // namespace

@@ -66,7 +66,10 @@ protected:
     }
     double Now() const { return world->GetTime().RealtimeSinceStartup(); }
     std::string Caption(int column) const {
-        return popup->columnButtons[static_cast<std::size_t>(column)]->GetNode().GetComponentInChildren<Ui::Label>()->Text();
+        return popup->columnButtons[static_cast<std::size_t>(column)]
+            ->GetNode()
+            .GetComponentInChildren<Ui::Label>()
+            ->Text();
     }
     void Press(int scancode) {
         world->GetInput().QueueScancode(scancode, true, Now());
@@ -204,4 +207,4 @@ TEST_F(PlayOptionsTest, TheKeyTestListsEveryKeyHeldTogether) {
     EXPECT_EQ(popup->heldKeys->Text(), "D  +  ;");
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,9 @@ namespace {
 
 class RunOffsetsTest : public PlayFixture, public ::testing::WithParamInterface<int> {
 protected:
-    RunOffsetsTest() { plugin.clock = [this] { return world->GetTime().RealtimeSinceStartup(); }; }
+    RunOffsetsTest() {
+        plugin.clock = [this] { return world->GetTime().RealtimeSinceStartup(); };
+    }
     double Now() const { return world->GetTime().RealtimeSinceStartup(); }
 };
 
@@ -56,13 +58,14 @@ enum class PlayedBy { Fingers, Keys };
 
 class ClockedPlayTest : public PlayFixture {
 protected:
-    ClockedPlayTest() { plugin.clock = [this] { return world->GetTime().RealtimeSinceStartup(); }; }
+    ClockedPlayTest() {
+        plugin.clock = [this] { return world->GetTime().RealtimeSinceStartup(); };
+    }
     double Now() const { return world->GetTime().RealtimeSinceStartup(); }
 };
 
 class TouchMomentTest : public ClockedPlayTest, public ::testing::WithParamInterface<PlayedBy> {
 protected:
-
     void Press(const NoteSimple& tile, int finger, bool down, double at) {
         Engine::Input& input = world->GetInput();
         if (GetParam() == PlayedBy::Keys)
@@ -111,7 +114,9 @@ TEST_P(TouchMomentTest, TwoTilesPlayedInOneFrameSoundAtTheirOwnTouches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, TouchMomentTest, ::testing::Values(PlayedBy::Fingers, PlayedBy::Keys),
-                         [](const ::testing::TestParamInfo<PlayedBy>& param) { return param.param == PlayedBy::Keys ? "Keys" : "Fingers"; });
+                         [](const ::testing::TestParamInfo<PlayedBy>& param) {
+                             return param.param == PlayedBy::Keys ? "Keys" : "Fingers";
+                         });
 
 // The listening mode plays by itself: a finger held on the field lends its old stamp to none of its notes.
 TEST_F(ClockedPlayTest, ListeningModeNotesSoundNowWhileAFingerIsHeld) {
@@ -194,5 +199,5 @@ TEST_F(ButtonOverFieldTest, ATouchOnAButtonOverTheFieldIsTheButtonsAlone) {
     EXPECT_TRUE(next->GetFinish());
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

@@ -36,8 +36,10 @@ TEST_F(CrossPromotionTest, IconsLoadInOrderThenTakeTurnsOfTenSecondsAndATapOpens
     DataController& banner = Banner();
     ASSERT_EQ(web.requests.size(), 1u);
     EXPECT_EQ(web.requests[0].url, banner.JsonURL);
-    web.Reply(200, R"({"allRoundData":[{"Name":"A","URLPlaystore":"https://a.example/app","URLImage":"https://a.example/i.png"},)"
-                   R"({"Name":"B","URLPlaystore":"intent://b","URLImage":"https://b.example/i.png"}]})");
+    web.Reply(
+        200,
+        R"({"allRoundData":[{"Name":"A","URLPlaystore":"https://a.example/app","URLImage":"https://a.example/i.png"},)"
+        R"({"Name":"B","URLPlaystore":"intent://b","URLImage":"https://b.example/i.png"}]})");
     world.Step(1.0f / 60.0f);
     ASSERT_EQ(web.requests.size(), 2u) << "one icon at a time";
     EXPECT_EQ(web.requests[1].url, "https://a.example/i.png");
@@ -74,4 +76,4 @@ TEST_F(CrossPromotionTest, AnUnreadableListShowsNothing) {
     EXPECT_EQ(web.Unanswered(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,7 @@ namespace {
 using Kesto::Orvane::CSVReader;
 using Lines = std::vector<std::vector<std::string>>;
 
-Lines Read(std::string_view text)
-{
+Lines Read(std::string_view text) {
     Lines lines;
     CSVReader::LoadFromString(text, [&](int index, const std::vector<std::string>& cells) {
         EXPECT_EQ(index, static_cast<int>(lines.size()));
@@ -29,8 +28,7 @@ struct Case {
 
 class CsvReaderCases : public testing::TestWithParam<Case> {};
 
-TEST_P(CsvReaderCases, DeliversTheExpectedCells)
-{
+TEST_P(CsvReaderCases, DeliversTheExpectedCells) {
     const Case& c = GetParam();
     EXPECT_EQ(Read(c.text), c.expected) << "input: " << c.text;
 }
@@ -53,15 +51,13 @@ const Case CASES[] = {
     {"empty text", "", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Csv, CsvReaderCases, testing::ValuesIn(CASES),
-    [](const testing::TestParamInfo<Case>& param) {
-        std::string name;
-        for (const char* p = param.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Csv, CsvReaderCases, testing::ValuesIn(CASES), [](const testing::TestParamInfo<Case>& param) {
+    std::string name;
+    for (const char* p = param.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
 
-TEST(CsvReader, LineListIsReusedAndClearedBetweenLines)
-{
+TEST(CsvReader, LineListIsReusedAndClearedBetweenLines) {
     const std::vector<std::string>* first = nullptr;
     std::vector<std::size_t> sizes;
     CSVReader::LoadFromString("a,b,c\nd\n", [&](int, const std::vector<std::string>& cells) {
@@ -72,4 +68,4 @@ TEST(CsvReader, LineListIsReusedAndClearedBetweenLines)
     EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 1}));
 }
 
-} // namespace
+}  // namespace

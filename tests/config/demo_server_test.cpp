@@ -17,20 +17,17 @@
 
 namespace {
 
-std::filesystem::path ServerFolder()
-{
+std::filesystem::path ServerFolder() {
     const char* source = std::getenv("ORVANE_SOURCE_DIR");
     return std::filesystem::path(source ? source : ".") / "content/server/Tavik/Lyrastep";
 }
 
-std::string ReadAll(const std::filesystem::path& path)
-{
+std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(DemoContentServer, LinkConstantsAndPromotionListParse)
-{
+TEST(DemoContentServer, LinkConstantsAndPromotionListParse) {
     Kesto::Orvane::Constants constants;
     ASSERT_TRUE(Kesto::Orvane::UpdateLinks(ReadAll(ServerFolder() / "GameConfig.xml"), constants));
     EXPECT_FLOAT_EQ(constants.AdsInterval, 45.0f);
@@ -45,8 +42,7 @@ TEST(DemoContentServer, LinkConstantsAndPromotionListParse)
     }
 }
 
-TEST(DemoContentServer, SongFilesHoldTapAndSoundTracks)
-{
+TEST(DemoContentServer, SongFilesHoldTapAndSoundTracks) {
     int songs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ServerFolder() / "Songs")) {
         const std::string bytes = ReadAll(entry.path());
@@ -60,4 +56,4 @@ TEST(DemoContentServer, SongFilesHoldTapAndSoundTracks)
     EXPECT_GE(songs, 3);
 }
 
-} // namespace
+}  // namespace

@@ -72,15 +72,18 @@ TEST_F(PackagedData, TheConfigurationFallsBackToItsDefaultsWhateverIsPackaged) {
         ASSERT_NE(manager.configs, nullptr) << c.name;
         EXPECT_EQ(manager.configs->maxLifeGuestUser, c.guestLives) << c.name;
         EXPECT_EQ(manager.configs->maxLifeLinkedUser, 30) << c.name;
-        if (c.logged) EXPECT_TRUE(log.Contains(c.level, c.logged)) << c.name;
-        else EXPECT_TRUE(log.Lines().empty()) << c.name;
+        if (c.logged)
+            EXPECT_TRUE(log.Contains(c.level, c.logged)) << c.name;
+        else
+            EXPECT_TRUE(log.Lines().empty()) << c.name;
     }
 }
 
 TEST_F(PackagedData, TheCatalogueTakesTheVersionOfTheVersionsRecord) {
     Package("version.json", "{\"store\":6,\"config\":2}");
-    Package("store.csv", "ID,name,author,songURL,fileVersion,storeID,price,starsToUnlock,maxBPM,tickPerTile,"
-                         "speedModifier,speedPerStar,type\n1,A,B,u,1,a,0,0,120,240,1,,1\n2,C,D,u,1,c,0,3,90,240,1,,0\n");
+    Package("store.csv",
+            "ID,name,author,songURL,fileVersion,storeID,price,starsToUnlock,maxBPM,tickPerTile,"
+            "speedModifier,speedPerStar,type\n1,A,B,u,1,a,0,0,120,240,1,,1\n2,C,D,u,1,c,0,3,90,240,1,,0\n");
     GameManager& manager = Open();
     manager.LoadLocalGameVersions();
     manager.LoadStoreDataFromLocal();
@@ -106,7 +109,8 @@ TEST_F(PackagedData, TheCatalogueTakesTheVersionOfTheVersionsRecord) {
 TEST_F(PackagedData, LocalisationAndAchievementTablesComeFromThePackage) {
     GameManager& manager = Open();
     std::string error;
-    manager.RefreshLocalizationData([](const std::vector<std::uint8_t>&) { FAIL(); }, [&](const std::string& e) { error = e; });
+    manager.RefreshLocalizationData([](const std::vector<std::uint8_t>&) { FAIL(); },
+                                    [&](const std::string& e) { error = e; });
     EXPECT_EQ(error, "Could not load localization data");
 
     bool completed = false;
@@ -122,7 +126,8 @@ TEST_F(PackagedData, LocalisationAndAchievementTablesComeFromThePackage) {
     manager.RefreshAchievementData(nullptr, nullptr);
     EXPECT_EQ(manager.rawPropertiesData, "id,value\nplay,0\n");
     std::ifstream stored(root / "data" / GameManager::ACHIEVEMENT_DATA_FILE);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "id,name\n1,First\n") << "kept in the data folder";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "id,name\n1,First\n")
+        << "kept in the data folder";
     std::vector<std::uint8_t> bytes;
     manager.RefreshLocalizationData([&](const std::vector<std::uint8_t>& b) { bytes = b; }, nullptr);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Key,English\nPLAY,Play\n");
@@ -220,4 +225,4 @@ TEST_F(PackagedData, RefreshingVersionsAndCatalogueReplaceOnlyWithAGoodCopy) {
     EXPECT_EQ(web.Unanswered(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -31,15 +31,18 @@ TEST(LinkConstants, DocumentsAreReadInOrderAndStopAtTheFirstFault) {
         const char* bannerBg;
     } cases[] = {
         {"one element", "<DATA>" + Links("45") + "</DATA>", true, 45.0f, 2, "true", "true"},
-        {"the last element wins", "<DATA>" + Links("45") + Links("12.5", "7", "false") + "</DATA>", true, 12.5f, 7, "false", "true"},
-        {"other children ignored", "<DATA>" + Links("3", "1", "true", "<NEW>x</NEW>") + "</DATA>", true, 3.0f, 1, "true", "true"},
+        {"the last element wins", "<DATA>" + Links("45") + Links("12.5", "7", "false") + "</DATA>", true, 12.5f, 7,
+         "false", "true"},
+        {"other children ignored", "<DATA>" + Links("3", "1", "true", "<NEW>x</NEW>") + "</DATA>", true, 3.0f, 1,
+         "true", "true"},
         {"no DATA element", "<ROOT>" + Links("45") + "</ROOT>", true, 30.0f, 0, "false", "false"},
         {"not a number", "<DATA>" + Links("4x5") + "</DATA>", false, 30.0f, 0, "false", "false"},
         {"a fraction for an integer", "<DATA>" + Links("45", "1.5") + "</DATA>", false, 45.0f, 0, "false", "false"},
         {"a missing child keeps what came before",
          "<DATA><LINKS><ADI>8</ADI><ADSID>a</ADSID><CHECK_MTD>4</CHECK_MTD><MGS_ANDROID>true</MGS_ANDROID></LINKS></DATA>",
          false, 8.0f, 4, "true", "false"},
-        {"the second element faulty", "<DATA>" + Links("45") + Links("nan") + "</DATA>", false, 45.0f, 2, "true", "true"},
+        {"the second element faulty", "<DATA>" + Links("45") + Links("nan") + "</DATA>", false, 45.0f, 2, "true",
+         "true"},
         {"not well-formed", "<DATA><LINKS><ADI>45</ADI>", false, 30.0f, 0, "false", "false"},
         {"empty", "", false, 30.0f, 0, "false", "false"},
     };
@@ -145,4 +148,4 @@ TEST_F(LinkLoaderTest, OfflineTheDefaultsApplyAtOnceAndALoaderGoneBeforeTheReply
     EXPECT_FLOAT_EQ(AdsInterval(), 12.0f);
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,7 @@ using namespace Kesto::Orvane;
 constexpr std::string_view HEADER =
     "ID,name,author,songURL,fileVersion,storeID,price,starsToUnlock,maxBPM,tickPerTile,speedModifier,speedPerStar,type\n";
 
-TEST(StoreData, ReadsEveryColumnAndSortsByType)
-{
+TEST(StoreData, ReadsEveryColumnAndSortsByType) {
     std::string csv(HEADER);
     csv += "1,Ode,\"Beethoven, L.\",songs/ode.mid,3,ode,0,0,120,240,1.5,\"[1.2,1.5,1.8]\",0\n";
     csv += "2,Carol,Trad,,1,carol,20,5,96,480,1,,1\n";
@@ -45,8 +44,7 @@ TEST(StoreData, ReadsEveryColumnAndSortsByType)
     EXPECT_EQ(store.listNewSongs[0]->storeID, "waltz");
 }
 
-TEST(StoreData, ColumnOrderIsFree)
-{
+TEST(StoreData, ColumnOrderIsFree) {
     StoreDataModel a, b;
     ASSERT_TRUE(ParseStoreData(std::string(HEADER) + "7,N,A,,2,s7,9,3,88,120,2,[1],1\n", a));
     ASSERT_TRUE(ParseStoreData(
@@ -66,8 +64,7 @@ TEST(StoreData, ColumnOrderIsFree)
     EXPECT_EQ(*x.speedPerStar, *y.speedPerStar);
 }
 
-TEST(StoreData, EmptyTextFailsAndBadNumbersSkipTheLine)
-{
+TEST(StoreData, EmptyTextFailsAndBadNumbersSkipTheLine) {
     StoreDataModel store;
     EXPECT_FALSE(ParseStoreData("", store));
 
@@ -81,8 +78,7 @@ TEST(StoreData, EmptyTextFailsAndBadNumbersSkipTheLine)
     EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 2);
 }
 
-TEST(StoreData, LookupsById_AndStoreIdsInReverse)
-{
+TEST(StoreData, LookupsById_AndStoreIdsInReverse) {
     StoreDataModel store;
     ASSERT_TRUE(ParseStoreData(std::string(HEADER) + "1,A,x,,1,a,0,0,1,1,1,,0\n"
                                                      "2,B,x,,1,b,0,0,1,1,1,,0\n"
@@ -99,8 +95,7 @@ TEST(StoreData, LookupsById_AndStoreIdsInReverse)
     EXPECT_EQ(found[2]->name, "A");
 }
 
-TEST(GameConfig, MissingKeysKeepDefaultsAndRoundTrip)
-{
+TEST(GameConfig, MissingKeysKeepDefaultsAndRoundTrip) {
     auto config = Engine::Json::ReadRecord<GameConfigModel>(R"({"secondsPerLife":120,"adsInterval":45})");
     ASSERT_TRUE(config);
     EXPECT_EQ(config->secondsPerLife, 120);
@@ -117,4 +112,4 @@ TEST(GameConfig, MissingKeysKeepDefaultsAndRoundTrip)
     EXPECT_NE(text.find("\"diamondChance\":0.025,"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -62,10 +62,9 @@ TEST(ConsentAnswer, CountryGating) {
         bool asked;
     };
     const std::vector<Case> cases = {
-        {"de_DE.UTF-8", "DE", true}, {"fr-fr", "FR", true},      {"en_GB.UTF-8", "GB", true},
-        {"el_GR", "GR", true},       {"en_US.UTF-8", "US", false}, {"C", "", false},
-        {"POSIX", "", false},        {"de_DE@euro", "DE", true},  {"de_D3", "", false},
-        {"", "", false},
+        {"de_DE.UTF-8", "DE", true},  {"fr-fr", "FR", true}, {"en_GB.UTF-8", "GB", true}, {"el_GR", "GR", true},
+        {"en_US.UTF-8", "US", false}, {"C", "", false},      {"POSIX", "", false},        {"de_DE@euro", "DE", true},
+        {"de_D3", "", false},         {"", "", false},
     };
     for (const Case& c : cases) {
         const std::string country = Answer::CountryOfLocale(c.locale);
@@ -308,4 +307,4 @@ TEST_F(ConsentFlow, TermsPanelsSwitch) {
     EXPECT_TRUE(Terms().background->IsActiveSelf());
 }
 
-} // namespace
+}  // namespace

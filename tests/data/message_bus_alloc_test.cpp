@@ -63,5 +63,5 @@ TEST(MessageBusAllocation, SteadyStateAnnounceAndDeliveryAllocateNothing) {
     EXPECT_EQ(sum, 2 * (200 + 199 * 200 / 2));
 }
 
-} // namespace
-} // namespace Kesto::Utils
+}  // namespace
+}  // namespace Kesto::Utils

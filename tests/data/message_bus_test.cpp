@@ -24,7 +24,8 @@ protected:
     Engine::Subscription Record(Type type) {
         return bus.Subscribe(type, [this](const Message& m) {
             const int* value = m.Data<int>();
-            seen.push_back(std::to_string(static_cast<int>(m.messageType)) + ":" + (value ? std::to_string(*value) : "-"));
+            seen.push_back(std::to_string(static_cast<int>(m.messageType)) + ":" +
+                           (value ? std::to_string(*value) : "-"));
         });
     }
 
@@ -104,8 +105,8 @@ TEST_P(MessageBusBudgetTest, SlowHandlersDeferTheRestOfTheQueueInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, MessageBusBudgetTest,
-                         ::testing::Values(BudgetCase{0.005, 10, {4, 4, 2}},   // fourth starts at 15 ms
-                                           BudgetCase{0.050, 3, {1, 1, 1}},    // one overrunning handler
+                         ::testing::Values(BudgetCase{0.005, 10, {4, 4, 2}},  // fourth starts at 15 ms
+                                           BudgetCase{0.050, 3, {1, 1, 1}},   // one overrunning handler
                                            BudgetCase{0.0, 500, {500}}));     // instant handlers: all
 
 TEST_F(MessageBusTest, DuplicateSubscriptionsRunTwiceAndUnsubscribeRemovesOne) {
@@ -119,9 +120,9 @@ TEST_F(MessageBusTest, DuplicateSubscriptionsRunTwiceAndUnsubscribeRemovesOne) {
     bus.DispatchMessage(Message(Type::LifeChanged));
     EXPECT_EQ(listener.calls, 2);
 
-    bus.Unsubscribe(Type::LifeChanged, other, &Listener::OnLife);       // another target: ignored
-    bus.Unsubscribe(Type::LifeChanged, listener, &Listener::OnOther);   // another method: ignored
-    bus.Unsubscribe(Type::DiamondChanged, listener, &Listener::OnLife); // another type: ignored
+    bus.Unsubscribe(Type::LifeChanged, other, &Listener::OnLife);        // another target: ignored
+    bus.Unsubscribe(Type::LifeChanged, listener, &Listener::OnOther);    // another method: ignored
+    bus.Unsubscribe(Type::DiamondChanged, listener, &Listener::OnLife);  // another type: ignored
     bus.Unsubscribe(Type::LifeChanged, listener, &Listener::OnLife);
     bus.DispatchMessage(Message(Type::LifeChanged));
     EXPECT_EQ(listener.calls, 3);
@@ -284,5 +285,5 @@ TEST(MessageBusLifetime, TokensOutlivingTheBusAreHarmless) {
     EXPECT_FALSE(survivor.IsActive());
 }
 
-} // namespace
-} // namespace Kesto::Utils
+}  // namespace
+}  // namespace Kesto::Utils

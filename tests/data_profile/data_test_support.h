@@ -97,4 +97,4 @@ private:
     std::unique_ptr<Engine::World> world;
 };
 
-} // namespace DataTest
+}  // namespace DataTest

@@ -152,8 +152,10 @@ TEST(ProfileFile, AnUnreadableFileIsSetAsideAndThePreviousCopyOrANewProfileLoads
         bool setAside;
         const char* outcome;  // the end of the error line, when there is one
     } cases[] = {
-        {"invalid, good previous", "{\"life\":", ProfileText(5, 50), 5, true, "; set aside as lkh456.bad, loaded lkh456.prev"},
-        {"invalid, no previous", "not json", std::nullopt, -1, true, "; set aside as lkh456.bad, started a new profile"},
+        {"invalid, good previous", "{\"life\":", ProfileText(5, 50), 5, true,
+         "; set aside as lkh456.bad, loaded lkh456.prev"},
+        {"invalid, no previous", "not json", std::nullopt, -1, true,
+         "; set aside as lkh456.bad, started a new profile"},
         {"wrong type, invalid previous", "{\"diamond\":\"x\"}", "[1,2]", -1, true,
          "; set aside as lkh456.bad, started a new profile"},
         {"missing, good previous", std::nullopt, ProfileText(8, 80), 8, false, nullptr},
@@ -273,7 +275,8 @@ TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
         DataWorld world(temp.Path());
         DataTest::LoadProfile();
         const auto started = std::chrono::steady_clock::now();
-        for (int i = 0; i < 4; ++i) GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
+        for (int i = 0; i < 4; ++i)
+            GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
         perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
     }
     const long long window = std::clamp<long long>(3 * 3 * perSave.count(), 1000, 30000);
@@ -336,7 +339,6 @@ TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
 
 // ---- achievement files ------------------------------------------------------------------------
 
-
 TEST(AchievementFiles, EmptyDefinitionsWriteNothingAndLeaveStoredFilesAlone) {
     TempFolder temp;
     WriteFile(temp / "kjh34jh5", "kept properties");
@@ -397,11 +399,12 @@ TEST(AchievementFiles, TheCopiesAreCheckedAndThePackagedTablesWin) {
         std::optional<std::string> copy;  // nullopt: a folder in its place
         const char* problem;              // nullptr: a sound copy, replaced without a word
     } cases[] = {
-        {"achievements: header only", "544jk6kh7", "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n",
-         "(it holds no rows)"},
+        {"achievements: header only", "544jk6kh7",
+         "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n", "(it holds no rows)"},
         {"achievements: empty", "544jk6kh7", "", "(it is empty)"},
         {"achievements: a short row", "544jk6kh7",
-         "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\nx,t,d,i\n", "(line 2 has 4 cells, the header 9)"},
+         "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\nx,t,d,i\n",
+         "(line 2 has 4 cells, the header 9)"},
         {"achievements: a folder", "544jk6kh7", std::nullopt, "(it is not a file)"},
         {"properties: another table", "kjh34jh5", "id,name\n1,First\n", "(its header is not the packaged table's)"},
         {"properties: older, sound", "kjh34jh5", "ID,initValue,tag\noldProperty,0,\n", nullptr},
@@ -409,8 +412,10 @@ TEST(AchievementFiles, TheCopiesAreCheckedAndThePackagedTablesWin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder temp;
-        if (c.copy) WriteFile(temp / c.file, *c.copy);
-        else fs::create_directories(temp / c.file / "inside");
+        if (c.copy)
+            WriteFile(temp / c.file, *c.copy);
+        else
+            fs::create_directories(temp / c.file / "inside");
         DataWorld world(temp.Path());
         RecordingAchievements module;
         world->Services().Register<IAchievementModule>(&module);
@@ -431,8 +436,10 @@ TEST(AchievementFiles, TheCopiesAreCheckedAndThePackagedTablesWin) {
             EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("The achievement table ") + c.file + " is damaged " +
                                                           c.problem + "; set aside as " + c.file +
                                                           ".bad, loaded the packaged table"));
-            if (c.copy) EXPECT_EQ(ReadFile(bad), c.copy);
-            else EXPECT_TRUE(fs::exists(bad / "inside"));
+            if (c.copy)
+                EXPECT_EQ(ReadFile(bad), c.copy);
+            else
+                EXPECT_TRUE(fs::exists(bad / "inside"));
         }
         world->Services().Unregister<IAchievementModule>(&module);
     }
@@ -566,13 +573,14 @@ TEST(FileUtilitiesTest, PlainAndPasswordFilesReadBackAndAWrongPasswordReadsNothi
 TEST(FileUtilitiesTest, Base64MatchesTheStandardAlphabetAndRejectsMalformedText) {
     struct Case {
         std::string bytes, text;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-                 {std::string("\0\xff\xfe", 3), "AP/+"}};
+    } cases[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+                 {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"}};
     for (const Case& c : cases) {
         EXPECT_EQ(FileUtilities::EncodeBase64(c.bytes), c.text);
         EXPECT_EQ(FileUtilities::DecodeBase64(c.text), c.bytes) << c.text;
     }
-    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9*", "=Zm9"}) EXPECT_FALSE(FileUtilities::DecodeBase64(bad)) << bad;
+    for (const char* bad : {"Zg=", "Z===", "Zg==Zg==", "Zm9*", "=Zm9"})
+        EXPECT_FALSE(FileUtilities::DecodeBase64(bad)) << bad;
 }
 
 TEST(FileUtilitiesTest, RecordsReadFromMissingOrEmptyFilesAreNothingWithTheirLogLines) {
@@ -622,4 +630,4 @@ TEST(DeviceIdTest, TheInstallationKeepsOneIdentifierAndADamagedOneIsReplaced) {
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "installation identifier"));
 }
 
-} // namespace
+}  // namespace

@@ -162,7 +162,7 @@ TEST_F(ProfileTest, UpdateHighScoreStoresOnlyStrictImprovements) {
         {"song", 501, ScoreType::Score, true, 501},
         {"song", 2, ScoreType::Star, true, 2},
         {"song", 2, ScoreType::Star, false, 2},
-        {"other", 0, ScoreType::Crown, true, 0},  // a new record is made even for 0
+        {"other", 0, ScoreType::Crown, true, 0},   // a new record is made even for 0
         {"Song", 10, ScoreType::Score, true, 10},  // names compare exactly
     };
     for (const Case& c : cases) {
@@ -188,7 +188,8 @@ TEST_F(ProfileTest, TotalsClampStarsButNotCrowns) {
     };
     for (const Case& c : cases) {
         std::vector<ScoreItemModel> list;
-        for (auto [stars, crowns] : c.starsAndCrowns) list.push_back({100, stars, crowns, "s" + std::to_string(list.size())});
+        for (auto [stars, crowns] : c.starsAndCrowns)
+            list.push_back({100, stars, crowns, "s" + std::to_string(list.size())});
         Profile().SetListHighScore(list);
         HighScoreManager::Instance().RefreshMetric();
         EXPECT_EQ(Profile().TotalStars(), c.stars);
@@ -248,4 +249,4 @@ TEST_F(ProfileTest, TheStoredFormKeepsEveryFieldInOrderAndReadsKeysInAnyOrder) {
     EXPECT_EQ(shuffled->diamond, 0) << "a missing key is the zero value";
 }
 
-} // namespace
+}  // namespace

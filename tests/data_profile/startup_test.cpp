@@ -88,7 +88,8 @@ TEST(Startup, TheWaitsKeepToTheirScheduleWhenFramesEndThemLate) {
         for (int step = 0; step < 100 && !game.initializer->EnteredAfter(); ++step) game.world.Step(frame);
         ASSERT_TRUE(game.initializer->EnteredAfter());
         EXPECT_GE(*game.initializer->EnteredAfter(), 1.2 - 1e-6);
-        EXPECT_LT(*game.initializer->EnteredAfter(), 1.2 + 2 * frame + 1e-6) << "a frame or two after the 1.2 s schedule";
+        EXPECT_LT(*game.initializer->EnteredAfter(), 1.2 + 2 * frame + 1e-6)
+            << "a frame or two after the 1.2 s schedule";
     }
 }
 
@@ -120,7 +121,9 @@ TEST(Startup, TheGamesNavigationTakesOverWhenItIsHookedIn) {
     StartupHooks hooks;
     hooks.initializeTweens = [&] { calls.push_back("tweens"); };
     hooks.initializeSceneManager = [&] { calls.push_back("navigation"); };
-    hooks.initializeAnalytics = [&](std::int32_t numStart) { calls.push_back("analytics " + std::to_string(numStart)); };
+    hooks.initializeAnalytics = [&](std::int32_t numStart) {
+        calls.push_back("analytics " + std::to_string(numStart));
+    };
     hooks.initializeAdvertising = [&] { calls.push_back("adverts"); };
     hooks.initializeLives = [&] { calls.push_back("lives"); };
     hooks.enterMenus = [&](const std::string& first) { calls.push_back("menus " + first); };
@@ -129,7 +132,8 @@ TEST(Startup, TheGamesNavigationTakesOverWhenItIsHookedIn) {
     for (int frame = 0; frame < 120; ++frame) world.Step(1.0f / 60.0f);
     world.Services().Unregister<Kesto::Utils::IAudioPlugin>(&audio);
     ASSERT_TRUE(initializer.EnteredAfter());
-    EXPECT_EQ(calls, (std::vector<std::string>{"tweens", "navigation", "adverts", "analytics 1", "lives", "menus WelcomPanel"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"tweens", "navigation", "adverts", "analytics 1", "lives",
+                                               "menus WelcomPanel"}));
     EXPECT_EQ(Ui::ScreenManager::TryInstance(), nullptr) << "the bare package is left to the game's navigation";
 }
 
@@ -214,7 +218,8 @@ TEST(Startup, TheLanguageComesFromTheStoredChoiceOrTheDeviceWhenTheConfiguration
             Engine::StoredSettings reread(temp.Path());
             EXPECT_EQ(reread.GetString(GameInitializer::CACHE_LANGUAGE_SETTING), c.storedAfter) << "saved at once";
         } else {
-            EXPECT_EQ(world.Settings().GetString(GameInitializer::CACHE_LANGUAGE_SETTING, "unset"), c.cached ? c.cached : "unset");
+            EXPECT_EQ(world.Settings().GetString(GameInitializer::CACHE_LANGUAGE_SETTING, "unset"),
+                      c.cached ? c.cached : "unset");
         }
     }
 }
@@ -227,12 +232,10 @@ TEST(Startup, AMissingFontIsReportedAndLeavesTheFontInPlace) {
     struct Case {
         const char* language;
         const char* message;
-    } cases[] = {{"Arabic", "Can't load Arabic font from resource"},
-                 {"Chinese", "Can't load Chinese font from resource"},
-                 {"Japanese", "Can't load Japanese font from resource"},
-                 {"Korean", "Can't load Korean font from resource"},
-                 {"English", "Can't load Game font from resource"},
-                 {"Klingon", "Can't load Game font from resource"}};
+    } cases[] = {
+        {"Arabic", "Can't load Arabic font from resource"},     {"Chinese", "Can't load Chinese font from resource"},
+        {"Japanese", "Can't load Japanese font from resource"}, {"Korean", "Can't load Korean font from resource"},
+        {"English", "Can't load Game font from resource"},      {"Klingon", "Can't load Game font from resource"}};
     for (const Case& c : cases) {
         LogCapture log;
         manager.SetupGameFont(c.language);
@@ -266,8 +269,10 @@ TEST(Startup, TheChosenNotoFaceBecomesTheReferenceFontAndIsLoadedOnce) {
     struct Case {
         const char* language;
         const char* face;
-    } cases[] = {{"Japanese", "NotoSansCJK-Regular.ttc#0"}, {"Korean", "NotoSansCJK-Regular.ttc#1"},
-                 {"Chinese", "NotoSansCJK-Regular.ttc#2"},  {"Arabic", "NotoSansArabic-Regular.ttf#0"},
+    } cases[] = {{"Japanese", "NotoSansCJK-Regular.ttc#0"},
+                 {"Korean", "NotoSansCJK-Regular.ttc#1"},
+                 {"Chinese", "NotoSansCJK-Regular.ttc#2"},
+                 {"Arabic", "NotoSansArabic-Regular.ttf#0"},
                  {"Russian", "NotoSans-Regular.ttf#0"}};
     for (const Case& c : cases) {
         manager.SetupGameFont(c.language);
@@ -284,19 +289,27 @@ TEST(Startup, FontsAndLocaleNamesMapByLanguage) {
     struct FontCase {
         const char* language;
         const char* font;
-    } fonts[] = {{"English", "Fonts/fontDefault"}, {"Russian", "Fonts/fontDefault"}, {"Indonesian", "Fonts/fontDefault"},
-                 {"Arabic", "Fonts/fontArabic"},   {"Chinese", "Fonts/fontChinese"}, {"Japanese", "Fonts/fontJapanese"},
-                 {"Korean", "Fonts/fontKorean"},   {"Vietnamese", "Fonts/fontDefault"}, {"", "Fonts/fontDefault"}};
+    } fonts[] = {
+        {"English", "Fonts/fontDefault"}, {"Russian", "Fonts/fontDefault"},    {"Indonesian", "Fonts/fontDefault"},
+        {"Arabic", "Fonts/fontArabic"},   {"Chinese", "Fonts/fontChinese"},    {"Japanese", "Fonts/fontJapanese"},
+        {"Korean", "Fonts/fontKorean"},   {"Vietnamese", "Fonts/fontDefault"}, {"", "Fonts/fontDefault"}};
     for (const FontCase& c : fonts) EXPECT_EQ(GameManager::FontResourceFor(c.language), c.font) << c.language;
 
     struct LocaleCase {
         const char* locale;
         const char* language;
-    } locales[] = {{"de_DE.UTF-8", "German"}, {"pt_BR", "Portuguese"}, {"zh_CN.UTF-8", "Chinese"},
-                   {"EN_us", "English"},      {"ja", "Japanese"},      {"vi_VN", "Vietnamese"},
-                   {"C", ""},                 {"POSIX", ""},           {"C.UTF-8", ""},
-                   {"xx_YY", ""},             {"", ""}};
+    } locales[] = {{"de_DE.UTF-8", "German"},
+                   {"pt_BR", "Portuguese"},
+                   {"zh_CN.UTF-8", "Chinese"},
+                   {"EN_us", "English"},
+                   {"ja", "Japanese"},
+                   {"vi_VN", "Vietnamese"},
+                   {"C", ""},
+                   {"POSIX", ""},
+                   {"C.UTF-8", ""},
+                   {"xx_YY", ""},
+                   {"", ""}};
     for (const LocaleCase& c : locales) EXPECT_EQ(LanguageFromLocale(c.locale), c.language) << c.locale;
 }
 
-} // namespace
+}  // namespace

@@ -20,19 +20,19 @@ using Kesto::Orvane::AssetDownloader;
 
 std::string ReadFile(const std::filesystem::path& path) { return Engine::Files::Read(path).value_or("<missing>"); }
 
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 class AssetDownloaderTest : public DownloadFixture {
 protected:
     std::filesystem::path Database() const { return folder / AssetDownloader::DATABASE_FILE; }
-    std::filesystem::path CopyOf(const std::string& url) const { return folder / AssetDownloader::CachedFileName(url, true); }
+    std::filesystem::path CopyOf(const std::string& url) const {
+        return folder / AssetDownloader::CachedFileName(url, true);
+    }
 };
 
-TEST_F(AssetDownloaderTest, StoredCopyServesTheSameVersionWithoutARequestAlsoAfterARestart)
-{
+TEST_F(AssetDownloaderTest, StoredCopyServesTheSameVersionWithoutARequestAlsoAfterARestart) {
     server.SetFile("song.mid", "first body");
     const std::string url = server.Url("/files/song.mid");
 
@@ -72,8 +72,7 @@ TEST_F(AssetDownloaderTest, StoredCopyServesTheSameVersionWithoutARequestAlsoAft
     EXPECT_EQ(stored.find("assets"), std::string::npos);
 }
 
-TEST_F(AssetDownloaderTest, AnotherVersionReplacesTheStoredCopyAndOneVersionIsKeptPerUrl)
-{
+TEST_F(AssetDownloaderTest, AnotherVersionReplacesTheStoredCopyAndOneVersionIsKeptPerUrl) {
     const std::string url = server.Url("/files/tune.mid");
     server.SetFile("tune.mid", "version two");
     ASSERT_TRUE(Cached(url, 2).result);
@@ -99,8 +98,7 @@ TEST_F(AssetDownloaderTest, AnotherVersionReplacesTheStoredCopyAndOneVersionIsKe
 
 // A stored copy that is gone or whose bytes no longer match the checksum kept for it is a cache miss:
 // fetched again, stored again, and what the caller gets is the server's file.
-TEST_F(AssetDownloaderTest, AStoredCopyThatIsGoneOrChangedIsFetchedAgain)
-{
+TEST_F(AssetDownloaderTest, AStoredCopyThatIsGoneOrChangedIsFetchedAgain) {
     struct Case {
         const char* name;
         std::optional<std::string> copy;  // nullopt: the copy is removed
@@ -111,8 +109,10 @@ TEST_F(AssetDownloaderTest, AStoredCopyThatIsGoneOrChangedIsFetchedAgain)
         const std::string url = server.Url("/files/" + file);
         server.SetFile(file, "bytes");
         ASSERT_TRUE(Cached(url, 1).result);
-        if (c.copy) WriteFile(CopyOf(url), *c.copy);
-        else std::filesystem::remove(CopyOf(url));
+        if (c.copy)
+            WriteFile(CopyOf(url), *c.copy);
+        else
+            std::filesystem::remove(CopyOf(url));
         Restart();
 
         Outcome again = Cached(url, 1);
@@ -125,8 +125,7 @@ TEST_F(AssetDownloaderTest, AStoredCopyThatIsGoneOrChangedIsFetchedAgain)
     }
 }
 
-TEST_F(AssetDownloaderTest, FailedOrRefusedDownloadsReportTheirErrorAndStoreNothing)
-{
+TEST_F(AssetDownloaderTest, FailedOrRefusedDownloadsReportTheirErrorAndStoreNothing) {
     server.SetFile("page.html", "<html>not what was asked for</html>");
     struct Case {
         std::string name;
@@ -136,7 +135,8 @@ TEST_F(AssetDownloaderTest, FailedOrRefusedDownloadsReportTheirErrorAndStoreNoth
     };
     const std::vector<Case> cases = {
         {"not found", server.Url("/files/none.mid"), "HTTP status 404", nullptr},
-        {"connection refused", "http://127.0.0.1:" + std::to_string(DownloadTest::ClosedPort()) + "/a.mid", "", nullptr},
+        {"connection refused", "http://127.0.0.1:" + std::to_string(DownloadTest::ClosedPort()) + "/a.mid", "",
+         nullptr},
         {"not a web address", "file:///etc/hostname", "unsupported address", nullptr},
         {"refused by the caller", server.Url("/files/page.html"), "not a song",
          [](const std::string&) { return std::optional<std::string>("not a song"); }},
@@ -160,8 +160,7 @@ TEST_F(AssetDownloaderTest, FailedOrRefusedDownloadsReportTheirErrorAndStoreNoth
     EXPECT_EQ(server.Hits("page.html"), 2);
 }
 
-TEST_F(AssetDownloaderTest, UncachedDownloadAsksTheServerEveryTimeAndStoresNothing)
-{
+TEST_F(AssetDownloaderTest, UncachedDownloadAsksTheServerEveryTimeAndStoresNothing) {
     server.SetFile("list.json", "[1,2,3]");
     for (int round = 1; round <= 2; ++round) {
         Outcome outcome;
@@ -180,8 +179,7 @@ TEST_F(AssetDownloaderTest, UncachedDownloadAsksTheServerEveryTimeAndStoresNothi
     EXPECT_EQ(DataFiles(), std::vector<std::string>{});
 }
 
-TEST_F(AssetDownloaderTest, DownloadRunningWhenTheGameShutsDownIsDropped)
-{
+TEST_F(AssetDownloaderTest, DownloadRunningWhenTheGameShutsDownIsDropped) {
     std::shared_ptr<Outcome> outcome = StartCached(server.Url("/stall"), 1);
     ASSERT_TRUE(RunUntil([&] { return server.stallRequests == 1; }));
     Restart();
@@ -190,8 +188,7 @@ TEST_F(AssetDownloaderTest, DownloadRunningWhenTheGameShutsDownIsDropped)
     EXPECT_FALSE(outcome->Ended());
 }
 
-TEST_F(AssetDownloaderTest, RequestThatReceivesNothingTimesOutAfterFifteenSecondsOfGameTime)
-{
+TEST_F(AssetDownloaderTest, RequestThatReceivesNothingTimesOutAfterFifteenSecondsOfGameTime) {
     std::shared_ptr<Outcome> outcome = StartCached(server.Url("/stall"), 1);
     ASSERT_TRUE(RunUntil([&] { return server.stallRequests == 1; }));
     Advance(14.0);
@@ -206,8 +203,7 @@ TEST_F(AssetDownloaderTest, RequestThatReceivesNothingTimesOutAfterFifteenSecond
     EXPECT_TRUE(AssetDownloader::Instance().Database().assets.empty());
 }
 
-TEST_F(AssetDownloaderTest, StallIsMeasuredFromTheLastProgressNotFromTheStart)
-{
+TEST_F(AssetDownloaderTest, StallIsMeasuredFromTheLastProgressNotFromTheStart) {
     // With a length and without one (a chunked reply): a download of unknown size shows progress too.
     for (const char* path : {"/drip", "/drip-unsized"}) {
         SCOPED_TRACE(path);
@@ -217,7 +213,8 @@ TEST_F(AssetDownloaderTest, StallIsMeasuredFromTheLastProgressNotFromTheStart)
         for (int piece = 1; piece <= SongServer::DRIP_PIECES; ++piece) {
             const float before = outcome->progress.empty() ? 0.0f : outcome->progress.back();
             server.ReleasePieces(piece);
-            ASSERT_TRUE(RunUntil([&] { return outcome->Ended() || (!outcome->progress.empty() && outcome->progress.back() > before); }));
+            ASSERT_TRUE(RunUntil(
+                [&] { return outcome->Ended() || (!outcome->progress.empty() && outcome->progress.back() > before); }));
             if (outcome->Ended()) break;
             EXPECT_LT(outcome->progress.back(), 1.0f);
             Advance(10.0);
@@ -231,8 +228,7 @@ TEST_F(AssetDownloaderTest, StallIsMeasuredFromTheLastProgressNotFromTheStart)
     }
 }
 
-TEST_F(AssetDownloaderTest, ProgressComesInFractionsFinerThanAPercent)
-{
+TEST_F(AssetDownloaderTest, ProgressComesInFractionsFinerThanAPercent) {
     std::shared_ptr<Outcome> outcome = StartCached(server.Url("/drip-fine"), 1);
     for (int piece = 1; piece <= 3; ++piece) {
         server.ReleasePieces(piece);
@@ -247,8 +243,7 @@ TEST_F(AssetDownloaderTest, ProgressComesInFractionsFinerThanAPercent)
     EXPECT_EQ(outcome->progress.back(), 1.0f);
 }
 
-TEST_F(AssetDownloaderTest, TransferThatStopsHalfwayTimesOutFifteenSecondsAfterItsLastProgress)
-{
+TEST_F(AssetDownloaderTest, TransferThatStopsHalfwayTimesOutFifteenSecondsAfterItsLastProgress) {
     std::shared_ptr<Outcome> outcome = StartCached(server.Url("/drip"), 1);
     Advance(10.0);  // no answer for a while, but less than the limit
     server.ReleasePieces(2);
@@ -260,8 +255,7 @@ TEST_F(AssetDownloaderTest, TransferThatStopsHalfwayTimesOutFifteenSecondsAfterI
     EXPECT_EQ(*outcome->failure, AssetDownloader::TIMED_OUT);
 }
 
-TEST_F(AssetDownloaderTest, UnreadableDatabaseIsSetAsideAndDownloadsCarryOn)
-{
+TEST_F(AssetDownloaderTest, UnreadableDatabaseIsSetAsideAndDownloadsCarryOn) {
     const std::string password(AssetDownloader::DatabasePassword());
     server.SetFile("a.mid", "song a");
     ASSERT_TRUE(Cached(server.Url("/files/a.mid"), 1).result);
@@ -302,8 +296,7 @@ TEST_F(AssetDownloaderTest, UnreadableDatabaseIsSetAsideAndDownloadsCarryOn)
     }
 }
 
-TEST_F(AssetDownloaderTest, EntriesNamingFilesOutsideTheDataFolderAreIgnored)
-{
+TEST_F(AssetDownloaderTest, EntriesNamingFilesOutsideTheDataFolderAreIgnored) {
     const std::filesystem::path outside = folder.parent_path() / (folder.filename().string() + "-outside");
     std::filesystem::create_directories(outside);
     WriteFile(outside / "keep.txt", "not the game's");
@@ -321,16 +314,20 @@ TEST_F(AssetDownloaderTest, EntriesNamingFilesOutsideTheDataFolderAreIgnored)
     std::filesystem::remove_all(outside);
 }
 
-TEST(AssetDownloaderNames, CopiesAreNamedByTheUrlsHashAndStayInTheDataFolder)
-{
+TEST(AssetDownloaderNames, CopiesAreNamedByTheUrlsHashAndStayInTheDataFolder) {
     EXPECT_EQ(AssetDownloader::CachedFileName("abc", true),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(AssetDownloader::CachedFileName("http://h/songs/Tune-1.mid", false),
               AssetDownloader::CachedFileName("http://h/songs/Tune-1.mid", true) + "-Tune-1.mid");
     EXPECT_NE(AssetDownloader::CachedFileName("http://h/a/song.mid", false),
               AssetDownloader::CachedFileName("http://h/b/song.mid", false));
-    const std::vector<std::string> urls = {"http://h/songs/../../etc/passwd", "http://h/a%2F..%2F..%2Fb", "..",
-                                           "http://h/", "http://h/..", "http://h/\\..\\x", ""};
+    const std::vector<std::string> urls = {"http://h/songs/../../etc/passwd",
+                                           "http://h/a%2F..%2F..%2Fb",
+                                           "..",
+                                           "http://h/",
+                                           "http://h/..",
+                                           "http://h/\\..\\x",
+                                           ""};
     for (const std::string& url : urls) {
         for (bool hide : {true, false}) {
             const std::string name = AssetDownloader::CachedFileName(url, hide);
@@ -345,4 +342,4 @@ TEST(AssetDownloaderNames, CopiesAreNamedByTheUrlsHashAndStayInTheDataFolder)
     }
 }
 
-} // namespace
+}  // namespace

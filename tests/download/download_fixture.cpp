@@ -6,24 +6,21 @@
 
 namespace DownloadTest {
 
-DownloadFixture::DownloadFixture()
-{
+DownloadFixture::DownloadFixture() {
     std::random_device random;
     folder = std::filesystem::temp_directory_path() / ("orvane-download-" + std::to_string(random()));
     std::filesystem::create_directories(folder);
     Restart();
 }
 
-DownloadFixture::~DownloadFixture()
-{
+DownloadFixture::~DownloadFixture() {
     server.Stop();
     world.reset();
     std::error_code error;
     std::filesystem::remove_all(folder, error);
 }
 
-void DownloadFixture::Restart()
-{
+void DownloadFixture::Restart() {
     world.reset();
     Engine::WorldOptions options;
     options.dataFolder = folder;
@@ -31,8 +28,7 @@ void DownloadFixture::Restart()
     world = std::make_unique<Engine::World>(options);
 }
 
-bool DownloadFixture::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
+bool DownloadFixture::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
@@ -42,14 +38,12 @@ bool DownloadFixture::RunUntil(const std::function<bool()>& done, std::chrono::m
     return true;
 }
 
-void DownloadFixture::Advance(double seconds)
-{
+void DownloadFixture::Advance(double seconds) {
     for (double passed = 0.0; passed < seconds - 1e-9; passed += 0.05) world->Step(0.05f);
 }
 
 std::shared_ptr<Outcome> DownloadFixture::StartCached(const std::string& url, int version,
-                                                      Kesto::Orvane::DownloadCheck check)
-{
+                                                      Kesto::Orvane::DownloadCheck check) {
     auto outcome = std::make_shared<Outcome>();
     Kesto::Orvane::AssetDownloader::Instance().DownloadAndCacheAsset(
         url, version, [outcome](float fraction) { outcome->progress.push_back(fraction); },
@@ -59,15 +53,13 @@ std::shared_ptr<Outcome> DownloadFixture::StartCached(const std::string& url, in
     return outcome;
 }
 
-Outcome DownloadFixture::Cached(const std::string& url, int version, Kesto::Orvane::DownloadCheck check)
-{
+Outcome DownloadFixture::Cached(const std::string& url, int version, Kesto::Orvane::DownloadCheck check) {
     std::shared_ptr<Outcome> outcome = StartCached(url, version, std::move(check));
     EXPECT_TRUE(RunUntil([&] { return outcome->Ended(); })) << url;
     return *outcome;
 }
 
-std::vector<std::string> DownloadFixture::DataFiles() const
-{
+std::vector<std::string> DownloadFixture::DataFiles() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
@@ -75,4 +67,4 @@ std::vector<std::string> DownloadFixture::DataFiles() const
     return names;
 }
 
-} // namespace DownloadTest
+}  // namespace DownloadTest

@@ -55,4 +55,4 @@ protected:
     std::unique_ptr<Engine::World> world;
 };
 
-} // namespace DownloadTest
+}  // namespace DownloadTest

@@ -28,8 +28,7 @@ struct Announced {
 
 class LevelLoaderTest : public DownloadFixture {
 protected:
-    std::shared_ptr<SongDataModel> Song(const std::string& file, int version = 1)
-    {
+    std::shared_ptr<SongDataModel> Song(const std::string& file, int version = 1) {
         auto song = std::make_shared<SongDataModel>();
         song->storeID = "s1";
         song->songURL = server.Url("/files/" + file);
@@ -37,11 +36,11 @@ protected:
         return song;
     }
 
-    Announced Load(LevelLoader& target, std::shared_ptr<SongDataModel> song)
-    {
+    Announced Load(LevelLoader& target, std::shared_ptr<SongDataModel> song) {
         Announced seen;
         Engine::Subscription a = target.OnDownloadSongProgress.Subscribe([&](float f) { seen.progress.push_back(f); });
-        Engine::Subscription b = target.OnDownloadSongError.Subscribe([&](const std::string& e) { seen.errors.push_back(e); });
+        Engine::Subscription b =
+            target.OnDownloadSongError.Subscribe([&](const std::string& e) { seen.errors.push_back(e); });
         Engine::Subscription c = target.OnSongParsed.Subscribe([&](bool ok, std::shared_ptr<LevelDataModel> level) {
             ++seen.parsedCount;
             seen.parsedOk = ok;
@@ -53,8 +52,7 @@ protected:
         return seen;
     }
 
-    static std::vector<int> NoteNumbers(const NoteList& notes)
-    {
+    static std::vector<int> NoteNumbers(const NoteList& notes) {
         std::vector<int> numbers;
         for (const NoteData& note : notes) numbers.push_back(note.nodeID);
         return numbers;
@@ -63,8 +61,7 @@ protected:
     LevelLoader loader;
 };
 
-TEST_F(LevelLoaderTest, DownloadedSongIsReadIntoTheLevelAndLaterServedFromTheDevice)
-{
+TEST_F(LevelLoaderTest, DownloadedSongIsReadIntoTheLevelAndLaterServedFromTheDevice) {
     server.SetFile("song.mid", MidiFile(true));
     const auto song = Song("song.mid");
     for (int round = 0; round < 2; ++round) {
@@ -90,8 +87,7 @@ TEST_F(LevelLoaderTest, DownloadedSongIsReadIntoTheLevelAndLaterServedFromTheDev
     EXPECT_EQ(server.Hits("song.mid"), 1);
 }
 
-TEST_F(LevelLoaderTest, FileThatIsNotMidiIsReportedAndNeverKept)
-{
+TEST_F(LevelLoaderTest, FileThatIsNotMidiIsReportedAndNeverKept) {
     server.SetFile("song.mid", "<html><body>Service unavailable</body></html>");
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const Announced seen = Load(loader, Song("song.mid"));
@@ -104,8 +100,7 @@ TEST_F(LevelLoaderTest, FileThatIsNotMidiIsReportedAndNeverKept)
     EXPECT_FALSE(std::filesystem::exists(folder / AssetDownloader::CachedFileName(Song("song.mid")->songURL, true)));
 }
 
-TEST_F(LevelLoaderTest, StoredCopyThatWasDamagedIsFetchedAgainAtOnce)
-{
+TEST_F(LevelLoaderTest, StoredCopyThatWasDamagedIsFetchedAgainAtOnce) {
     server.SetFile("song.mid", MidiFile(true));
     const auto song = Song("song.mid");
     ASSERT_TRUE(Load(loader, song).parsedOk);
@@ -118,8 +113,7 @@ TEST_F(LevelLoaderTest, StoredCopyThatWasDamagedIsFetchedAgainAtOnce)
     EXPECT_EQ(server.Hits("song.mid"), 2);
 }
 
-TEST_F(LevelLoaderTest, SongWithoutItsNoteTrackIsParsedAsAFailure)
-{
+TEST_F(LevelLoaderTest, SongWithoutItsNoteTrackIsParsedAsAFailure) {
     server.SetFile("one-track.mid", MidiFile(false));
     const Announced seen = Load(loader, Song("one-track.mid"));
     EXPECT_TRUE(seen.errors.empty());
@@ -128,21 +122,20 @@ TEST_F(LevelLoaderTest, SongWithoutItsNoteTrackIsParsedAsAFailure)
     EXPECT_FALSE(seen.level);
 }
 
-TEST_F(LevelLoaderTest, DownloadErrorReachesTheScreen)
-{
+TEST_F(LevelLoaderTest, DownloadErrorReachesTheScreen) {
     const Announced seen = Load(loader, Song("missing.mid"));
     ASSERT_EQ(seen.errors.size(), 1u);
     EXPECT_EQ(seen.errors[0], "HTTP status 404");
     EXPECT_EQ(seen.parsedCount, 0);
 }
 
-TEST_F(LevelLoaderTest, LoaderDestroyedDuringTheDownloadAnnouncesNothing)
-{
+TEST_F(LevelLoaderTest, LoaderDestroyedDuringTheDownloadAnnouncesNothing) {
     server.SetFile("song.mid", MidiFile(true));
     bool announced = false;
     {
         LevelLoader shortLived;
-        Engine::Subscription s = shortLived.OnSongParsed.Subscribe([&](bool, std::shared_ptr<LevelDataModel>) { announced = true; });
+        Engine::Subscription s =
+            shortLived.OnSongParsed.Subscribe([&](bool, std::shared_ptr<LevelDataModel>) { announced = true; });
         shortLived.DownLoadAndCacheSongData(Song("song.mid"));
     }
     ASSERT_TRUE(RunUntil([&] { return AssetDownloader::Instance().Database().assets.size() == 1; }));
@@ -150,4 +143,4 @@ TEST_F(LevelLoaderTest, LoaderDestroyedDuringTheDownloadAnnouncesNothing)
     EXPECT_FALSE(announced);
 }
 
-} // namespace
+}  // namespace

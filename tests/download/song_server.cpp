@@ -12,29 +12,25 @@ namespace DownloadTest {
 
 namespace {
 
-void AppendBigEndian(std::string& out, std::uint32_t value, int bytes)
-{
+void AppendBigEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-std::string Chunk(const char* type, const std::string& body)
-{
+std::string Chunk(const char* type, const std::string& body) {
     std::string out = type;
     AppendBigEndian(out, static_cast<std::uint32_t>(body.size()), 4);
     return out + body;
 }
 
-std::string Bytes(std::initializer_list<int> values)
-{
+std::string Bytes(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out += static_cast<char>(v);
     return out;
 }
 
-} // namespace
+}  // namespace
 
-int ClosedPort()
-{
+int ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -46,33 +42,29 @@ int ClosedPort()
     return ntohs(address.sin_port);
 }
 
-std::string MidiFile(bool withNoteTrack)
-{
+std::string MidiFile(bool withNoteTrack) {
     std::string header;
     AppendBigEndian(header, 1, 2);
     AppendBigEndian(header, withNoteTrack ? 2 : 1, 2);
     AppendBigEndian(header, 480, 2);
-    const std::string playback = Bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,         // tempo 500,000
-                                        0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,   // 4/4
-                                        0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0,     // 480 ticks
+    const std::string playback = Bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,           // tempo 500,000
+                                        0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,     // 4/4
+                                        0x00, 0x90, 60,   100,  0x83, 0x60, 0x80, 60,   0,  // 480 ticks
                                         0x00, 0xFF, 0x2F, 0x00});
-    const std::string notes = Bytes({0x00, 0x90, 64, 100, 0x81, 0x70, 0x80, 64, 0,       // 240 ticks
-                                     0x00, 0x90, 67, 80, 0x81, 0x70, 0x80, 67, 0,
-                                     0x00, 0xFF, 0x2F, 0x00});
+    const std::string notes = Bytes({0x00, 0x90, 64, 100, 0x81, 0x70, 0x80, 64, 0,  // 240 ticks
+                                     0x00, 0x90, 67, 80,  0x81, 0x70, 0x80, 67, 0, 0x00, 0xFF, 0x2F, 0x00});
     std::string file = Chunk("MThd", header) + Chunk("MTrk", playback);
     if (withNoteTrack) file += Chunk("MTrk", notes);
     return file;
 }
 
-std::string SongServer::DripBody()
-{
+std::string SongServer::DripBody() {
     std::string body(DRIP_PIECES * DRIP_PIECE, '\0');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
     return body;
 }
 
-SongServer::SongServer() : server(std::make_unique<httplib::Server>())
-{
+SongServer::SongServer() : server(std::make_unique<httplib::Server>()) {
     server->Get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
         const std::string name = request.matches[1];
         std::lock_guard lock(mutex);
@@ -132,24 +124,21 @@ bool SongServer::SendPiece(std::size_t offset, std::size_t pieceSize, httplib::D
     return true;
 }
 
-void SongServer::SetFile(const std::string& name, std::string body)
-{
+void SongServer::SetFile(const std::string& name, std::string body) {
     std::lock_guard lock(mutex);
     files[name] = std::move(body);
 }
 
-int SongServer::Hits(const std::string& name) const
-{
+int SongServer::Hits(const std::string& name) const {
     std::lock_guard lock(mutex);
     auto it = hits.find(name);
     return it == hits.end() ? 0 : it->second;
 }
 
-void SongServer::Stop()
-{
+void SongServer::Stop() {
     stopping = true;
     server->stop();
     if (thread.joinable()) thread.join();
 }
 
-} // namespace DownloadTest
+}  // namespace DownloadTest

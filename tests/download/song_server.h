@@ -17,7 +17,7 @@
 namespace httplib {
 class DataSink;
 class Server;
-}
+}  // namespace httplib
 
 namespace DownloadTest {
 
@@ -65,4 +65,4 @@ int ClosedPort();
 // eighth each; without it the file has track 0 only.
 std::string MidiFile(bool withNoteTrack);
 
-} // namespace DownloadTest
+}  // namespace DownloadTest

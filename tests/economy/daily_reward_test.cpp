@@ -34,8 +34,10 @@ public:
         ::tzset();
     }
     ~TimeZone() {
-        if (previous) ::setenv("TZ", previous->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (previous)
+            ::setenv("TZ", previous->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 
@@ -44,8 +46,7 @@ private:
 };
 
 // Days are the player's local calendar days; the stored stamps stay UTC.
-TEST(DailyRewardDecisionTest, DaysAreCountedInTheLocalTimeZone)
-{
+TEST(DailyRewardDecisionTest, DaysAreCountedInTheLocalTimeZone) {
     struct Case {
         const char* zone;
         const char* stored;
@@ -73,8 +74,7 @@ TEST(DailyRewardDecisionTest, DaysAreCountedInTheLocalTimeZone)
     }
 }
 
-TEST(DailyRewardDecisionTest, DaysSinceTheLastClaimChooseTheSlot)
-{
+TEST(DailyRewardDecisionTest, DaysSinceTheLastClaimChooseTheSlot) {
     TimeZone utc("UTC");  // the cases' days are UTC days
     struct Case {
         const char* stored;
@@ -139,12 +139,12 @@ protected:
     void SetDay(const char* iso) { world.OwnFakeClock()->SetUnixSeconds(At(iso).time_since_epoch().count()); }
 };
 
-TEST_F(DailyRewardTest, SlotsBeforeTodayAreClaimedAndLaterOnesLocked)
-{
+TEST_F(DailyRewardTest, SlotsBeforeTodayAreClaimedAndLaterOnesLocked) {
     using enum DailyRewardType;
     DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_1");
     ASSERT_EQ(popup.listDailyItem.size(), 7u);
-    EXPECT_EQ(States(popup), (std::vector{Claimed, Claimable, Unclaimable, Unclaimable, Unclaimable, Unclaimable, Unclaimable}));
+    EXPECT_EQ(States(popup),
+              (std::vector{Claimed, Claimable, Unclaimable, Unclaimable, Unclaimable, Unclaimable, Unclaimable}));
     const DailyRewardItemView& first = *popup.listDailyItem[0];
     const DailyRewardItemView& today = *popup.listDailyItem[1];
     const DailyRewardItemView& later = *popup.listDailyItem[2];
@@ -162,13 +162,13 @@ TEST_F(DailyRewardTest, SlotsBeforeTodayAreClaimedAndLaterOnesLocked)
     EXPECT_EQ(States(allClaimed), std::vector<DailyRewardType>(7, Claimed));
 }
 
-TEST_F(DailyRewardTest, CaptionsFollowTheLanguageWithTheNumberWhereItBelongs)
-{
+TEST_F(DailyRewardTest, CaptionsFollowTheLanguageWithTheNumberWhereItBelongs) {
     Ui::Localization& localization = Ui::Localization::Instance();
-    localization.LoadCsv("Key,English,Chinese,Japanese,Korean,Turkish\n"
-                         "daily_day,Day {0},\"第{0}天\",{0}日目,{0}일차,{0}. Gün\n"
-                         "daily_title,DAILY REWARD,每日奖励,,,\n"
-                         "daily_claim,CLAIM,领取,,,AL\n");
+    localization.LoadCsv(
+        "Key,English,Chinese,Japanese,Korean,Turkish\n"
+        "daily_day,Day {0},\"第{0}天\",{0}日目,{0}일차,{0}. Gün\n"
+        "daily_title,DAILY REWARD,每日奖励,,,\n"
+        "daily_claim,CLAIM,领取,,,AL\n");
     DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_1");
     const DailyRewardItemView& third = *popup.listDailyItem[2];
     EXPECT_EQ(third.lblDate->Text(), "Day 3");
@@ -183,8 +183,7 @@ TEST_F(DailyRewardTest, CaptionsFollowTheLanguageWithTheNumberWhereItBelongs)
     Engine::Node* card = popup.GetNode().Find("Card");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->Find("Title")->GetComponent<Ui::Label>()->Text(), "每日奖励");
-    EXPECT_EQ(world.Find(popup.listDailyItem[1]->btnClaim)->Find("Caption")->GetComponent<Ui::Label>()->Text(),
-              "领取");
+    EXPECT_EQ(world.Find(popup.listDailyItem[1]->btnClaim)->Find("Caption")->GetComponent<Ui::Label>()->Text(), "领取");
     popup.ClosePopUp();
     StepFrames(30);
 
@@ -195,9 +194,8 @@ TEST_F(DailyRewardTest, CaptionsFollowTheLanguageWithTheNumberWhereItBelongs)
     EXPECT_EQ(older.listDailyItem[4]->lblDate->Text(), "Jour 5");
 }
 
-TEST_F(DailyRewardTest, RewardsAndIconPlacesPerSlot)
-{
-    Config().dailyrewardDiamonds.clear();           // the popup's own: 5, 7, 9, 0, 5, 7, 10
+TEST_F(DailyRewardTest, RewardsAndIconPlacesPerSlot) {
+    Config().dailyrewardDiamonds.clear();            // the popup's own: 5, 7, 9, 0, 5, 7, 10
     Config().dailyrewardLives = {0, 0, 0, 3, 2, 3};  // one slot short
     DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_0");
     struct Expect {
@@ -207,10 +205,10 @@ TEST_F(DailyRewardTest, RewardsAndIconPlacesPerSlot)
         float diamondX, heartX;
     };
     const Expect expected[] = {
-        {0, 5, 0, true, false, 0.0f, 52.0f},    // built-in diamonds, no lives: the diamond moves to the middle
-        {3, 0, 3, false, true, -52.0f, 0.0f},   // lives only: the heart moves 52 left
+        {0, 5, 0, true, false, 0.0f, 52.0f},   // built-in diamonds, no lives: the diamond moves to the middle
+        {3, 0, 3, false, true, -52.0f, 0.0f},  // lives only: the heart moves 52 left
         {4, 5, 2, true, true, -52.0f, 52.0f},
-        {6, 10, 0, true, false, 0.0f, 52.0f},   // the configured lives list has no seventh entry
+        {6, 10, 0, true, false, 0.0f, 52.0f},  // the configured lives list has no seventh entry
     };
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.slot);
@@ -231,8 +229,7 @@ TEST_F(DailyRewardTest, RewardsAndIconPlacesPerSlot)
     }
 }
 
-TEST_F(DailyRewardTest, ClaimsDayAfterDayAndAGapRestarts)
-{
+TEST_F(DailyRewardTest, ClaimsDayAfterDayAndAGapRestarts) {
     SetProfile(20, 10, 0.0);
     SetDay("2026-03-03T08:00:00Z");
     ASSERT_TRUE(DailyReward::CheckDailyReward());
@@ -270,8 +267,7 @@ TEST_F(DailyRewardTest, ClaimsDayAfterDayAndAGapRestarts)
     EXPECT_EQ(Popup()->dayIndex, 0);
 }
 
-TEST_F(DailyRewardTest, TheClaimButtonWorksByTouch)
-{
+TEST_F(DailyRewardTest, TheClaimButtonWorksByTouch) {
     SetProfile(3, 0, 0.0);
     DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_3");
     StepFrames(15);
@@ -282,8 +278,7 @@ TEST_F(DailyRewardTest, TheClaimButtonWorksByTouch)
     EXPECT_EQ(Popup(), nullptr);
 }
 
-TEST_F(DailyRewardTest, LivesFromASlotMayPassTheMaximum)
-{
+TEST_F(DailyRewardTest, LivesFromASlotMayPassTheMaximum) {
     SetProfile(20, 0, 0.0);
     DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_5");
     popup.listDailyItem[5]->Claim();
@@ -291,20 +286,19 @@ TEST_F(DailyRewardTest, LivesFromASlotMayPassTheMaximum)
     EXPECT_EQ(Profile().CurrentDiamond(), 8);
 }
 
-TEST_F(DailyRewardTest, AnUnreadableStoredClaimStartsAtTheFirstSlot)
-{
+TEST_F(DailyRewardTest, AnUnreadableStoredClaimStartsAtTheFirstSlot) {
     world.Settings().SetString(DailyReward::SETTING, "4.3.2026 17:05:09_3");
     ASSERT_TRUE(DailyReward::CheckDailyReward());
     StepFrames(3);
     EXPECT_EQ(Popup()->dayIndex, 0);
 }
 
-TEST_F(DailyRewardTest, OpeningResetsTheDailyQuests)
-{
+TEST_F(DailyRewardTest, OpeningResetsTheDailyQuests) {
     auto& achievements = Kesto::Orvane::AchievementHelper::Instance();
-    achievements.InitializeWithCSV("ID,initValue,tag\nnumTurnPlayed,0,daily\n",
-                                   "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
-                                   "daily_play_5,t,d,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",5]]\",\"[[5,\"\"diamond\"\"]]\",x,,daily\n");
+    achievements.InitializeWithCSV(
+        "ID,initValue,tag\nnumTurnPlayed,0,daily\n",
+        "ID,title,description,icon,conditions,rewards,isActive,isHidden,tag\n"
+        "daily_play_5,t,d,i,\"[[\"\"numTurnPlayed\"\",\"\"=\"\",5]]\",\"[[5,\"\"diamond\"\"]]\",x,,daily\n");
     achievements.LogAchievement("numTurnPlayed", 3);
     ASSERT_GT(achievements.GetAchievementProgress("daily_play_5"), 0.5f);
 
@@ -313,4 +307,4 @@ TEST_F(DailyRewardTest, OpeningResetsTheDailyQuests)
     EXPECT_EQ(achievements.GetAchievementProgress("daily_play_5"), 0.0f);
 }
 
-} // namespace
+}  // namespace

@@ -64,4 +64,4 @@ protected:
     Engine::World world;
 };
 
-} // namespace Testing
+}  // namespace Testing

@@ -20,9 +20,10 @@ protected:
     LivesManager& Lives() { return LivesManager::Instance(); }
     // The payloads of every TimeLifeCountDown delivered from now on.
     void RecordCountdown() {
-        countdownSubscription = MessageBus::Instance().Subscribe(MessageBusType::TimeLifeCountDown, [this](const Message& m) {
-            if (const int* s = m.Data<int>()) posted.push_back(*s);
-        });
+        countdownSubscription =
+            MessageBus::Instance().Subscribe(MessageBusType::TimeLifeCountDown, [this](const Message& m) {
+                if (const int* s = m.Data<int>()) posted.push_back(*s);
+            });
     }
     std::vector<int> posted;
     Engine::Subscription countdownSubscription;
@@ -31,14 +32,13 @@ protected:
 struct CatchUpCase {
     const char* name;
     int life;
-    double startOffset;      // stored countdown start relative to now (negative: in the past)
+    double startOffset;  // stored countdown start relative to now (negative: in the past)
     int expectedLife;
-    int expectedRemaining;   // 0: no countdown
-    double expectedStart;    // stored start after start-up, relative to now
+    int expectedRemaining;  // 0: no countdown
+    double expectedStart;   // stored start after start-up, relative to now
 };
 
-TEST_F(LivesTest, StartUpGivesBackTheLivesEarnedWhileClosed)
-{
+TEST_F(LivesTest, StartUpGivesBackTheLivesEarnedWhileClosed) {
     const CatchUpCase cases[] = {
         {"three lives back, 200 s owed", 0, -1000.0, 3, 200, -100.0},
         {"filled to the maximum", 18, -3600.0, 20, 0, 0.0},
@@ -66,8 +66,7 @@ TEST_F(LivesTest, StartUpGivesBackTheLivesEarnedWhileClosed)
     }
 }
 
-TEST_F(LivesTest, OneLifePerSecondsPerLifeUpToTheMaximum)
-{
+TEST_F(LivesTest, OneLifePerSecondsPerLifeUpToTheMaximum) {
     SetProfile(17, 0, static_cast<double>(NOW));
     RecordCountdown();
     Lives().Initialize();
@@ -95,8 +94,7 @@ TEST_F(LivesTest, OneLifePerSecondsPerLifeUpToTheMaximum)
     EXPECT_FALSE(Lives().IsCountingDown());
 }
 
-TEST_F(LivesTest, TheTopBarShowsMinutesAndSecondsWhileALifeRecharges)
-{
+TEST_F(LivesTest, TheTopBarShowsMinutesAndSecondsWhileALifeRecharges) {
     world.RegisterScene("Menu", [](Engine::Node&) {});
     world.LoadScene("Menu");
     world.ApplyStructureChanges();
@@ -118,8 +116,7 @@ TEST_F(LivesTest, TheTopBarShowsMinutesAndSecondsWhileALifeRecharges)
     EXPECT_FALSE(countdown.IsActiveSelf()) << "hidden when 0 is posted";
 }
 
-TEST_F(LivesTest, LivesBoughtToTheFullCountHideTheCountdownAtOnce)
-{
+TEST_F(LivesTest, LivesBoughtToTheFullCountHideTheCountdownAtOnce) {
     world.RegisterScene("Menu", [](Engine::Node&) {});
     world.LoadScene("Menu");
     world.ApplyStructureChanges();
@@ -136,16 +133,14 @@ TEST_F(LivesTest, LivesBoughtToTheFullCountHideTheCountdownAtOnce)
     EXPECT_FALSE(countdown.IsActiveSelf()) << "no countdown while the lives are full";
 }
 
-TEST_F(LivesTest, TicksFollowRealTimeAtSixtyFramesASecond)
-{
+TEST_F(LivesTest, TicksFollowRealTimeAtSixtyFramesASecond) {
     SetProfile(10, 0, static_cast<double>(NOW));
     Lives().Initialize();
     StepFrames(60 * 300 + 5);
     EXPECT_EQ(Lives().CurrentLife(), 11);
 }
 
-TEST_F(LivesTest, GrantsAboveTheMaximumAndTheRunningCountdown)
-{
+TEST_F(LivesTest, GrantsAboveTheMaximumAndTheRunningCountdown) {
     SetProfile(25, 100, static_cast<double>(NOW - 5000));
     Lives().Initialize();
     EXPECT_FALSE(Lives().IsCountingDown());
@@ -168,8 +163,7 @@ TEST_F(LivesTest, GrantsAboveTheMaximumAndTheRunningCountdown)
     EXPECT_FALSE(Lives().IsCountingDown());
 }
 
-TEST_F(LivesTest, RechargeCarriesOnAcrossARestart)
-{
+TEST_F(LivesTest, RechargeCarriesOnAcrossARestart) {
     SetProfile(12, 0, static_cast<double>(NOW));
     Lives().Initialize();
     RunSeconds(420);  // one life back at 300 s; the next countdown starts a frame later
@@ -190,8 +184,7 @@ TEST_F(LivesTest, RechargeCarriesOnAcrossARestart)
     world.MakeCurrent();
 }
 
-TEST_F(LivesTest, TimeInTheBackgroundCountsLikeTimeClosed)
-{
+TEST_F(LivesTest, TimeInTheBackgroundCountsLikeTimeClosed) {
     SetProfile(10, 0, static_cast<double>(NOW));
     Lives().Initialize();
     RunSeconds(10);
@@ -204,10 +197,9 @@ TEST_F(LivesTest, TimeInTheBackgroundCountsLikeTimeClosed)
     EXPECT_EQ(Lives().CurrentLife(), 14);
 }
 
-TEST_F(LivesTest, CountdownTextAndPlayCheck)
-{
-    const std::pair<int, const char*> texts[] = {
-        {300, "05:00"}, {299, "04:59"}, {60, "01:00"}, {59, "00:59"}, {1, "00:01"}, {0, ""}, {-4, ""}, {3700, "61:40"}};
+TEST_F(LivesTest, CountdownTextAndPlayCheck) {
+    const std::pair<int, const char*> texts[] = {{300, "05:00"}, {299, "04:59"}, {60, "01:00"}, {59, "00:59"},
+                                                 {1, "00:01"},   {0, ""},        {-4, ""},      {3700, "61:40"}};
     for (const auto& [seconds, text] : texts) EXPECT_EQ(LivesManager::CountdownText(seconds), text) << seconds;
 
     SetProfile(0, 0, static_cast<double>(NOW));
@@ -216,8 +208,7 @@ TEST_F(LivesTest, CountdownTextAndPlayCheck)
     EXPECT_TRUE(Lives().CanPlaySong());
 }
 
-TEST_F(LivesTest, SecondsPerLifeBelowOneCountsAsTheDefault)
-{
+TEST_F(LivesTest, SecondsPerLifeBelowOneCountsAsTheDefault) {
     Config().secondsPerLife = 0;
     SetProfile(0, 0, static_cast<double>(NOW - 650));
     Lives().Initialize();
@@ -225,4 +216,4 @@ TEST_F(LivesTest, SecondsPerLifeBelowOneCountsAsTheDefault)
     EXPECT_EQ(Lives().SecondsRemaining(), 250);
 }
 
-} // namespace
+}  // namespace

@@ -36,8 +36,7 @@ protected:
     }
 };
 
-TEST_F(LivesPopupTest, OffersComeFromTheConfigurationOrThePopupsOwnList)
-{
+TEST_F(LivesPopupTest, OffersComeFromTheConfigurationOrThePopupsOwnList) {
     struct Case {
         const char* name;
         std::vector<std::int32_t> values, prices;
@@ -64,8 +63,7 @@ TEST_F(LivesPopupTest, OffersComeFromTheConfigurationOrThePopupsOwnList)
     }
 }
 
-TEST_F(LivesPopupTest, AnExchangeCostsItsPriceAndNeedsTheDiamonds)
-{
+TEST_F(LivesPopupTest, AnExchangeCostsItsPriceAndNeedsTheDiamonds) {
     SetProfile(3, 50, static_cast<double>(Testing::NOW));
     LivesPopUpController& popup = Open();
     EXPECT_EQ(popup.lbCurrentLives->Text(), "3");
@@ -95,11 +93,10 @@ TEST_F(LivesPopupTest, AnExchangeCostsItsPriceAndNeedsTheDiamonds)
     EXPECT_TRUE(Ui::ScreenManager::Instance().PopupNames().empty());
 }
 
-TEST_F(LivesPopupTest, OffersAndCloseWorkByTouch)
-{
+TEST_F(LivesPopupTest, OffersAndCloseWorkByTouch) {
     SetProfile(1, 100, static_cast<double>(Testing::NOW));
     LivesPopUpController& popup = Open();
-    StepFrames(15);  // the opening fade
+    StepFrames(15);                                          // the opening fade
     Tap(popup.listLivesExchangeItem[3]->button->GetNode());  // 60 lives for 190: too dear
     EXPECT_EQ(Profile().CurrentLife(), 1);
     Tap(popup.listLivesExchangeItem[0]->button->GetNode());  // 5 for 25
@@ -110,4 +107,4 @@ TEST_F(LivesPopupTest, OffersAndCloseWorkByTouch)
     EXPECT_EQ(world.SceneRoot(LivesPopUpController::SCENE_NAME), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -23,23 +23,21 @@ using Kesto::Orvane::SpinController;
 using Kesto::Orvane::SpinRewardType;
 using Kesto::Orvane::WheelManager;
 
-TEST(SpinSelectionTest, TheSliceUnderTheNeedleFollowsTheWheelAngle)
-{
+TEST(SpinSelectionTest, TheSliceUnderTheNeedleFollowsTheWheelAngle) {
     const std::pair<float, int> cases[] = {
-        {0.0f, 0},    {22.4f, 0},   {22.5f, 1},    {45.0f, 1},   {135.0f, 3},   {337.4f, 7}, {337.5f, 0},
-        {359.0f, 0},  {720.0f, 0},  {1575.0f, 3},  {1035.0f, 7}, {1440.0f + 225.0f, 5},     {-22.6f, 7},
-        {-45.0f, 7},  {-360.0f, 0},
+        {0.0f, 0},   {22.4f, 0},  {22.5f, 1},   {45.0f, 1},   {135.0f, 3},  {337.4f, 7},
+        {337.5f, 0}, {359.0f, 0}, {720.0f, 0},  {1575.0f, 3}, {1035.0f, 7}, {1440.0f + 225.0f, 5},
+        {-22.6f, 7}, {-45.0f, 7}, {-360.0f, 0},
     };
     for (const auto& [angle, slice] : cases) EXPECT_EQ(SpinController::SliceUnderNeedle(angle), slice) << angle;
 }
 
-TEST(SpinSelectionTest, PegsPassedAndTheEasing)
-{
+TEST(SpinSelectionTest, PegsPassedAndTheEasing) {
     struct Case {
         float from, to;
         int pegs;
     };
-    const Case cases[] = {{0.0f, 7.4f, 0}, {0.0f, 7.5f, 1}, {7.5f, 22.4f, 0}, {7.5f, 22.5f, 1},
+    const Case cases[] = {{0.0f, 7.4f, 0},    {0.0f, 7.5f, 1},      {7.5f, 22.4f, 0},  {7.5f, 22.5f, 1},
                           {0.0f, 360.0f, 24}, {0.0f, 1575.0f, 105}, {10.0f, 10.0f, 0}, {20.0f, 10.0f, 0}};
     for (const Case& c : cases) EXPECT_EQ(SpinController::PegsPassed(c.from, c.to), c.pegs) << c.from << " -> " << c.to;
 
@@ -48,7 +46,8 @@ TEST(SpinSelectionTest, PegsPassedAndTheEasing)
     float previous = 0.0f;
     for (int i = 1; i <= 1000; ++i) {
         const float value = SpinController::SpinCurve(static_cast<float>(i) / 1000.0f);
-        ASSERT_GE(value, previous) << "the wheel never turns back, so the last slice to reach the needle stays under it";
+        ASSERT_GE(value, previous)
+            << "the wheel never turns back, so the last slice to reach the needle stays under it";
         previous = value;
     }
     EXPECT_LT(SpinController::SpinCurve(0.98f), 1.0f);
@@ -103,8 +102,7 @@ protected:
     ScriptedVideos videos;
 };
 
-TEST_F(LuckySpinTest, TheFirstOpeningEverOffersOneFreeSpin)
-{
+TEST_F(LuckySpinTest, TheFirstOpeningEverOffersOneFreeSpin) {
     WheelManager& first = Open();
     EXPECT_TRUE(Visible(first.btnSpinFree));
     EXPECT_FALSE(Visible(first.btnSpinAds));
@@ -119,8 +117,7 @@ TEST_F(LuckySpinTest, TheFirstOpeningEverOffersOneFreeSpin)
     EXPECT_TRUE(Visible(second.btnSpinAds));
 }
 
-TEST_F(LuckySpinTest, AVideoWatchedToTheEndUnlocksOneSpin)
-{
+TEST_F(LuckySpinTest, AVideoWatchedToTheEndUnlocksOneSpin) {
     world.Settings().SetInt(WheelManager::FIRST_TIME_SETTING, 0);
     WheelManager& popup = Open();
 
@@ -145,8 +142,7 @@ TEST_F(LuckySpinTest, AVideoWatchedToTheEndUnlocksOneSpin)
     EXPECT_EQ(Popup(), &popup) << "closing is refused while the wheel turns";
 }
 
-TEST_F(LuckySpinTest, ASpinStopsOnTheDrawnSlotAndShowsItsReward)
-{
+TEST_F(LuckySpinTest, ASpinStopsOnTheDrawnSlotAndShowsItsReward) {
     std::set<int> lengths;
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
@@ -182,8 +178,7 @@ TEST_F(LuckySpinTest, ASpinStopsOnTheDrawnSlotAndShowsItsReward)
     EXPECT_EQ(lengths, (std::set<int>{1, 2})) << "both spin lengths seen";
 }
 
-TEST_F(LuckySpinTest, SpinAndClaimWorkByTouch)
-{
+TEST_F(LuckySpinTest, SpinAndClaimWorkByTouch) {
     SetProfile(0, 0, static_cast<double>(Testing::NOW));
     WheelManager& popup = Open();
     StepFrames(15);
@@ -193,15 +188,15 @@ TEST_F(LuckySpinTest, SpinAndClaimWorkByTouch)
     EXPECT_EQ(Popup(), &popup) << "not while spinning";
     StepFrames(650);
     ASSERT_TRUE(world.Find(popup.RewardPanel)->IsActiveSelf());
-    const auto payout = Kesto::Orvane::PayoutOf(popup.rewarItem[static_cast<std::size_t>(popup.spin->lastSlot)].spiNrewardType);
+    const auto payout =
+        Kesto::Orvane::PayoutOf(popup.rewarItem[static_cast<std::size_t>(popup.spin->lastSlot)].spiNrewardType);
     Tap(*popup.GetNode().Find("Card/RewardPanel/Claim"));
     EXPECT_EQ(payout.diamonds ? Profile().CurrentDiamond() : Profile().CurrentLife(), payout.amount);
     StepFrames(30);
     EXPECT_EQ(Popup(), nullptr);
 }
 
-TEST_F(LuckySpinTest, TheNeedleHitsPegsWithAShortPianoNote)
-{
+TEST_F(LuckySpinTest, TheNeedleHitsPegsWithAShortPianoNote) {
     WheelManager& popup = Open();
     SpinController& spin = *popup.spin;
     StepFrames(1);
@@ -218,8 +213,7 @@ TEST_F(LuckySpinTest, TheNeedleHitsPegsWithAShortPianoNote)
         EXPECT_GE(notes[i].at - notes[i - 1].at, SpinController::PEG_NOTE_SECONDS - 1e-6) << "one peg note at a time";
 }
 
-TEST_F(LuckySpinTest, TheClaimPaysTheSelectedSliceOnce)
-{
+TEST_F(LuckySpinTest, TheClaimPaysTheSelectedSliceOnce) {
     struct Case {
         SpinRewardType type;
         int life, diamond;
@@ -260,8 +254,7 @@ TEST_F(LuckySpinTest, TheClaimPaysTheSelectedSliceOnce)
     }
 }
 
-TEST_F(LuckySpinTest, IdleLightsRunWhileTheWheelRests)
-{
+TEST_F(LuckySpinTest, IdleLightsRunWhileTheWheelRests) {
     WheelManager& popup = Open();
     SpinController& spin = *popup.spin;
     const Chunk& first = *spin.chunkSlices[0];
@@ -278,8 +271,7 @@ TEST_F(LuckySpinTest, IdleLightsRunWhileTheWheelRests)
     EXPECT_STREQ(spin.chunkSlices[1]->SpriteName(), Chunk::SPRITE_ACTIVE);
 }
 
-TEST(LuckySpinOpeningTest, TheWheelOpensOnlyWithTheNetworkAndSpinsOnlyWithAVideo)
-{
+TEST(LuckySpinOpeningTest, TheWheelOpensOnlyWithTheNetworkAndSpinsOnlyWithAVideo) {
     Network network;
     Engine::World w(Engine::WorldOptions{.reachability = &network});
     Testing::EconomyFixture::Boot(w);
@@ -304,4 +296,4 @@ TEST(LuckySpinOpeningTest, TheWheelOpensOnlyWithTheNetworkAndSpinsOnlyWithAVideo
     EXPECT_EQ(networkErrors, 1);
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,6 @@ protected:
         const Color corner = Testing::AtReference(frame, 20.0f, 20.0f);
         EXPECT_LT(corner.r + corner.g + corner.b, 0.6f) << "the shield dims the screen behind the popup";
     }
-
 };
 
 TEST_F(PopupsRender, LivesPopup) {
@@ -94,4 +93,4 @@ TEST_F(PopupsRender, LuckySpinPopup) {
     ExpectDimmedCorner(frame);
 }
 
-} // namespace
+}  // namespace

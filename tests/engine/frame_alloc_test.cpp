@@ -60,4 +60,4 @@ TEST_F(FrameAllocationTest, SteadyFramesAllocateNothing) {
     EXPECT_EQ(Testing::AllocCounter::End(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -266,4 +266,4 @@ TEST_F(NodeTest, FramePhasesRunInTheDocumentedOrder) {
     EXPECT_EQ(log, (Log{"update", "routine", "tween", "late"}));
 }
 
-} // namespace
+}  // namespace

@@ -372,4 +372,4 @@ TEST_F(SchedulerTest, RoutineStartedByARoutineRunsAtOnceAndNextResumesNextFrame)
     EXPECT_EQ(s.log.back(), "inner 2");
 }
 
-} // namespace
+}  // namespace

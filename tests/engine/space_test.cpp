@@ -73,8 +73,8 @@ protected:
 };
 
 TEST_F(TouchAreaTest, PointAndBoxQueriesHonourLayersAndOrder) {
-    auto& a = Area("a", {0, 0}, {100, 100}, 0);    // [-50, 50]^2
-    auto& b = Area("b", {80, 0}, {100, 100}, 1);   // x in [30, 130]
+    auto& a = Area("a", {0, 0}, {100, 100}, 0);   // [-50, 50]^2
+    auto& b = Area("b", {80, 0}, {100, 100}, 1);  // x in [30, 130]
     auto& c = Area("c", {300, 300}, {10, 10}, 2);
     struct Case {
         const char* name;
@@ -203,7 +203,8 @@ TEST_F(InputWorldTest, UpdateSeesTheTouchesQueuedBeforeTheStep) {
     StepFrames(1);
     world.GetInput().QueueTouch(0, Engine::TouchPhase::Began, {1, 1}, 0.0);
     StepFrames(2);
-    EXPECT_EQ(reader.phases, (std::vector<Engine::TouchPhase>{Engine::TouchPhase::Began, Engine::TouchPhase::Stationary}));
+    EXPECT_EQ(reader.phases,
+              (std::vector<Engine::TouchPhase>{Engine::TouchPhase::Began, Engine::TouchPhase::Stationary}));
 }
 
 // ---- Draw list ----
@@ -277,4 +278,4 @@ TEST(DrawListTest, BatchesOneTextureAndRefusesBadIndices) {
     EXPECT_TRUE(list.Vertices().empty());
 }
 
-} // namespace
+}  // namespace

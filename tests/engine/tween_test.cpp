@@ -16,10 +16,10 @@ using Engine::Vec2;
 constexpr float EPS = 2e-3f;
 
 TEST(Ease, EveryEaseStartsAtZeroAndEndsAtOne) {
-    const Ease all[] = {Ease::Linear,    Ease::InQuad,    Ease::OutQuad,    Ease::InOutQuad,  Ease::InCubic,
-                        Ease::OutCubic,  Ease::InOutCubic, Ease::InSine,    Ease::OutSine,    Ease::InOutSine,
-                        Ease::InBack,    Ease::OutBack,   Ease::InOutBack,  Ease::OutBounce,  Ease::OutElastic,
-                        Ease::InExpo,    Ease::OutExpo,   Ease::InOutExpo,  Ease::InBounce,   Ease::InOutBounce,
+    const Ease all[] = {Ease::Linear,    Ease::InQuad,      Ease::OutQuad,   Ease::InOutQuad, Ease::InCubic,
+                        Ease::OutCubic,  Ease::InOutCubic,  Ease::InSine,    Ease::OutSine,   Ease::InOutSine,
+                        Ease::InBack,    Ease::OutBack,     Ease::InOutBack, Ease::OutBounce, Ease::OutElastic,
+                        Ease::InExpo,    Ease::OutExpo,     Ease::InOutExpo, Ease::InBounce,  Ease::InOutBounce,
                         Ease::InElastic, Ease::InOutElastic};
     for (Ease e : all) {
         SCOPED_TRACE(static_cast<int>(e));
@@ -40,11 +40,11 @@ TEST(Ease, CurvesHaveTheirShape) {
         float expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},   {Ease::InQuad, 0.5f, 0.25f},      {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InOutQuad, 0.5f, 0.5f}, {Ease::InCubic, 0.5f, 0.125f},
-        {Ease::OutCubic, 0.5f, 0.875f}, {Ease::InOutCubic, 0.5f, 0.5f},   {Ease::InSine, 0.5f, 0.29289f},
-        {Ease::OutSine, 0.5f, 0.70711f}, {Ease::InOutSine, 0.5f, 0.5f},   {Ease::OutBounce, 0.5f, 0.765625f},
-        {Ease::InOutBack, 0.5f, 0.5f},  {Ease::InOutExpo, 0.5f, 0.5f},    {Ease::InExpo, 0.5f, 0.03125f},
+        {Ease::Linear, 0.25f, 0.25f},     {Ease::InQuad, 0.5f, 0.25f},    {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InOutQuad, 0.5f, 0.5f},  {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutCubic, 0.5f, 0.875f},   {Ease::InOutCubic, 0.5f, 0.5f}, {Ease::InSine, 0.5f, 0.29289f},
+        {Ease::OutSine, 0.5f, 0.70711f},  {Ease::InOutSine, 0.5f, 0.5f},  {Ease::OutBounce, 0.5f, 0.765625f},
+        {Ease::InOutBack, 0.5f, 0.5f},    {Ease::InOutExpo, 0.5f, 0.5f},  {Ease::InExpo, 0.5f, 0.03125f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.ease));
@@ -93,8 +93,8 @@ TEST_F(TweenTest, LoopsRestartOrYoyo) {
     };
     // Value 0 -> 1 over 0.5 s (30 frames), linear, three rounds.
     const Case cases[] = {
-        {LoopType::Restart, 15, 0.5f}, {LoopType::Restart, 45, 0.5f}, {LoopType::Restart, 40, 1.0f / 3.0f},
-        {LoopType::Yoyo, 15, 0.5f},    {LoopType::Yoyo, 40, 2.0f / 3.0f}, {LoopType::Yoyo, 70, 1.0f / 3.0f},
+        {LoopType::Restart, 15, 0.5f},  {LoopType::Restart, 45, 0.5f},     {LoopType::Restart, 40, 1.0f / 3.0f},
+        {LoopType::Yoyo, 15, 0.5f},     {LoopType::Yoyo, 40, 2.0f / 3.0f}, {LoopType::Yoyo, 70, 1.0f / 3.0f},
         {LoopType::Restart, 200, 1.0f}, {LoopType::Yoyo, 200, 1.0f},
     };
     for (const Case& c : cases) {
@@ -103,7 +103,8 @@ TEST_F(TweenTest, LoopsRestartOrYoyo) {
         Engine::Node& node = w.Root().AddChild("owner");
         float value = -1.0f;
         int completed = 0;
-        w.Tweens().Value(node, 0.0f, 1.0f, 0.5f, [&](float v) { value = v; })
+        w.Tweens()
+            .Value(node, 0.0f, 1.0f, 0.5f, [&](float v) { value = v; })
             .SetEase(Ease::Linear)
             .SetLoops(3, c.type)
             .OnComplete([&] { ++completed; });
@@ -160,9 +161,8 @@ TEST_F(TweenTest, PlaysBackwardsToItsStartWithoutCompletingAgain) {
     Engine::Node& node = AddNode();
     node.transform.rotation = 10.0f;
     int completed = 0;
-    Engine::Tween t = Tweens().Rotate(node, 90.0f, 0.5f).SetEase(Ease::Linear).SetAutoKill(false).OnComplete([&] {
-        ++completed;
-    });
+    Engine::Tween t =
+        Tweens().Rotate(node, 90.0f, 0.5f).SetEase(Ease::Linear).SetAutoKill(false).OnComplete([&] { ++completed; });
     StepFrames(40);
     EXPECT_EQ(node.transform.rotation, 90.0f);
     EXPECT_TRUE(t.IsAlive());
@@ -229,7 +229,8 @@ TEST_F(TweenTest, SequencePlaysPartsInOrderWithJoinsIntervalsAndCallbacks) {
         .Join(Tweens().Fade(node, 0.0f, 0.25f).SetEase(Ease::Linear))
         .AppendCallback([&] { events.push_back("moved"); })
         .AppendInterval(0.25f)
-        .Append(Tweens().Move(node, {100, 200}, 0.5f).SetEase(Ease::Linear).OnComplete([&] { events.push_back("second"); }))
+        .Append(
+            Tweens().Move(node, {100, 200}, 0.5f).SetEase(Ease::Linear).OnComplete([&] { events.push_back("second"); }))
         .AppendCallback([&] { events.push_back("end callback"); })
         .OnComplete([&] { events.push_back("sequence"); });
     StepFrames(15);  // 0.25 s
@@ -253,9 +254,9 @@ TEST_F(TweenTest, SequenceKilledWithCompletionSetsEveryPartsEndState) {
     Engine::Node& node = AddNode();
     int callbacks = 0;
     Engine::Tween seq = Tweens().Sequence(node);
-    seq.Append(Tweens().Move(node, {10, 0}, 1.0f))
-        .Append(Tweens().Move(node, {10, 30}, 1.0f))
-        .AppendCallback([&] { ++callbacks; });
+    seq.Append(Tweens().Move(node, {10, 0}, 1.0f)).Append(Tweens().Move(node, {10, 30}, 1.0f)).AppendCallback([&] {
+        ++callbacks;
+    });
     StepFrames(10);
     seq.Kill(true);
     EXPECT_EQ(node.transform.position, (Vec2{10, 30}));
@@ -330,7 +331,8 @@ TEST_F(TweenTest, DelayedCallAndTweensMadeInCallbacks) {
     Engine::Tween inner;
     Tweens().DelayedCall(node, 0.5f, [&] {
         frames.push_back(static_cast<int>(world.GetTime().FrameCount()));
-        inner = Tweens().DelayedCall(node, 0.0f, [&] { frames.push_back(static_cast<int>(world.GetTime().FrameCount())); });
+        inner =
+            Tweens().DelayedCall(node, 0.0f, [&] { frames.push_back(static_cast<int>(world.GetTime().FrameCount())); });
     });
     StepFrames(40);
     ASSERT_EQ(frames.size(), 2u);
@@ -349,4 +351,4 @@ TEST_F(TweenTest, KillAllKillsTheNodesTweens) {
     EXPECT_TRUE(tb.IsAlive());
 }
 
-} // namespace
+}  // namespace

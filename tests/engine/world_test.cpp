@@ -273,7 +273,7 @@ TEST(SignalTest, SubscriptionEndsWithItsScopeAndOutlivesItsSignal) {
     EXPECT_FALSE(outliving.IsActive());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -296,7 +296,7 @@ TEST(WorldCurrentTest, DestroyingWorldsOutOfOrderNeverLeavesADanglingCurrent) {
     EXPECT_EQ(Engine::World::TryCurrent(), a.get());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -311,7 +311,8 @@ TEST(WorldTeardownTest, ScenesCloseBeforeThePersistentServices) {
     {
         Engine::World world;
         Jukebox::Instance();
-        world.RegisterScene("Play", [&](Engine::Node& root) { root.AddChild("l").AddComponent<Listener>().sawService = &inScene; });
+        world.RegisterScene(
+            "Play", [&](Engine::Node& root) { root.AddChild("l").AddComponent<Listener>().sawService = &inScene; });
         world.LoadScene("Play");
         world.Step();
         Engine::Node& overlay = world.Root().AddChild("overlay");
@@ -323,7 +324,7 @@ TEST(WorldTeardownTest, ScenesCloseBeforeThePersistentServices) {
     EXPECT_TRUE(atRoot);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -343,4 +344,4 @@ TEST(WorldWebTest, WithoutAClientEveryRequestFailsOfflineAtTheNextFrame) {
     EXPECT_EQ(answer.error, "offline");
 }
 
-} // namespace
+}  // namespace

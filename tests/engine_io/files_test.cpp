@@ -144,12 +144,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : key(name) {
         if (const char* old = std::getenv(name)) previous = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (previous) ::setenv(key, previous->c_str(), 1);
-        else ::unsetenv(key);
+        if (previous)
+            ::setenv(key, previous->c_str(), 1);
+        else
+            ::unsetenv(key);
     }
 
 private:
@@ -197,8 +201,8 @@ TEST(Files, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     const auto timingStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(Files::WriteAtomic(target, first));
     const auto perSave = (std::chrono::steady_clock::now() - timingStart) / 3;
-    const auto window = std::clamp<long long>(
-        2 * std::chrono::duration_cast<std::chrono::microseconds>(perSave).count(), 1000, 12000);
+    const auto window =
+        std::clamp<long long>(2 * std::chrono::duration_cast<std::chrono::microseconds>(perSave).count(), 1000, 12000);
     unsigned last = 0;
     std::minstd_rand timing(2024);
     int sawNewer = 0;
@@ -220,8 +224,8 @@ TEST(Files, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         ASSERT_TRUE(WIFSIGNALED(status));
         unsigned generation = 0;
         const std::string content = ReadFixture(target);
-        ASSERT_TRUE(IsCompleteGeneration(content, generation)) << "round " << round << ": torn file of "
-                                                               << content.size() << " bytes";
+        ASSERT_TRUE(IsCompleteGeneration(content, generation))
+            << "round " << round << ": torn file of " << content.size() << " bytes";
         ASSERT_TRUE(generation == last || generation == start || generation == start + 1) << "round " << round;
         if (generation != last) ++sawNewer;
         if (fs::exists(temp / ".gf0gf9h8.tmp")) ++killedMidSave;
@@ -234,4 +238,4 @@ TEST(Files, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     std::printf("%d of 200 kills during a save, %d after a completed save\n", killedMidSave, sawNewer);
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,7 @@ ORVANE_JSON_RECORD(Song, storeID, kind, unlocked, lane, stamp, tempo, notes, bes
 struct Empty {};
 ORVANE_JSON_RECORD(Empty)
 
-} // namespace JsonTest
+}  // namespace JsonTest
 
 namespace {
 
@@ -97,7 +97,16 @@ TEST(Json, StringsEscapeControlsAndAsciiOnlyEscapesEverythingElse) {
 
 TEST(Json, ParseRefusesMalformedTextAndSkipsAByteOrderMark) {
     const std::string malformed[] = {
-        "", "{", "{\"a\":}", "[1,]", "{'a':1}", "nul", "\"\xFF\"", "[1] x", "01", "\"\\ud800\"",
+        "",
+        "{",
+        "{\"a\":}",
+        "[1,]",
+        "{'a':1}",
+        "nul",
+        "\"\xFF\"",
+        "[1] x",
+        "01",
+        "\"\\ud800\"",
         std::string(MAX_DEPTH + 1, '[') + std::string(MAX_DEPTH + 1, ']'),
     };
     for (const std::string& text : malformed) EXPECT_EQ(Parse(text), std::nullopt) << text.substr(0, 20);
@@ -200,4 +209,4 @@ TEST(Json, AValueOfTheWrongTypeFailsTheReadAndSaysWhere) {
     EXPECT_EQ(Parse("{\"lane\":3}")->get<Song>().lane, 3);
 }
 
-} // namespace
+}  // namespace

@@ -68,4 +68,4 @@ TEST(MainThreadQueue, DrainingAnEmptyQueueAllocatesNothing) {
     EXPECT_EQ(counter, 1);
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,8 @@ struct IntRangeCase {
 };
 
 TEST(Random, IntegerRangesStayInsideAndEmptyRangesGiveLo) {
-    const IntRangeCase cases[] = {{0, 1}, {0, 4}, {-5, 5}, {-3, -1}, {INT_MIN, INT_MAX}, {INT_MAX - 2, INT_MAX},
-                                  {INT_MIN, INT_MIN + 3}};
+    const IntRangeCase cases[] = {
+        {0, 1}, {0, 4}, {-5, 5}, {-3, -1}, {INT_MIN, INT_MAX}, {INT_MAX - 2, INT_MAX}, {INT_MIN, INT_MIN + 3}};
     Random random(7);
     for (const auto& c : cases) {
         int lowest = INT_MAX, highest = INT_MIN;
@@ -87,4 +87,4 @@ TEST(Random, FloatRangeReachesBothEndsAndValue01StaysBelowOne) {
     EXPECT_TRUE(huge >= -3.0e38f && huge <= 3.0e38f);
 }
 
-} // namespace
+}  // namespace

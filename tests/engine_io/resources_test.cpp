@@ -46,15 +46,11 @@ TEST_F(ResourcesTest, PathsWithoutExtensionFindTheirFiles) {
         const char* path;
         std::optional<std::string> text;
     } cases[] = {
-        {"config", "{\"a\":1}"},
-        {"songs/123", "[1]"},
+        {"config", "{\"a\":1}"},           {"songs/123", "[1]"},
         {"Localization", "Key,English\n"},  // byte order mark removed
-        {"plain", "no extension"},
-        {"Fonts/fontDefault", "font bytes"},
-        {"songs/999", std::nullopt},
-        {"songs", std::nullopt},
-        {"Themes/Theme2", std::nullopt},
-        {"config.json", "{\"a\":1}"},  // a full file name also works
+        {"plain", "no extension"},         {"Fonts/fontDefault", "font bytes"},
+        {"songs/999", std::nullopt},       {"songs", std::nullopt},
+        {"Themes/Theme2", std::nullopt},   {"config.json", "{\"a\":1}"},  // a full file name also works
     };
     LogCapture log;
     for (const auto& c : cases) {
@@ -92,8 +88,9 @@ TEST_F(ResourcesTest, PathsThatLeaveTheRootAreRefused) {
     Resources resources(temp.Path());
     const std::string outside = "../" + temp.Path().filename().string() + "-outside";
     const std::string absolute = (temp.Path().parent_path() / (temp.Path().filename().string() + "-outside")).string();
-    const std::string refused[] = {outside, absolute, "songs/../config", "./config", "songs//123", "songs/123/",
-                                   "", "songs\\123", std::string("con\0fig", 7), "/etc/passwd"};
+    const std::string refused[] = {
+        outside, absolute,     "songs/../config",          "./config",   "songs//123", "songs/123/",
+        "",      "songs\\123", std::string("con\0fig", 7), "/etc/passwd"};
     for (const std::string& path : refused) {
         LogCapture log;
         EXPECT_EQ(resources.LoadText(path), std::nullopt) << path;
@@ -114,8 +111,10 @@ TEST(FindAssetsRoot, PrefersTheInstalledLayoutThenTheSourceTree) {
     ::setenv("ORVANE_SOURCE_DIR", source.Path().c_str(), 1);
     EXPECT_EQ(Engine::FindAssetsRoot("orvane"), source / "assets");
     EXPECT_EQ(Engine::FindAssetsRoot((source / "bin/orvane").string()), source / "assets");
-    if (previous) ::setenv("ORVANE_SOURCE_DIR", saved.c_str(), 1);
-    else ::unsetenv("ORVANE_SOURCE_DIR");
+    if (previous)
+        ::setenv("ORVANE_SOURCE_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("ORVANE_SOURCE_DIR");
 }
 
-} // namespace
+}  // namespace

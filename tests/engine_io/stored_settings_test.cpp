@@ -27,7 +27,9 @@ TEST(StoredSettings, ValuesSurviveARestartWithTheirTypes) {
         settings.SetFloat("Sound", 0.1f);
         settings.SetFloat("Whole", 3.0f);
         settings.SetFloat("Tiny", 1e-30f);
-        settings.SetString("cache_language", "Fran\xC3\xA7" "ais \"quoted\"");
+        settings.SetString("cache_language",
+                           "Fran\xC3\xA7"
+                           "ais \"quoted\"");
         settings.SetString("Empty", "");
         settings.SetInt("Changed", 5);
         settings.SetString("Changed", "now text");
@@ -42,7 +44,9 @@ TEST(StoredSettings, ValuesSurviveARestartWithTheirTypes) {
     EXPECT_EQ(again.GetFloat("Whole"), 3.0f);
     EXPECT_EQ(again.GetInt("Whole", 77), 77);  // still a float after the restart
     EXPECT_EQ(again.GetFloat("Tiny"), 1e-30f);
-    EXPECT_EQ(again.GetString("cache_language"), "Fran\xC3\xA7" "ais \"quoted\"");
+    EXPECT_EQ(again.GetString("cache_language"),
+              "Fran\xC3\xA7"
+              "ais \"quoted\"");
     EXPECT_TRUE(again.HasKey("Empty"));
     EXPECT_EQ(again.GetString("Changed"), "now text");
     EXPECT_FALSE(again.HasUnsavedChanges());
@@ -227,4 +231,4 @@ TEST(StoredSettings, SaveIntoAnUnwritableFolderFailsAndKeepsTheChanges) {
     EXPECT_EQ(settings.GetInt("a"), 1);
 }
 
-} // namespace
+}  // namespace

@@ -33,4 +33,4 @@ std::string ReadFixture(const std::filesystem::path& path) {
     return text.str();
 }
 
-} // namespace EngineIoTest
+}  // namespace EngineIoTest

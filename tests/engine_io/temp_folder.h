@@ -24,4 +24,4 @@ private:
 void WriteFixture(const std::filesystem::path& path, std::string_view content);
 std::string ReadFixture(const std::filesystem::path& path);
 
-} // namespace EngineIoTest
+}  // namespace EngineIoTest

@@ -44,13 +44,15 @@ TEST(WebDelivery, CallbacksRunOnTheDrainingThreadAndNeverAfterCancel) {
     client.AttachMainThread(&queue);
     std::vector<std::string> events;
     const auto mainThread = std::this_thread::get_id();
-    WebRequest kept = client.Get("a", [&](float f) { events.push_back("progress " + std::to_string(f).substr(0, 3)); },
-                                 [&](const WebResponse& r) {
-                                     EXPECT_EQ(std::this_thread::get_id(), mainThread);
-                                     events.push_back(r.body);
-                                 });
-    WebRequest cancelled = client.Get("b", [&](float) { events.push_back("progress of b"); },
-                                      [&](const WebResponse&) { events.push_back("done of b"); });
+    WebRequest kept = client.Get(
+        "a", [&](float f) { events.push_back("progress " + std::to_string(f).substr(0, 3)); },
+        [&](const WebResponse& r) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            events.push_back(r.body);
+        });
+    WebRequest cancelled = client.Get(
+        "b", [&](float) { events.push_back("progress of b"); },
+        [&](const WebResponse&) { events.push_back("done of b"); });
     client.Finish();  // both replies are waiting in the queue now
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(kept.Active());
@@ -68,7 +70,8 @@ TEST(WebDelivery, ResultsFinishingWhileDetachedAreDropped) {
     client.AttachMainThread(&queue);
     client.AttachMainThread(nullptr);
     int calls = 0;
-    client.Get("a", [&](float) { ++calls; }, [&](const WebResponse&) { ++calls; });
+    client.Get(
+        "a", [&](float) { ++calls; }, [&](const WebResponse&) { ++calls; });
     client.Finish();
     EXPECT_EQ(queue.Drain(), 0);
     EXPECT_EQ(calls, 0);
@@ -79,8 +82,9 @@ TEST(OfflineWebClient, EveryRequestFailsAtTheNextDrain) {
     OfflineWebClient client;
     client.AttachMainThread(&queue);
     std::vector<std::string> errors;
-    client.Get("https://content.example/a", [&](float) { errors.push_back("progress"); },
-               [&](const WebResponse& r) { errors.push_back(r.error + " " + std::to_string(r.status)); });
+    client.Get(
+        "https://content.example/a", [&](float) { errors.push_back("progress"); },
+        [&](const WebResponse& r) { errors.push_back(r.error + " " + std::to_string(r.status)); });
     client.Post("https://content.example/b", "{}", "application/json",
                 [&](const WebResponse& r) { errors.push_back(r.error); });
     client.Get("https://content.example/c", nullptr, [&](const WebResponse&) { errors.push_back("cancelled"); })
@@ -94,10 +98,10 @@ TEST(WebResponse, OkMeansA2xxResponseWithoutError) {
     struct Case {
         WebResponse response;
         bool ok;
-    } cases[] = {{{200, "", ""}, true},   {{204, "", ""}, true},       {{299, "", ""}, true},
-                 {{301, "", ""}, false},  {{404, "x", ""}, false},    {{0, "", "timed out"}, false},
+    } cases[] = {{{200, "", ""}, true},   {{204, "", ""}, true},   {{299, "", ""}, true},
+                 {{301, "", ""}, false},  {{404, "x", ""}, false}, {{0, "", "timed out"}, false},
                  {{200, "", "x"}, false}, {{199, "", ""}, false}};
     for (const auto& c : cases) EXPECT_EQ(c.response.Ok(), c.ok) << c.response.status << c.response.error;
 }
 
-} // namespace
+}  // namespace

@@ -44,7 +44,8 @@ class PlainScene final : public Ui::SceneController {};
 class FlowWorld : public Testing::WorldFixture {
 protected:
     FlowWorld() {
-        auto& package = world.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
+        auto& package =
+            world.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
         package.popupFadeSeconds = 0.0f;
         Kesto::Orvane::RegisterFlowScenes(world);
         for (const char* name : {"HomeUI", "SongList", "SettingUI", "AchievementListUI"})
@@ -77,4 +78,4 @@ protected:
     std::vector<std::string> openedScenes;
 };
 
-} // namespace FlowTest
+}  // namespace FlowTest

@@ -40,7 +40,10 @@ protected:
     void SetUp() override {
         RenderTest::SetUp();
         if (HasFatalFailure()) return;
-        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+        world->PersistentRoot()
+            .AddChild("ScreenManager")
+            .AddComponent<Kesto::Orvane::OrvaneSceneManager>()
+            .popupFadeSeconds = 0.0f;
         Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
         Kesto::Orvane::RegisterFlowScenes(*world);
         // A bright green screen below, so a panel that lets it through shows.
@@ -63,7 +66,6 @@ protected:
     Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_PANEL_FRAMES"); }
     // Window pixel of a reference-screen point (the window is half the reference size).
     static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
-
 };
 
 TEST_F(PanelsRender, MessageBoxIsARoundedPurpleCardWithPinkYes) {
@@ -128,4 +130,4 @@ TEST_F(PanelsRender, AdvertPanelsCoverTheScreen) {
     EXPECT_TRUE(Near(At(frame, 540, 960), Color::Rgba8(30, 200, 60))) << "the screen stays visible above it";
 }
 
-} // namespace
+}  // namespace

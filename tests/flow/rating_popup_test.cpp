@@ -187,7 +187,7 @@ TEST_F(RatingPopup, ChangesDuringAFadeDoNotRestartIt) {
     RatingPopUpController& popup = Open();
     Tap(*popup.rateItem[0]->button);
     popup.listRatingOption[1]->toggle->SetIsOn(true);
-    StepFrames(2);  // the routine has looked: one option ticked
+    StepFrames(2);                                      // the routine has looked: one option ticked
     popup.listRatingOption[1]->toggle->SetIsOn(false);  // inside the fade: not looked at again
     StepSeconds(0.5);
     EXPECT_TRUE(Send(popup)->IsActiveSelf());
@@ -262,26 +262,31 @@ TEST(LinkOpener, OnlyPlainHttpLinksAreOpenable) {
         const char* url;
         bool openable;
     };
-    const Case cases[] = {{"https://store.test/x?id=1", true}, {"HTTP://store.test", true},
-                          {"https://", false},                 {"ftp://store.test", false},
-                          {"file:///etc/passwd", false},       {"https://a b", false},
-                          {"https://a\nb", false},             {"-https://x", false},
+    const Case cases[] = {{"https://store.test/x?id=1", true},
+                          {"HTTP://store.test", true},
+                          {"https://", false},
+                          {"ftp://store.test", false},
+                          {"file:///etc/passwd", false},
+                          {"https://a b", false},
+                          {"https://a\nb", false},
+                          {"-https://x", false},
                           {"", false}};
     for (const Case& c : cases) EXPECT_EQ(Kesto::Orvane::IsOpenableLink(c.url), c.openable) << c.url;
 }
 
 // xdg-open is started without a shell: a link full of shell syntax reaches it as one argument.
 TEST(LinkOpener, DesktopOpenerPassesTheLinkAsOneArgument) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("orvane-link-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                          "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&folder)));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("orvane-link-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(&folder)));
     std::filesystem::create_directories(folder);
     const std::filesystem::path script = folder / "xdg-open";
     const std::filesystem::path received = folder / "received";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << received.string() << ".tmp'\nmv '"
-            << received.string() << ".tmp' '" << received.string() << "'\n";
+        out << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << received.string() << ".tmp'\nmv '" << received.string()
+            << ".tmp' '" << received.string() << "'\n";
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -306,4 +311,4 @@ TEST(LinkOpener, DesktopOpenerPassesTheLinkAsOneArgument) {
     std::filesystem::remove_all(folder);
 }
 
-} // namespace
+}  // namespace

@@ -31,10 +31,10 @@ TEST(SceneNames, NamesAndInvalidValues) {
         int value;
         const char* name;
     };
-    const Case cases[] = {{0, "InvalidScene"},  {1, "SSEmpty"},    {2, "SplashScreen"},      {3, "WelcomPanel"},
-                          {4, "MainMenu"},      {5, "HomeUI"},     {6, "MainGame"},          {8, "SettingUI"},
-                          {9, "InvalidScene"},  {10, "ResultUI"},  {11, "Loading"},          {14, "MessageBoxPopup"},
-                          {16, "InvalidScene"}, {20, "RatePopUp"}, {24, "SongUnlockedPopup"}, {25, "InvalidScene"},
+    const Case cases[] = {{0, "InvalidScene"},  {1, "SSEmpty"},      {2, "SplashScreen"},       {3, "WelcomPanel"},
+                          {4, "MainMenu"},      {5, "HomeUI"},       {6, "MainGame"},           {8, "SettingUI"},
+                          {9, "InvalidScene"},  {10, "ResultUI"},    {11, "Loading"},           {14, "MessageBoxPopup"},
+                          {16, "InvalidScene"}, {20, "RatePopUp"},   {24, "SongUnlockedPopup"}, {25, "InvalidScene"},
                           {26, "InvalidScene"}, {-1, "InvalidScene"}};
     for (const Case& c : cases) {
         const auto scene = static_cast<Scenes>(c.value);
@@ -338,7 +338,8 @@ TEST_F(RatingCounter, NeverAgainOnceShownAlsoAfterARestart) {
         Engine::WorldOptions options;
         options.dataFolder = folder;
         Engine::World game(options);
-        auto& package = game.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
+        auto& package =
+            game.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
         package.popupFadeSeconds = 0.0f;
         Kesto::Orvane::RegisterFlowScenes(game);
         for (const char* name : {"SplashScreen", "ResultUI", "SongList"})
@@ -363,4 +364,4 @@ TEST_F(Navigation, FirstSceneOfThePackageOpensTheSplashScreen) {
     EXPECT_EQ(Package().CurrentScreen(), "SplashScreen");
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,7 @@ bool Covered(const Engine::DrawList& list, Engine::Vec2 p) {
             return (s.x - o.x) * (t.y - o.y) - (s.y - o.y) * (t.x - o.x);
         };
         const float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-        const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+        const bool negative = d1 < 0 || d2 < 0 || d3<0, positive = d1> 0 || d2 > 0 || d3 > 0;
         if (!(negative && positive)) return true;
     }
     return false;
@@ -67,7 +67,9 @@ TEST_P(FailureBlinkTest, MissedTileBlinksOnlyAsDesigned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, FailureBlinkTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Calm" : "AsDesigned"; });
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Calm" : "AsDesigned";
+                         });
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

@@ -25,7 +25,8 @@ TEST_F(HoldReleaseTest, ReleasingALongTileWithdrawsItsNotesNotYetSounded) {
         held.notes.push_back(note);
     }
     StartRun();
-    ASSERT_TRUE(PlayAlong(600, [&] { return field->GetLastNoteCanTouch() && field->GetLastNoteCanTouch()->isLongNote; }));
+    ASSERT_TRUE(
+        PlayAlong(600, [&] { return field->GetLastNoteCanTouch() && field->GetLastNoteCanTouch()->isLongNote; }));
     NoteSimple& multi = *field->GetLastNoteCanTouch();
     ASSERT_TRUE(StepUntil([&] { return multi.Bottom() < field->GetBottomPosition().y + 600.0f; }, 5.0));
     Down(Middle(multi));
@@ -51,5 +52,5 @@ TEST_F(HoldReleaseTest, ReleasingALongTileWithdrawsItsNotesNotYetSounded) {
         EXPECT_FALSE(plugin.calls[i].name == "synth_noteOn" && plugin.calls[i].key > 70) << plugin.calls[i].key;
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

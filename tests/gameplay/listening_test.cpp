@@ -17,7 +17,9 @@ class ListeningTest : public PlayFixture {};
 
 TEST_F(ListeningTest, ItsPressesEarnNoAchievementCounts) {
     std::map<std::string, int> logged;
-    gameplay->links.logAchievement = [&](std::string_view key, std::int32_t value) { logged[std::string(key)] += value; };
+    gameplay->links.logAchievement = [&](std::string_view key, std::int32_t value) {
+        logged[std::string(key)] += value;
+    };
     std::vector<TileSpec> tiles = Plain(12);
     tiles[3].type = TileType::LongNote;
     tiles[3].rows = 2.0f;
@@ -35,8 +37,8 @@ TEST_F(ListeningTest, ItsPressesEarnNoAchievementCounts) {
     EXPECT_GT(logged["totalNoteHit"], 0);
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing
 
 namespace Kesto::Orvane::Testing {
 namespace {
@@ -78,9 +80,10 @@ TEST_F(ListeningTest, TheMouseHeldOnTheFieldLeavesItsLongTilesAlone) {
     const auto soundedBefore = sounded();
     Up();
     Step();
-    EXPECT_GE(Utils::MidiPlayer::Instance().WaitingNotes() + static_cast<std::size_t>(sounded() - soundedBefore), waiting);
+    EXPECT_GE(Utils::MidiPlayer::Instance().WaitingNotes() + static_cast<std::size_t>(sounded() - soundedBefore),
+              waiting);
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::AutoPlay);
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

@@ -180,7 +180,8 @@ TEST_F(OrvaneGamePlayTest, TileFilesOfAnotherVersionOrNotValidArePreparedAfresh)
         }
         Engine::LogCapture log;
         int completed = 0;
-        gameplay->PrepareTileData(nullptr, [&] { ++completed; }, nullptr);
+        gameplay->PrepareTileData(
+            nullptr, [&] { ++completed; }, nullptr);
         for (int n = 0; n < 100 && completed == 0; ++n) Frame();
         ASSERT_EQ(completed, 1) << stored;
         const auto saved = SaveBinarySongDataSystem::LoadTileData(world.DataFolder(), "song42");
@@ -194,7 +195,8 @@ TEST_F(OrvaneGamePlayTest, TileFilesOfAnotherVersionOrNotValidArePreparedAfresh)
 TEST_F(OrvaneGamePlayTest, EmptyNotesCompleteWithAnEmptySavedList) {
     gameplay->SetLevelData(Level(1, 0));
     int completed = 0;
-    gameplay->PrepareTileData(nullptr, [&] { ++completed; }, nullptr);
+    gameplay->PrepareTileData(
+        nullptr, [&] { ++completed; }, nullptr);
     EXPECT_EQ(completed, 0);
     Frame();
     EXPECT_EQ(completed, 1);
@@ -206,7 +208,8 @@ TEST_F(OrvaneGamePlayTest, EmptyNotesCompleteWithAnEmptySavedList) {
 TEST_F(OrvaneGamePlayTest, PreparationStopsWithTheScreen) {
     gameplay->SetLevelData(Level(1, 3000));
     int completed = 0;
-    gameplay->PrepareTileData(nullptr, [&] { ++completed; }, nullptr);
+    gameplay->PrepareTileData(
+        nullptr, [&] { ++completed; }, nullptr);
     Frame();
     node->SetActive(false);
     for (int n = 0; n < 2000; ++n) Frame();
@@ -232,5 +235,5 @@ TEST_F(OrvaneGamePlayTest, SpeedTableFromSongConfigurationOrBuiltIn) {
     EXPECT_EQ(gameplay->speedTableNotes, level->songData->speedPerStar);
 }
 
-} // namespace
-} // namespace Kesto::Orvane
+}  // namespace
+}  // namespace Kesto::Orvane

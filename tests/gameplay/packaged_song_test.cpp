@@ -52,14 +52,15 @@ TEST_P(PackagedSongTest, ListeningModePlaysItTwiceThroughWithoutAMiss) {
     // The field scrolls by rows: a long tile takes as many rows as it is long.
     const double tickPerTile = std::max(1, song->level->songData->tickPerTile);
     double rows = 0.0;
-    for (const TileData& tile : *song->tileSet->titledata)
-        rows += std::max(1.0, tile.durationInTicks / tickPerTile);
+    for (const TileData& tile : *song->tileSet->titledata) rows += std::max(1.0, tile.durationInTicks / tickPerTile);
     const double rowsToPlay = 2.0 * rows + 1.0;
     bool failed = false;
-    ASSERT_TRUE(StepUntil([&] {
-        failed = failed || gameplay->CurrentGameStage() != GameState::AutoPlay;
-        return failed || gameplay->numTileConsumed >= target;
-    }, 2.5 * rowsToPlay / rowsPerSecond + 10.0));
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            failed = failed || gameplay->CurrentGameStage() != GameState::AutoPlay;
+            return failed || gameplay->numTileConsumed >= target;
+        },
+        2.5 * rowsToPlay / rowsPerSecond + 10.0));
     EXPECT_FALSE(failed);
     EXPECT_EQ(gameOvers, 0);
 
@@ -99,8 +100,8 @@ TEST(FrameTimesTest, PercentilesOfTheRecordedFrames) {
     EXPECT_EQ(fast.Median(), 0.4);  // not the bucket's whole microsecond
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing
 
 namespace Kesto::Orvane::Testing {
 namespace {
@@ -122,5 +123,5 @@ TEST(GameRunLinksTest, BonusTilesPayIntoTheProfile) {
     EXPECT_EQ(links.highScore("no_such_song"), 0);
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

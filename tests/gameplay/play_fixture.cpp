@@ -62,8 +62,9 @@ void PlayFixture::Load(const std::vector<TileSpec>& plan, float bpm, float maxBp
     song->tickPerTile = 480;
     song->speedModifier = 1.0f;
     song->maxBPM = maxBpm > 0.0f ? maxBpm : bpm * 2.0f;
-    song->speedPerStar = speedTable ? speedTable : std::make_shared<std::vector<float>>(
-                                                       std::vector<float>{1.0f, 1.1f, 1.25f, 1.5f, 1.8f, 0.05f});
+    song->speedPerStar =
+        speedTable ? speedTable
+                   : std::make_shared<std::vector<float>>(std::vector<float>{1.0f, 1.1f, 1.25f, 1.5f, 1.8f, 0.05f});
     auto level = std::make_shared<LevelDataModel>();
     level->songData = song;
     level->BPM = bpm;
@@ -159,4 +160,4 @@ std::vector<int> PlayFixture::SoundedKeys() const {
     return keys;
 }
 
-} // namespace Kesto::Orvane::Testing
+}  // namespace Kesto::Orvane::Testing

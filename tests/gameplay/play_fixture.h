@@ -27,7 +27,7 @@ public:
 struct TileSpec {
     TileType type = TileType::Normal;
     TileType subType = TileType::Normal;
-    float rows = 1.0f;  // length in normal rows
+    float rows = 1.0f;       // length in normal rows
     float gapBefore = 0.0f;  // seconds of silence before the tile
     int pitch = 60;
     bool withNote = true;
@@ -75,4 +75,4 @@ protected:
     std::vector<Engine::Vec2> fingerAt = std::vector<Engine::Vec2>(8);
 };
 
-} // namespace Kesto::Orvane::Testing
+}  // namespace Kesto::Orvane::Testing

@@ -35,12 +35,15 @@ TEST_F(PlayRunTest, ListeningModePlaysTheWholeSongTwiceWithoutAMiss) {
 
     bool failed = false;
     std::set<std::int32_t> completedLong;  // tile indices of long tiles whose hold completed
-    const bool done = StepUntil([&] {
-        failed = failed || gameplay->CurrentGameStage() != GameState::AutoPlay;
-        for (const NoteSimple* note : field->ActiveNotes())
-            if (note->isLongNote && static_cast<const NoteMulti*>(note)->IsMoveCompleted()) completedLong.insert(note->tileIndex);
-        return failed || gameplay->numTileConsumed >= 18;
-    }, 30.0);
+    const bool done = StepUntil(
+        [&] {
+            failed = failed || gameplay->CurrentGameStage() != GameState::AutoPlay;
+            for (const NoteSimple* note : field->ActiveNotes())
+                if (note->isLongNote && static_cast<const NoteMulti*>(note)->IsMoveCompleted())
+                    completedLong.insert(note->tileIndex);
+            return failed || gameplay->numTileConsumed >= 18;
+        },
+        30.0);
     ASSERT_TRUE(done);
     EXPECT_FALSE(failed);
 
@@ -56,11 +59,14 @@ TEST_F(PlayRunTest, ListeningModePlaysTheWholeSongTwiceWithoutAMiss) {
     sounded.resize(std::min(sounded.size(), expected.size()));
     EXPECT_EQ(sounded, expected);
     // The long tile completed its hold by itself in both passes.
-    StepUntil([&] {
-        for (const NoteSimple* note : field->ActiveNotes())
-            if (note->isLongNote && static_cast<const NoteMulti*>(note)->IsMoveCompleted()) completedLong.insert(note->tileIndex);
-        return completedLong.count(12) > 0;
-    }, 3.0);
+    StepUntil(
+        [&] {
+            for (const NoteSimple* note : field->ActiveNotes())
+                if (note->isLongNote && static_cast<const NoteMulti*>(note)->IsMoveCompleted())
+                    completedLong.insert(note->tileIndex);
+            return completedLong.count(12) > 0;
+        },
+        3.0);
     EXPECT_EQ(completedLong, (std::set<std::int32_t>{3, 12}));
 }
 
@@ -72,14 +78,15 @@ TEST_F(PlayRunTest, ATouchBesideTheTilesWhileListeningIsNoMiss) {
     Engine::Vec2 beside{0.0f, tile.Bottom() + 240.0f};
     for (int c = 0; c < 4; ++c) {
         beside.x = (static_cast<float>(c) + 0.5f) * InGameUIController::tileWidth;
-        if (!world->Touches().OverlapPoint(field->FieldToScene(beside), Engine::LayerBit(NoteSimple::TILE_LAYER))) break;
+        if (!world->Touches().OverlapPoint(field->FieldToScene(beside), Engine::LayerBit(NoteSimple::TILE_LAYER)))
+            break;
     }
     ASSERT_FALSE(world->Touches().OverlapPoint(field->FieldToScene(beside), Engine::LayerBit(NoteSimple::TILE_LAYER)));
     ASSERT_TRUE(field->CheckGameOver([&] {
         TouchCover cover;
         cover.position = field->FieldToScreen(beside);
         return cover;
-    }()));  // in play this touch would end the run
+    }()));             // in play this touch would end the run
     TapField(beside);  // on the stop button, say
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::AutoPlay);
     EXPECT_EQ(field->LineRoot().Find("NoteDie"), nullptr);
@@ -121,10 +128,10 @@ TEST_F(PlayRunTest, AMissedTileEndsTheRunAfterTheCameraShowsItAgain) {
 
 struct WrongTouchCase {
     const char* name;
-    float gapSeconds;      // silence between the first two tiles
-    bool playFirst;        // the first tile is played before the touch
-    float touchColumn;     // column of the touch (the first tile is in column 0)
-    float touchY;          // field height of the touch
+    float gapSeconds;   // silence between the first two tiles
+    bool playFirst;     // the first tile is played before the touch
+    float touchColumn;  // column of the touch (the first tile is in column 0)
+    float touchY;       // field height of the touch
     bool fails;
 };
 
@@ -166,15 +173,18 @@ TEST_P(WrongTouchTest, OnlyATouchBesideTheRowsTileFails) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WrongTouchTest, ::testing::Values(
-    // The first tile's row spans 480..960; the screen's bottom has moved up a little since the start.
-    WrongTouchCase{"beside a played tile in its row", 0.0f, true, 2.0f, 720.0f, true},
-    WrongTouchCase{"beside the tile to play in its row", 0.0f, false, 3.0f, 720.0f, true},
-    WrongTouchCase{"below the top of the start tile", 0.0f, true, 2.0f, 200.0f, false},
-    WrongTouchCase{"in the gap between two rows", 0.5f, true, 2.0f, 1200.0f, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrongTouchTest,
+    ::testing::Values(
+        // The first tile's row spans 480..960; the screen's bottom has moved up a little since the start.
+        WrongTouchCase{"beside a played tile in its row", 0.0f, true, 2.0f, 720.0f, true},
+        WrongTouchCase{"beside the tile to play in its row", 0.0f, false, 3.0f, 720.0f, true},
+        WrongTouchCase{"below the top of the start tile", 0.0f, true, 2.0f, 200.0f, false},
+        WrongTouchCase{"in the gap between two rows", 0.5f, true, 2.0f, 1200.0f, false}),
     [](const auto& testInfo) {
         std::string name = testInfo.param.name;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 
@@ -216,9 +226,9 @@ TEST_F(PlayRunTest, ALongTileScoresItsLengthWhenHeldToTheTopAndOneWhenLetGo) {
         Down({100.0f, multi.Bottom() + 20.0f});
         Step();
         EXPECT_EQ(Counter::GetQuantity(Counter::KeyScore), 1);
-        EXPECT_FLOAT_EQ(multi.cacheYHeight, 320.0f);  // the held part starts at least 320 high
+        EXPECT_FLOAT_EQ(multi.cacheYHeight, 320.0f);          // the held part starts at least 320 high
         EXPECT_EQ(field->TouchEffects()->ActiveCount(), 1u);  // the glow follows the holding finger
-        field->GetNode().SetActive(false);  // the screen hidden and shown again keeps its effects
+        field->GetNode().SetActive(false);                    // the screen hidden and shown again keeps its effects
         field->GetNode().SetActive(true);
         EXPECT_EQ(multi.touchKeepEffect, field->TouchEffects());
         if (holdToTheEnd) {
@@ -266,7 +276,7 @@ TEST_P(StarTest, StarsComeWithTheTouchAfterEachThirdOfTheSong) {
     StartRun();
     std::array<int, 3> starAt{};
     int presses = 0;
-    for (int frames = 0; gameplay->currentNumStar < 3 && frames < 3000; ) {
+    for (int frames = 0; gameplay->currentNumStar < 3 && frames < 3000;) {
         NoteSimple* next = field->GetLastNoteCanTouch();
         if (!next || next->Bottom() > field->GetBottomPosition().y + 1900.0f) {
             Step();
@@ -283,13 +293,14 @@ TEST_P(StarTest, StarsComeWithTheTouchAfterEachThirdOfTheSong) {
     EXPECT_TRUE(gameplay->isIncreasingSpeed);  // the third star raises the speed
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, StarTest, ::testing::Values(
-    StarCase{9, {3, 6, 9, 12, 18, 27, 900000}, 9, {4, 7, 10}},
-    StarCase{10, {3, 6, 10, 12, 20, 30, 1000000}, 9, {4, 7, 11}},
-    StarCase{11, {3, 6, 11, 12, 22, 33, 1100000}, 12, {4, 7, 12}},
-    // Shorter than three tiles: every star and crown still takes a tile more than the one before.
-    StarCase{1, {1, 2, 3, 4, 5, 6, 100000}, 0, {2, 3, 4}},
-    StarCase{2, {1, 2, 3, 4, 5, 6, 200000}, 3, {2, 3, 4}}));
+INSTANTIATE_TEST_SUITE_P(
+    Songs, StarTest,
+    ::testing::Values(StarCase{9, {3, 6, 9, 12, 18, 27, 900000}, 9, {4, 7, 10}},
+                      StarCase{10, {3, 6, 10, 12, 20, 30, 1000000}, 9, {4, 7, 11}},
+                      StarCase{11, {3, 6, 11, 12, 22, 33, 1100000}, 12, {4, 7, 12}},
+                      // Shorter than three tiles: every star and crown still takes a tile more than the one before.
+                      StarCase{1, {1, 2, 3, 4, 5, 6, 100000}, 0, {2, 3, 4}},
+                      StarCase{2, {1, 2, 3, 4, 5, 6, 200000}, 3, {2, 3, 4}}));
 
 TEST_F(PlayRunTest, StarsPassedDuringASpeedChangeComeOnePerScoreAfterIt) {
     Load(Plain(9), 120.0f, 480.0f);
@@ -331,7 +342,10 @@ TEST_F(PlayRunTest, ASongAtItsTopTempoFromTheStartNeverSpeedsUpButEarnsItsStars)
 
 TEST_F(PlayRunTest, InvalidSpeedIncreasesAreRefusedWithAWarning) {
     Load(Plain(9), 120.0f, 480.0f);
-    struct RampCase { float duration; float timeStep; };
+    struct RampCase {
+        float duration;
+        float timeStep;
+    };
     for (const RampCase& c : {RampCase{1.0f, 2.0f}, RampCase{3.0f, 0.0f}, RampCase{-1.0f, -2.0f}}) {
         Engine::LogCapture log;
         gameplay->IncreaseGameSpeed(2.0f, 3.0f, c.duration, c.timeStep);
@@ -364,7 +378,10 @@ TEST_F(PlayRunTest, AShortSpeedTableTakesTheBuiltInValuesItLacks) {
 }
 
 TEST_F(PlayRunTest, ContinuesCostPowersOfTheBasePriceAndResumeWithTheNextTouch) {
-    struct PriceCase { std::int32_t base; std::array<std::int32_t, 3> prices; };
+    struct PriceCase {
+        std::int32_t base;
+        std::array<std::int32_t, 3> prices;
+    };
     for (const PriceCase& c : {PriceCase{2, {2, 4, 8}}, PriceCase{3, {3, 9, 27}}, PriceCase{10, {10, 100, 1000}}}) {
         config->startingPriceToContinue = c.base;
         Load(Plain(12));
@@ -486,7 +503,7 @@ TEST_F(PlayRunTest, TilesStackInChangingColumnsAndTheSongRepeatsFurtherUp) {
         const NoteSimple& t = Active(i);
         EXPECT_NE(t.indexColumn, p.indexColumn) << i;
         float expected = p.Top();
-        if (i % 5 == 0) expected += 1500.0f;                         // the song starts again
+        if (i % 5 == 0) expected += 1500.0f;                              // the song starts again
         if (i % 5 == 4) expected += 0.25f * gameplay->baseLocalRunSpeed;  // the rest before the fifth tile
         EXPECT_NEAR(t.Bottom(), expected, 0.01f) << i;
     }
@@ -520,8 +537,9 @@ TEST_F(PlayRunTest, DiamondsDropOnlyAfterTheFirstPassAndPayOnce) {
     TapField(Middle(bonus));
     EXPECT_EQ(diamonds, 1);
     // A picked diamond still takes the touches on it, so none falls through to its row as a wrong touch.
-    EXPECT_EQ(world->Touches().OverlapPoint(field->FieldToScene(Middle(bonus)), Engine::LayerBit(NoteSimple::TILE_LAYER)),
-              bonus.box);
+    EXPECT_EQ(
+        world->Touches().OverlapPoint(field->FieldToScene(Middle(bonus)), Engine::LayerBit(NoteSimple::TILE_LAYER)),
+        bonus.box);
     EXPECT_EQ(gameplay->CurrentGameStage(), GameState::Playing);
 }
 
@@ -555,11 +573,13 @@ TEST_F(PlayRunTest, ADiamondBelowTheTileToPlayDoesNotTakeItsTouch) {
     NoteSimple& next = Active(1);
     // A diamond one row below in the same column, its area found before the tile's.
     NoteBonus& bonus = field->CreateBonusTile(BonusType::Diamond);
-    bonus.Setup(next.data, {0.0f, next.Bottom() - 480.0f - InGameUIController::fixStartHeight}, 99, next.indexColumn, 480);
+    bonus.Setup(next.data, {0.0f, next.Bottom() - 480.0f - InGameUIController::fixStartHeight}, 99, next.indexColumn,
+                480);
     next.GetNode().SetActive(false);
     next.GetNode().SetActive(true);
     const Engine::Vec2 touch{Middle(next).x, next.Bottom() + 60.0f};
-    ASSERT_EQ(world->Touches().OverlapPoint(field->FieldToScene(touch), Engine::LayerBit(NoteSimple::TILE_LAYER)), bonus.box);
+    ASSERT_EQ(world->Touches().OverlapPoint(field->FieldToScene(touch), Engine::LayerBit(NoteSimple::TILE_LAYER)),
+              bonus.box);
     TapField(touch);
     EXPECT_TRUE(next.GetFinish());
     EXPECT_TRUE(bonus.IsClickable());
@@ -661,10 +681,14 @@ TEST_F(PlayRunTest, ACorrectTouchIsJudgedByTheFingersHeight) {
 }
 
 TEST_F(PlayRunTest, TheJudgementFollowsTheFingersHeightAboveTheLine) {
-    struct JudgeCase { float heightAboveBottom; PerfectSystem::Effect effect; };
-    for (const JudgeCase& c : {JudgeCase{480.0f, PerfectSystem::Effect_Perfect}, JudgeCase{679.0f, PerfectSystem::Effect_Perfect},
-                               JudgeCase{680.0f, PerfectSystem::Effect_Great}, JudgeCase{979.0f, PerfectSystem::Effect_Great},
-                               JudgeCase{980.0f, PerfectSystem::Effect_Cool}, JudgeCase{0.0f, PerfectSystem::Effect_Great}}) {
+    struct JudgeCase {
+        float heightAboveBottom;
+        PerfectSystem::Effect effect;
+    };
+    for (const JudgeCase& c :
+         {JudgeCase{480.0f, PerfectSystem::Effect_Perfect}, JudgeCase{679.0f, PerfectSystem::Effect_Perfect},
+          JudgeCase{680.0f, PerfectSystem::Effect_Great}, JudgeCase{979.0f, PerfectSystem::Effect_Great},
+          JudgeCase{980.0f, PerfectSystem::Effect_Cool}, JudgeCase{0.0f, PerfectSystem::Effect_Great}}) {
         EXPECT_EQ(PerfectSystem::Judge(1920.0f - c.heightAboveBottom), c.effect) << c.heightAboveBottom;
     }
 }
@@ -673,10 +697,14 @@ TEST_F(PlayRunTest, TouchAreasWidenWithTheSpeedRatio) {
     std::vector<TileSpec> tiles = Plain(12);
     tiles[1].type = TileType::LongNote;
     tiles[1].rows = 2.0f;
-    struct AreaCase { float ratio; Engine::Vec2 shortArea; Engine::Vec2 longArea; };
-    for (const AreaCase& c : {AreaCase{1.0f, {322.0f, 680.0f}, {322.0f, 800.0f}},
-                              AreaCase{1.2f, {386.4f, 728.0f}, {386.4f, 848.0f}},
-                              AreaCase{2.0f, {386.4f, 920.0f}, {386.4f, 1040.0f}}}) {
+    struct AreaCase {
+        float ratio;
+        Engine::Vec2 shortArea;
+        Engine::Vec2 longArea;
+    };
+    for (const AreaCase& c :
+         {AreaCase{1.0f, {322.0f, 680.0f}, {322.0f, 800.0f}}, AreaCase{1.2f, {386.4f, 728.0f}, {386.4f, 848.0f}},
+          AreaCase{2.0f, {386.4f, 920.0f}, {386.4f, 1040.0f}}}) {
         Load(tiles);
         gameplay->speedRatio = c.ratio;
         field->ResetForNewGame();
@@ -689,5 +717,5 @@ TEST_F(PlayRunTest, TouchAreasWidenWithTheSpeedRatio) {
     }
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

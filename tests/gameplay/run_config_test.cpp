@@ -51,5 +51,5 @@ TEST_F(RunConfigTest, AFirstRunOfAFastSongClimbsToItsOwnStartSpeed) {
     EXPECT_FLOAT_EQ(gameplay->GetCurrentSpeed(), 4.0f);
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

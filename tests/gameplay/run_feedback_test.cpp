@@ -94,13 +94,16 @@ TEST_F(RunFeedbackTest, AWrongTouchClashesAndShakesTheFieldUnlessEffectsAreCalm)
             widest = std::max(widest, std::abs(field->NoteCamera().position.x - homeX));
             Step();
         }
-        if (calm) EXPECT_EQ(widest, 0.0f);
-        else EXPECT_GT(widest, RunFeedback::SHAKE_SCENE_UNITS * 0.3f);
+        if (calm)
+            EXPECT_EQ(widest, 0.0f);
+        else
+            EXPECT_GT(widest, RunFeedback::SHAKE_SCENE_UNITS * 0.3f);
         EXPECT_EQ(field->NoteCamera().position.x, homeX);  // the field is back where it was
-        ASSERT_TRUE(StepUntil([&] { return gameplay->CurrentGameStage() == GameState::GameOver && !field->IsFailing(); }, 3.0));
+        ASSERT_TRUE(
+            StepUntil([&] { return gameplay->CurrentGameStage() == GameState::GameOver && !field->IsFailing(); }, 3.0));
     }
     Ui::Accessibility::SetReduceFlashing(false);
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

@@ -95,7 +95,8 @@ TEST_P(CatalogueBotTest, PlaysTheSongTwiceThroughWithoutAMiss) {
     const double songSeconds = last.startTime + last.duration;
     ASSERT_TRUE(run.StepUntil([&] { return over() || play.numTileConsumed >= target; }, 3.0 * songSeconds + 10.0))
         << "played " << play.numTileConsumed << " of " << target;
-    EXPECT_FALSE(over()) << "speed " << play.GetCurrentSpeed() << " max " << play.maxRunSpeed << " after " << play.numTileConsumed << " of " << target << " tiles";
+    EXPECT_FALSE(over()) << "speed " << play.GetCurrentSpeed() << " max " << play.maxRunSpeed << " after "
+                         << play.numTileConsumed << " of " << target << " tiles";
     EXPECT_EQ(play.CurrentGameStage(), GameState::Playing);
     EXPECT_EQ(run.wrongTouches, 0);
     EXPECT_GT(play.speedAtFirstTouch, 0.0f);
@@ -125,5 +126,5 @@ TEST(TouchBotTest, ThePlannedMissEndsTheRunAtThatTile) {
     }
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

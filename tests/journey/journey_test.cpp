@@ -64,7 +64,8 @@ struct Network final : Engine::IReachability {
 // One start of the game on the player's data folder.
 struct Session {
     Session(const std::filesystem::path& folder, std::int64_t unixNow, Network& network)
-        : clock(unixNow), game({.clock = &clock, .graphics = &graphics, .dataFolder = folder, .reachability = &network}),
+        : clock(unixNow),
+          game({.clock = &clock, .graphics = &graphics, .dataFolder = folder, .reachability = &network}),
           runner(game.GetWorld(), clock, graphics) {}
     Engine::FakeClock clock;
     Headless::Graphics graphics;
@@ -74,8 +75,8 @@ struct Session {
 
 class Journey : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("orvane_journey_" + std::to_string(std::random_device{}()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvane_journey_" + std::to_string(std::random_device{}()));
     Network network;
     std::unique_ptr<Session> session;
 
@@ -191,12 +192,18 @@ protected:
         return run ? &run->Field() : nullptr;
     }
     static Engine::Vec2 Middle(const NoteSimple& note) {
-        return {note.Left() + InGameUIController::tileWidth * 0.5f, note.Bottom() + InGameUIController::rowHeight * 0.5f};
+        return {note.Left() + InGameUIController::tileWidth * 0.5f,
+                note.Bottom() + InGameUIController::rowHeight * 0.5f};
     }
     void TouchField(Engine::Vec2 fieldPoint) { TapScreen(Field()->FieldToScreen(fieldPoint)); }
     // Waits for the play screen's start tile to be ready and touches it.
     void StartRun() {
-        ASSERT_TRUE(Until([&] { return Screen() == "MainGame" && Field() && World().Root().GetComponentInChildren<Kesto::Orvane::NoteStart>(); }, 8.0))
+        ASSERT_TRUE(Until(
+            [&] {
+                return Screen() == "MainGame" && Field() &&
+                       World().Root().GetComponentInChildren<Kesto::Orvane::NoteStart>();
+            },
+            8.0))
             << "no play screen; on " << Screen();
         auto* start = World().Root().GetComponentInChildren<Kesto::Orvane::NoteStart>();
         ASSERT_NE(start, nullptr);
@@ -204,13 +211,16 @@ protected:
             return Kesto::Orvane::OrvaneGamePlay::Instance()->CurrentGameStage() == Kesto::Orvane::GameState::Playing;
         };
         // The player taps the tile until the run starts (taps while the screen still comes in are lost).
-        ASSERT_TRUE(Until([&] {
-            if (playing()) return true;
-            if (start->IsClickable() && start->IsShown() && !start->IsLoading()) TouchField(Middle(*start));
-            Seconds(0.2);
-            return playing();
-        }, 6.0))
-            << "the start tile did not start the run" << (IsShown("ThemeCarousel") ? " (themes open)" : "") << " lives " << Lives();
+        ASSERT_TRUE(Until(
+            [&] {
+                if (playing()) return true;
+                if (start->IsClickable() && start->IsShown() && !start->IsLoading()) TouchField(Middle(*start));
+                Seconds(0.2);
+                return playing();
+            },
+            6.0))
+            << "the start tile did not start the run" << (IsShown("ThemeCarousel") ? " (themes open)" : "") << " lives "
+            << Lives();
     }
     // Plays every tile as it comes near the bottom until `done` holds or `seconds` pass.
     bool PlayAlong(const std::function<bool()>& done, double seconds) {
@@ -263,24 +273,30 @@ protected:
         const Ui::Widget* hit = Ui::UiInput::Instance().HitTest({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
         std::string popups;
         for (const std::string& popup : Ui::ScreenManager::Instance().PopupNames()) popups += popup + " ";
-        return "a tap reaches " + (hit ? hit->GetNode().Name() + (hit->GetNode().Parent() ? " in " + hit->GetNode().Parent()->Name() : "") : std::string("nothing")) +
+        return "a tap reaches " +
+               (hit ? hit->GetNode().Name() + (hit->GetNode().Parent() ? " in " + hit->GetNode().Parent()->Name() : "")
+                    : std::string("nothing")) +
                "; popups: " + popups;
     }
     // The result screen's retry, tapped until the play screen comes (an advert may come up first).
     void Retry() {
-        ASSERT_TRUE(Until([&] {
-            if (Screen() == "MainGame") return true;
-            Tap("RetryBtn");
-            Seconds(0.5);
-            return Screen() == "MainGame";
-        }, 12.0)) << "the retry did not open the play screen; on " << Screen() << " " << Blocker("RetryBtn");
+        ASSERT_TRUE(Until(
+            [&] {
+                if (Screen() == "MainGame") return true;
+                Tap("RetryBtn");
+                Seconds(0.5);
+                return Screen() == "MainGame";
+            },
+            12.0))
+            << "the retry did not open the play screen; on " << Screen() << " " << Blocker("RetryBtn");
     }
     // A run that ends at once, declined, up to the result screen.
     void LoseARun() {
         StartRun();
         if (::testing::Test::HasFatalFailure()) return;
         // One tile played, then a wrong touch: a run that scored costs its life.
-        ASSERT_TRUE(PlayAlong([] { return Kesto::Orvane::Counter::GetQuantity(Kesto::Orvane::Counter::KeyScore) >= 1; }, 5.0));
+        ASSERT_TRUE(
+            PlayAlong([] { return Kesto::Orvane::Counter::GetQuantity(Kesto::Orvane::Counter::KeyScore) >= 1; }, 5.0));
         MissOnPurpose();
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(Until([&] { return IsShown("FinishGame") || IsShown("RetryBtn"); }, 8.0)) << "on " << Screen();
@@ -341,10 +357,13 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     MissOnPurpose();
     if (HasFatalFailure()) return;
     // A new player's first run ends on the home screen.
-    ASSERT_TRUE(Until([&] {
-        if (IsShown("FinishGame")) Tap("FinishGame");
-        return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME;
-    }, 15.0)) << "the first run did not lead home; on " << Screen();
+    ASSERT_TRUE(Until(
+        [&] {
+            if (IsShown("FinishGame")) Tap("FinishGame");
+            return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME;
+        },
+        15.0))
+        << "the first run did not lead home; on " << Screen();
     const int livesAfterFirstRun = Lives();
     EXPECT_EQ(livesAfterFirstRun, livesAtStart - 1) << "a continue costs no life";
 
@@ -354,7 +373,8 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     ASSERT_NE(daily, nullptr);
     EXPECT_EQ(daily->dayIndex, 0);
     int diamonds = Diamonds();
-    ASSERT_TRUE(TapIn(*World().Find(daily->listDailyItem[0]->btnClaim), "Claim") || Tap("Claim", Kesto::Orvane::DailyReward::POPUP_SCENE));
+    ASSERT_TRUE(TapIn(*World().Find(daily->listDailyItem[0]->btnClaim), "Claim") ||
+                Tap("Claim", Kesto::Orvane::DailyReward::POPUP_SCENE));
     ASSERT_TRUE(Until([&] { return !PopupOpen(Kesto::Orvane::DailyReward::POPUP_SCENE); }, 2.0));
     EXPECT_GT(Diamonds(), diamonds) << "the first day pays diamonds";
     const std::string dailyClaim = World().Settings().GetString(Kesto::Orvane::DailyReward::SETTING);
@@ -385,14 +405,19 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
 
     // The achievements screen: the video quest is done and pays once when claimed.
     ASSERT_TRUE(Tap("Achievements"));
-    ASSERT_TRUE(Until([&] { return Screen() == Kesto::Orvane::AchievementListSceneController::SCENE_NAME; }, 2.0)) << Screen();
+    ASSERT_TRUE(Until([&] { return Screen() == Kesto::Orvane::AchievementListSceneController::SCENE_NAME; }, 2.0))
+        << Screen();
     Kesto::Orvane::AchievementItemView* quest = nullptr;
-    ASSERT_TRUE(Until([&] {
-        quest = Find<Kesto::Orvane::AchievementItemView>(World().Root(), [](const Kesto::Orvane::AchievementItemView& row) {
-            return row.model && row.model->ID == "daily_video_1";
-        });
-        return quest != nullptr;
-    }, 2.0)) << "the video quest is not listed";
+    ASSERT_TRUE(Until(
+        [&] {
+            quest = Find<Kesto::Orvane::AchievementItemView>(World().Root(),
+                                                             [](const Kesto::Orvane::AchievementItemView& row) {
+                                                                 return row.model && row.model->ID == "daily_video_1";
+                                                             });
+            return quest != nullptr;
+        },
+        2.0))
+        << "the video quest is not listed";
     diamonds = Diamonds();
     // The quest sits low in the list: the player scrolls it up into view first.
     for (int i = 0; i < 6 && quest->btnClaim->WorldRect().y + quest->btnClaim->WorldRect().h > 1650.0f; ++i)
@@ -444,26 +469,31 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     ASSERT_TRUE(Until([&] { return PopupOpen(Kesto::Orvane::UnlockSongPopupController::SCENE_NAME); }, 12.0))
         << "no song was announced; on " << Screen();
     Seconds(1.0);  // the popup comes in
-    auto* announced = In<Kesto::Orvane::UnlockSongPopupController>(Kesto::Orvane::UnlockSongPopupController::SCENE_NAME);
+    auto* announced =
+        In<Kesto::Orvane::UnlockSongPopupController>(Kesto::Orvane::UnlockSongPopupController::SCENE_NAME);
     ASSERT_NE(announced, nullptr);
     std::vector<std::string> announcedIds;
     for (const auto* row : announced->listSongItems)
         if (row->Model() && row->GetNode().IsActiveInHierarchy()) announcedIds.push_back(row->Model()->storeID);
     EXPECT_NE(std::find(announcedIds.begin(), announcedIds.end(), nextSong), announcedIds.end()) << nextSong;
     ASSERT_TRUE(Tap("Close", Kesto::Orvane::UnlockSongPopupController::SCENE_NAME));
-    ASSERT_TRUE(Until([&] { return IsShown("RetryBtn"); }, 4.0)) << "the result screen is gone; on " << Screen() ;
+    ASSERT_TRUE(Until([&] { return IsShown("RetryBtn"); }, 4.0)) << "the result screen is gone; on " << Screen();
 
     // Again: on the play screen a video theme is unlocked by a video for ten minutes and applied.
     Retry();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(Until([&] { return Screen() == "MainGame" && IsShown("BannerThemes", "MainGame"); }, 6.0)) << "no theme banner; on " << Screen();
+    ASSERT_TRUE(Until([&] { return Screen() == "MainGame" && IsShown("BannerThemes", "MainGame"); }, 6.0))
+        << "no theme banner; on " << Screen();
     Seconds(0.5);
     ASSERT_TRUE(Tap("BannerThemes", "MainGame"));  // the "new looks" banner opens the carousel
     ThemeItemView* videoTheme = nullptr;
-    ASSERT_TRUE(Until([&] {
-        videoTheme = Find<ThemeItemView>(World().Root(), [](const ThemeItemView& item) { return item.adsBlock; });
-        return videoTheme != nullptr;
-    }, 3.0)) << "no theme needs a video";
+    ASSERT_TRUE(Until(
+        [&] {
+            videoTheme = Find<ThemeItemView>(World().Root(), [](const ThemeItemView& item) { return item.adsBlock; });
+            return videoTheme != nullptr;
+        },
+        3.0))
+        << "no theme needs a video";
     const int themeIndex = videoTheme->themeIndex;
     Engine::Node* adsButton = World().Find(videoTheme->btnAds);
     ASSERT_TRUE(adsButton && adsButton->IsActiveInHierarchy());
@@ -552,7 +582,7 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     EXPECT_FALSE(PopupOpen(Kesto::Orvane::DailyReward::POPUP_SCENE)) << "the same day offers no second reward";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -573,10 +603,13 @@ TEST_P(BlankScreenJourney, FromAReplayThroughTheUnlockedSongsToTheSongList) {
     if (HasFatalFailure()) return;
     MissOnPurpose();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(Until([&] {
-        if (IsShown("FinishGame")) Tap("FinishGame");
-        return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME;
-    }, 15.0)) << "the first run did not lead home; on " << Screen();
+    ASSERT_TRUE(Until(
+        [&] {
+            if (IsShown("FinishGame")) Tap("FinishGame");
+            return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME;
+        },
+        15.0))
+        << "the first run did not lead home; on " << Screen();
 
     ASSERT_TRUE(Until([&] { return PopupOpen(Kesto::Orvane::DailyReward::POPUP_SCENE); }, 8.0)) << "no daily reward";
     ASSERT_TRUE(Tap("Claim", Kesto::Orvane::DailyReward::POPUP_SCENE));
@@ -622,10 +655,13 @@ TEST_P(BlankScreenJourney, FromAReplayThroughTheUnlockedSongsToTheSongList) {
         // The run is left through the pause menu's way home: the song list.
         Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::SongList);
     } else {
-        ASSERT_TRUE(Until([&] {
-            Tap("HomeBtn", "ResultUI");
-            return Screen() != "ResultUI";
-        }, 6.0)) << Blocker("HomeBtn");
+        ASSERT_TRUE(Until(
+            [&] {
+                Tap("HomeBtn", "ResultUI");
+                return Screen() != "ResultUI";
+            },
+            6.0))
+            << Blocker("HomeBtn");
     }
 
     // The song list, with its rows, and it answers: its Home tab leads home.
@@ -633,13 +669,13 @@ TEST_P(BlankScreenJourney, FromAReplayThroughTheUnlockedSongsToTheSongList) {
     Seconds(1.0);
     auto* list = World().SceneRoot("SongList");
     ASSERT_NE(list, nullptr);
-    EXPECT_NE(Find<Kesto::Orvane::SongItemView>(*list, [](const Kesto::Orvane::SongItemView& row) {
-                  return row.Model() != nullptr;
-              }),
+    EXPECT_NE(Find<Kesto::Orvane::SongItemView>(
+                  *list, [](const Kesto::Orvane::SongItemView& row) { return row.Model() != nullptr; }),
               nullptr)
         << "the song list shows no song";
     ASSERT_TRUE(Tap("Home")) << Blocker("Home");
-    EXPECT_TRUE(Until([&] { return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME; }, 3.0)) << "on " << Screen();
+    EXPECT_TRUE(Until([&] { return Screen() == Kesto::Orvane::HomeSceneController::SCENE_NAME; }, 3.0))
+        << "on " << Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, BlankScreenJourney,
@@ -647,11 +683,11 @@ INSTANTIATE_TEST_SUITE_P(Endings, BlankScreenJourney,
                                            Ending::ReplayThenHome),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                              switch (info.param) {
-                             case Ending::HomeAfterThePopup: return std::string("HomeAfterThePopup");
-                             case Ending::HomeWhileThePopupCloses: return std::string("HomeWhileThePopupCloses");
-                             case Ending::ReplayThenHome: return std::string("ReplayThenHome");
+                                 case Ending::HomeAfterThePopup: return std::string("HomeAfterThePopup");
+                                 case Ending::HomeWhileThePopupCloses: return std::string("HomeWhileThePopupCloses");
+                                 case Ending::ReplayThenHome: return std::string("ReplayThenHome");
                              }
                              return std::string("Unknown");
                          });
 
-} // namespace
+}  // namespace

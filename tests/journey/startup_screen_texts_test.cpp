@@ -12,13 +12,15 @@ namespace {
 
 using Orvane::StartupScreen;
 
-const char* TABLE = "Key,English,French\n"
-                    "common_loading,Loading...,Chargement...\n"
-                    "splash_play,PLAY,JOUER\n"
-                    "splash_ready,LET'S GO!,C'EST PARTI !\n"
-                    "splash_tagline,Tap the tiles. Feel the music.,Touchez les tuiles. Ressentez la musique.\n"
-                    "splash_ready_tagline,Get ready: the first song is on its way,Pr\xC3\xA9parez-vous\n"
-                    "splash_hint,Tap Play or press Enter,Touchez Jouer ou appuyez sur Entr\xC3\xA9" "e\n";
+const char* TABLE =
+    "Key,English,French\n"
+    "common_loading,Loading...,Chargement...\n"
+    "splash_play,PLAY,JOUER\n"
+    "splash_ready,LET'S GO!,C'EST PARTI !\n"
+    "splash_tagline,Tap the tiles. Feel the music.,Touchez les tuiles. Ressentez la musique.\n"
+    "splash_ready_tagline,Get ready: the first song is on its way,Pr\xC3\xA9parez-vous\n"
+    "splash_hint,Tap Play or press Enter,Touchez Jouer ou appuyez sur Entr\xC3\xA9"
+    "e\n";
 
 TEST(StartupScreenTexts, EnglishUntilTheTableThenTheLanguageInForce) {
     Headless::Runner runner;
@@ -60,4 +62,4 @@ TEST(StartupScreenTexts, TheSplashReadsLoadingInTheLanguageInForce) {
     EXPECT_FALSE(runner.GetGraphics().LastFrameShowsText(StartupScreen::LOADING_TEXT));
 }
 
-} // namespace
+}  // namespace

@@ -68,8 +68,8 @@ void F(Ui::Label& label, Ui::Label* other) {
 }
 )src";
     const auto uses = L10n::ScanSource(code, "f.cpp");
-    EXPECT_EQ(Keys(uses, false), (Strings{"bound_key", "pointer_key", "direct_key", "pu_day", "try_key",
-                                          "alias_key", "title_key", "after_the_string"}));
+    EXPECT_EQ(Keys(uses, false), (Strings{"bound_key", "pointer_key", "direct_key", "pu_day", "try_key", "alias_key",
+                                          "title_key", "after_the_string"}));
     EXPECT_EQ(Keys(uses, true), Strings{"rate_star"});
     const auto alias = std::find_if(uses.begin(), uses.end(), [](const auto& u) { return u.key == "alias_key"; });
     ASSERT_NE(alias, uses.end());
@@ -126,8 +126,8 @@ void Inside() { std::string t = Text("inside_key", "x"); }
 }
 
 TEST(AchievementKeys, TitleAndDescriptionColumns) {
-    const auto uses = L10n::AchievementKeys(
-        "ID,title,description,icon\na,a_t,a_d,icon_a\nb,b_t,,icon_b\n", "achievement.csv");
+    const auto uses =
+        L10n::AchievementKeys("ID,title,description,icon\na,a_t,a_d,icon_a\nb,b_t,,icon_b\n", "achievement.csv");
     EXPECT_EQ(Keys(uses, false), (Strings{"a_t", "a_d", "b_t"}));
 }
 
@@ -148,19 +148,26 @@ TEST(CheckTable, ReportsEachFault) {
         {"sound", "Key,English,French\nhi,Hello,Bonjour\nn,\"{0}, left\",\"{0}, restant\"\n", {}},
         {"empty cell", "Key,English,French\nhi,Hello,\n", {"hi: no text in French"}},
         {"blank cell", "Key,English,French\nhi,Hello,  \n", {"hi: no text in French"}},
-        {"short row", "Key,English,French\nhi,Hello\n",
+        {"short row",
+         "Key,English,French\nhi,Hello\n",
          {"hi: the row has 2 cells, the header 3", "hi: no text in French"}},
-        {"repeated key", "Key,English,French\nhi,Hello,Salut\nhi,Hi,Salut\n",
+        {"repeated key",
+         "Key,English,French\nhi,Hello,Salut\nhi,Hi,Salut\n",
          {"the reader says: Localization key repeated, first kept: hi"}},
         {"missing language", "Key,English\nhi,Hello\n", {"no column for the language French"}},
-        {"placeholder lost", "Key,English,French\nn,{0} left,restant\n",
+        {"placeholder lost",
+         "Key,English,French\nn,{0} left,restant\n",
          {"n: French has the placeholders (none), English {0}"}},
-        {"placeholder changed", "Key,English,French\nn,%d left,%s restant\n",
+        {"placeholder changed",
+         "Key,English,French\nn,%d left,%s restant\n",
          {"n: French has the placeholders %s, English %d"}},
-        {"byte-order mark", "\xEF\xBB\xBFKey,English,French\nhi,Hello,Salut\n",
+        {"byte-order mark",
+         "\xEF\xBB\xBFKey,English,French\nhi,Hello,Salut\n",
          {"the table starts with a byte-order mark"}},
         {"CRLF", "Key,English,French\r\nhi,Hello,Salut\r\n", {"the table has CR line endings"}},
-        {"open quote", "Key,English,French\nhi,Hello,\"Salut\n", {"the reader says: Localization table ends inside a quoted text"}},
+        {"open quote",
+         "Key,English,French\nhi,Hello,\"Salut\n",
+         {"the reader says: Localization table ends inside a quoted text"}},
         {"bad UTF-8", "Key,English,French\nhi,Hello,Salut\xC3\n", {"the table is not valid UTF-8"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Messages(L10n::CheckTable(c.csv, languages)), c.expected) << c.name;
@@ -168,8 +175,11 @@ TEST(CheckTable, ReportsEachFault) {
 
 TEST(CheckUses, KeysAndNumberedPrefixes) {
     const std::string csv = "Key,English\nhave,x\nstar1,x\nstar2,x\nstarry,x\n";
-    const std::vector<L10n::KeyUse> uses{
-        {"have", false, "a:1"}, {"lack", false, "a:2"}, {"star", true, "a:3"}, {"starr", true, "a:4"}, {"hav", false, "a:5"}};
+    const std::vector<L10n::KeyUse> uses{{"have", false, "a:1"},
+                                         {"lack", false, "a:2"},
+                                         {"star", true, "a:3"},
+                                         {"starr", true, "a:4"},
+                                         {"hav", false, "a:5"}};
     EXPECT_EQ(Messages(L10n::CheckUses(csv, uses)),
               (Strings{"lack: missing, asked for at a:2", "starr: no key numbered after the prefix, asked for at a:4",
                        "hav: missing, asked for at a:5"}));
@@ -180,4 +190,4 @@ TEST(ConfiguredLanguages, NameBeforeTheHash) {
               (Strings{"English", "German"}));
 }
 
-} // namespace
+}  // namespace

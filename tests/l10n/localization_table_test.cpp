@@ -57,8 +57,8 @@ std::string Describe(const std::vector<L10n::Problem>& problems) {
 
 // The languages the game offers: the start-up language choice and the language chooser both set the
 // toolkit's language to these names.
-const Strings GAME_LANGUAGES{"English", "French",  "German",   "Spanish",  "Italian", "Portuguese", "Arabic",
-                             "Turkish", "Russian", "Swedish",  "Chinese",  "Japanese", "Korean",    "Indonesian"};
+const Strings GAME_LANGUAGES{"English", "French",  "German",  "Spanish", "Italian",  "Portuguese", "Arabic",
+                             "Turkish", "Russian", "Swedish", "Chinese", "Japanese", "Korean",     "Indonesian"};
 
 TEST(PackagedLocalization, ToolkitReadsItWithoutComplaint) {
     const std::string csv = Table();
@@ -122,7 +122,8 @@ TEST(PackagedLocalization, EveryKeyTheGameAsksForHasTexts) {
 
     const auto config = nlohmann::json::parse(ReadFile(root / "assets" / "config.json"));
     for (const auto& tip : config.value("tipsKey", nlohmann::json::array()))
-        if (tip.is_string() && !tip.get<std::string>().empty()) uses.push_back({tip.get<std::string>(), false, "config tipsKey"});
+        if (tip.is_string() && !tip.get<std::string>().empty())
+            uses.push_back({tip.get<std::string>(), false, "config tipsKey"});
 
     const auto problems = L10n::CheckUses(Table(), uses);
     EXPECT_TRUE(problems.empty()) << Describe(problems);
@@ -133,9 +134,9 @@ TEST(PackagedLocalization, FixedTextSetsAreWhole) {
     // each language's own name in the language chooser ("language_name_" + the name in lower case).
     Ui::LocalizationTable table;
     ASSERT_TRUE(table.Load(Table()));
-    for (const char* key : {"pu_rate_star1", "pu_rate_star2", "pu_rate_star3", "pu_rate_star4", "pu_rate_star5",
-                            "reminNoticeText", "reminNoticeBody", "rewardNoticeText", "rewardNoticeBody",
-                            "result_highscore", "lbBuySongStar"})
+    for (const char* key :
+         {"pu_rate_star1", "pu_rate_star2", "pu_rate_star3", "pu_rate_star4", "pu_rate_star5", "reminNoticeText",
+          "reminNoticeBody", "rewardNoticeText", "rewardNoticeBody", "result_highscore", "lbBuySongStar"})
         EXPECT_TRUE(table.HasKey(key)) << key;
     for (std::string language : PackagedLanguages()) {
         for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -143,4 +144,4 @@ TEST(PackagedLocalization, FixedTextSetsAreWhole) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -22,13 +22,13 @@ TEST(PluralForms, EachLanguageChoosesItsFormForACount) {
         PluralForm form;
     };
     const Case cases[] = {
-        {"English", 1, PluralForm::One},    {"English", 0, PluralForm::Other},  {"English", 21, PluralForm::Other},
-        {"French", 0, PluralForm::One},     {"French", 1, PluralForm::One},     {"French", 2, PluralForm::Other},
-        {"Russian", 1, PluralForm::One},    {"Russian", 21, PluralForm::One},   {"Russian", 11, PluralForm::Many},
-        {"Russian", 3, PluralForm::Few},    {"Russian", 13, PluralForm::Many},  {"Russian", 24, PluralForm::Few},
-        {"Russian", 5, PluralForm::Many},   {"Arabic", 0, PluralForm::Zero},    {"Arabic", 2, PluralForm::Two},
-        {"Arabic", 7, PluralForm::Few},     {"Arabic", 11, PluralForm::Many},   {"Arabic", 100, PluralForm::Other},
-        {"Arabic", 103, PluralForm::Few},   {"Japanese", 1, PluralForm::Other}, {"Klingon", 1, PluralForm::Other},
+        {"English", 1, PluralForm::One},  {"English", 0, PluralForm::Other},  {"English", 21, PluralForm::Other},
+        {"French", 0, PluralForm::One},   {"French", 1, PluralForm::One},     {"French", 2, PluralForm::Other},
+        {"Russian", 1, PluralForm::One},  {"Russian", 21, PluralForm::One},   {"Russian", 11, PluralForm::Many},
+        {"Russian", 3, PluralForm::Few},  {"Russian", 13, PluralForm::Many},  {"Russian", 24, PluralForm::Few},
+        {"Russian", 5, PluralForm::Many}, {"Arabic", 0, PluralForm::Zero},    {"Arabic", 2, PluralForm::Two},
+        {"Arabic", 7, PluralForm::Few},   {"Arabic", 11, PluralForm::Many},   {"Arabic", 100, PluralForm::Other},
+        {"Arabic", 103, PluralForm::Few}, {"Japanese", 1, PluralForm::Other}, {"Klingon", 1, PluralForm::Other},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ui::PluralFormOf(c.language, c.count), c.form) << c.language << " " << c.count;
@@ -69,4 +69,4 @@ TEST(PluralForms, CountedTextsOfThePackagedTable) {
     }
 }
 
-} // namespace
+}  // namespace

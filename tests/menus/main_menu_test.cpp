@@ -26,7 +26,9 @@ class MainMenuTest : public MenusTest::MenuWorld {
 protected:
     bool TopIn() { return Near(Menu().topBar->transform.position, TOP_PLACE); }
     bool BottomIn() { return Near(Menu().bottomBar->transform.position, BOTTOM_PLACE); }
-    static bool Near(Engine::Vec2 a, Engine::Vec2 b) { return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f; }
+    static bool Near(Engine::Vec2 a, Engine::Vec2 b) {
+        return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f;
+    }
     std::string Marked() {
         std::string out;
         for (Engine::Node* marker : Menu().MenuButtonsToggle) out += marker->IsActiveSelf() ? '1' : '0';
@@ -222,7 +224,8 @@ TEST_F(MainMenuTest, BottomBarButtonsOpenTheirScreens) {
         int button;
         const char* screen;
         const char* marked;
-    } cases[] = {{1, "SongList", "0100"}, {3, "SettingUI", "0001"}, {2, "AchievementListUI", "0010"}, {0, "HomeUI", "1000"}};
+    } cases[] = {
+        {1, "SongList", "0100"}, {3, "SettingUI", "0001"}, {2, "AchievementListUI", "0010"}, {0, "HomeUI", "1000"}};
     for (const auto& c : cases) {
         Tap(*Menu().menuButtons[c.button]);
         StepSeconds(0.5);
@@ -263,4 +266,4 @@ TEST_F(MainMenuTest, ANoticeOfAScreenLeftEarlyStaysUntilClosed) {
     EXPECT_FALSE(Menu().PanelErrorNet->IsActiveSelf());
 }
 
-} // namespace
+}  // namespace

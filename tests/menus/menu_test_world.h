@@ -78,4 +78,4 @@ protected:
     void Tap(const Ui::Widget& widget) { Testing::TapWidget(world, widget); }
 };
 
-} // namespace MenusTest
+}  // namespace MenusTest

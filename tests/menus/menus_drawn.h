@@ -48,7 +48,10 @@ inline void StartPlayerData(std::shared_ptr<Kesto::Orvane::StoreDataModel> store
 // Scene navigation with the flow, menu and settings scenes (and whatever `registerMore` adds), the menu
 // loaded and three frames run.
 inline void OpenMenus(Engine::World& world, const std::function<void(Engine::World&)>& registerMore = {}) {
-    world.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+    world.PersistentRoot()
+        .AddChild("ScreenManager")
+        .AddComponent<Kesto::Orvane::OrvaneSceneManager>()
+        .popupFadeSeconds = 0.0f;
     Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
     Kesto::Orvane::RegisterFlowScenes(world);
     Kesto::Orvane::RegisterMenuScenes(world);
@@ -61,4 +64,4 @@ inline void OpenMenus(Engine::World& world, const std::function<void(Engine::Wor
     for (int i = 0; i < 3; ++i) world.Step();
 }
 
-} // namespace MenusTest
+}  // namespace MenusTest

@@ -81,8 +81,10 @@ protected:
             song->type = i < 3 ? Kesto::Orvane::SongItemType::Hot
                                : (i < 5 ? Kesto::Orvane::SongItemType::New : Kesto::Orvane::SongItemType::Normal);
             store->listAllSongs.push_back(song);
-            if (i < 3) store->listHotSongs.push_back(song);
-            else if (i < 5) store->listNewSongs.push_back(song);
+            if (i < 3)
+                store->listHotSongs.push_back(song);
+            else if (i < 5)
+                store->listNewSongs.push_back(song);
         }
         MenusTest::StartPlayerData(store);
         MenusTest::OpenMenus(*world);
@@ -110,9 +112,9 @@ protected:
             if (file->extension() != ".ttc") face = 0;
             files.emplace_back(*file, face);
         }
-        for (const char* name : {"NotoSans-Bold.ttf", "NotoSans-Regular.ttf", "NotoSansArabic-Regular.ttf",
-                                 "NotoSansHebrew-Regular.ttf", "NotoSansThai-Regular.ttf",
-                                 "NotoSansDevanagari-Regular.ttf"})
+        for (const char* name :
+             {"NotoSans-Bold.ttf", "NotoSans-Regular.ttf", "NotoSansArabic-Regular.ttf", "NotoSansHebrew-Regular.ttf",
+              "NotoSansThai-Regular.ttf", "NotoSansDevanagari-Regular.ttf"})
             files.emplace_back(Sdl::Graphics::FindSystemFont(name), 0);
         files.emplace_back(Sdl::Graphics::FindSystemFont("NotoSansCJK-Regular.ttc"), 2);
         for (const auto& [file, index] : files) {
@@ -281,4 +283,4 @@ TEST_F(MenusRender, MySongsTabAndThePracticeChooser) {
     EXPECT_TRUE(Near(At(practice, 540 + 330 + 40, 960 + 60), Style::PINK)) << "speed rises: on";
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,8 @@ using Kesto::Orvane::SongItemType;
 using Kesto::Orvane::SongItemView;
 namespace SongActions = Kesto::Orvane::SongActions;
 
-std::shared_ptr<SongDataModel> Song(std::string id, int starsToUnlock, int price, SongItemType type = SongItemType::Normal) {
+std::shared_ptr<SongDataModel> Song(std::string id, int starsToUnlock, int price,
+                                    SongItemType type = SongItemType::Normal) {
     auto song = std::make_shared<SongDataModel>();
     song->storeID = std::move(id);
     song->name = "Song " + song->storeID;
@@ -61,10 +62,10 @@ TEST(SongLockRule, StarsOrPurchaseUnlock) {
         const char* id;
         bool unlocked;
     };
-    for (const Case c : {Case{0, 0, "x", true}, Case{15, 12, "x", false}, Case{12, 12, "x", true},
-                         Case{13, 12, "x", false}, Case{-1, 0, "x", false}, Case{-1, 999, "x", false},
-                         Case{-1, 0, "b1", true}, Case{40, 3, "B2", true}, Case{40, 3, "b2", false},
-                         Case{40, 3, "b1 ", false}}) {
+    for (const Case c :
+         {Case{0, 0, "x", true}, Case{15, 12, "x", false}, Case{12, 12, "x", true}, Case{13, 12, "x", false},
+          Case{-1, 0, "x", false}, Case{-1, 999, "x", false}, Case{-1, 0, "b1", true}, Case{40, 3, "B2", true},
+          Case{40, 3, "b2", false}, Case{40, 3, "b1 ", false}}) {
         SongDataModel song;
         song.storeID = c.id;
         song.starsToUnlock = c.starsToUnlock;
@@ -131,7 +132,8 @@ TEST_F(SongRowTest, BuyingTakesThePriceOnlyWhenItIsThere) {
         EXPECT_EQ(SongActions::BuySong(row), c.bought) << c.diamonds;
         EXPECT_EQ(Profile().CurrentDiamond(), c.left) << c.diamonds;
         EXPECT_EQ(row.IsLocked(), !c.bought) << c.diamonds;
-        const std::vector<std::string> expected = c.bought ? std::vector<std::string>{"paid"} : std::vector<std::string>{};
+        const std::vector<std::string> expected =
+            c.bought ? std::vector<std::string>{"paid"} : std::vector<std::string>{};
         EXPECT_EQ(*Profile().ListBoughtSongs(), expected) << c.diamonds;
         row.GetNode().Destroy();
         StepFrames(1);
@@ -219,4 +221,4 @@ TEST_F(SongRowTest, TryingOfflineShowsTheNoNetworkNotice) {
     EXPECT_FALSE(Menu().PanelErrorNet->IsActiveSelf());
 }
 
-} // namespace
+}  // namespace

@@ -144,9 +144,9 @@ TEST(SongSearch, WordsMatchTitleOrAuthorWhateverTheirCase) {
         const char* query;
         bool matches;
     };
-    for (const Case c : {Case{"", true}, Case{"   ", true}, Case{"elise", true}, Case{"FÜR", true},
-                         Case{"beet elise", true}, Case{"  LUDWIG  ", true}, Case{"elise mozart", false},
-                         Case{"fur", false}, Case{"Elisa", false}}) {
+    for (const Case c :
+         {Case{"", true}, Case{"   ", true}, Case{"elise", true}, Case{"FÜR", true}, Case{"beet elise", true},
+          Case{"  LUDWIG  ", true}, Case{"elise mozart", false}, Case{"fur", false}, Case{"Elisa", false}}) {
         EXPECT_EQ(Kesto::Orvane::MatchesQuery(*song, c.query), c.matches) << "'" << c.query << "'";
     }
     EXPECT_EQ(Kesto::Orvane::FoldCase("ÀÉÎ×Þ Straße"), "àéî×þ straße");
@@ -569,4 +569,4 @@ TEST_F(SongListFeatures, PracticeChooserStartsAPracticeRunAtTheChosenSpeedWithou
     EXPECT_FALSE(armed->speedRamp);
 }
 
-} // namespace
+}  // namespace

@@ -67,8 +67,8 @@ TEST_F(SongScreensTest, HomeListsHotThenNewSongsNumberedInOrder) {
     Open(Scenes::HomeUI);
     HomeSceneController& home = Screen<HomeSceneController>("HomeUI");
     ASSERT_TRUE(home.RowsBuilt());
-    const std::vector<std::pair<std::string, std::string>> expected{{"h0", "1"}, {"h1", "2"}, {"h2", "3"},
-                                                                    {"w0", "4"}, {"w1", "5"}};
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"h0", "1"}, {"h1", "2"}, {"h2", "3"}, {"w0", "4"}, {"w1", "5"}};
     ASSERT_EQ(home.SongItems().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(home.SongItems()[i]->Model()->storeID, expected[i].first);
@@ -257,4 +257,4 @@ TEST_F(SongScreensTest, FavouritesListInCatalogueOrderAndShowTheEmptyNote) {
     EXPECT_EQ(screen.favoriteTab->rows[0]->Model()->storeID, "n4");
 }
 
-} // namespace
+}  // namespace

@@ -209,8 +209,10 @@ TEST_F(Desktop, NotificationsDueWhileClosedShowAtTheNextStartAndTheRestIsWithdra
             CapturingNotifier first;
             auto world = Start(START, first);
             Frames(*world, 1);
-            if (quit) world->RequestQuit();
-            else world->SetApplicationPaused(true);
+            if (quit)
+                world->RequestQuit();
+            else
+                world->SetApplicationPaused(true);
             Frames(*world, 5);
             EXPECT_TRUE(first.shown.empty());
         }
@@ -319,4 +321,4 @@ TEST(CommandNotifierTest, MissingToolIsLoggedOnce) {
     EXPECT_EQ(capture.Count(Engine::LogLevel::Warning), 1);
 }
 
-} // namespace
+}  // namespace

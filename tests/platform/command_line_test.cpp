@@ -47,7 +47,8 @@ protected:
                               Quote(ORVANE_BINARY);
         for (const auto& a : arguments) command += " " + Quote(a);
         command += " >" + Quote((folder / "out.txt").string()) + " 2>" + Quote((folder / "err.txt").string());
-        const std::string script = command + " & pid=$!; sleep " + std::to_string(seconds) + "; kill -TERM $pid; wait $pid";
+        const std::string script =
+            command + " & pid=$!; sleep " + std::to_string(seconds) + "; kill -TERM $pid; wait $pid";
         const int status = std::system(("sh -c " + Quote(script)).c_str());
         Result result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -98,7 +99,10 @@ TEST_F(CommandLineTest, OptionsAndTheirErrors) {
         {{"--headless", "--seconds", "-1"}, 2, "err", "--seconds expects"},
         {{"--headless", "--seconds", "soon"}, 2, "err", "--seconds expects"},
         {{"--headless", "--seconds", "nan"}, 2, "err", "--seconds expects"},
-        {{"--headless", "--seconds", "1e8"}, 2, "err", "--seconds expects a number of seconds from 0 to 86400; got '1e8'"},
+        {{"--headless", "--seconds", "1e8"},
+         2,
+         "err",
+         "--seconds expects a number of seconds from 0 to 86400; got '1e8'"},
         {{"--headless", "--seconds", "86400.5"}, 2, "err", "--seconds expects"},
         {{"--frames", "5"}, 2, "err", "--frames needs --screenshot"},
         {{"--screenshot", "x.png", "--frames", "0"}, 2, "err", "--frames expects"},
@@ -127,18 +131,33 @@ TEST_F(CommandLineTest, OptionsAndTheirErrors) {
         {{"--data-dir", fileInTheWay, "--bogus"}, 2, "err", "unknown option"},
         // A data folder that cannot be created or written stops the game.
         {{"--headless", "--seconds", "1", "--data-dir", fileInTheWay}, 1, "err", "cannot be created or written"},
-        {{"--headless", "--seconds", "1", "--data-dir", fileInTheWay + "/below"}, 1, "err", "cannot be created or written"},
+        {{"--headless", "--seconds", "1", "--data-dir", fileInTheWay + "/below"},
+         1,
+         "err",
+         "cannot be created or written"},
         {{"--headless", "--seconds", "1", "--data-dir", "/proc/orvane"}, 1, "err", "cannot be created or written"},
         // Headless runs count their frames: N seconds are N x 60 steps of 1/60 s.
-        {{"--headless", "--seconds", "2", "--data-dir", data}, 0, "err", "Headless run: 120 frames, 2.000 s of game time"},
+        {{"--headless", "--seconds", "2", "--data-dir", data},
+         0,
+         "err",
+         "Headless run: 120 frames, 2.000 s of game time"},
         {{"--headless", "--seconds=0.5", "--data-dir=" + data}, 0, "err", "Headless run: 30 frames"},
-        {{"--headless", "--seconds", "0", "--data-dir", data, "--window", "720x1280"}, 0, "err", "Headless run: 0 frames"},
+        {{"--headless", "--seconds", "0", "--data-dir", data, "--window", "720x1280"},
+         0,
+         "err",
+         "Headless run: 0 frames"},
         // Accepted forms of the new options (the server is never contacted by a run this short).
-        {{"--headless", "--seconds", "0.5", "--data-dir", data, "--content-server", "http://127.0.0.1:9/"}, 0, "err",
+        {{"--headless", "--seconds", "0.5", "--data-dir", data, "--content-server", "http://127.0.0.1:9/"},
+         0,
+         "err",
          "Headless run: 30 frames"},
-        {{"--headless", "--seconds", "0.5", "--data-dir", data, "--content-server=https://content.example.org"}, 0,
-         "err", "Headless run: 30 frames"},
-        {{"--headless", "--seconds", "3", "--data-dir", data, "--play=twinkle", "--autoplay"}, 0, "out",
+        {{"--headless", "--seconds", "0.5", "--data-dir", data, "--content-server=https://content.example.org"},
+         0,
+         "err",
+         "Headless run: 30 frames"},
+        {{"--headless", "--seconds", "3", "--data-dir", data, "--play=twinkle", "--autoplay"},
+         0,
+         "out",
          "\"storeID\":\"twinkle\""},
     };
     for (const auto& c : cases) {
@@ -168,7 +187,7 @@ TEST_F(CommandLineTest, TerminationQuitsLikeClosingTheWindowAndSaves) {
         const char* says;
     };
     const Mode modes[] = {
-        {{}, "Played"},                   // the desktop loop (on the offscreen driver here)
+        {{}, "Played"},                    // the desktop loop (on the offscreen driver here)
         {{"--headless"}, "Headless run"},  // headless without an end, at the real-time pace
     };
     for (const auto& mode : modes) {
@@ -216,4 +235,4 @@ TEST_F(CommandLineTest, ScreenshotWritesThePngOfTheLastFrame) {
     EXPECT_NE(refused.err.find("could not be written"), std::string::npos) << refused.err;
 }
 
-} // namespace
+}  // namespace

@@ -57,7 +57,7 @@ TEST(FramePacer, APresentThatWaitsForTheDisplayNeedsNoTimerUntilItStopsWaiting) 
 
 TEST(FramePacer, AFrameNotPresentedWaitsOutItsPeriodEvenWhenPresentsWaitForTheDisplay) {
     Sdl::FramePacer pacer(TICKS_PER_SECOND, true);
-    EXPECT_EQ(pacer.EndFrame(1000), 0u);          // presented: the display kept the pace
+    EXPECT_EQ(pacer.EndFrame(1000), 0u);           // presented: the display kept the pace
     EXPECT_EQ(pacer.EndFrame(1100, false), 900u);  // an unchanged picture waits for nothing: the timer does
     EXPECT_EQ(pacer.EndFrame(2050, false), 950u);
     // Presents right after a wait for the timer are quick, but they say nothing about the display.
@@ -69,4 +69,4 @@ TEST(FramePacer, AFrameNotPresentedWaitsOutItsPeriodEvenWhenPresentsWaitForTheDi
     EXPECT_FALSE(pacer.UsesTimer());
 }
 
-} // namespace
+}  // namespace

@@ -43,12 +43,12 @@ TEST(HeadlessGraphics, MeasuresTextWithTheFixedMetric) {
     const MeasureCase cases[] = {
         {"", 20, 0, {0, 0}},
         {"abcd", 20, 0, {40, 25}},
-        {"h\xC3\xA9llo", 20, 0, {50, 25}},          // 5 code points in 6 bytes
+        {"h\xC3\xA9llo", 20, 0, {50, 25}},  // 5 code points in 6 bytes
         {"a\nbcd", 20, 0, {30, 50}},
-        {"ab cd", 20, 30, {20, 50}},                 // breaks at the space
-        {"ab cd", 20, 50, {50, 25}},                 // fits exactly on one line
-        {"abcdefgh", 20, 30, {30, 75}},              // a long word broken between code points
-        {"one two three", 10, 40, {35, 25}},         // "one two", "three"
+        {"ab cd", 20, 30, {20, 50}},                     // breaks at the space
+        {"ab cd", 20, 50, {50, 25}},                     // fits exactly on one line
+        {"abcdefgh", 20, 30, {30, 75}},                  // a long word broken between code points
+        {"one two three", 10, 40, {35, 25}},             // "one two", "three"
         {"\xE6\x97\xA5\xE6\x9C\xAC", 20, 10, {10, 50}},  // one CJK code point a line, never split inside
     };
     Headless::Graphics graphics;
@@ -63,8 +63,8 @@ TEST(HeadlessGraphics, MeasuresTextWithTheFixedMetric) {
 TEST(HeadlessGraphics, TexturesAndFontsGetStableIdsAndFailuresAreReported) {
     TempFolder folder;
     // A PNG signature and IHDR chunk of a 3 x 5 image are all the headless loader reads.
-    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0, 0, 0, 3, 0, 0, 0, 5, 8, 6, 0, 0, 0};
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                                 'R',  0,   0,   0,   3,    0,    0,    0,    5, 8, 6, 0,  0,   0};
     const auto image = folder.path / "tile.png";
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     const auto notImage = folder.path / "notes.png";
@@ -175,10 +175,11 @@ TEST_F(HeadlessRunnerTest, RunUntilStopsWhenTheConditionHoldsOrTheTimeIsUp) {
 TEST_F(HeadlessRunnerTest, ScriptedTouchesAndKeysArriveOnTheirFrames) {
     BootTarget();
     Headless::Script& script = runner.GetScript();
-    script.Tap({300.0f, 400.0f}, 5)                      // centre of the area
-        .Tap({395.0f, 445.0f}, 6, 1)                     // inside, near its corner
-        .Tap({900.0f, 1500.0f}, 8, 2)                    // far away
-        .Hold({300.0f, 400.0f}, 10, 4, 3)                // down on frames 10..13
+    script
+        .Tap({300.0f, 400.0f}, 5)          // centre of the area
+        .Tap({395.0f, 445.0f}, 6, 1)       // inside, near its corner
+        .Tap({900.0f, 1500.0f}, 8, 2)      // far away
+        .Hold({300.0f, 400.0f}, 10, 4, 3)  // down on frames 10..13
         .Drag({100.0f, 100.0f}, {700.0f, 100.0f}, 20, 3, 4)
         .Press(Engine::Key::D, 12);
     runner.RunFrames(30);
@@ -199,4 +200,4 @@ TEST_F(HeadlessRunnerTest, ScriptedTouchesAndKeysArriveOnTheirFrames) {
     EXPECT_FALSE(script.HasPending());
 }
 
-} // namespace
+}  // namespace

@@ -191,8 +191,8 @@ TEST_F(SdlInputTest, KeysArriveByPositionWithoutRepeats) {
         Engine::Key key;
     };
     const KeyCase cases[] = {
-        {SDL_SCANCODE_D, Engine::Key::D},          {SDL_SCANCODE_F, Engine::Key::F},
-        {SDL_SCANCODE_J, Engine::Key::J},          {SDL_SCANCODE_K, Engine::Key::K},
+        {SDL_SCANCODE_D, Engine::Key::D},           {SDL_SCANCODE_F, Engine::Key::F},
+        {SDL_SCANCODE_J, Engine::Key::J},           {SDL_SCANCODE_K, Engine::Key::K},
         {SDL_SCANCODE_ESCAPE, Engine::Key::Escape}, {SDL_SCANCODE_AC_BACK, Engine::Key::Back},
         {SDL_SCANCODE_RETURN, Engine::Key::Enter},  {SDL_SCANCODE_SPACE, Engine::Key::Space},
         {SDL_SCANCODE_F12, Engine::Key::F12},       {SDL_SCANCODE_0, Engine::Key::Num0},
@@ -348,7 +348,8 @@ TEST(SdlInputBindings, ColumnKeysStoredInAnEarlierRunApplyFromTheFirstFrame) {
     std::filesystem::create_directories(folder);
     {
         Engine::StoredSettings settings(folder);
-        Engine::StoreColumnScancodes(settings, {SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_L});
+        Engine::StoreColumnScancodes(settings,
+                                     {SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_L});
     }
     auto platform = MakePlatform(540, 960);
     ASSERT_NE(platform, nullptr);
@@ -363,7 +364,7 @@ TEST(SdlInputBindings, ColumnKeysStoredInAnEarlierRunApplyFromTheFirstFrame) {
     EXPECT_TRUE(input.KeyDown(Engine::Key::Column3));
     EXPECT_TRUE(input.KeyDown(Engine::Key::Column2));  // D moved from the first column to the second
     EXPECT_FALSE(input.KeyHeld(Engine::Key::Column1));
-    EXPECT_TRUE(input.KeyDown(Engine::Key::D));        // and still reports itself
+    EXPECT_TRUE(input.KeyDown(Engine::Key::D));  // and still reports itself
     EXPECT_EQ(input.HeldScancodes().size(), 2u);
     EXPECT_EQ(input.ScancodeName(SDL_SCANCODE_SEMICOLON), ";");
     std::filesystem::remove_all(folder);
@@ -409,4 +410,4 @@ TEST_F(SdlInputTest, APressDuringTheFramesWaitIsHandedToTheWorldAtOnceWithoutDra
     EXPECT_TRUE(world.GetInput().KeyHeld(Engine::Key::D));
 }
 
-} // namespace
+}  // namespace

@@ -82,29 +82,29 @@ TEST(SdlRender, GeometryBlendingAndClippingLandOnTheRightPixels) {
 
     Engine::DrawList list;
     list.clearColor = CLEAR;
-    list.AddRect({0, 0, 540, 960}, Color::Rgba8(230, 40, 60));                          // top-left quarter
+    list.AddRect({0, 0, 540, 960}, Color::Rgba8(230, 40, 60));  // top-left quarter
     const Engine::Vec2 corners[4] = {{540, 0}, {1080, 0}, {1080, 960}, {540, 960}};
-    list.AddQuad(texture.id, corners, {0, 0, 1, 1}, Color::White());                     // top-right quarter
+    list.AddQuad(texture.id, corners, {0, 0, 1, 1}, Color::White());  // top-right quarter
     list.AddRect({0, 960, 540, 400}, Color::White());
-    list.AddRect({0, 960, 540, 400}, Color{0.0f, 0.0f, 1.0f, 0.5f});                     // half blue over white
+    list.AddRect({0, 960, 540, 400}, Color{0.0f, 0.0f, 1.0f, 0.5f});  // half blue over white
     list.PushClip({540, 1400, 270, 200});
-    list.AddRect({0, 1300, 1080, 500}, Color::Rgba8(40, 200, 90));                       // only the clip shows it
+    list.AddRect({0, 1300, 1080, 500}, Color::Rgba8(40, 200, 90));  // only the clip shows it
     list.PopClip();
-    list.AddRect({0, 1800, 100, 100}, Color::Rgba8(250, 200, 0));                        // after the pop: unclipped
+    list.AddRect({0, 1800, 100, 100}, Color::Rgba8(250, 200, 0));  // after the pop: unclipped
 
     const Sdl::Image frame = Draw(*platform, list);
     ASSERT_EQ(frame.width, 540);
     ASSERT_EQ(frame.height, 960);
 
     EXPECT_TRUE(Near(frame, 135, 240, Color::Rgba8(230, 40, 60)));
-    EXPECT_TRUE(Near(frame, 270 + 67, 120, Color::Rgba8(255, 0, 0), 12));    // texel centres
+    EXPECT_TRUE(Near(frame, 270 + 67, 120, Color::Rgba8(255, 0, 0), 12));  // texel centres
     EXPECT_TRUE(Near(frame, 270 + 202, 120, Color::Rgba8(0, 255, 0), 12));
     EXPECT_TRUE(Near(frame, 270 + 67, 360, Color::Rgba8(0, 0, 255), 12));
     EXPECT_TRUE(Near(frame, 270 + 202, 360, Color::Rgba8(255, 255, 255), 12));
-    EXPECT_TRUE(Near(frame, 135, 580, Color::Rgba8(128, 128, 255), 8));      // blended
-    EXPECT_TRUE(Near(frame, 300, 750, Color::Rgba8(40, 200, 90)));           // inside the clip
-    EXPECT_TRUE(Near(frame, 100, 750, CLEAR));                               // left of the clip
-    EXPECT_TRUE(Near(frame, 300, 670, CLEAR));                               // above the clip
+    EXPECT_TRUE(Near(frame, 135, 580, Color::Rgba8(128, 128, 255), 8));  // blended
+    EXPECT_TRUE(Near(frame, 300, 750, Color::Rgba8(40, 200, 90)));       // inside the clip
+    EXPECT_TRUE(Near(frame, 100, 750, CLEAR));                           // left of the clip
+    EXPECT_TRUE(Near(frame, 300, 670, CLEAR));                           // above the clip
     EXPECT_TRUE(Near(frame, 25, 925, Color::Rgba8(250, 200, 0)));
     EXPECT_TRUE(Near(frame, 400, 925, CLEAR));
 }
@@ -122,21 +122,25 @@ TEST(SdlRender, GradientsAndOneColourTextureRegionsDrawTheirColours) {
     const Engine::TextureInfo texture = graphics.CreateTexture(8, 8, texels.data());
     ASSERT_NE(texture.id, 0u);
     const auto quad = [&](Engine::DrawList& list, Engine::Rect at, Engine::Rect uv, Color tint) {
-        const Engine::Vec2 corners[4] = {{at.x, at.y}, {at.x + at.w, at.y}, {at.x + at.w, at.y + at.h}, {at.x, at.y + at.h}};
+        const Engine::Vec2 corners[4] = {
+            {at.x, at.y}, {at.x + at.w, at.y}, {at.x + at.w, at.y + at.h}, {at.x, at.y + at.h}};
         list.AddQuad(texture.id, corners, uv, tint);
     };
 
     Engine::DrawList list;
     list.clearColor = CLEAR;
     const Color top = Color::Rgba8(200, 20, 40), bottom = Color::Rgba8(20, 60, 240);
-    const Engine::Vertex shade[4] = {{{0, 0}, top, {}}, {{1080, 0}, top, {}}, {{1080, 800}, bottom, {}}, {{0, 800}, bottom, {}}};
+    const Engine::Vertex shade[4] = {
+        {{0, 0}, top, {}}, {{1080, 0}, top, {}}, {{1080, 800}, bottom, {}}, {{0, 800}, bottom, {}}};
     const std::uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
     list.AddTriangles(0, shade, 4, corners, 6);
     list.AddRect({0, 1000, 1080, 900}, Color::White());
-    quad(list, {0, 1000, 400, 400}, {3 / 8.0f, 3 / 8.0f, 2 / 8.0f, 2 / 8.0f}, Color::Rgba8(100, 150, 200));      // centre, tinted
-    quad(list, {500, 1000, 400, 400}, {3 / 8.0f, 3 / 8.0f, 2 / 8.0f, 2 / 8.0f}, Color{0.0f, 0.0f, 0.0f, 0.5f});  // half black
-    quad(list, {0, 1500, 400, 400}, {0, 0, 1 / 8.0f, 1 / 8.0f}, Color::Rgba8(255, 0, 0));                        // clear corner
-    quad(list, {500, 1500, 400, 400}, {0, 0, 1, 1}, Color::Rgba8(255, 0, 0));                                    // the whole art
+    quad(list, {0, 1000, 400, 400}, {3 / 8.0f, 3 / 8.0f, 2 / 8.0f, 2 / 8.0f},
+         Color::Rgba8(100, 150, 200));  // centre, tinted
+    quad(list, {500, 1000, 400, 400}, {3 / 8.0f, 3 / 8.0f, 2 / 8.0f, 2 / 8.0f},
+         Color{0.0f, 0.0f, 0.0f, 0.5f});                                                   // half black
+    quad(list, {0, 1500, 400, 400}, {0, 0, 1 / 8.0f, 1 / 8.0f}, Color::Rgba8(255, 0, 0));  // clear corner
+    quad(list, {500, 1500, 400, 400}, {0, 0, 1, 1}, Color::Rgba8(255, 0, 0));              // the whole art
 
     const Sdl::Image frame = Draw(*platform, list);
     EXPECT_TRUE(Near(frame, 270, 1, top, 8));
@@ -145,7 +149,7 @@ TEST(SdlRender, GradientsAndOneColourTextureRegionsDrawTheirColours) {
     EXPECT_TRUE(Near(frame, 100, 600, Color::Rgba8(100, 150, 200), 2));
     EXPECT_TRUE(Near(frame, 350, 600, Color::Rgba8(128, 128, 128), 3));
     EXPECT_TRUE(Near(frame, 100, 850, Color::White(), 0));
-    EXPECT_TRUE(Near(frame, 260, 760, Color::White(), 0));   // the whole art's clear ring
+    EXPECT_TRUE(Near(frame, 260, 760, Color::White(), 0));           // the whole art's clear ring
     EXPECT_TRUE(Near(frame, 350, 850, Color::Rgba8(255, 0, 0), 8));  // and its centre
 }
 
@@ -242,16 +246,16 @@ TEST(SdlRender, EachStringIsShapedInTheScriptOfItsLetters) {
     };
     const Case cases[] = {
         {"Play", "Latn", false},
-        {"123 !", "Latn", false},                                   // no letters: the default
+        {"123 !", "Latn", false},                                    // no letters: the default
         {"\xC3\x89t\xC3\xA9", "Latn", false},                        // accented Latin
-        {"\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0", "Cyrl", false},       // Cyrillic
-        {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "Arab", true}, // Arabic
-        {"3 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Hebr", true},       // digits first, then Hebrew
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "Hani", false},               // Han
-        {"\xE3\x81\x82", "Hira", false},                            // Hiragana
-        {"\xED\x95\x9C", "Hang", false},                            // Hangul
-        {"\xE0\xB8\x81", "Thai", false},                            // Thai
-        {"\xFF\xFE", "Latn", false},                                // malformed bytes
+        {"\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0", "Cyrl", false},         // Cyrillic
+        {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "Arab", true},  // Arabic
+        {"3 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Hebr", true},        // digits first, then Hebrew
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "Hani", false},                 // Han
+        {"\xE3\x81\x82", "Hira", false},                             // Hiragana
+        {"\xED\x95\x9C", "Hang", false},                             // Hangul
+        {"\xE0\xB8\x81", "Thai", false},                             // Thai
+        {"\xFF\xFE", "Latn", false},                                 // malformed bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -284,7 +288,8 @@ TEST(SdlRender, EachStringIsShapedInTheScriptOfItsLetters) {
     ASSERT_NE(hebrew, 0u);
     Engine::DrawList words;
     words.clearColor = CLEAR;
-    words.AddText("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", {0, 100, 1080, 300}, hebrew, 120, Color::White(), Engine::TextAlign::Right);
+    words.AddText("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", {0, 100, 1080, 300}, hebrew, 120, Color::White(),
+                  Engine::TextAlign::Right);
     words.AddText("\xD7\xA9", {0, 500, 1080, 300}, hebrew, 120, Color::White(), Engine::TextAlign::Right);
     const Sdl::Image hebrewFrame = Draw(*platform, words);
     const Ink letter = InkIn(hebrewFrame, 0, 250, 540, 400);
@@ -378,8 +383,8 @@ TEST(SdlRender, TextTheFontCannotShowIsDrawnInAFontThatCan) {
     };
     const Case cases[] = {
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 0, cjk},  // Japanese in the Latin default font
-        {"Play 123", arabic, 0},                                  // Latin in the Arabic font
-        {"Play", 0, 0},                                          // nothing to replace
+        {"Play 123", arabic, 0},                           // Latin in the Arabic font
+        {"Play", 0, 0},                                    // nothing to replace
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -409,9 +414,9 @@ struct LetterboxCase {
 
 TEST(SdlRender, OtherWindowShapesAreLetterboxed) {
     const LetterboxCase cases[] = {
-        {800, 960, 60, 480, 400, 480},    // wider: bars left and right
-        {540, 1200, 270, 60, 270, 600},   // taller: bars above and below
-        {1080, 1920, -1, -1, 540, 960},   // the reference size itself: no bars
+        {800, 960, 60, 480, 400, 480},   // wider: bars left and right
+        {540, 1200, 270, 60, 270, 600},  // taller: bars above and below
+        {1080, 1920, -1, -1, 540, 960},  // the reference size itself: no bars
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -467,4 +472,4 @@ TEST(SdlRender, ScreenshotsAreWrittenAsPngAndLoadBackAsTextures) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "tile.png"));
 }
 
-} // namespace
+}  // namespace

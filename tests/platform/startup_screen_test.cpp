@@ -52,7 +52,7 @@ TEST_F(StartupScreenTest, ShowsTheNameAndAnimatesTheTitle) {
 
 TEST_F(StartupScreenTest, PlayAnswersATapOnTheButtonOnly) {
     Engine::LogCapture log;
-    runner.GetScript().Tap({540.0f, 1750.0f}, runner.FrameIndex());         // below the button
+    runner.GetScript().Tap({540.0f, 1750.0f}, runner.FrameIndex());                               // below the button
     runner.GetScript().Tap(buttonCentre + Engine::Vec2{0.0f, -120.0f}, runner.FrameIndex() + 2);  // above it
     runner.RunFrames(5);
     EXPECT_EQ(screen->PlayPresses(), 0);
@@ -92,7 +92,7 @@ TEST(Game, KeepsTheStartupScreenBehindItsMenusAndSavesWhenItQuits) {
     Headless::Runner runner(game.GetWorld(), clock, graphics);
     runner.RunSeconds(0.8);
     EXPECT_TRUE(graphics.LastFrameShowsText("ORVANE"));  // the splash's title
-    EXPECT_NE(game.Art().titleFont, 0u);  // the system's Noto fonts
+    EXPECT_NE(game.Art().titleFont, 0u);                 // the system's Noto fonts
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
     EXPECT_EQ(game.GetWorld().FindByName("PlayButton"), nullptr);  // the menus came up instead
 
@@ -114,4 +114,4 @@ TEST(Game, KeepsTheStartupScreenBehindItsMenusAndSavesWhenItQuits) {
     EXPECT_TRUE(std::filesystem::is_regular_file(game.GetWorld().DataFolder() / "settings.json"));
 }
 
-} // namespace
+}  // namespace

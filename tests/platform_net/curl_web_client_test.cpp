@@ -105,8 +105,10 @@ TEST_F(CurlWebClientTest, FailuresComeBackAsResponsesWithReasons) {
         }
         EXPECT_EQ(response.status, c.status) << c.url;
         EXPECT_EQ(response.body, c.body) << c.url;
-        if (c.error.empty()) EXPECT_EQ(response.error, "") << c.url;
-        else EXPECT_NE(response.error.find(c.error), std::string::npos) << c.url << ": " << response.error;
+        if (c.error.empty())
+            EXPECT_EQ(response.error, "") << c.url;
+        else
+            EXPECT_NE(response.error.find(c.error), std::string::npos) << c.url << ": " << response.error;
     }
     const WebResponse redirected = Fetch(server.Url("/to-song"));
     EXPECT_TRUE(redirected.Ok());
@@ -133,7 +135,8 @@ TEST_F(CurlWebClientTest, ASlowServerTimesOut) {
 
 TEST_F(CurlWebClientTest, ARequestsOwnTimeLimitAppliesToItAlone) {
     std::optional<WebResponse> limited;
-    client.Get(server.Url("/slow"), nullptr, [&](const WebResponse& response) { limited = response; }, 300ms);
+    client.Get(
+        server.Url("/slow"), nullptr, [&](const WebResponse& response) { limited = response; }, 300ms);
     ASSERT_TRUE(RunFramesUntil([&] { return limited.has_value(); }));
     EXPECT_EQ(limited->error, "timed out");
 
@@ -144,7 +147,8 @@ TEST_F(CurlWebClientTest, ARequestsOwnTimeLimitAppliesToItAlone) {
 
 TEST_F(CurlWebClientTest, ACancelledRequestNeverCallsBackAndFreesItsWorker) {
     int calls = 0;
-    auto request = client.Get(server.Url("/slow"), [&](float) { ++calls; }, [&](const WebResponse&) { ++calls; });
+    auto request = client.Get(
+        server.Url("/slow"), [&](float) { ++calls; }, [&](const WebResponse&) { ++calls; });
     ASSERT_TRUE(RunFramesUntil([&] { return server.slowRequests.load() == 1; }));
     EXPECT_TRUE(request.Active());
     request.Cancel();
@@ -186,12 +190,14 @@ public:
     explicit LocalTlsServer(const std::string& plainTarget) {
         folder = std::filesystem::temp_directory_path() / ("orvane-tls-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
-        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                                    "-addext subjectAltName=IP:127.0.0.1 -keyout " + (folder / "key.pem").string() +
-                                    " -out " + CertFile() + " >/dev/null 2>&1";
+        const std::string command =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+            "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+            (folder / "key.pem").string() + " -out " + CertFile() + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return;
         server = std::make_unique<httplib::SSLServer>(CertFile().c_str(), (folder / "key.pem").c_str());
-        server->Get("/down", [plainTarget](const httplib::Request&, httplib::Response& r) { r.set_redirect(plainTarget); });
+        server->Get("/down",
+                    [plainTarget](const httplib::Request&, httplib::Response& r) { r.set_redirect(plainTarget); });
         server->Get("/up", [this](const httplib::Request&, httplib::Response& r) { r.set_redirect(Url("/ok")); });
         server->Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("fine", "text/plain"); });
         port = server->bind_to_any_port("127.0.0.1");
@@ -263,11 +269,11 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
     struct Case {
         const char* url;
         bool ok;
-    } cases[] = {{"http://a/b", true},          {"HTTPS://host:8443/x?y", true}, {"https://a", true},
-                 {"http://", false},            {"https:///x", false},          {"file:///etc/passwd", false},
-                 {"gopher://a", false},         {"http://a b", false},          {"javascript:alert(1)", false},
+    } cases[] = {{"http://a/b", true},  {"HTTPS://host:8443/x?y", true}, {"https://a", true},
+                 {"http://", false},    {"https:///x", false},           {"file:///etc/passwd", false},
+                 {"gopher://a", false}, {"http://a b", false},           {"javascript:alert(1)", false},
                  {" http://a", false}};
     for (const auto& c : cases) EXPECT_EQ(Net::IsWebAddress(c.url), c.ok) << c.url;
 }
 
-} // namespace
+}  // namespace

@@ -48,9 +48,8 @@ LocalServer::LocalServer() : server(std::make_unique<httplib::Server>()) {
     server->Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("file:///etc/hostname");
     });
-    server->Get("/to-song", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/song");
-    });
+    server->Get("/to-song",
+                [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/song"); });
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) throw std::runtime_error("cannot bind the test server");
     thread = std::thread([this] { server->listen_after_bind(); });
@@ -78,4 +77,4 @@ int ClosedPort() {
     return ntohs(address.sin_port);
 }
 
-} // namespace NetTest
+}  // namespace NetTest

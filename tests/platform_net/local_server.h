@@ -43,4 +43,4 @@ private:
 // A local port with nothing listening on it.
 int ClosedPort();
 
-} // namespace NetTest
+}  // namespace NetTest

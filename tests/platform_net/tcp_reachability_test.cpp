@@ -32,7 +32,7 @@ TEST(TcpReachability, ReachableWhileTheServerListensAndNotAfterTheCacheTime) {
 
 TEST(TcpReachability, NoServerOrAClosedPortIsUnreachable) {
     for (const std::string& url : {std::string(""), std::string("not an address"),
-                                  "http://127.0.0.1:" + std::to_string(NetTest::ClosedPort())}) {
+                                   "http://127.0.0.1:" + std::to_string(NetTest::ClosedPort())}) {
         TcpReachability reachability(url);
         EXPECT_FALSE(reachability.IsReachable()) << url;
     }
@@ -57,9 +57,9 @@ TEST(TcpReachability, ParsesHostAndPort) {
         EXPECT_EQ(parsed->host, c.host) << c.url;
         EXPECT_EQ(parsed->port, c.port) << c.url;
     }
-    for (const char* bad : {"", "ftp://h", "http://", "http://:80", "http://h:0", "http://h:65536", "http://h:8x",
-                            "http://[::1"})
+    for (const char* bad :
+         {"", "ftp://h", "http://", "http://:80", "http://h:0", "http://h:65536", "http://h:8x", "http://[::1"})
         EXPECT_FALSE(Net::ParseHostPort(bad)) << bad;
 }
 
-} // namespace
+}  // namespace

@@ -73,8 +73,10 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.firstRun) world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
-        else FinishFirstRun();
+        if (c.firstRun)
+            world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+        else
+            FinishFirstRun();
         SetWallet(5, c.diamonds);
         network.online = c.online;
         ContinuePopUpController* popup = &Open();
@@ -259,4 +261,4 @@ TEST_F(ContinueOffer, AVideoFinishedAfterTheOfferRanOutDoesNotContinueTheEndedRu
     EXPECT_EQ(Package().CurrentScreen(), "ResultUI");
 }
 
-} // namespace
+}  // namespace

@@ -281,7 +281,7 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
     ASSERT_TRUE(game.IsThemeCarouselOpen());
     Engine::Node* carouselNode = world.Find(game.themeCarousel);
     EXPECT_EQ(carouselNode->Parent(), world.SceneRoot("MainGame"));  // over the play screen
-    game.OpenThemes();  // a second tap opens no second carousel
+    game.OpenThemes();                                               // a second tap opens no second carousel
     StepFrames(1);
     const auto& children = world.SceneRoot("MainGame")->Children();
     const auto carousels =
@@ -325,7 +325,7 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
     EXPECT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Playing);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PlayScreenFlow, ANewPlayerSeesHowToPlayUntilATapAndAReturningOneDoesNot) {
     world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);

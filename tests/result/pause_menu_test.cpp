@@ -160,4 +160,4 @@ TEST_F(PauseMenu, TheBackgroundPausesIntoTheMenuAndTheReturnKeepsIt) {
     EXPECT_EQ(Run(), GameState::Paused);
 }
 
-} // namespace
+}  // namespace

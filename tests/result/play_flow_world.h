@@ -64,7 +64,8 @@ class StandIn final : public Ui::SceneController {};
 class PlayFlowWorld : public ::testing::Test {
 protected:
     PlayFlowWorld() : world(Options()) {
-        auto& package = world.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
+        auto& package =
+            world.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
         package.popupFadeSeconds = 0.0f;
         Kesto::Orvane::RegisterFlowScenes(world);
         Kesto::Orvane::RegisterResultScenes(world);
@@ -161,4 +162,4 @@ protected:
     Engine::World world;
 };
 
-} // namespace PlayFlow
+}  // namespace PlayFlow

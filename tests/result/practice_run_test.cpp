@@ -115,7 +115,7 @@ TEST_F(PracticeRun, SpendsNothingKeepsNothingAndSaysSo) {
 
     game.gamelogic->links.addBonus(false);  // a diamond tile
     game.gamelogic->links.addBonus(true);   // a life tile
-    SetRun(5000, 6);  // far past the stored best: still not kept
+    SetRun(5000, 6);                        // far past the stored best: still not kept
     ResultSceneController& result = EndRun(game);
     EXPECT_EQ(world.SceneRoot("ContinuePopup"), nullptr);  // online with lives, yet no offer
     EXPECT_TRUE(result.lbPractice->GetNode().IsActiveInHierarchy());
@@ -220,9 +220,8 @@ TEST(JudgementShares, WholePercentagesAddUpToAHundred) {
         int perfect, great, cool;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0, 0, 0},       {{3, 0, 0}, 100, 0, 0},   {{5, 3, 2}, 50, 30, 20},
-        {{1, 1, 1}, 34, 33, 33},    {{1, 1, 4}, 17, 17, 66},  {{2, 1, 0}, 67, 33, 0},
-        {{199, 1, 0}, 100, 0, 0},   {{1, 0, 199}, 1, 0, 99},
+        {{0, 0, 0}, 0, 0, 0},    {{3, 0, 0}, 100, 0, 0}, {{5, 3, 2}, 50, 30, 20},  {{1, 1, 1}, 34, 33, 33},
+        {{1, 1, 4}, 17, 17, 66}, {{2, 1, 0}, 67, 33, 0}, {{199, 1, 0}, 100, 0, 0}, {{1, 0, 199}, 1, 0, 99},
     };
     for (const Case& c : cases) {
         const auto shares = Kesto::Orvane::SharesOf(c.counts);
@@ -260,4 +259,4 @@ TEST_F(PracticeRun, ResultScreenShowsTheTimingOfTheRunJudgementsOnly) {
     EXPECT_EQ(result.lbTiming->Text(), "Perfect 60% Great 30% Cool 10%");
 }
 
-} // namespace
+}  // namespace

@@ -48,7 +48,10 @@ protected:
     void SetUp() override {
         RenderTest::SetUp();
         if (HasFatalFailure()) return;
-        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>().popupFadeSeconds = 0.0f;
+        world->PersistentRoot()
+            .AddChild("ScreenManager")
+            .AddComponent<Kesto::Orvane::OrvaneSceneManager>()
+            .popupFadeSeconds = 0.0f;
         Kesto::Utils::AnalyticsHelper::Instance().SetBackend(nullptr);
         Kesto::Orvane::RegisterFlowScenes(*world);
         Kesto::Orvane::RegisterResultScenes(*world);
@@ -76,7 +79,6 @@ protected:
     }
     Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_PANEL_FRAMES"); }
     static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
-
 };
 
 TEST_F(ResultRender, ResultScreenShowsTheGradientTheLitStarsAndThePinkReplay) {
@@ -100,7 +102,7 @@ TEST_F(ResultRender, ResultScreenShowsTheGradientTheLitStarsAndThePinkReplay) {
     EXPECT_TRUE(Near(At(frame, 690 - 110, 1570), S::PINK)) << "replay button face";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -130,4 +132,4 @@ TEST_F(ResultRender, ContinueOfferIsAPurpleCardWithTheRingAndPinkButtons) {
     EXPECT_TRUE(Near(At(frame, 540 - 250, 960 + 300 - 76), P::PINK)) << "diamond button face";
 }
 
-} // namespace
+}  // namespace

@@ -74,10 +74,10 @@ protected:
 TEST_F(ResultScreen, StoresStarsAndCrownsOnlyWithANewBestScore) {
     struct Case {
         const char* name;
-        bool stored;              // a record exists before the run
+        bool stored;  // a record exists before the run
         int storedScore, storedStars, storedCrowns;
         int score, starTotal;
-        std::vector<int> best;    // score, stars, crowns afterwards
+        std::vector<int> best;  // score, stars, crowns afterwards
         std::vector<bool> starsLit, crownsLit;
         bool crownsShown;
         std::string highScoreText;
@@ -85,7 +85,17 @@ TEST_F(ResultScreen, StoresStarsAndCrownsOnlyWithANewBestScore) {
     const Case cases[] = {
         {"first score is a new best", false, 0, 0, 0, 120, 5, {120, 3, 2}, {}, {true, true, false}, true, ""},
         {"beaten score stores more stars", true, 100, 1, 0, 150, 2, {150, 2, 0}, {true, true, false}, {}, false, ""},
-        {"lower score keeps the stored stars", true, 500, 1, 0, 300, 6, {500, 1, 0}, {}, {true, true, true}, true,
+        {"lower score keeps the stored stars",
+         true,
+         500,
+         1,
+         0,
+         300,
+         6,
+         {500, 1, 0},
+         {},
+         {true, true, true},
+         true,
          "Best 500"},
         {"equal score is no new best", true, 300, 2, 1, 300, 3, {300, 2, 1}, {true, true, true}, {}, false, "Best 300"},
     };
@@ -98,8 +108,10 @@ TEST_F(ResultScreen, StoresStarsAndCrownsOnlyWithANewBestScore) {
         EXPECT_EQ(Best(id), c.best);
         EXPECT_EQ(Active(screen.crownImages), c.crownsShown);
         EXPECT_EQ(Active(screen.starImages), !c.crownsShown);
-        if (c.crownsShown) EXPECT_EQ(Lit(screen.crownImages), c.crownsLit);
-        else EXPECT_EQ(Lit(screen.starImages), c.starsLit);
+        if (c.crownsShown)
+            EXPECT_EQ(Lit(screen.crownImages), c.crownsLit);
+        else
+            EXPECT_EQ(Lit(screen.starImages), c.starsLit);
         EXPECT_EQ(screen.lbHighScore->Text(), c.highScoreText);
         EXPECT_EQ(Manager().GameData().lastPlaySongID, id);
         Nav().OpenScene(Scenes::SongList);
@@ -292,7 +304,7 @@ TEST_F(ResultScreen, ReplayByVideoNeedsTheNetworkAndAWatchedVideo) {
     EXPECT_TRUE(Clicked("Try replay song in RESULT"));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -304,7 +316,8 @@ TEST_F(ResultScreen, TheFreeDiamondVideoPaysItsReward) {
     ASSERT_TRUE(screen.videoRewardBtn->GetNode().IsActiveInHierarchy());
     const auto* caption = screen.videoRewardBtn->GetNode().GetComponentInChildren<Ui::Label>();
     ASSERT_NE(caption, nullptr);
-    EXPECT_NE(caption->Text().find(std::to_string(Kesto::Utils::AdHelper::Instance().diamondsReward)), std::string::npos)
+    EXPECT_NE(caption->Text().find(std::to_string(Kesto::Utils::AdHelper::Instance().diamondsReward)),
+              std::string::npos)
         << caption->Text();
 
     Kesto::Utils::Advertisements::Instance().Initialize();
@@ -320,4 +333,4 @@ TEST_F(ResultScreen, TheFreeDiamondVideoPaysItsReward) {
     EXPECT_FALSE(screen.isNavigatingAway);  // the screen stays
 }
 
-} // namespace
+}  // namespace

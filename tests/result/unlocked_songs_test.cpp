@@ -37,14 +37,15 @@ TEST(UnlockedSongs, OnlyRequirementsCrossedByTheRiseCountInCatalogueOrder) {
         std::vector<std::string> bought;
         std::vector<std::string> expected;
     };
-    const SongList catalogue = Catalogue({{"s16", 16}, {"s13", 13}, {"s10", 10}, {"s15", 15}, {"neg", -1}, {"s12", 12}});
+    const SongList catalogue =
+        Catalogue({{"s16", 16}, {"s13", 13}, {"s10", 10}, {"s15", 15}, {"neg", -1}, {"s12", 12}});
     const Case cases[] = {
-        {12, 15, {}, {"s13", "s15"}},          // the requirement equal to the old total was unlocked before
-        {12, 15, {"s15"}, {"s13"}},            // bought songs are not announced
-        {12, 15, {"S13"}, {"s13", "s15"}},     // ids compare exactly
-        {15, 15, {}, {}},                      // no rise
-        {16, 12, {}, {}},                      // a fall unlocks nothing
-        {-5, 0, {}, {}},                       // a negative requirement never qualifies
+        {12, 15, {}, {"s13", "s15"}},       // the requirement equal to the old total was unlocked before
+        {12, 15, {"s15"}, {"s13"}},         // bought songs are not announced
+        {12, 15, {"S13"}, {"s13", "s15"}},  // ids compare exactly
+        {15, 15, {}, {}},                   // no rise
+        {16, 12, {}, {}},                   // a fall unlocks nothing
+        {-5, 0, {}, {}},                    // a negative requirement never qualifies
         {0, 100, {}, {"s16", "s13", "s10", "s15", "s12"}},
     };
     for (const Case& c : cases)
@@ -52,4 +53,4 @@ TEST(UnlockedSongs, OnlyRequirementsCrossedByTheRiseCountInCatalogueOrder) {
             << c.oldStars << " -> " << c.newStars;
 }
 
-} // namespace
+}  // namespace

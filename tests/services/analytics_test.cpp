@@ -80,13 +80,18 @@ std::string Expected(const std::string& rest) { return std::string("{\"time\":\"
 
 TEST(AnalyticsHelper, EveryEventHasItsFixedNameParametersAndLineShape) {
     const std::vector<EventCase> cases = {
-        {"open scene", [](auto& a) { a.LogOpenScene("Home"); }, R"("name":"Open Scene","parameters":{"Scene name":"Home"}})"},
-        {"level started", [](auto& a) { a.LogLevelStarted("Canon"); }, R"("name":"Start Level","parameters":{"Song name":"Canon"}})"},
+        {"open scene", [](auto& a) { a.LogOpenScene("Home"); },
+         R"("name":"Open Scene","parameters":{"Scene name":"Home"}})"},
+        {"level started", [](auto& a) { a.LogLevelStarted("Canon"); },
+         R"("name":"Start Level","parameters":{"Song name":"Canon"}})"},
         {"level finished", [](auto& a) { a.LogLevelFinished("Canon", 1234, 3, 1); },
          R"("name":"Level Finished","parameters":{"stars":3,"crowns":1}})"},
-        {"song start", [](auto& a) { a.LogSongstart("Canon"); }, R"("name":"Song start","parameters":{"Song_name":"Canon"}})"},
-        {"try song", [](auto& a) { a.LogTrySong("Canon"); }, R"("name":"try song","parameters":{"song_name":"Canon"}})"},
-        {"favourite", [](auto& a) { a.LogFavoriteSong("Canon"); }, R"("name":"favorite song","parameters":{"song_name":"Canon"}})"},
+        {"song start", [](auto& a) { a.LogSongstart("Canon"); },
+         R"("name":"Song start","parameters":{"Song_name":"Canon"}})"},
+        {"try song", [](auto& a) { a.LogTrySong("Canon"); },
+         R"("name":"try song","parameters":{"song_name":"Canon"}})"},
+        {"favourite", [](auto& a) { a.LogFavoriteSong("Canon"); },
+         R"("name":"favorite song","parameters":{"song_name":"Canon"}})"},
         {"premium", [](auto& a) { a.LogBuyPremiumSong("Canon"); },
          R"("name":"Premium song purchase","parameters":{"song_name":"Canon"}})"},
         {"buy item", [](auto& a) { a.LogBuyInGameItem("life", 5, 40); },
@@ -94,17 +99,22 @@ TEST(AnalyticsHelper, EveryEventHasItsFixedNameParametersAndLineShape) {
         {"click", [](auto& a) { a.LogClickItem("Continue Game By Video"); },
          R"("name":"Click","parameters":{"item":"Continue Game By Video"}})"},
         {"daily reward", [](auto& a) { a.LogClaimDailyReward(4); }, R"("name":"Daily reward","parameters":{"Day":4}})"},
-        {"claim", [](auto& a) { a.LogClaimAchievement("Pianist"); }, R"("name":"Claimed","parameters":{"achievement":"Pianist"}})"},
-        {"unlock", [](auto& a) { a.LogUnlockAchievement("7"); }, R"("name":"Unlocked","parameters":{"achievement":"7"}})"},
+        {"claim", [](auto& a) { a.LogClaimAchievement("Pianist"); },
+         R"("name":"Claimed","parameters":{"achievement":"Pianist"}})"},
+        {"unlock", [](auto& a) { a.LogUnlockAchievement("7"); },
+         R"("name":"Unlocked","parameters":{"achievement":"7"}})"},
         {"unlocked", [](auto& a) { a.LogAchievementUnlocked("Pianist"); },
          R"("name":"AchievementUnlocked","parameters":{"Name of the achievement":"Pianist"}})"},
         {"claimed", [](auto& a) { a.LogClaimedAchievement("Pianist"); },
          R"("name":"Achievement claimed","parameters":{"Name of the achievement":"Pianist"}})"},
         {"claimable", [](auto& a) { a.LogClamiableAchievement("Pianist"); },
          R"("name":"Achievement claimable","parameters":{"Name of the achievement":"Pianist"}})"},
-        {"welcome", [](auto& a) { a.LogWelcomePanel("shown"); }, R"("name":"WelcomePanel","parameters":{"WelcomePanel":"shown"}})"},
-        {"ab test", [](auto& a) { a.LogABTest("speed", "fast"); }, R"("name":"AB TEST","parameters":{"speed":"fast"}})"},
-        {"ad expired", [](auto& a) { a.LogAdExpired("ad-3"); }, R"("name":"AD Expired","parameters":{"AD Expired":"ad-3"}})"},
+        {"welcome", [](auto& a) { a.LogWelcomePanel("shown"); },
+         R"("name":"WelcomePanel","parameters":{"WelcomePanel":"shown"}})"},
+        {"ab test", [](auto& a) { a.LogABTest("speed", "fast"); },
+         R"("name":"AB TEST","parameters":{"speed":"fast"}})"},
+        {"ad expired", [](auto& a) { a.LogAdExpired("ad-3"); },
+         R"("name":"AD Expired","parameters":{"AD Expired":"ad-3"}})"},
         {"rewarded", [](auto& a) { a.LogRewardedvideo("shown"); }, R"("name":"Rewarded video shown","parameters":{}})"},
         {"full screen", [](auto& a) { a.LogFullScreenAds("closed"); }, R"("name":"Ads full closed","parameters":{}})"},
         {"login", [](auto& a) { a.LogFBLogin(); }, R"("name":"FB login","parameters":{}})"},
@@ -333,7 +343,7 @@ TEST(AnalyticsBackend, AFullFileIsRotatedAndTwoAreKept) {
         backend.SendEvent("e", Engine::Json::Value::object());
         backend.Flush();
     }
-    EXPECT_EQ(Lines(options.file).size(), 1u);  // lines 10
+    EXPECT_EQ(Lines(options.file).size(), 1u);                       // lines 10
     EXPECT_EQ(Lines(folder.path / "analytics.1.jsonl").size(), 3u);  // lines 7 to 9
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path)) ++files;
@@ -350,5 +360,5 @@ TEST(AnalyticsBackend, UtcStamps) {
         EXPECT_EQ(FormatUtc(c.unix), c.text) << c.unix;
 }
 
-} // namespace
-} // namespace Kesto::Utils
+}  // namespace
+}  // namespace Kesto::Utils

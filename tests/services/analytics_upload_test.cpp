@@ -74,10 +74,11 @@ TEST(AnalyticsUpload, BatchesReachASlowEndpointWithoutHoldingUpFrames) {
     EXPECT_LT(slowestFrame, 600ms) << "a frame waited for the network";
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(contentType, "application/x-ndjson");
-    EXPECT_EQ(bodies[0],
-              "{\"time\":\"2026-01-01T00:00:00Z\",\"name\":\"Open Scene\",\"parameters\":{\"Scene name\":\"Home\"}}\n"
-              "{\"time\":\"2026-01-01T00:00:00Z\",\"name\":\"Click\",\"parameters\":{\"item\":\"Play song in HOME\"}}\n");
+    EXPECT_EQ(
+        bodies[0],
+        "{\"time\":\"2026-01-01T00:00:00Z\",\"name\":\"Open Scene\",\"parameters\":{\"Scene name\":\"Home\"}}\n"
+        "{\"time\":\"2026-01-01T00:00:00Z\",\"name\":\"Click\",\"parameters\":{\"item\":\"Play song in HOME\"}}\n");
 }
 
-} // namespace
-} // namespace Kesto::Utils
+}  // namespace
+}  // namespace Kesto::Utils

@@ -77,7 +77,6 @@ protected:
 
     Sdl::Image Frame(const char* name) { return Testing::CaptureFrame(*platform, *world, name, "ORVANE_MENU_FRAMES"); }
     static Color At(const Sdl::Image& image, float x, float y) { return Testing::AtReference(image, x, y); }
-
 };
 
 TEST_F(SettingsRender, SettingsScreenWithTheSoundSwitchOnAndTheSettingsTabMarked) {
@@ -151,4 +150,4 @@ TEST_F(SettingsRender, ShareOnTheDesktopPutsTheTextOnTheSystemClipboard) {
     world->Services().Unregister<Kesto::Orvane::IClipboard>(&clipboard);
 }
 
-} // namespace
+}  // namespace

@@ -76,10 +76,10 @@ TEST_F(SettingsScreen, ChoosingALanguageRetextsEveryLabelSwitchesTheFontAndStore
         const char* font;
     };
     // English first: choosing the language already in force still goes through every step.
-    for (const Case c : {Case{"English", "Fonts/fontDefault"}, Case{"Arabic", "Fonts/fontArabic"},
-                         Case{"French", "Fonts/fontDefault"}, Case{"Chinese", "Fonts/fontChinese"},
-                         Case{"Japanese", "Fonts/fontJapanese"}, Case{"German", "Fonts/fontDefault"},
-                         Case{"Korean", "Fonts/fontKorean"}}) {
+    for (const Case c :
+         {Case{"English", "Fonts/fontDefault"}, Case{"Arabic", "Fonts/fontArabic"}, Case{"French", "Fonts/fontDefault"},
+          Case{"Chinese", "Fonts/fontChinese"}, Case{"Japanese", "Fonts/fontJapanese"},
+          Case{"German", "Fonts/fontDefault"}, Case{"Korean", "Fonts/fontKorean"}}) {
         SCOPED_TRACE(c.language);
         reports.clear();
         Tap(*Row(c.language)->btnChoose);
@@ -329,4 +329,4 @@ TEST_F(SettingsScreen, PlayOptionsAndAccessibilityRowsChangeTheStoredChoices) {
     EXPECT_TRUE(Reported("PlayOptions"));
 }
 
-} // namespace
+}  // namespace

@@ -144,4 +144,4 @@ protected:
     std::vector<std::string> reports;
 };
 
-} // namespace SettingsTest
+}  // namespace SettingsTest

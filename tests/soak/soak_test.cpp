@@ -120,4 +120,4 @@ TEST_F(SoakTest, ARunKilledInTheMiddleLeavesSavesThatLoad) {
     EXPECT_TRUE(report.value("gameState", false)) << check.out;
 }
 
-} // namespace
+}  // namespace

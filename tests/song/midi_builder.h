@@ -49,8 +49,9 @@ public:
         return *this;
     }
     MidiTrackBuilder& Tempo(std::uint32_t delta, std::uint32_t mpqn) {
-        return Meta(delta, 0x51, {static_cast<std::uint8_t>(mpqn >> 16), static_cast<std::uint8_t>(mpqn >> 8),
-                                  static_cast<std::uint8_t>(mpqn)});
+        return Meta(delta, 0x51,
+                    {static_cast<std::uint8_t>(mpqn >> 16), static_cast<std::uint8_t>(mpqn >> 8),
+                     static_cast<std::uint8_t>(mpqn)});
     }
     // numerator / 2^denominatorExponent
     MidiTrackBuilder& TimeSignature(std::uint32_t delta, std::uint8_t numerator, std::uint8_t denominatorExponent) {
@@ -98,4 +99,4 @@ private:
     std::deque<MidiTrackBuilder> tracks;  // AddTrack references stay valid
 };
 
-} // namespace Kesto::Orvane::Testing
+}  // namespace Kesto::Orvane::Testing

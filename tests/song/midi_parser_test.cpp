@@ -50,18 +50,15 @@ TEST_P(MidiTempoTest, TempoAndMetreFollowTheFirstEvents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MidiTempoTest,
-    testing::Values(TempoCase{"none", std::nullopt, std::nullopt, 120.0f, 2},
-                    TempoCase{"quarters", 500000, 2, 120.0f, 2},
-                    TempoCase{"eighths_double", 500000, 3, 240.0f, 3},
-                    TempoCase{"halves_halve", 500000, 1, 60.0f, 1},
-                    TempoCase{"quotient_truncated", 700000, 2, 85.0f, 2},
-                    TempoCase{"truncated_then_doubled", 700000, 3, 170.0f, 3},
-                    // 60,000,000 div 666,667 = 89; 89 / 2 = 44.5 rounds to the even 44.
-                    TempoCase{"half_rounds_to_even", 666667, 1, 44.0f, 1},
-                    // 60,000,000 div 400,000 = 150 -> 75 exactly; 60,000,000 div 571,429 = 104 -> 52.
-                    TempoCase{"halves_exact", 400000, 1, 75.0f, 1},
-                    TempoCase{"no_tempo_ignores_metre", std::nullopt, 3, 120.0f, 3},
-                    TempoCase{"signature_only_default_tempo", std::nullopt, 1, 120.0f, 1}),
+    testing::Values(
+        TempoCase{"none", std::nullopt, std::nullopt, 120.0f, 2}, TempoCase{"quarters", 500000, 2, 120.0f, 2},
+        TempoCase{"eighths_double", 500000, 3, 240.0f, 3}, TempoCase{"halves_halve", 500000, 1, 60.0f, 1},
+        TempoCase{"quotient_truncated", 700000, 2, 85.0f, 2}, TempoCase{"truncated_then_doubled", 700000, 3, 170.0f, 3},
+        // 60,000,000 div 666,667 = 89; 89 / 2 = 44.5 rounds to the even 44.
+        TempoCase{"half_rounds_to_even", 666667, 1, 44.0f, 1},
+        // 60,000,000 div 400,000 = 150 -> 75 exactly; 60,000,000 div 571,429 = 104 -> 52.
+        TempoCase{"halves_exact", 400000, 1, 75.0f, 1}, TempoCase{"no_tempo_ignores_metre", std::nullopt, 3, 120.0f, 3},
+        TempoCase{"signature_only_default_tempo", std::nullopt, 1, 120.0f, 1}),
     [](const testing::TestParamInfo<TempoCase>& param) { return std::string(param.param.name); });
 
 TEST(MidiParserTest, FirstTempoAndSignatureOfTheFileWinAcrossTracks) {
@@ -285,7 +282,9 @@ TEST_P(MidiBadFileTest, IsRejectedWithAClearErrorAndNoResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MidiBadFileTest, testing::ValuesIn(BadFiles()),
-                         [](const testing::TestParamInfo<BadFileCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<BadFileCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(MidiParserTest, GoodFileParsesAndFrameBasedDivisionUsesItsLowBits) {
     // The fixture the broken cases start from is itself valid.
@@ -297,5 +296,5 @@ TEST(MidiParserTest, GoodFileParsesAndFrameBasedDivisionUsesItsLowBits) {
     EXPECT_EQ(Parse(bytes).deltaTickPerQuarterNote, 96.0f);
 }
 
-} // namespace
-} // namespace Kesto::Orvane
+}  // namespace
+}  // namespace Kesto::Orvane

@@ -259,8 +259,9 @@ TEST_F(TileFileTest, StoreIdsThatAreNotPlainFileNamesNameNoFile) {
     EXPECT_EQ(loaderCalls, 0);
     EXPECT_TRUE(fs::is_empty(inner));
     EXPECT_EQ(ReadRaw("secret.bytes"), "{}");
-    for (const char* name : {"1234", "ode_to_joy", "Song-2.v3"}) EXPECT_TRUE(SaveBinarySongDataSystem::IsSafeName(name));
+    for (const char* name : {"1234", "ode_to_joy", "Song-2.v3"})
+        EXPECT_TRUE(SaveBinarySongDataSystem::IsSafeName(name));
 }
 
-} // namespace
-} // namespace Kesto::Orvane
+}  // namespace
+}  // namespace Kesto::Orvane

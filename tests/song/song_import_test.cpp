@@ -27,8 +27,8 @@ protected:
 
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
 
@@ -49,17 +49,34 @@ protected:
 std::vector<std::uint8_t> SongFile() {
     MidiBuilder midi(480);
     midi.AddTrack()
-        .Tempo(0, 600000).TimeSignature(0, 3, 3)
-        .NoteOn(0, 48, 80).NoteOn(480, 50, 80).NoteOn(480, 51, 80).NoteOn(480, 52, 80).NoteOn(240, 55, 80)
-        .NoteOff(240, 48).NoteOff(0, 50).NoteOff(0, 51).NoteOff(0, 52).NoteOff(0, 55)
-        .NoteOn(100, 53, 80).NoteOff(480, 53)
+        .Tempo(0, 600000)
+        .TimeSignature(0, 3, 3)
+        .NoteOn(0, 48, 80)
+        .NoteOn(480, 50, 80)
+        .NoteOn(480, 51, 80)
+        .NoteOn(480, 52, 80)
+        .NoteOn(240, 55, 80)
+        .NoteOff(240, 48)
+        .NoteOff(0, 50)
+        .NoteOff(0, 51)
+        .NoteOff(0, 52)
+        .NoteOff(0, 55)
+        .NoteOn(100, 53, 80)
+        .NoteOff(480, 53)
         .EndOfTrack();
     midi.AddTrack()
-        .NoteOn(0, 60, 100).NoteOff(480, 60)
-        .NoteOn(0, 62, 100).NoteOff(960, 62)
-        .NoteOn(0, 64, 100).NoteOn(0, 67, 100).NoteOff(480, 64).NoteOff(0, 67)
-        .NoteOn(0, 65, 100).NoteOff(100, 65)
-        .NoteOn(0, 60, 100).NoteOff(480, 60)
+        .NoteOn(0, 60, 100)
+        .NoteOff(480, 60)
+        .NoteOn(0, 62, 100)
+        .NoteOff(960, 62)
+        .NoteOn(0, 64, 100)
+        .NoteOn(0, 67, 100)
+        .NoteOff(480, 64)
+        .NoteOff(0, 67)
+        .NoteOn(0, 65, 100)
+        .NoteOff(100, 65)
+        .NoteOn(0, 60, 100)
+        .NoteOff(480, 60)
         .EndOfTrack();
     return midi.Bytes();
 }
@@ -131,8 +148,9 @@ TEST_F(SongImportTest, BadInputFailsWithAClearMessage) {
         {Write("silent.mid", silent.Bytes()), "has no notes"},
         {Write("short.mid", shortNotes.Bytes()), "track 1, the track whose notes become tiles, makes no tile at 480"},
         {Write("mute.mid", nothingSounds.Bytes()), "2 of the 2 tiles sound nothing: track 0"},
-        {Write("gap.mid", partlySilent.Bytes()), "1 of the 2 tiles sound nothing: track 0, the track that sounds, "
-                                                 "has no note where they start (the first at 0.50 s, tick 480)"},
+        {Write("gap.mid", partlySilent.Bytes()),
+         "1 of the 2 tiles sound nothing: track 0, the track that sounds, "
+         "has no note where they start (the first at 0.50 s, tick 480)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run({c.input, "-o", output, "--store-id", "x", "--tick-per-tile", "480"}), 1) << c.input;
@@ -161,12 +179,13 @@ TEST_F(SongImportTest, BadCommandLinesAreRefused) {
         EXPECT_NE(err.find("usage: orvane-import"), std::string::npos);
     }
     std::string error;
-    const auto options = ParseArguments({"--tick-per-tile", "96", "--store-id", "id-1", "a.mid", "-o", "o.json"}, error);
+    const auto options =
+        ParseArguments({"--tick-per-tile", "96", "--store-id", "id-1", "a.mid", "-o", "o.json"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->input, "a.mid");
     EXPECT_EQ(options->version, 1);
     EXPECT_EQ(options->tickPerTile, 96);
 }
 
-} // namespace
-} // namespace Kesto::Orvane::Import
+}  // namespace
+}  // namespace Kesto::Orvane::Import

@@ -60,9 +60,9 @@ TEST(TilePreparationTest, LengthDecidesBetweenNoTileOneRowAndLongTile) {
         bool made;
         TileType type;
     };
-    const Case cases[] = {{0, false, TileType::Empty},   {83, false, TileType::Empty},
-                          {84, true, TileType::Normal},  {96, true, TileType::Normal},
-                          {108, true, TileType::Normal}, {109, true, TileType::LongNote},
+    const Case cases[] = {{0, false, TileType::Empty},    {83, false, TileType::Empty},
+                          {84, true, TileType::Normal},   {96, true, TileType::Normal},
+                          {108, true, TileType::Normal},  {109, true, TileType::LongNote},
                           {960, true, TileType::LongNote}};
     for (const Case& c : cases) {
         const NoteList notes{Note(0, c.length), Note(2000, 96)};
@@ -80,8 +80,8 @@ TEST(TilePreparationTest, LengthDecidesBetweenNoTileOneRowAndLongTile) {
 TEST(TilePreparationTest, SingleTilesSoundTheirWindowUpToTheNextGroup) {
     const NoteList notes{Note(0, 96), Note(96, 96), Note(192, 96)};
     // Playback: a chord at 0, a note at 48, two at 96, one at 150, one at 192 and one after the song.
-    const NoteList playback{Note(0, 10, 40), Note(0, 10, 44), Note(48, 10), Note(96, 10),
-                            Note(96, 10, 70), Note(150, 10), Note(192, 10), Note(400, 10)};
+    const NoteList playback{Note(0, 10, 40),  Note(0, 10, 44), Note(48, 10),  Note(96, 10),
+                            Note(96, 10, 70), Note(150, 10),   Note(192, 10), Note(400, 10)};
     const TileList tiles = PrepareTiles(notes, playback, WINDOW_96);
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(Ticks(tiles[0].notes), (std::vector<std::int32_t>{0, 0, 48}));
@@ -125,8 +125,8 @@ TEST(TilePreparationTest, BigTileNeedsTwoEarlierTilesAndFourTogetherMakeNone) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].subType, TileType::Normal);
 
-    const NoteList chordThird{Note(0, 96), Note(96, 96), Note(192, 96, 60), Note(192, 96, 64), Note(192, 96, 67),
-                              Note(288, 96)};
+    const NoteList chordThird{Note(0, 96),       Note(96, 96),      Note(192, 96, 60),
+                              Note(192, 96, 64), Note(192, 96, 67), Note(288, 96)};
     const NoteList playback{Note(0, 5), Note(96, 5), Note(192, 5, 1), Note(192, 5, 2), Note(192, 5, 3), Note(288, 5)};
     const TileList third = PrepareTiles(chordThird, playback, WINDOW_96);
     ASSERT_EQ(third.size(), 4u);
@@ -136,8 +136,8 @@ TEST(TilePreparationTest, BigTileNeedsTwoEarlierTilesAndFourTogetherMakeNone) {
     EXPECT_EQ(Ticks(third[2].notes), (std::vector<std::int32_t>{192, 192, 192}));
     EXPECT_EQ(third[3].startTimeInTicks, 288.0f);
 
-    const NoteList four{Note(0, 96), Note(96, 96), Note(192, 96, 60), Note(192, 96, 62), Note(192, 96, 64),
-                        Note(192, 96, 67), Note(288, 96)};
+    const NoteList four{Note(0, 96),       Note(96, 96),      Note(192, 96, 60), Note(192, 96, 62),
+                        Note(192, 96, 64), Note(192, 96, 67), Note(288, 96)};
     const TileList fourTogether = PrepareTiles(four, {}, WINDOW_96);
     ASSERT_EQ(fourTogether.size(), 3u);
     EXPECT_EQ(fourTogether[2].startTimeInTicks, 288.0f);
@@ -200,8 +200,7 @@ TEST(AddConcurrentMidiDataByTickTest, WindowAndResult) {
         {20, 21, 3, {20}, 4},          // the search starts at the given index
         {25, 100, 0, {30, 40}, -1},    // ran out of notes
         {40, 40, 0, {40}, -1},         // a note at the start is taken even in an empty window
-        {50, 60, 0, {}, -1},
-        {0, 5, 6, {}, -1},
+        {50, 60, 0, {}, -1},          {0, 5, 6, {}, -1},
     };
     for (const Case& c : cases) {
         for (bool sorted : {false, true}) {
@@ -221,7 +220,9 @@ void RandomSong(std::uint32_t seed, std::size_t groups, NoteList& tileNotes, Not
     std::int32_t tick = 0;
     const std::int32_t lengths[] = {48, 84, 96, 108, 120, 192, 384};
     for (std::size_t g = 0; g < groups; ++g) {
-        const int size = std::uniform_int_distribution<int>(1, 10)(random) <= 7 ? 1 : std::uniform_int_distribution<int>(2, 4)(random);
+        const int size = std::uniform_int_distribution<int>(1, 10)(random) <= 7
+                             ? 1
+                             : std::uniform_int_distribution<int>(2, 4)(random);
         const std::int32_t length = lengths[std::uniform_int_distribution<int>(0, 6)(random)];
         for (int n = 0; n < size; ++n) tileNotes.push_back(Note(tick, length, 60 + n));
         for (int p = 0; p < 3; ++p) playback.push_back(Note(tick + p * 32, 30, 40 + p));
@@ -251,7 +252,6 @@ TEST(TilePreparationTest, SlicedPreparationMatchesThePreparationInOneGo) {
     }
     EXPECT_GT(slices, 100);
     EXPECT_EQ(sliced, whole);
-
 }
 
 TEST(AddConcurrentMidiDataByTickTest, SortedSearchTakesTheSameNotesOverASong) {
@@ -275,7 +275,8 @@ TEST(TilePreparationTest, SpeedTableComesFromTheSongTheConfigurationOrTheBuiltIn
     EXPECT_EQ(*built, (std::vector<float>{1.0f, 1.1f, 1.25f, 1.5f, 1.8f, 0.05f}));
     EXPECT_EQ(song.speedPerStar, nullptr);
 
-    const auto configured = std::make_shared<std::vector<float>>(std::vector<float>{1.0f, 1.15f, 1.25f, 1.5f, 1.7f, 0.015f});
+    const auto configured =
+        std::make_shared<std::vector<float>>(std::vector<float>{1.0f, 1.15f, 1.25f, 1.5f, 1.7f, 0.015f});
     EXPECT_EQ(SpeedTableFor(song, configured), configured);
     EXPECT_EQ(song.speedPerStar, configured);
 
@@ -284,5 +285,5 @@ TEST(TilePreparationTest, SpeedTableComesFromTheSongTheConfigurationOrTheBuiltIn
     EXPECT_EQ(SpeedTableFor(own, configured), own.speedPerStar);
 }
 
-} // namespace
-} // namespace Kesto::Orvane
+}  // namespace
+}  // namespace Kesto::Orvane

@@ -40,36 +40,86 @@ TEST(TileSetReaderTest, ReadsLikeThePlainRecordReader) {
         R"( {"denominator":3,"x":{"a":[1,{"b":null}],"c":"\u00e9"},"titledata":[{"startTime":1.5,"type":7},{},null],"y":[true,false,null,-1.5e-3]} )",
         "\xEF\xBB\xBF{\"BPM\":60}",
         "\xEF\xBB{\"BPM\":60}",
-        "{}", "[]", "null", "7", "\"text\"", "", "   ", "{", "{}x", "{} {}", "{\"BPM\":1,}", "{\"BPM\" 1}", "{BPM:1}",
+        "{}",
+        "[]",
+        "null",
+        "7",
+        "\"text\"",
+        "",
+        "   ",
+        "{",
+        "{}x",
+        "{} {}",
+        "{\"BPM\":1,}",
+        "{\"BPM\" 1}",
+        "{BPM:1}",
         // duplicates: the last one counts, including a null or a fault followed by a good value
-        R"({"BPM":1,"BPM":2})", R"({"BPM":1,"BPM":null})", R"({"BPM":"x","BPM":3})", R"({"BPM":3,"BPM":"x"})",
+        R"({"BPM":1,"BPM":2})",
+        R"({"BPM":1,"BPM":null})",
+        R"({"BPM":"x","BPM":3})",
+        R"({"BPM":3,"BPM":"x"})",
         R"({"songDataModel":{"ID":1},"songDataModel":{"name":"n"}})",
         R"({"titledata":[{"type":"bad"}],"titledata":[{"type":2}]})",
         R"({"titledata":[{"type":2,"type":null}]})",
         R"({"songDataModel":{"speedPerStar":[1]},"songDataModel":{"speedPerStar":[]}})",
-        R"({"songDataModel":{"speedPerStar":[1,null,2]}})", R"({"songDataModel":{"speedPerStar":null}})",
+        R"({"songDataModel":{"speedPerStar":[1,null,2]}})",
+        R"({"songDataModel":{"speedPerStar":null}})",
         R"({"songDataModel":null,"titledata":null,"BPM":null})",
         R"({"titledata":[{"notes":null,"subType":null}]})",
         // numbers
-        R"({"BPM":-0})", R"({"BPM":-0.0})", R"({"BPM":1e400})", R"({"BPM":1e-400})", R"({"BPM":3.4028236e38})",
-        R"({"BPM":3.4028234e38})", R"({"BPM":99999999999999999999})", R"({"BPM":-99999999999999999999})",
-        R"({"BPM":1E2})", R"({"BPM":1e+2})", R"({"BPM":01})", R"({"BPM":1.})", R"({"BPM":.5})", R"({"BPM":-})",
-        R"({"BPM":+1})", R"({"BPM":0x10})", R"({"BPM":Infinity})", R"({"BPM":NaN})", R"({"BPM":true})",
-        R"({"denominator":2147483647})", R"({"denominator":2147483648})", R"({"denominator":-2147483648})",
-        R"({"denominator":-2147483649})", R"({"denominator":3.0})", R"({"denominator":3.5})", R"({"denominator":1e9})",
-        R"({"denominator":1e10})", R"({"denominator":-0})", R"({"denominator":18446744073709551616})",
-        R"({"denominator":"3"})", R"({"titledata":[{"type":-5,"subType":1e1}]})",
+        R"({"BPM":-0})",
+        R"({"BPM":-0.0})",
+        R"({"BPM":1e400})",
+        R"({"BPM":1e-400})",
+        R"({"BPM":3.4028236e38})",
+        R"({"BPM":3.4028234e38})",
+        R"({"BPM":99999999999999999999})",
+        R"({"BPM":-99999999999999999999})",
+        R"({"BPM":1E2})",
+        R"({"BPM":1e+2})",
+        R"({"BPM":01})",
+        R"({"BPM":1.})",
+        R"({"BPM":.5})",
+        R"({"BPM":-})",
+        R"({"BPM":+1})",
+        R"({"BPM":0x10})",
+        R"({"BPM":Infinity})",
+        R"({"BPM":NaN})",
+        R"({"BPM":true})",
+        R"({"denominator":2147483647})",
+        R"({"denominator":2147483648})",
+        R"({"denominator":-2147483648})",
+        R"({"denominator":-2147483649})",
+        R"({"denominator":3.0})",
+        R"({"denominator":3.5})",
+        R"({"denominator":1e9})",
+        R"({"denominator":1e10})",
+        R"({"denominator":-0})",
+        R"({"denominator":18446744073709551616})",
+        R"({"denominator":"3"})",
+        R"({"titledata":[{"type":-5,"subType":1e1}]})",
         // strings
         R"({"songDataModel":{"name":"a\"b\\c\/d\b\f\n\r\t\u0000\u00e9\ud83c\udfb9"}})",
-        R"({"songDataModel":{"name":"\ud83c"}})", R"({"songDataModel":{"name":"\udfb9x"}})",
-        R"({"songDataModel":{"name":"\ud83c\u0041"}})", R"({"songDataModel":{"name":"\x"}})",
-        R"({"songDataModel":{"name":"\u12"}})", R"({"songDataModel":{"name":"\u12G4"}})",
-        "{\"songDataModel\":{\"name\":\"tab\there\"}}", "{\"songDataModel\":{\"name\":\"caf\xC3\xA9\"}}",
-        "{\"songDataModel\":{\"name\":\"bad\xC3\"}}", "{\"songDataModel\":{\"name\":\"\xED\xA0\x80\"}}",
-        "{\"songDataModel\":{\"name\":\"\xF4\x90\x80\x80\"}}", "{\"songDataModel\":{\"name\":\"\xE0\x80\xAF\"}}",
-        "{\"x\xC3\xA9\":1,\"BPM\":2}", R"({"BP\u004d":5})", R"({"songDataModel":{"name":5}})",
-        R"({"songDataModel":{"name":"unterminated})", R"({"songDataModel":"x"})", R"({"titledata":{}})",
-        R"({"titledata":[1]})", R"({"titledata":[{"notes":[{"nodeID":1.5}]}]})",
+        R"({"songDataModel":{"name":"\ud83c"}})",
+        R"({"songDataModel":{"name":"\udfb9x"}})",
+        R"({"songDataModel":{"name":"\ud83c\u0041"}})",
+        R"({"songDataModel":{"name":"\x"}})",
+        R"({"songDataModel":{"name":"\u12"}})",
+        R"({"songDataModel":{"name":"\u12G4"}})",
+        "{\"songDataModel\":{\"name\":\"tab\there\"}}",
+        "{\"songDataModel\":{\"name\":\"caf\xC3\xA9\"}}",
+        "{\"songDataModel\":{\"name\":\"bad\xC3\"}}",
+        "{\"songDataModel\":{\"name\":\"\xED\xA0\x80\"}}",
+        "{\"songDataModel\":{\"name\":\"\xF4\x90\x80\x80\"}}",
+        "{\"songDataModel\":{\"name\":\"\xE0\x80\xAF\"}}",
+        "{\"x\xC3\xA9\":1,\"BPM\":2}",
+        R"({"BP\u004d":5})",
+        R"({"songDataModel":{"name":5}})",
+        R"({"songDataModel":{"name":"unterminated})",
+        R"({"songDataModel":"x"})",
+        R"({"titledata":{}})",
+        R"({"titledata":[1]})",
+        R"({"titledata":[{"notes":[{"nodeID":1.5}]}]})",
     };
     for (const char* text : cases) ExpectSameReading(text);
     using namespace std::string_view_literals;
@@ -102,9 +152,9 @@ TEST(TileSetReaderTest, MutatedDocumentsReadLikeThePlainRecordReader) {
             const std::size_t at = random() % text.size();
             const char c = alphabet[random() % alphabet.size()];
             switch (random() % 3) {
-            case 0: text[at] = c; break;
-            case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
-            default: text.erase(at, 1 + random() % 4); break;
+                case 0: text[at] = c; break;
+                case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+                default: text.erase(at, 1 + random() % 4); break;
             }
         }
         ExpectSameReading(text);
@@ -112,5 +162,5 @@ TEST(TileSetReaderTest, MutatedDocumentsReadLikeThePlainRecordReader) {
     }
 }
 
-} // namespace
-} // namespace Kesto::Orvane
+}  // namespace
+}  // namespace Kesto::Orvane

@@ -19,7 +19,8 @@ TEST(TileSetWriterTest, WritesTheSameBytesAsThePlainRecordWriter) {
     const auto song = [](std::shared_ptr<std::vector<float>> speeds) {
         auto model = std::make_shared<SongDataModel>();
         model->ID = -2147483647 - 1;
-        model->name = "F\xC3\xBCr \"Elise\"\\\n\t\x01 \xE2\x82\xAC \xF0\x9F\x8E\xB9";  // quotes, controls, 2-4 byte letters
+        model->name =
+            "F\xC3\xBCr \"Elise\"\\\n\t\x01 \xE2\x82\xAC \xF0\x9F\x8E\xB9";  // quotes, controls, 2-4 byte letters
         model->author = "bad \xC3 utf-8 \xFF";
         model->songURL = "/Songs/a b.mid";
         model->storeID = "fur_elise";
@@ -32,7 +33,8 @@ TEST(TileSetWriterTest, WritesTheSameBytesAsThePlainRecordWriter) {
         return model;
     };
     SongTileData full;
-    full.songDataModel = song(std::make_shared<std::vector<float>>(std::vector<float>{1.0f, 1.05f, NaN, -INF, 3.4028235e38f}));
+    full.songDataModel =
+        song(std::make_shared<std::vector<float>>(std::vector<float>{1.0f, 1.05f, NaN, -INF, 3.4028235e38f}));
     full.titledata = std::make_shared<TileList>();
     TileData tile;
     tile.notes = {{0.1f, 60, 0.5f, 96, 96, 0.75f}, {-0.0f, 127, 1e-45f, -1, 0, 1.0f / 3.0f}};
@@ -69,7 +71,8 @@ TEST(TileSetWriterTest, ALargeSetReadsBackAsWritten) {
         TileData& tile = (*set.titledata)[i];
         tile.type = i % 7 == 0 ? TileType::LongNote : TileType::Normal;
         tile.startTime = static_cast<float>(i) * 0.25f;
-        tile.notes = {{tile.startTime, static_cast<std::int32_t>(40 + i % 50), 0.25f, 120, static_cast<std::int32_t>(i * 120), 0.8f}};
+        tile.notes = {{tile.startTime, static_cast<std::int32_t>(40 + i % 50), 0.25f, 120,
+                       static_cast<std::int32_t>(i * 120), 0.8f}};
     }
     const std::string text = WriteTileSet(set);
     ASSERT_EQ(text, Engine::Json::WriteRecord(set));
@@ -78,5 +81,5 @@ TEST(TileSetWriterTest, ALargeSetReadsBackAsWritten) {
     EXPECT_EQ(*read->titledata, *set.titledata);
 }
 
-} // namespace
-} // namespace Kesto::Orvane
+}  // namespace
+}  // namespace Kesto::Orvane

@@ -12,8 +12,7 @@ namespace {
 
 using namespace Kesto::Orvane::Songbook;
 
-constexpr const char* HEADER =
-    "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/4\ntile: 480\n";
+constexpr const char* HEADER = "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/4\ntile: 480\n";
 
 std::string WithHeader(const std::string& body) { return std::string(HEADER) + body; }
 
@@ -51,15 +50,15 @@ TEST(SongbookNotation, BadSourcesAreReportedWithTheirPlace) {
         {"unknown pitch", WithHeader("[A]\ntap | n:1 |\nrh | C4:2 H4 |\n"), 9, 11, "unknown pitch 'H4'"},
         {"pitch out of range", WithHeader("[A]\ntap | n:1 |\nrh | G9:2 A9 |\n"), 9, 11, "outside the MIDI range"},
         {"unknown length", WithHeader("[A]\ntap | n:3 n:1 |\nrh | C4:1 |\n"), 8, 9, "unknown length '3'"},
-        {"first note without length", WithHeader("[A]\ntap | n n n n |\nrh | C4:1 |\n"), 8, 7,
-         "needs a length"},
+        {"first note without length", WithHeader("[A]\ntap | n n n n |\nrh | C4:1 |\n"), 8, 7, "needs a length"},
         {"unknown header", "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/4\ntile: 480\nspeed: 2\n", 7, 1,
          "unknown header 'speed'"},
         {"missing header", "title: T\ncomposer: C\nid: t\nmetre: 4/4\ntile: 480\n[A]\n", 1, 1,
          "header 'tempo' is missing"},
         {"header twice", "title: T\ntitle: U\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/4\ntile: 480\n", 2, 1,
          "given twice"},
-        {"bad metre", "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/5\ntile: 480\n", 5, 8, "'metre' must look like"},
+        {"bad metre", "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/5\ntile: 480\n", 5, 8,
+         "'metre' must look like"},
         {"bad key", "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/4\ntile: 480\nkey: H major\n", 7, 6,
          "unknown key 'H major'"},
         {"bad tiles value", "title: T\ncomposer: C\nid: t\ntempo: 120\nmetre: 4/4\ntile: 480\ntiles: maybe\n", 7, 8,
@@ -109,12 +108,12 @@ TEST(SongbookNotation, DiagnosticsReadLikeCompilerMessages) {
 }
 
 TEST(SongbookNotation, LengthsCarryOverAndDotsTripletsAndTiesAddUp) {
-    const ParseResult result = Parse(WithHeader(
-        "[A]\n"
-        "tap | n:2 n:2 | n:1 | n:1 |\n"
-        "rh  | C4:4. D4:8 E4:8t E4 E4 F4:4~ | F4:2 G4:4 G4~ | G4:1 |\n"
-        "tap | n:1 |\n"
-        "rh  | r:1 |\n"));
+    const ParseResult result =
+        Parse(WithHeader("[A]\n"
+                         "tap | n:2 n:2 | n:1 | n:1 |\n"
+                         "rh  | C4:4. D4:8 E4:8t E4 E4 F4:4~ | F4:2 G4:4 G4~ | G4:1 |\n"
+                         "tap | n:1 |\n"
+                         "rh  | r:1 |\n"));
     ASSERT_TRUE(result.Ok()) << FormatDiagnostics(result.errors, "song");
     EXPECT_EQ(SoundOf(result.song), (std::vector<Pitched>{{0, 720, 60},
                                                           {720, 240, 62},
@@ -142,10 +141,10 @@ TEST(SongbookNotation, KeySignatureAccidentalsAndComments) {
 }
 
 TEST(SongbookNotation, SimileRepeatsThePreviousBarAsItSounded) {
-    const ParseResult result = Parse(WithHeader(
-        "[A]\n"
-        "tap | n:2 n | % | % |\n"
-        "rh  | !p C4:2 E4:8 D4 C4:4 | % | % |\n"));
+    const ParseResult result =
+        Parse(WithHeader("[A]\n"
+                         "tap | n:2 n | % | % |\n"
+                         "rh  | !p C4:2 E4:8 D4 C4:4 | % | % |\n"));
     ASSERT_TRUE(result.Ok()) << FormatDiagnostics(result.errors, "song");
     const Song& song = result.song;
     ASSERT_EQ(song.taps.size(), 6u);
@@ -161,7 +160,8 @@ TEST(SongbookNotation, SimileRepeatsThePreviousBarAsItSounded) {
         }
     }
     // The next written note takes its length and dynamic from where the writing stopped, not from the copy.
-    const ParseResult after = Parse(WithHeader("[A]\ntap | n:1 | n:1 | n:1 |\nrh | C4:2 D4:4 E4 | % | !f F4 G4 A4 B4 |\n"));
+    const ParseResult after =
+        Parse(WithHeader("[A]\ntap | n:1 | n:1 | n:1 |\nrh | C4:2 D4:4 E4 | % | !f F4 G4 A4 B4 |\n"));
     ASSERT_TRUE(after.Ok()) << FormatDiagnostics(after.errors, "song");
     EXPECT_EQ(after.song.sound.back().length, 480);
     EXPECT_EQ(after.song.sound.back().velocity, 96);
@@ -185,10 +185,10 @@ TEST(SongbookNotation, LevelScalesTheWrittenLoudness) {
 }
 
 TEST(SongbookNotation, FormLaysSectionsOutInOrderAndTapsKeepTheirShape) {
-    const ParseResult result = Parse(WithHeader(
-        "form: B A B\n"
-        "[A]\ntap | d:1 |\nrh | C4:1 |\n"
-        "[B]\ntap | n:2 b:2 |\nrh | D4:2 E4 |\n"));
+    const ParseResult result =
+        Parse(WithHeader("form: B A B\n"
+                         "[A]\ntap | d:1 |\nrh | C4:1 |\n"
+                         "[B]\ntap | n:2 b:2 |\nrh | D4:2 E4 |\n"));
     ASSERT_TRUE(result.Ok()) << FormatDiagnostics(result.errors, "song");
     const Song& song = result.song;
     ASSERT_EQ(song.taps.size(), 5u);
@@ -231,9 +231,10 @@ TEST(SongbookMidi, TheGameReadsBothTracksAndTheTempoBack) {
         std::sort(out.begin(), out.end());
         return out;
     };
-    EXPECT_EQ(starts(midi.notesData[0]),
-              (std::vector<std::pair<int32_t, int32_t>>{{0, 48}, {0, 72}, {720, 74}, {960, 76}, {1080, 77}, {1200, 79}}));
-    EXPECT_EQ(starts(midi.notesData[1]), (std::vector<std::pair<int32_t, int32_t>>{{0, 72}, {720, 72}, {960, 72}, {960, 76}, {1200, 72}}));
+    EXPECT_EQ(starts(midi.notesData[0]), (std::vector<std::pair<int32_t, int32_t>>{
+                                             {0, 48}, {0, 72}, {720, 74}, {960, 76}, {1080, 77}, {1200, 79}}));
+    EXPECT_EQ(starts(midi.notesData[1]),
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 72}, {720, 72}, {960, 72}, {960, 76}, {1200, 72}}));
     EXPECT_FLOAT_EQ(midi.notesData[0][0].volume, 96.0f / 127.0f);
 }
 

@@ -80,16 +80,17 @@ protected:
 TEST_F(ShippedSongs, AreRebuiltByteForByteFromTheirSources) {
     const fs::path out = scratch_ / "assets";
     const fs::path log = scratch_ / "build.log";
-    const std::string command = "ORVANE_SONGBOOK=" + Quoted(ORVANE_SONGBOOK_TOOL) + " ORVANE_IMPORT=" +
-                                Quoted(ORVANE_IMPORT_TOOL) + " bash " + Quoted(SourceDir() / "scripts/build_songs.sh") +
-                                " --out " + Quoted(out) + " > " + Quoted(log) + " 2>&1";
+    const std::string command =
+        "ORVANE_SONGBOOK=" + Quoted(ORVANE_SONGBOOK_TOOL) + " ORVANE_IMPORT=" + Quoted(ORVANE_IMPORT_TOOL) + " bash " +
+        Quoted(SourceDir() / "scripts/build_songs.sh") + " --out " + Quoted(out) + " > " + Quoted(log) + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(log);
 
     const fs::path shipped = SourceDir() / "assets";
     std::set<std::string> made;
     for (const auto& entry : fs::directory_iterator(out / "songs")) made.insert(entry.path().filename().string());
     std::set<std::string> packaged;
-    for (const auto& entry : fs::directory_iterator(shipped / "songs")) packaged.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(shipped / "songs"))
+        packaged.insert(entry.path().filename().string());
     EXPECT_EQ(packaged, made) << "run scripts/build_songs.sh after changing content/songs";
     for (const std::string& name : made) {
         EXPECT_TRUE(ReadAll(out / "songs" / name) == ReadAll(shipped / "songs" / name))
@@ -102,8 +103,10 @@ TEST_F(ShippedSongs, AreRebuiltByteForByteFromTheirSources) {
     const fs::path served = SourceDir() / "content/server/Tavik/Lyrastep";
     const fs::path built = out / "server/Tavik/Lyrastep";
     std::set<std::string> servedSongs, builtSongs;
-    for (const auto& entry : fs::directory_iterator(served / "Songs")) servedSongs.insert(entry.path().filename().string());
-    for (const auto& entry : fs::directory_iterator(built / "Songs")) builtSongs.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(served / "Songs"))
+        servedSongs.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(built / "Songs"))
+        builtSongs.insert(entry.path().filename().string());
     EXPECT_EQ(servedSongs, builtSongs) << "run scripts/build_songs.sh after changing content/server/songs";
     for (const std::string& name : builtSongs) {
         EXPECT_TRUE(ReadAll(served / "Songs" / name) == ReadAll(built / "Songs" / name))
@@ -126,22 +129,28 @@ TEST_F(ShippedSongs, BuildStopsAtCatalogueAndSourceMistakes) {
     };
     const std::vector<Case> cases = {
         {"a good catalogue", {{"good.song", good}, {"manifest.txt", row}}, ""},
-        {"a row without its source", {{"good.song", good}, {"manifest.txt", row + "2 gone 0 0 200 1 new -\n"}},
+        {"a row without its source",
+         {{"good.song", good}, {"manifest.txt", row + "2 gone 0 0 200 1 new -\n"}},
          "manifest names gone, but"},
         {"a source without its row",
-         {{"good.song", good}, {"extra.song", "title: E\ncomposer: C\nid: extra\ntempo: 120\nmetre: 4/4\ntile: 480\n"
-                                              "[A]\ntap | n:1 |\nrh | C4:1 |\n"},
+         {{"good.song", good},
+          {"extra.song",
+           "title: E\ncomposer: C\nid: extra\ntempo: 120\nmetre: 4/4\ntile: 480\n"
+           "[A]\ntap | n:1 |\nrh | C4:1 |\n"},
           {"manifest.txt", row}},
          "extra is not in the catalogue"},
-        {"a source named after another id", {{"good.song", "title: G\ncomposer: C\nid: other\n" + good.substr(good.find("tempo"))},
-                                             {"manifest.txt", row}},
+        {"a source named after another id",
+         {{"good.song", "title: G\ncomposer: C\nid: other\n" + good.substr(good.find("tempo"))}, {"manifest.txt", row}},
          "declares id 'other'"},
-        {"a source that does not compile", {{"good.song", good.substr(0, good.find("rh")) + "rh | C4:4 D4 X4:2 |\n"}, {"manifest.txt", row}},
+        {"a source that does not compile",
+         {{"good.song", good.substr(0, good.find("rh")) + "rh | C4:4 D4 X4:2 |\n"}, {"manifest.txt", row}},
          "good.song:9:14: error: unknown pitch 'X4'"},
-        {"a tap that makes no tile", {{"good.song", good.substr(0, good.find("tap")) + "tap | n:4 n:8 n:8 n:2 |\nrh | C4:4 D4:8 D4 E4:2 |\n"},
-                                      {"manifest.txt", row}},
+        {"a tap that makes no tile",
+         {{"good.song", good.substr(0, good.find("tap")) + "tap | n:4 n:8 n:8 n:2 |\nrh | C4:4 D4:8 D4 E4:2 |\n"},
+          {"manifest.txt", row}},
          "shorter than a tile"},
-        {"an unknown label", {{"good.song", good}, {"manifest.txt", "1 good 0 0 200 1 popular -\n"}},
+        {"an unknown label",
+         {{"good.song", good}, {"manifest.txt", "1 good 0 0 200 1 popular -\n"}},
          "type of good must be normal, hot or new"},
         {"a short row", {{"good.song", good}, {"manifest.txt", "1 good 0 0 200\n"}}, "needs exactly 8 columns"},
     };
@@ -154,8 +163,8 @@ TEST_F(ShippedSongs, BuildStopsAtCatalogueAndSourceMistakes) {
         fs::create_directories(songs);
         for (const auto& [name, content] : c.files) std::ofstream(songs / name, std::ios::binary) << content;
         const fs::path log = scratch_ / "build.log";
-        const std::string command = "ORVANE_SONGBOOK=" + Quoted(ORVANE_SONGBOOK_TOOL) + " ORVANE_IMPORT=" +
-                                    Quoted(ORVANE_IMPORT_TOOL) + " bash " +
+        const std::string command = "ORVANE_SONGBOOK=" + Quoted(ORVANE_SONGBOOK_TOOL) +
+                                    " ORVANE_IMPORT=" + Quoted(ORVANE_IMPORT_TOOL) + " bash " +
                                     Quoted(SourceDir() / "scripts/build_songs.sh") + " --songs " + Quoted(songs) +
                                     " --out " + Quoted(out) + " > " + Quoted(log) + " 2>&1";
         const int status = std::system(command.c_str());
@@ -204,7 +213,8 @@ TEST_F(ShippedSongs, CatalogueAndTileSetsReadBackInTheGame) {
         EXPECT_FALSE(tiles->titledata->empty());
         EXPECT_GT(tiles->BPM, 0.0f);
         EXPECT_GT(tiles->tickPerQuarterNote, 0);
-        EXPECT_GT(song->maxBPM, tiles->BPM) << "a song whose top tempo is its own tempo never speeds up nor awards a star";
+        EXPECT_GT(song->maxBPM, tiles->BPM)
+            << "a song whose top tempo is its own tempo never speeds up nor awards a star";
         if (song->speedPerStar) {
             EXPECT_EQ(song->speedPerStar->size(), 6u);
         }
@@ -222,7 +232,8 @@ TEST_F(ShippedSongs, CatalogueAndTileSetsReadBackInTheGame) {
 // 3 dB of each other, so no song makes the player reach for the volume.
 TEST_F(ShippedSongs, SongsSoundEquallyLoudAndNeverClip) {
     std::string command = Quoted(ORVANE_LEVEL_TOOL) + " --spread 3";
-    for (const std::string& id : CatalogueSongs()) command += " " + Quoted(SourceDir() / "content/songs" / (id + ".song"));
+    for (const std::string& id : CatalogueSongs())
+        command += " " + Quoted(SourceDir() / "content/songs" / (id + ".song"));
     std::string output;
     EXPECT_EQ(RunCommand(command, output), 0) << output;
     EXPECT_EQ(output.find("clips"), std::string::npos) << output;
@@ -322,7 +333,8 @@ TEST_F(ShippedSongs, AchievementsAskNoMoreSongsThanTheCatalogueHas) {
     const auto songs = static_cast<int>(store.listAllSongs.size());
     const auto opened = static_cast<int>(std::count_if(store.listAllSongs.begin(), store.listAllSongs.end(),
                                                        [](const auto& song) { return song->starsToUnlock != 0; }));
-    const std::map<std::string, int> reachable = {{"song3Stars", songs}, {"song6Stars", songs}, {"numSongPlayed", opened}};
+    const std::map<std::string, int> reachable = {
+        {"song3Stars", songs}, {"song6Stars", songs}, {"numSongPlayed", opened}};
     std::vector<std::shared_ptr<Achievement::AchievementModel>> achievements;
     Achievement::AchievementTables::ReadAchievementTable(ReadAll(SourceDir() / "assets/achievement.csv"), achievements);
     std::set<std::string> checked;
@@ -331,8 +343,8 @@ TEST_F(ShippedSongs, AchievementsAskNoMoreSongsThanTheCatalogueHas) {
             const auto it = reachable.find(condition.propertyID);
             if (it == reachable.end()) continue;
             checked.insert(achievement->ID);
-            EXPECT_LE(condition.targetValue, it->second)
-                << achievement->ID << " asks for " << condition.targetValue << " songs (" << condition.propertyID << ")";
+            EXPECT_LE(condition.targetValue, it->second) << achievement->ID << " asks for " << condition.targetValue
+                                                         << " songs (" << condition.propertyID << ")";
         }
     }
     for (const char* id : {"song_three_stars_30", "virtuoso", "unlock_song_20"}) EXPECT_TRUE(checked.count(id)) << id;

@@ -29,13 +29,17 @@ std::vector<int> PitchesOf(const Song& song, const PlannedTile& tile) {
 TEST(SongbookTilePlan, TheLengthOfATapChoosesNoTileANormalOrALongTile) {
     struct Case {
         const char* tile;
-        const char* tap;   // the middle tap, with rests to fill its bar
-        int type;          // 0: the tap makes no tile, which is an error
+        const char* tap;  // the middle tap, with rests to fill its bar
+        int type;         // 0: the tap makes no tile, which is an error
     };
     // One tile is normal from 7/8 to 9/8 of its length (rounded outwards) and long above.
     const std::vector<Case> cases = {
-        {"480", "n:4 r:2.", TILE_NORMAL}, {"480", "n:2 r:2", TILE_LONG_NOTE}, {"480", "n:8 r:8 r:4 r:2", 0},
-        {"548", "n:4 r:2.", TILE_NORMAL}, {"550", "n:4 r:2.", 0},              {"426", "n:4 r:2.", TILE_NORMAL},
+        {"480", "n:4 r:2.", TILE_NORMAL},
+        {"480", "n:2 r:2", TILE_LONG_NOTE},
+        {"480", "n:8 r:8 r:4 r:2", 0},
+        {"548", "n:4 r:2.", TILE_NORMAL},
+        {"550", "n:4 r:2.", 0},
+        {"426", "n:4 r:2.", TILE_NORMAL},
         {"425", "n:4 r:2.", TILE_LONG_NOTE},
     };
     for (const Case& c : cases) {
@@ -84,7 +88,8 @@ TEST(SongbookTilePlan, MistakesAreReportedAtTheTapOrNoteThatCausesThem) {
     const std::vector<Case> cases = {
         {"nothing starts half way through a dual", "[A]\ntap | n:4 d:4 n:2 |\nrh | C4:4 D4 F4:2 |\n", 8,
          "half way through the tap, but no note starts there"},
-        {"a tap with nothing under it", "[A]\ntap | n:4 n n:2 |\nrh | C4:2 D4:2 |\n", 8, "nothing sounds when this tap"},
+        {"a tap with nothing under it", "[A]\ntap | n:4 n n:2 |\nrh | C4:2 D4:2 |\n", 8,
+         "nothing sounds when this tap"},
         {"a big tile opening the song", "[A]\ntap | b:4 n n:2 |\nrh | C4:4 D4 E4:2 |\n", 8,
          "a big tile needs two tiles before it"},
         {"a dual pair ending the song", "[A]\ntap | n:4 n d:2 |\nrh | C4:4 D4 E4:4 F4 |\n", 8,
@@ -121,7 +126,9 @@ TEST(SongbookTilePlan, FiguresCountTilesPerSecondOverTheSongAndItsBusiestStretch
     // Eight tiles in the first second, then one every second up to 10 s.
     std::vector<TileTiming> tiles;
     for (int i = 0; i < 8; ++i) tiles.push_back({i * 0.125, 0.125, TILE_NORMAL, i < 2 ? TILE_DUAL : TILE_NORMAL});
-    for (int s = 1; s < 10; ++s) tiles.push_back({static_cast<double>(s), s == 9 ? 1.0 : 0.5, s == 9 ? TILE_LONG_NOTE : TILE_NORMAL, TILE_NORMAL});
+    for (int s = 1; s < 10; ++s)
+        tiles.push_back(
+            {static_cast<double>(s), s == 9 ? 1.0 : 0.5, s == 9 ? TILE_LONG_NOTE : TILE_NORMAL, TILE_NORMAL});
     const TileStats stats = Measure(tiles, 9.5);
     EXPECT_EQ(stats.tiles, 17);
     EXPECT_EQ(stats.dual, 2);

@@ -110,7 +110,8 @@ TEST(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkA
     bass.Name("Bass").Run(0, 600, 960, 900, 33, 2);
     MidiTrack drums;
     drums.Run(0, 1200, 480, 60, 36, 9);
-    ASSERT_TRUE(Engine::Files::WriteAtomic(music / "Grand_Rag.mid", MidiFile(1, {conductor, right, left, bass, drums})));
+    ASSERT_TRUE(
+        Engine::Files::WriteAtomic(music / "Grand_Rag.mid", MidiFile(1, {conductor, right, left, bass, drums})));
     ASSERT_TRUE(Engine::Files::WriteAtomic(music / "Serenade.midi", MidiFile(1, {conductor, right})));
     std::filesystem::create_directories(music / "Christmas songs");
 
@@ -136,7 +137,8 @@ TEST(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkA
             Testing::CaptureFrame(*platform, *world, ("import_review_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
         ExpectTextsFit(root, &platform->GetGraphics(), "review");
         // The first row's keyboard: white keys with the right hand's range marked in pink.
-        EXPECT_TRUE(Near(Testing::AtReference(review, 540.0f + 320.0f - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
+        EXPECT_TRUE(
+            Near(Testing::AtReference(review, 540.0f + 320.0f - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
         screen->ChooseName();
         world->Step();
         Testing::CaptureFrame(*platform, *world, ("import_name_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
@@ -151,4 +153,4 @@ TEST(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkA
     Ui::Accessibility::SetTextScale(1.0f);
 }
 
-} // namespace
+}  // namespace

@@ -94,7 +94,8 @@ protected:
         world->Step();
     }
     bool Finish(SongImportController& screen) {
-        return RunUntil([&] { return screen.CurrentState() != State::Preparing && screen.CurrentState() != State::Reading; });
+        return RunUntil(
+            [&] { return screen.CurrentState() != State::Preparing && screen.CurrentState() != State::Reading; });
     }
     // Files the import may have left in the data folder, the download cache's own database aside.
     std::vector<std::string> SongFiles() const {
@@ -149,7 +150,7 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyTheDifficultyAndTheDrumsOfAFileW
     ASSERT_EQ(analysis.parts.size(), 3u);
     EXPECT_EQ(screen.Choice().melody, 0);
     EXPECT_EQ(screen.Choice().tickPerTile, 480);  // normal at 120 quarters a minute: a quarter note
-    EXPECT_FALSE(screen.SelectMelody(2));          // the drums
+    EXPECT_FALSE(screen.SelectMelody(2));         // the drums
     EXPECT_TRUE(screen.SelectMelody(1));
     EXPECT_FALSE(screen.SetTickPerTile(0));
     EXPECT_TRUE(screen.SetDifficulty(ImportDifficulty::Hard));
@@ -175,7 +176,8 @@ TEST_F(ImportScreenTest, ThePlayerPicksTheMelodyTheDifficultyAndTheDrumsOfAFileW
 }
 
 std::string Caption(const Ui::Button* button) {
-    return button->GetNode().IsActiveSelf() ? button->GetNode().GetComponentInChildren<Ui::Label>()->Text() : std::string();
+    return button->GetNode().IsActiveSelf() ? button->GetNode().GetComponentInChildren<Ui::Label>()->Text()
+                                            : std::string();
 }
 
 TEST_F(ImportScreenTest, TheReviewSpeaksInAPlayersWordsAndTheNameHasItsOwnStep) {
@@ -249,8 +251,10 @@ TEST_F(ImportScreenTest, TheFileBrowserStartsInTheMusicFolderAndOpensFoldersAndM
     const std::string saved = before ? before : "";
     setenv("HOME", home.c_str(), 1);
     SongImportController& screen = Open();
-    if (before) setenv("HOME", saved.c_str(), 1);
-    else unsetenv("HOME");
+    if (before)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
 
     EXPECT_EQ(screen.Browser().Folder(), home / "Music");
     std::vector<std::string> rows;
@@ -334,12 +338,16 @@ TEST_F(ImportScreenTest, AFileDroppedOnTheWindowIsRead) {
 class FakeChooser {
 public:
     FakeChooser(const std::filesystem::path& folder, const std::string& answer, int exitCode)
-        : bin(folder / "bin"), arguments(folder / "arguments.txt"), oldPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        : bin(folder / "bin"),
+          arguments(folder / "arguments.txt"),
+          oldPath(std::getenv("PATH") ? std::getenv("PATH") : "") {
         std::filesystem::create_directories(bin);
         const std::filesystem::path program = bin / "zenity";
-        EXPECT_TRUE(Engine::Files::WriteAtomic(
-            program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + arguments.string() + "'; done\n"
-                     "printf '%s\\n' '" + answer + "'\nexit " + std::to_string(exitCode) + "\n"));
+        EXPECT_TRUE(Engine::Files::WriteAtomic(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                                                            arguments.string() +
+                                                            "'; done\n"
+                                                            "printf '%s\\n' '" +
+                                                            answer + "'\nexit " + std::to_string(exitCode) + "\n"));
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     }
@@ -450,4 +458,4 @@ TEST_F(ImportScreenTest, BadInputShowsItsMessageAndKeepsNothing) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -103,7 +103,7 @@ TEST(MidiAnalysisTest, ASingleTrackPianoFileSplitsByChannelAndEveryNoteSounds) {
     EXPECT_EQ(analysis.parts[1].notes.size(), 24u);
     EXPECT_EQ(analysis.parts[1].lowest, 48);
     EXPECT_EQ(analysis.parts[1].highest, 55);
-    EXPECT_EQ(analysis.suggestedMelody, 0);  // the higher part
+    EXPECT_EQ(analysis.suggestedMelody, 0);                  // the higher part
     EXPECT_EQ(analysis.parts[0].role, PartRole::RightHand);  // two piano parts: the hands
     EXPECT_EQ(analysis.parts[1].role, PartRole::LeftHand);
 
@@ -283,7 +283,7 @@ TEST(MidiAnalysisTest, FilesThatCannotBecomeASongSayWhy) {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -291,7 +291,11 @@ namespace {
 // notes are in order and never include a drum; nothing reads out of bounds (the sanitizer build checks).
 TEST(MidiAnalysisTest, DamagedFilesAreRefusedOrReadConsistently) {
     MidiTrack band;
-    band.Tempo(0, 500000).TimeSignature(0, 3, 3).Program(0, 1, 40).Run(0, 24, 240, 200, 70, 0).Run(0, 12, 480, 400, 40, 1);
+    band.Tempo(0, 500000)
+        .TimeSignature(0, 3, 3)
+        .Program(0, 1, 40)
+        .Run(0, 24, 240, 200, 70, 0)
+        .Run(0, 12, 480, 400, 40, 1);
     for (int i = 0; i < 12; ++i) band.Note(480u * std::uint32_t(i), 60, 36, 9);
     MidiTrack tempo;
     for (int i = 0; i < 30; ++i) tempo.Tempo(std::uint32_t(i) * 100, 300000 + std::uint32_t(i) * 5000);
@@ -308,9 +312,9 @@ TEST(MidiAnalysisTest, DamagedFilesAreRefusedOrReadConsistently) {
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % file.size();
             switch (random() % 3) {
-            case 0: file[at] = static_cast<char>(random()); break;
-            case 1: file.resize(std::max<std::size_t>(at, 1)); break;
-            default: file.insert(at, 1, static_cast<char>(random())); break;
+                case 0: file[at] = static_cast<char>(random()); break;
+                case 1: file.resize(std::max<std::size_t>(at, 1)); break;
+                default: file.insert(at, 1, static_cast<char>(random())); break;
             }
         }
         const std::vector<std::uint8_t> bytes = Bytes(file);
@@ -335,4 +339,4 @@ TEST(MidiAnalysisTest, DamagedFilesAreRefusedOrReadConsistently) {
     EXPECT_GT(planned, 100);
 }
 
-} // namespace
+}  // namespace

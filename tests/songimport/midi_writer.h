@@ -11,7 +11,9 @@ namespace SongImportTest {
 
 class MidiTrack {
 public:
-    MidiTrack& Name(const std::string& name) { return Meta(0, 0x03, std::vector<std::uint8_t>(name.begin(), name.end())); }
+    MidiTrack& Name(const std::string& name) {
+        return Meta(0, 0x03, std::vector<std::uint8_t>(name.begin(), name.end()));
+    }
     MidiTrack& Tempo(std::uint32_t tick, std::uint32_t mpqn) {
         return Meta(tick, 0x51, {std::uint8_t(mpqn >> 16), std::uint8_t(mpqn >> 8), std::uint8_t(mpqn)});
     }
@@ -27,7 +29,8 @@ public:
         return Add(tick + length, {std::uint8_t(0x80 | channel), std::uint8_t(pitch), 0});
     }
     // `count` notes of `length` ticks every `step` ticks from `tick`, pitches from `pitch` on.
-    MidiTrack& Run(std::uint32_t tick, int count, std::uint32_t step, std::uint32_t length, int pitch, int channel = 0) {
+    MidiTrack& Run(std::uint32_t tick, int count, std::uint32_t step, std::uint32_t length, int pitch,
+                   int channel = 0) {
         for (int i = 0; i < count; ++i) Note(tick + step * std::uint32_t(i), length, pitch + i % 5, channel);
         return *this;
     }
@@ -101,4 +104,4 @@ inline std::string MidiFile(int format, const std::vector<MidiTrack>& tracks, in
 
 inline std::vector<std::uint8_t> Bytes(const std::string& file) { return {file.begin(), file.end()}; }
 
-} // namespace SongImportTest
+}  // namespace SongImportTest

@@ -158,4 +158,4 @@ TEST_F(OwnImportCommandTest, RefusedFilesAndBadCommandLinesSaySo) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -98,4 +98,4 @@ TEST_F(OwnSongFlowTest, AnOwnSongStartsOnThePlayScreenAndKeepsItsBestResultsWith
     EXPECT_EQ(Scores().TotalStars(), starsBefore);
 }
 
-} // namespace
+}  // namespace

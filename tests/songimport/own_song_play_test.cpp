@@ -49,7 +49,8 @@ TEST_P(OwnSongPlayTest, AnImportedSongPlaysToItsEndAndEarnsStars) {
     bool prepared = false;
     gameplay->Initialize();
     gameplay->SetLevelData(level);
-    gameplay->PrepareTileData(nullptr, [&prepared] { prepared = true; }, nullptr);
+    gameplay->PrepareTileData(
+        nullptr, [&prepared] { prepared = true; }, nullptr);
     ASSERT_TRUE(prepared);  // straight from the tile file
     ASSERT_EQ(gameplay->GetTotalTitles(), 24);
     gameplay->PrepareNewGame();
@@ -71,5 +72,5 @@ INSTANTIATE_TEST_SUITE_P(Tempos, OwnSongPlayTest, ::testing::Values(500000u, 150
                              return std::to_string(60000000u / tempo.param) + "bpm";
                          });
 
-} // namespace
-} // namespace Kesto::Orvane::Testing
+}  // namespace
+}  // namespace Kesto::Orvane::Testing

@@ -54,7 +54,8 @@ MidiTrack& Line(MidiTrack& track, std::uint32_t from, std::uint32_t bars, std::u
                 int pitch, int channel) {
     const std::uint32_t end = from + bars * 1920;
     int i = 0;
-    for (std::uint32_t tick = from; tick < end; tick += step, ++i) track.Note(tick, length, pitch + (i * 7) % 12, channel);
+    for (std::uint32_t tick = from; tick < end; tick += step, ++i)
+        track.Note(tick, length, pitch + (i * 7) % 12, channel);
     return track;
 }
 
@@ -208,7 +209,8 @@ TEST(OwnSongReportTest, TheDifficultiesOrderTheirTileRatesAndStayPlayable) {
 
 TEST(OwnSongReportTest, DrumsSoundOnTheKitUnlessSwitchedOffAndNeverMakeTiles) {
     const Imported with = Import(Band(false, 480));
-    const Imported without = Import(Band(false, 480), ImportDifficulty::Normal, [](ImportChoice& c) { c.drums = false; });
+    const Imported without =
+        Import(Band(false, 480), ImportDifficulty::Normal, [](ImportChoice& c) { c.drums = false; });
     EXPECT_EQ(with.figures.drumNotes, with.analysis.DrumNoteCount());
     EXPECT_EQ(without.figures.drumNotes, 0u);
     EXPECT_EQ(with.figures.tiles, without.figures.tiles);
@@ -263,13 +265,17 @@ TEST(OwnSongReportTest, NamesSayWhatThePieceIsInUtf8) {
         const char* expected;
     };
     const Case cases[] = {
-        {"F\xFCr Elise", "a.mid", "F\xC3\xBCr Elise"},                       // Latin-1
+        {"F\xFCr Elise", "a.mid", "F\xC3\xBCr Elise"},                                                  // Latin-1
         {"\x93Moonlight\x94 \x96 1st", "a.mid", "\xE2\x80\x9CMoonlight\xE2\x80\x9D \xE2\x80\x93 1st"},  // Windows-1252
-        {"F\xC3\xBCr Elise", "a.mid", "F\xC3\xBCr Elise"},                   // UTF-8 stays
+        {"F\xC3\xBCr Elise", "a.mid", "F\xC3\xBCr Elise"},                                              // UTF-8 stays
         {"Track 1", "/music/Sonate_op_27.mid", "Sonate op 27"},
         {"control track", "C:\\Songs\\Rag.MID", "Rag"},
         {"Staff", "https://example.org/midi/Nocturne.mid?x=1", "Nocturne"},
-        {"Untitled", "Gymnop\xE9" "die.mid", "Gymnop\xC3\xA9" "die"},
+        {"Untitled",
+         "Gymnop\xE9"
+         "die.mid",
+         "Gymnop\xC3\xA9"
+         "die"},
         {"", "march.midi", "march"},
     };
     for (const Case& c : cases) {
@@ -281,4 +287,4 @@ TEST(OwnSongReportTest, NamesSayWhatThePieceIsInUtf8) {
     }
 }
 
-} // namespace
+}  // namespace

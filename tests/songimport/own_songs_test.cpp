@@ -197,7 +197,8 @@ TEST_F(OwnSongsTest, TheSongLoaderReadsAnOwnSongFromItsTileFileOnALaterFrame) {
             parsedCount += ok ? 1 : 100;
             level = std::move(l);
         });
-        Engine::Subscription b = loader.OnDownloadSongError.Subscribe([&](const std::string& e) { errors.push_back(e); });
+        Engine::Subscription b =
+            loader.OnDownloadSongError.Subscribe([&](const std::string& e) { errors.push_back(e); });
         loader.DownLoadAndCacheSongData(c.song);
         EXPECT_EQ(parsedCount, 0);
         EXPECT_TRUE(errors.empty());
@@ -216,4 +217,4 @@ TEST_F(OwnSongsTest, TheSongLoaderReadsAnOwnSongFromItsTileFileOnALaterFrame) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -108,8 +108,10 @@ TEST_P(CalmEffectsTest, StartTileGlowHoldsStill) {
         }
     }
     ASSERT_LE(lowest, highest) << "the glow is drawn";
-    if (Calm()) EXPECT_EQ(highest, lowest);
-    else EXPECT_GT(highest - lowest, 0.1f) << "it breathes";
+    if (Calm())
+        EXPECT_EQ(highest, lowest);
+    else
+        EXPECT_GT(highest - lowest, 0.1f) << "it breathes";
 }
 
 TEST_P(CalmEffectsTest, HeldLongTileMarkerHoldsStill) {
@@ -128,11 +130,15 @@ TEST_P(CalmEffectsTest, HeldLongTileMarkerHoldsStill) {
         }
     }
     ASSERT_LE(lowest, highest) << "the marker is drawn";
-    if (Calm()) EXPECT_EQ(highest, lowest);
-    else EXPECT_GT(highest - lowest, 0.3f) << "it pulses";
+    if (Calm())
+        EXPECT_EQ(highest, lowest);
+    else
+        EXPECT_GT(highest - lowest, 0.3f) << "it pulses";
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, CalmEffectsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Calm" : "AsDesigned"; });
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Calm" : "AsDesigned";
+                         });
 
-} // namespace
+}  // namespace

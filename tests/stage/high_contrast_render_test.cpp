@@ -186,4 +186,4 @@ TEST_F(HighContrastRender, PlayScreenFieldIsPlainAndDarkOverTheTheme) {
         << "the first tile";
 }
 
-} // namespace
+}  // namespace

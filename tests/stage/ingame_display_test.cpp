@@ -41,9 +41,8 @@ TEST_F(DisplayTest, RecordMarksFollowTheNumberShown) {
         const char* marks;
     };
     const Case cases[] = {
-        {2, false, "110"}, {2, true, "11-"}, {3, true, "111"}, {0, false, "000"}, {0, true, "---"},
-        {-2, true, "---"}, {1, true, "1--"},
-        {4, false, "1--"},  // more than the view has: unchanged
+        {2, false, "110"}, {2, true, "11-"},  {3, true, "111"}, {0, false, "000"},
+        {0, true, "---"},  {-2, true, "---"}, {1, true, "1--"}, {4, false, "1--"},  // more than the view has: unchanged
     };
     for (const Case& c : cases) {
         view.ShowNumRecord(c.num, c.hideInactive);
@@ -146,8 +145,11 @@ TEST_F(DisplayTest, BackgroundCrossFadesAndShowsTheThemesDecoration) {
         int theme;
         ThemeDecoration decoration;
     };
-    const Case cases[] = {{0, ThemeDecoration::Notes}, {3, ThemeDecoration::None}, {4, ThemeDecoration::Space},
-                          {6, ThemeDecoration::Snow}, {1, ThemeDecoration::Cat}};
+    const Case cases[] = {{0, ThemeDecoration::Notes},
+                          {3, ThemeDecoration::None},
+                          {4, ThemeDecoration::Space},
+                          {6, ThemeDecoration::Snow},
+                          {1, ThemeDecoration::Cat}};
     for (const Case& c : cases) {
         ThemeManager::Instance().GetResourceTheme(c.theme);
         StepFrames(60);
@@ -192,4 +194,4 @@ TEST_F(DisplayTest, ParticlesStayInTheirPoolAndFrameStepsAllocateNothing) {
     EXPECT_EQ(snow.LiveCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -73,13 +73,15 @@ TEST(PlayScreenRender, StartTileFirstTileAndHudLandOnTheirPixels) {
 
     const std::filesystem::path shot = world.DataFolder() / "play_screen.png";
     ASSERT_TRUE(Sdl::Platform::SavePng(*frame, shot, error)) << error;
-    if (const char* keep = std::getenv("ORVANE_STAGE_SHOT")) std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("ORVANE_STAGE_SHOT"))
+        std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
     SDL_Surface* reread = IMG_Load(shot.string().c_str());
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(reread->w, 1080);
     SDL_FreeSurface(reread);
 
-    const InGameUIController& field = *world.SceneRoot(PLAY_SCENE)->Find("NoteField")->GetComponent<InGameUIController>();
+    const InGameUIController& field =
+        *world.SceneRoot(PLAY_SCENE)->Find("NoteField")->GetComponent<InGameUIController>();
     const std::filesystem::path theme = world.GetResources().Root() / "Themes" / "Theme1";
     const auto screenOf = [&](float fieldX, float fieldY) {
         const Engine::Vec2 p = field.FieldToScreen({fieldX, fieldY});
@@ -109,9 +111,11 @@ TEST(PlayScreenRender, StartTileFirstTileAndHudLandOnTheirPixels) {
     EXPECT_GT(white, 300);
 
     // The listening button under the song card: its lilac face right of the text, white text inside.
-    const ListenButton& listen = *world.SceneRoot(PLAY_SCENE)->Find("Hud")->Find("BtnListen")->GetComponent<ListenButton>();
+    const ListenButton& listen =
+        *world.SceneRoot(PLAY_SCENE)->Find("Hud")->Find("BtnListen")->GetComponent<ListenButton>();
     const Engine::Vec2 centre = listen.GetNode().WorldPosition();
-    EXPECT_TRUE(Near(frame->At(static_cast<int>(centre.x) + 160, static_cast<int>(centre.y) + 10), Color{0.46f, 0.31f, 0.86f, 1.0f}));
+    EXPECT_TRUE(Near(frame->At(static_cast<int>(centre.x) + 160, static_cast<int>(centre.y) + 10),
+                     Color{0.46f, 0.31f, 0.86f, 1.0f}));
     int text = 0;
     for (int y = static_cast<int>(centre.y) - 30; y < static_cast<int>(centre.y) + 30; ++y)
         for (int x = static_cast<int>(centre.x) - 80; x < static_cast<int>(centre.x) + 140; ++x) {
@@ -146,7 +150,8 @@ TEST(PlayScreenRender, ListeningModeTilesLandInTheirColumnsAsTheFieldScrolls) {
     const std::filesystem::path shot = world.DataFolder() / "listening.png";
     ASSERT_TRUE(Sdl::Platform::SavePng(*frame, shot, error)) << error;
 
-    const InGameUIController& field = *world.SceneRoot(PLAY_SCENE)->Find("NoteField")->GetComponent<InGameUIController>();
+    const InGameUIController& field =
+        *world.SceneRoot(PLAY_SCENE)->Find("NoteField")->GetComponent<InGameUIController>();
     const std::filesystem::path theme = world.GetResources().Root() / "Themes" / "Theme1";
     const Color tileArt = ArtPixel(theme / "tile.png", 136, 240);
     int checked = 0;
@@ -163,4 +168,4 @@ TEST(PlayScreenRender, ListeningModeTilesLandInTheirColumnsAsTheFieldScrolls) {
     EXPECT_GE(checked, 2) << "tiles on screen while the song plays";
 }
 
-} // namespace
+}  // namespace

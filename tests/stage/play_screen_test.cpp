@@ -209,4 +209,4 @@ TEST_F(PlayScreenTest, UnknownSongLeavesAnEmptyField) {
     EXPECT_EQ(screen.field->GetCountNoteActive(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,7 @@ TEST_F(StartTileTest, LockedPreviewShowsTheLabelForASecondAndKeepsTheRunWaiting)
     ThemeManager& themes = ThemeManager::Instance();
     ThemeItemState previewed{4, true, false};  // a video theme, not unlocked
     themes.sharedThemeItem = &previewed;
-    themes.isThemeUnlock = false;               // it is only being previewed
+    themes.isThemeUnlock = false;  // it is only being previewed
 
     tile->Press(nullptr);
     EXPECT_EQ(starts, 0);
@@ -78,4 +78,4 @@ TEST_F(StartTileTest, LoadingRefusesTouchesAndResetBringsTheTileBack) {
     EXPECT_FALSE(lockedLabel->IsActiveSelf());
 }
 
-} // namespace
+}  // namespace

@@ -24,10 +24,14 @@ public:
         files.push_back(file);
         return inner.LoadTexture(file);
     }
-    Engine::TextureInfo CreateTexture(int w, int h, const std::uint8_t* rgba) override { return inner.CreateTexture(w, h, rgba); }
+    Engine::TextureInfo CreateTexture(int w, int h, const std::uint8_t* rgba) override {
+        return inner.CreateTexture(w, h, rgba);
+    }
     Engine::FontId LoadFont(const std::filesystem::path& file, int face) override { return inner.LoadFont(file, face); }
     void SetDefaultFont(Engine::FontId font) override { inner.SetDefaultFont(font); }
-    Engine::Vec2 MeasureText(Engine::FontId f, float s, std::string_view t, float w) override { return inner.MeasureText(f, s, t, w); }
+    Engine::Vec2 MeasureText(Engine::FontId f, float s, std::string_view t, float w) override {
+        return inner.MeasureText(f, s, t, w);
+    }
     void Render(const Engine::DrawList& list) override { inner.Render(list); }
     std::vector<std::filesystem::path> files;
     Headless::Graphics inner;
@@ -62,7 +66,8 @@ TEST(ThemeResources, EachIndexResolvesToItsFolderBackgroundsAndDecoration) {
         EXPECT_EQ(paths.tiles[0], folder + "/longtile_body");
         EXPECT_EQ(paths.tiles[11], folder + "/tile");
         EXPECT_EQ(paths.tiles[12], folder + "/tile_start");
-        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(paths.bgs[i], folder + "/Bgs/ingame_bg" + c.bgs[i]) << "bg" << i + 1;
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(paths.bgs[i], folder + "/Bgs/ingame_bg" + c.bgs[i]) << "bg" << i + 1;
         EXPECT_EQ(paths.decoration, c.decoration);
         EXPECT_EQ(paths.playSpaceAnimation, c.space);
         if (c.space) {
@@ -84,7 +89,8 @@ TEST(ThemeResources, DefaultFolderHoldsEveryNamedSprite) {
         const Engine::TextureInfo info = graphics.LoadTexture(*file);
         EXPECT_GT(info.width, 0) << path;
     }
-    for (int k = 1; k <= 5; ++k) EXPECT_TRUE(world.GetResources().Exists("Themes/Theme1/Bgs/ingame_bg" + std::to_string(k)));
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_TRUE(world.GetResources().Exists("Themes/Theme1/Bgs/ingame_bg" + std::to_string(k)));
 }
 
 class ThemeManagerTest : public ::testing::Test {
@@ -192,12 +198,12 @@ TEST_F(ThemeManagerTest, LockedPreviewAndItsLabel) {
         bool locked;
     };
     const Case cases[] = {
-        {false, {}, false, false},                 // no carousel built
-        {true, {3, true, false}, false, true},     // a video theme previewed
-        {true, {3, true, true}, false, false},     // it is available
-        {true, {3, true, false}, true, false},     // an applied theme is in force
-        {true, {0, true, false}, false, false},    // theme 0 never locks
-        {true, {3, false, false}, false, false},   // a free theme
+        {false, {}, false, false},                // no carousel built
+        {true, {3, true, false}, false, true},    // a video theme previewed
+        {true, {3, true, true}, false, false},    // it is available
+        {true, {3, true, false}, true, false},    // an applied theme is in force
+        {true, {0, true, false}, false, false},   // theme 0 never locks
+        {true, {3, false, false}, false, false},  // a free theme
     };
     for (const Case& c : cases) {
         themes.sharedThemeItem = c.haveItem ? &c.item : nullptr;
@@ -222,4 +228,4 @@ TEST_F(ThemeManagerTest, LockedPreviewAndItsLabel) {
     EXPECT_FALSE(themes.IsThemeLockedLabelShown());
 }
 
-} // namespace
+}  // namespace

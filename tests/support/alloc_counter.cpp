@@ -26,7 +26,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 namespace Testing {
 
@@ -42,7 +42,7 @@ std::size_t AllocCounter::End() {
 
 std::size_t AllocCounter::Count() { return allocations; }
 
-} // namespace Testing
+}  // namespace Testing
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }

@@ -15,4 +15,4 @@ public:
     static std::size_t Count();
 };
 
-} // namespace Testing
+}  // namespace Testing

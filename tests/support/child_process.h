@@ -30,4 +30,4 @@ inline std::string Quote(const std::string& argument) {
     return quoted + "'";
 }
 
-} // namespace Testing
+}  // namespace Testing

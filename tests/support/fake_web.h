@@ -57,4 +57,4 @@ public:
     bool reachable = true;
 };
 
-} // namespace Testing
+}  // namespace Testing

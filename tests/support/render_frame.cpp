@@ -10,14 +10,12 @@
 
 namespace Testing {
 
-std::unique_ptr<Sdl::Platform> MakeOffscreenPlatform(std::string& error)
-{
+std::unique_ptr<Sdl::Platform> MakeOffscreenPlatform(std::string& error) {
     const Sdl::PlatformOptions options = Sdl::PlatformOptions::Offscreen();
     return Sdl::Platform::Create(options, error);
 }
 
-std::unique_ptr<Engine::World> MakeDrawingWorld(Sdl::Platform& platform)
-{
+std::unique_ptr<Engine::World> MakeDrawingWorld(Sdl::Platform& platform) {
     Engine::WorldOptions worldOptions;
     worldOptions.graphics = &platform.GetGraphics();
     auto world = std::make_unique<Engine::World>(worldOptions);
@@ -26,8 +24,7 @@ std::unique_ptr<Engine::World> MakeDrawingWorld(Sdl::Platform& platform)
     return world;
 }
 
-Sdl::Image CaptureFrame(Sdl::Platform& platform, Engine::World& world, const char* name, const char* folderVariable)
-{
+Sdl::Image CaptureFrame(Sdl::Platform& platform, Engine::World& world, const char* name, const char* folderVariable) {
     world.Step();
     Sdl::Graphics& graphics = platform.GetGraphics();
     graphics.CaptureNextFrame();
@@ -41,8 +38,7 @@ Sdl::Image CaptureFrame(Sdl::Platform& platform, Engine::World& world, const cha
     return frame;
 }
 
-Engine::Color AtReference(const Sdl::Image& frame, float x, float y)
-{
+Engine::Color AtReference(const Sdl::Image& frame, float x, float y) {
     return frame.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
 }
 
@@ -58,4 +54,4 @@ void RenderTest::TearDown() {
     platform.reset();
 }
 
-} // namespace Testing
+}  // namespace Testing

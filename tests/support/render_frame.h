@@ -40,4 +40,4 @@ protected:
 // The pixel of a reference-screen point (1080 x 1920) in a frame of the default window, half that size.
 Engine::Color AtReference(const Sdl::Image& frame, float x, float y);
 
-} // namespace Testing
+}  // namespace Testing

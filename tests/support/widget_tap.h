@@ -18,4 +18,4 @@ inline void TapWidget(Engine::World& world, const Ui::Widget& widget) {
     world.Step();
 }
 
-} // namespace Testing
+}  // namespace Testing

@@ -16,4 +16,4 @@ Engine::Node& WorldFixture::Scene() { return *world.SceneRoot("Test"); }
 
 Engine::Node& WorldFixture::AddNode(std::string name) { return Scene().AddChild(std::move(name)); }
 
-} // namespace Testing
+}  // namespace Testing

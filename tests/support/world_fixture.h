@@ -24,4 +24,4 @@ protected:
     Engine::World world;
 };
 
-} // namespace Testing
+}  // namespace Testing

@@ -68,4 +68,4 @@ TEST(PackagedThemes, DecorationPicturesArePackagedWithTheirThemes) {
         }
 }
 
-} // namespace
+}  // namespace

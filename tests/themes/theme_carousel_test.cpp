@@ -34,12 +34,12 @@ TEST(ThemeFishEye, WidthShrinksWithTheDistanceFromTheCentre) {
         float width;
     };
     const Case cases[] = {
-        {0.0f, 270.0f},    {270.0f, 243.0f},  {-270.0f, 243.0f}, {540.0f, 243.0f},  {-1000.0f, 243.0f},
-        {135.0f, 256.0f},  // 256.5: halves go to the even neighbour
-        {125.0f, 258.0f},  // 257.5
-        {5.0f, 270.0f},    // 269.5
-        {15.0f, 268.0f},   // 268.5
-        {-42.0f, 266.0f},  // 265.8
+        {0.0f, 270.0f},   {270.0f, 243.0f},   {-270.0f, 243.0f},
+        {540.0f, 243.0f}, {-1000.0f, 243.0f}, {135.0f, 256.0f},  // 256.5: halves go to the even neighbour
+        {125.0f, 258.0f},                                        // 257.5
+        {5.0f, 270.0f},                                          // 269.5
+        {15.0f, 268.0f},                                         // 268.5
+        {-42.0f, 266.0f},                                        // 265.8
     };
     for (const Case& c : cases) EXPECT_EQ(FishEyeWidth(c.pos, 270.0f, 0.1f), c.width) << "pos " << c.pos;
 }
@@ -145,7 +145,8 @@ TEST_F(ThemeCarouselTest, CentringPicksTheNearestItemAndSizesItsNeighbours) {
         EXPECT_FLOAT_EQ(nearest->pos, 0.0f);
         const Engine::Node* face = world.Find(nearest->myWidget);
         EXPECT_FLOAT_EQ(face->transform.scale.x, 1.0f);
-        const ThemeFishEyeView* neighbour = carousel->items[static_cast<std::size_t>(c.nearest == 8 ? 7 : c.nearest + 1)];
+        const ThemeFishEyeView* neighbour =
+            carousel->items[static_cast<std::size_t>(c.nearest == 8 ? 7 : c.nearest + 1)];
         EXPECT_FLOAT_EQ(world.Find(neighbour->myWidget)->transform.scale.x, 243.0f / 270.0f);
     }
 }
@@ -176,8 +177,8 @@ TEST_F(ThemeCarouselTest, AnAvailableThemeIsAppliedALockedOneOnlyPreviewed) {
     EXPECT_FALSE(themes->IsPreviewedThemeLocked());
 
     Center(5);
-    EXPECT_EQ(announced, 5);             // shown on the play field
-    EXPECT_EQ(themes->idTheme, 3);       // but not applied
+    EXPECT_EQ(announced, 5);        // shown on the play field
+    EXPECT_EQ(themes->idTheme, 3);  // but not applied
     EXPECT_FALSE(themes->isThemeUnlock);
     EXPECT_EQ(themes->sharedThemeItem, &Item(5));
     EXPECT_TRUE(themes->IsPreviewedThemeLocked());  // the start tile refuses to start
@@ -266,7 +267,8 @@ TEST_F(ThemeCarouselTest, AVideoClosedEarlyOrMissingChangesNothing) {
         EXPECT_EQ(world.Find(carousel->panelNoNetwork)->IsActiveSelf(), c.networkPanel);
         EXPECT_EQ(world.Find(carousel->panelNoVideo)->IsActiveSelf(), c.videoPanel);
         RunSeconds(2);
-        EXPECT_TRUE(world.Find(carousel->panelNoNetwork)->IsActiveSelf() || world.Find(carousel->panelNoVideo)->IsActiveSelf());
+        EXPECT_TRUE(world.Find(carousel->panelNoNetwork)->IsActiveSelf() ||
+                    world.Find(carousel->panelNoVideo)->IsActiveSelf());
         RunSeconds(2);  // past 3 seconds: hidden again
         EXPECT_FALSE(world.Find(carousel->panelNoNetwork)->IsActiveSelf());
         EXPECT_FALSE(world.Find(carousel->panelNoVideo)->IsActiveSelf());
@@ -340,4 +342,4 @@ TEST(ThemeUnlockRestart, TheUnlockOutlivesARestartUntilItsStamp) {
     std::filesystem::remove_all(folder);
 }
 
-} // namespace
+}  // namespace

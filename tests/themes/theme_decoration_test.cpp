@@ -60,7 +60,8 @@ TEST_F(ThemeDecorationTest, EachThemeDrawsItsOwnDecorationPictures) {
         {1, ThemeDecoration::Cat, {"Themes/Theme2/Decor/cat"}},
         {2, ThemeDecoration::Unicorn, {"Themes/Theme3/Decor/unicorn"}},
         {3, ThemeDecoration::None, {}},
-        {4, ThemeDecoration::Space,
+        {4,
+         ThemeDecoration::Space,
          {"Themes/Theme5/Decor/space_0", "Themes/Theme5/Decor/space_1", "Themes/Theme5/Decor/space_2",
           "Themes/Theme5/Decor/space_3"}},
         {5, ThemeDecoration::Snow, {"Themes/Theme6/Decor/snow", "Themes/Theme6/Decor/snow_far"}},
@@ -109,7 +110,8 @@ TEST_F(ThemeDecorationTest, TheSpaceSceneLoopsItsFourFramesFromAQuarterOfTheLoop
     }
     // Shown from normalised time 0.25: the second frame first, then round the loop.
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 0, 1}));
-    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(textures[i], themes->space[static_cast<std::size_t>(frames[i])].id);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(textures[i], themes->space[static_cast<std::size_t>(frames[i])].id);
 
     // Other themes do not animate: the cat rests where it is.
     Show(1);
@@ -159,4 +161,4 @@ TEST_F(ThemeDecorationTest, AHiddenBackgroundTakesNoThemeChange) {
     EXPECT_EQ(background->DecorationShown(), ThemeDecoration::Snow);
 }
 
-} // namespace
+}  // namespace

@@ -93,7 +93,8 @@ TEST_F(ThemeRender, DecorationPicturesLandOverTheBackground) {
         const Color want{art.r * a + sky.r * (1 - a), art.g * a + sky.g * (1 - a), art.b * a + sky.b * (1 - a), 1};
         EXPECT_TRUE(Near(Testing::AtReference(frame, x, y), want, 0.07f));
         // Outside the picture only the background shows.
-        EXPECT_TRUE(Near(Testing::AtReference(frame, 130.0f, 200.0f), ArtPixel(root / (paths.bgs[0] + ".png"), 130.0f / 1080, 200.0f / 1920), 0.07f));
+        EXPECT_TRUE(Near(Testing::AtReference(frame, 130.0f, 200.0f),
+                         ArtPixel(root / (paths.bgs[0] + ".png"), 130.0f / 1080, 200.0f / 1920), 0.07f));
     }
 }
 
@@ -123,9 +124,10 @@ TEST_F(ThemeRender, EveryThemesPlayFieldIsDrawn) {
         const Sdl::Image& b = frames[static_cast<std::size_t>(theme)];
         for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); i += 4 * 97)
             differing += std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) +
-                             std::abs(int(a.rgba[i + 2]) - int(b.rgba[i + 2])) > 24;
+                             std::abs(int(a.rgba[i + 2]) - int(b.rgba[i + 2])) >
+                         24;
         EXPECT_GT(differing, 100) << "themes " << theme - 1 << " and " << theme;
     }
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("orvane-access-" + std::to_string(rd()) + std::to_string(rd()));
+        path =
+            std::filesystem::temp_directory_path() / ("orvane-access-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
     }
     ~TempFolder() {
@@ -69,7 +70,10 @@ TEST(Accessibility, SettersClampAndAnnounceOnlyRealChanges) {
     std::vector<Ui::AccessibilityOption> seen;
     Engine::Subscription sub = Ui::Accessibility::OnChanged([&](Ui::AccessibilityOption o) { seen.push_back(o); });
 
-    const struct { float set; int expected; } cases[] = {{2.0f, 150}, {0.5f, 100}, {1.333f, 133}, {1.0f, 100}};
+    const struct {
+        float set;
+        int expected;
+    } cases[] = {{2.0f, 150}, {0.5f, 100}, {1.333f, 133}, {1.0f, 100}};
     for (const auto& c : cases) {
         Ui::Accessibility::SetTextScale(c.set);
         EXPECT_EQ(Ui::Accessibility::TextScalePercent(), c.expected) << "scale " << c.set;
@@ -117,4 +121,4 @@ TEST(Accessibility, BadStoredValuesWarnOnceAndReadAsTheNearestValidValue) {
     EXPECT_EQ(announced, 0);
 }
 
-} // namespace
+}  // namespace

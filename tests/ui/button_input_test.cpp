@@ -46,7 +46,8 @@ TEST_F(ButtonTest, ClickIsAReleaseOverTheButtonOfTheFingerThatPressedIt) {
         {"drag out and back",
          {{TouchPhase::Began, in}, {TouchPhase::Moved, far}, {TouchPhase::Moved, in}, {TouchPhase::Ended, in}},
          true},
-        {"press outside, release inside", {{TouchPhase::Began, out}, {TouchPhase::Moved, in}, {TouchPhase::Ended, in}},
+        {"press outside, release inside",
+         {{TouchPhase::Began, out}, {TouchPhase::Moved, in}, {TouchPhase::Ended, in}},
          false},
         {"canceled touch", {{TouchPhase::Began, in}, {TouchPhase::Canceled, in}}, false},
     };
@@ -184,7 +185,9 @@ TEST_F(ButtonTest, ToggleGroupKeepsOneOn) {
         tabs[i]->size = {200, 100};
         tabs[i]->onGraphic = node.AddChild("on").Id();
         tabs[i]->offGraphic = node.AddChild("off").Id();
-        subscriptions.push_back(tabs[i]->onValueChanged.Subscribe([&changes, i](bool on) { changes.push_back({i, on}); }));
+        subscriptions.push_back(tabs[i]->onValueChanged.Subscribe([&changes, i](bool on) {
+            changes.push_back({i, on});
+        }));
         group.Add(*tabs[i]);
     }
     tabs[0]->SetIsOn(true);
@@ -206,4 +209,4 @@ TEST_F(ButtonTest, ToggleGroupKeepsOneOn) {
     EXPECT_EQ(group.ActiveToggle(), tabs[1]);
 }
 
-} // namespace
+}  // namespace

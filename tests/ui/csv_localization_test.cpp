@@ -33,17 +33,17 @@ TEST_P(CsvRead, RowsAndFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvRead,
-    testing::Values(
-        CsvCase{"plain", "a,b,c\nd,e,f\n", {{"a", "b", "c"}, {"d", "e", "f"}}},
-        CsvCase{"no final line break", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
-        CsvCase{"crlf and blank lines", "a,b\r\n\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
-        CsvCase{"empty fields kept", "a,,c\n,\n", {{"a", "", "c"}, {"", ""}}},
-        CsvCase{"quoted comma and quote", "k,\"x, \"\"y\"\"\"\n", {{"k", "x, \"y\""}}},
-        CsvCase{"quoted line break", "k,\"one\ntwo\"\nz,w", {{"k", "one\ntwo"}, {"z", "w"}}},
-        CsvCase{"empty quoted field", "k,\"\",v", {{"k", "", "v"}}},
-        CsvCase{"byte-order mark", "\xEF\xBB\xBFkey,English\n", {{"key", "English"}}},
-        CsvCase{"utf-8 text untouched", "k,\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7,\xE4\xBD\xA0\xE5\xA5\xBD",
-                {{"k", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "\xE4\xBD\xA0\xE5\xA5\xBD"}}}),
+    testing::Values(CsvCase{"plain", "a,b,c\nd,e,f\n", {{"a", "b", "c"}, {"d", "e", "f"}}},
+                    CsvCase{"no final line break", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+                    CsvCase{"crlf and blank lines", "a,b\r\n\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+                    CsvCase{"empty fields kept", "a,,c\n,\n", {{"a", "", "c"}, {"", ""}}},
+                    CsvCase{"quoted comma and quote", "k,\"x, \"\"y\"\"\"\n", {{"k", "x, \"y\""}}},
+                    CsvCase{"quoted line break", "k,\"one\ntwo\"\nz,w", {{"k", "one\ntwo"}, {"z", "w"}}},
+                    CsvCase{"empty quoted field", "k,\"\",v", {{"k", "", "v"}}},
+                    CsvCase{"byte-order mark", "\xEF\xBB\xBFkey,English\n", {{"key", "English"}}},
+                    CsvCase{"utf-8 text untouched",
+                            "k,\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7,\xE4\xBD\xA0\xE5\xA5\xBD",
+                            {{"k", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "\xE4\xBD\xA0\xE5\xA5\xBD"}}}),
     [](const testing::TestParamInfo<CsvCase>& param) {
         std::string n = param.param.name;
         for (char& ch : n)
@@ -61,8 +61,8 @@ TEST(CsvRead, UnterminatedQuoteKeepsTheRestAndSaysSo) {
 const char* const TABLE =
     "KEY,English,French,Arabic\n"
     "lbYesBtn,Yes,Oui,\xD9\x86\xD8\xB9\xD9\x85\n"
-    "exitTitle,\"Quit, really?\",\"Quitter ? \"\"Oui\"\"\"\n"    // Arabic cell missing
-    "pu_daily_day,Day ,,Arabic day\n"                           // French cell empty
+    "exitTitle,\"Quit, really?\",\"Quitter ? \"\"Oui\"\"\"\n"  // Arabic cell missing
+    "pu_daily_day,Day ,,Arabic day\n"                          // French cell empty
     "tip,Line one\\nLine two,Ligne\n"
     "untranslated,,,\n";
 
@@ -115,4 +115,4 @@ TEST(LocalizationTable, RepeatedKeyKeepsTheFirstAndWarns) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "hello"));
 }
 
-} // namespace
+}  // namespace

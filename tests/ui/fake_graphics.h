@@ -14,7 +14,9 @@ namespace UiTest {
 class FakeGraphics : public Engine::IGraphics {
 public:
     Engine::TextureInfo LoadTexture(const std::filesystem::path&) override { return {1, 64, 64}; }
-    Engine::TextureInfo CreateTexture(int width, int height, const std::uint8_t*) override { return {2, width, height}; }
+    Engine::TextureInfo CreateTexture(int width, int height, const std::uint8_t*) override {
+        return {2, width, height};
+    }
     Engine::FontId LoadFont(const std::filesystem::path&, int) override { return ++lastFont; }
     void SetDefaultFont(Engine::FontId font) override { defaultFont = font; }
     void Render(const Engine::DrawList&) override {}
@@ -63,4 +65,4 @@ public:
     Engine::FontId defaultFont = 0;
 };
 
-} // namespace UiTest
+}  // namespace UiTest

@@ -26,13 +26,13 @@ struct FitCase {
 TEST(FitFontSize, LargestSizeThatFits) {
     // Fake metric: a glyph is half the size wide, a line one size high. "Hello world" is 11 glyphs.
     const FitCase cases[] = {
-        {"Hello world", {400, 50}, false, 40},  // fits as set
-        {"Hello world", {200, 50}, false, 36},  // 11 x 18 = 198
-        {"Hello world", {200, 50}, true, 36},   // two wrapped lines would be too high
-        {"Hello world", {120, 100}, true, 40},  // two lines of "Hello" / "world" fit
-        {"Hello world", {120, 100}, false, 21}, // one line: 11 x 10.5 = 115.5
-        {"Hi\nthere", {200, 60}, false, 30},    // two lines in 60 high
-        {"Hello world", {20, 20}, false, 12},   // nothing fits: the minimum
+        {"Hello world", {400, 50}, false, 40},   // fits as set
+        {"Hello world", {200, 50}, false, 36},   // 11 x 18 = 198
+        {"Hello world", {200, 50}, true, 36},    // two wrapped lines would be too high
+        {"Hello world", {120, 100}, true, 40},   // two lines of "Hello" / "world" fit
+        {"Hello world", {120, 100}, false, 21},  // one line: 11 x 10.5 = 115.5
+        {"Hi\nthere", {200, 60}, false, 30},     // two lines in 60 high
+        {"Hello world", {20, 20}, false, 12},    // nothing fits: the minimum
     };
     UiTest::FakeGraphics graphics;
     for (const auto& c : cases)
@@ -85,7 +85,8 @@ TEST_F(LabelTest, WrappedShrunkTextIsDrawnInScreenPixels) {
     label.GetNode().transform.scale = {2.0f, 2.0f};
     label.wrap = true;
     label.shrinkToFit = true;
-    label.SetText("one two three four five six seven eight nine ten eleven");  // three lines at size 40: too high for 400 x 100
+    label.SetText(
+        "one two three four five six seven eight nine ten eleven");  // three lines at size 40: too high for 400 x 100
     world.Step();
     const auto layout = label.ComputeLayout(&graphics);
     EXPECT_LT(layout.fontSize, 40.0f);
@@ -262,4 +263,4 @@ TEST_F(LabelTest, ReferenceFontFollowsTheLanguage) {
     EXPECT_EQ(TextCommand("Oui")->font, latin);  // a language without its own font uses the replaced one
 }
 
-} // namespace
+}  // namespace

@@ -74,4 +74,4 @@ TEST_F(LayoutTest, TableSizesColumnsAndRowsByTheirLargestCell) {
     EXPECT_EQ(items[2]->transform.position, (Engine::Vec2{60 + 10 + 5 + 100, 50}));
 }
 
-} // namespace
+}  // namespace

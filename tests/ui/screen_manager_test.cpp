@@ -59,7 +59,8 @@ protected:
         auto& manager = Ui::ScreenManager::Instance();
         if (!activatedSubscription.IsActive()) {
             manager.popupFadeSeconds = 0.0f;
-            activatedSubscription = manager.sceneActivated.Subscribe([this](const std::string& n) { activated.push_back(n); });
+            activatedSubscription =
+                manager.sceneActivated.Subscribe([this](const std::string& n) { activated.push_back(n); });
         }
         return manager;
     }
@@ -198,7 +199,8 @@ TEST_F(ScreenManagerTest, PopupFadesInAndOutAndTakesNoTouchWhileClosing) {
     world.Step();
     ASSERT_TRUE(world.IsSceneLoaded("LivesPopup"));  // still fading out
     EXPECT_LT(world.SceneRoot("LivesPopup")->alpha, 1.0f);
-    EXPECT_EQ(Ui::UiInput::Instance().HitTest({540, 960}), world.SceneRoot("Home")->Find("Play")->GetComponent<Ui::Button>());
+    EXPECT_EQ(Ui::UiInput::Instance().HitTest({540, 960}),
+              world.SceneRoot("Home")->Find("Play")->GetComponent<Ui::Button>());
     Steps(7);
     EXPECT_FALSE(world.IsSceneLoaded("LivesPopup"));
 
@@ -261,8 +263,8 @@ TEST_F(ScreenManagerTest, LoadingOverlayWaitsItsDelayAndCountsItsShows) {
     world.Step();
     bool dimmed = false;
     for (const auto& c : world.GetDrawList().Commands())
-        dimmed |= c.kind == Engine::DrawCommand::Kind::Geometry && world.GetDrawList().Vertices()[
-                      world.GetDrawList().Indices()[c.firstIndex]].color.a == 0.6f;
+        dimmed |= c.kind == Engine::DrawCommand::Kind::Geometry &&
+                  world.GetDrawList().Vertices()[world.GetDrawList().Indices()[c.firstIndex]].color.a == 0.6f;
     EXPECT_TRUE(dimmed);
     Tap({540, 960});  // the overlay takes the touch
     EXPECT_EQ(plays, 1);
@@ -341,4 +343,4 @@ TEST_F(ScreenManagerTest, SubclassOpensTheFirstScreenWhenThePackageStarts) {
     EXPECT_EQ(own.CurrentScreen(), "Home");
 }
 
-} // namespace
+}  // namespace

@@ -294,4 +294,4 @@ TEST_F(RecyclingTest, ClipsDrawingAndTouchesToTheViewport) {
     EXPECT_NE(Ui::UiInput::Instance().HitTest({540, 1400}), nullptr);
 }
 
-} // namespace
+}  // namespace

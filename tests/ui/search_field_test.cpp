@@ -44,7 +44,10 @@ TEST_F(SearchFieldKeyboard, EditingAsksForTheKeyboardAndEveryWayOutGivesItBack) 
         std::function<void()> end;
     };
     const Case cases[] = {
-        {"touch elsewhere", [this] { Tap({540, 1700}); }},
+        {"touch elsewhere",
+         [this] {
+             Tap({540, 1700});
+         }},
         {"Enter", [this] { Key(Engine::Key::Enter); }},
         {"text set", [this] { field->SetText("bach"); }},
         {"field hidden", [this] { field->GetNode().SetActive(false); }},
@@ -75,4 +78,4 @@ TEST_F(SearchFieldKeyboard, AFieldThatIsNotEditingLeavesTheKeyboardToTheOneThatI
     EXPECT_TRUE(field->IsEditing());
 }
 
-} // namespace
+}  // namespace

@@ -208,4 +208,4 @@ TEST_F(SpriteDraw, DrawnThroughTheNodeChainWithItsFade) {
     EXPECT_NEAR(maxY, 1060.0f, 1e-3f);
 }
 
-} // namespace
+}  // namespace

@@ -77,8 +77,8 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(MenusTest::LoadPackagedTexts());
         auto store = std::make_shared<Kesto::Orvane::StoreDataModel>();
-        const char* names[] = {"Moonlight Waltz", "Spring Rondo", "A Rather Long Song Title for a Narrow Row",
-                               "Evening Bells", "Harbour Lights", "Paper Lanterns"};
+        const char* names[] = {"Moonlight Waltz", "Spring Rondo",   "A Rather Long Song Title for a Narrow Row",
+                               "Evening Bells",   "Harbour Lights", "Paper Lanterns"};
         for (int i = 0; i < 6; ++i) {
             auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
             song->ID = i + 1;
@@ -134,9 +134,8 @@ protected:
                 if (before == normal.end() || !std::regex_search(path, matcher)) continue;
                 ++matched;
                 const float wanted = before->second * 1.4f;
-                const float wantedWidth = world->Graphics()
-                                              ->MeasureText(label->EffectiveFont(), wanted, label->Text(), 0.0f)
-                                              .x;
+                const float wantedWidth =
+                    world->Graphics()->MeasureText(label->EffectiveFont(), wanted, label->Text(), 0.0f).x;
                 if (size < wanted) {
                     EXPECT_GT(wantedWidth, label->size.x - SLACK)
                         << path << " \"" << label->Text() << "\" held by its height: " << before->second << " -> "
@@ -153,7 +152,8 @@ protected:
             const std::string path = PathOf(entry.first->GetNode());
             std::smatch found;
             if (std::regex_search(path, found, group))
-                groups[path.substr(0, static_cast<std::size_t>(found.position(0) + found.length(0)))].push_back(entry.first);
+                groups[path.substr(0, static_cast<std::size_t>(found.position(0) + found.length(0)))].push_back(
+                    entry.first);
         }
         for (const auto& [owner, members] : groups)
             for (std::size_t i = 0; i < members.size(); ++i)
@@ -167,18 +167,19 @@ protected:
         for (const auto& [label, size] : large) {
             const auto before = normal.find(label);
             if (before == normal.end()) continue;
-            EXPECT_GE(size, before->second) << "\"" << label->Text() << "\" got smaller at " << PathOf(label->GetNode());
+            EXPECT_GE(size, before->second)
+                << "\"" << label->Text() << "\" got smaller at " << PathOf(label->GetNode());
             if (size >= before->second * 1.35f) {
                 ++grown;
             } else {
                 // Not a fault of the label: its screen gave it no room. Listed so the layout can be widened.
-                std::printf("held by its box: %s %.0f -> %.0f in %.0f x %.0f \"%s\"\n", PathOf(label->GetNode()).c_str(),
-                            before->second, size, label->size.x, label->size.y, label->Text().c_str());
+                std::printf("held by its box: %s %.0f -> %.0f in %.0f x %.0f \"%s\"\n",
+                            PathOf(label->GetNode()).c_str(), before->second, size, label->size.x, label->size.y,
+                            label->Text().c_str());
             }
         }
         EXPECT_GT(grown, 3) << "labels with room to spare grow with the text size";
     }
-
 };
 
 // The bars of the main menu are on every menu screen; checked once, on the song list.
@@ -193,8 +194,9 @@ TEST_F(TextScaleRender, SongListKeepsEveryLabelInsideItsBox) {
 }
 
 TEST_F(TextScaleRender, HomeScreenKeepsEveryLabelInsideItsBox) {
-    CheckScreen(Scenes::HomeUI, "home",
-                {"LastPlayed/Caption$", "LastPlayed/Title$", "Replay/Label$", "LuckySpin/Label$", "/Banner[A-Za-z]+/Text$"});
+    CheckScreen(
+        Scenes::HomeUI, "home",
+        {"LastPlayed/Caption$", "LastPlayed/Title$", "Replay/Label$", "LuckySpin/Label$", "/Banner[A-Za-z]+/Text$"});
 }
 
 TEST_F(TextScaleRender, PlayScreenDisplaysKeepEveryLabelInsideItsBox) {
@@ -221,4 +223,4 @@ TEST_F(TextScaleRender, LongerLanguagesStayInsideTheirBoxesToo) {
     CheckScreen(Scenes::SettingUI, "settings_german");
 }
 
-} // namespace
+}  // namespace

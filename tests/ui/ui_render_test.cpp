@@ -28,7 +28,9 @@ bool Near(Color got, Color want, float tolerance = 0.04f) {
 }
 
 // Window pixel of a reference-screen point (the window is half the reference size).
-Color At(const Sdl::Image& image, float x, float y) { return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2)); }
+Color At(const Sdl::Image& image, float x, float y) {
+    return image.At(static_cast<int>(x / 2), static_cast<int>(y / 2));
+}
 
 TEST(UiRender, ListRingLabelAndShieldLandOnTheirPixels) {
     const Sdl::PlatformOptions options = Sdl::PlatformOptions::Offscreen();
@@ -99,10 +101,10 @@ TEST(UiRender, ListRingLabelAndShieldLandOnTheirPixels) {
     const Color background = dimmed(Color::Black());
 
     // The list: rows shifted up by 100 and cut at the viewport.
-    EXPECT_TRUE(Near(At(frame, 540, 250), dimmed(GREEN)));     // first row, 0..300 -> 100..400 visible part
-    EXPECT_TRUE(Near(At(frame, 540, 450), dimmed(RED)));       // second row now at 200..500 of the content
-    EXPECT_TRUE(Near(At(frame, 540, 150), background));        // above the viewport: cut
-    EXPECT_TRUE(Near(At(frame, 540, 650), background));        // the third row lies below it: cut
+    EXPECT_TRUE(Near(At(frame, 540, 250), dimmed(GREEN)));  // first row, 0..300 -> 100..400 visible part
+    EXPECT_TRUE(Near(At(frame, 540, 450), dimmed(RED)));    // second row now at 200..500 of the content
+    EXPECT_TRUE(Near(At(frame, 540, 150), background));     // above the viewport: cut
+    EXPECT_TRUE(Near(At(frame, 540, 650), background));     // the third row lies below it: cut
 
     // The ring: top-right quadrant only.
     EXPECT_TRUE(Near(At(frame, 640, 900), dimmed(GREEN)));
@@ -125,4 +127,4 @@ TEST(UiRender, ListRingLabelAndShieldLandOnTheirPixels) {
     EXPECT_TRUE(Near(At(frame, 540, 1750), dimmed(Color::White())));
 }
 
-} // namespace
+}  // namespace

@@ -46,4 +46,4 @@ protected:
     Engine::World world;
 };
 
-} // namespace UiTest
+}  // namespace UiTest

@@ -50,8 +50,8 @@ TEST_F(UnlockedSongsPopup, ShowsExactlyTheSongsWhoseStarThresholdWasCrossedAQuar
         std::vector<std::string> titles;
     };
     const std::vector<Case> cases{
-        {0, 3, {}, {"Morning Waltz"}},                       // reaching a threshold exactly unlocks
-        {3, 4, {}, {}},                                      // a threshold already passed does not again
+        {0, 3, {}, {"Morning Waltz"}},  // reaching a threshold exactly unlocks
+        {3, 4, {}, {}},                 // a threshold already passed does not again
         {2, 8, {}, {"Morning Waltz", "River Song", "Night Rain"}},
         {2, 8, {"song3"}, {"Morning Waltz", "Night Rain"}},  // a bought song is not news
         {4, 30, {}, {"River Song", "Night Rain", "Paper Moon"}},
@@ -83,9 +83,9 @@ TEST_F(UnlockedSongsPopup, DataThatIsNoSongListClosesThePopupAndAnEmptyListLeave
         Ui::SceneData data;
         bool staysOpen;
     };
-    for (const Case& c : {Case{"nothing", Ui::SceneData(), false}, Case{"a number", Ui::SceneData(42), false},
-                          Case{"one song", Ui::SceneData(Song(2)), false},
-                          Case{"an empty list", Ui::SceneData(SongList{}), true}}) {
+    for (const Case& c :
+         {Case{"nothing", Ui::SceneData(), false}, Case{"a number", Ui::SceneData(42), false},
+          Case{"one song", Ui::SceneData(Song(2)), false}, Case{"an empty list", Ui::SceneData(SongList{}), true}}) {
         SCOPED_TRACE(c.what);
         OpenWith(c.data);
         StepSeconds(0.5);
@@ -154,4 +154,4 @@ TEST_F(UnlockedSongsPopup, OnlyTheFirstTappedSongStartsAndRefillingKeepsOneHandl
     EXPECT_EQ(world.Settings().GetString("lastPlaySongID"), "");
 }
 
-} // namespace
+}  // namespace

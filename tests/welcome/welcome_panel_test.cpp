@@ -48,11 +48,11 @@ TEST_F(WelcomePanelTest, IntroRunsItsStepsOnTimeWithTheMusicFromHalfASecond) {
         bool music;
     };
     // Just before and just after each step.
-    for (const Case c : {Case{0.45, 0, false, false}, Case{0.55, 1, false, true}, Case{2.45, 1, false, true},
-                         Case{2.55, 2, false, true}, Case{2.65, 3, true, true}, Case{3.05, 3, true, true},
-                         Case{3.15, 4, true, true}, Case{4.65, 5, true, true}, Case{5.85, 6, true, true},
-                         Case{8.75, 6, true, true}, Case{8.85, 7, true, true}, Case{10.75, 7, true, true},
-                         Case{10.85, 8, true, true}}) {
+    for (const Case c :
+         {Case{0.45, 0, false, false}, Case{0.55, 1, false, true}, Case{2.45, 1, false, true},
+          Case{2.55, 2, false, true}, Case{2.65, 3, true, true}, Case{3.05, 3, true, true}, Case{3.15, 4, true, true},
+          Case{4.65, 5, true, true}, Case{5.85, 6, true, true}, Case{8.75, 6, true, true}, Case{8.85, 7, true, true},
+          Case{10.75, 7, true, true}, Case{10.85, 8, true, true}}) {
         SCOPED_TRACE(c.at);
         StepTo(start, c.at);
         EXPECT_EQ(panel.IntroStep(), c.step);
@@ -124,4 +124,4 @@ TEST_F(WelcomePanelTest, AFirstSongMissingFromTheCatalogueFallsBackToTheFirstOne
     EXPECT_FALSE(Loaded("MainGame"));
 }
 
-} // namespace
+}  // namespace

@@ -30,9 +30,10 @@ protected:
             int stars;
             SongItemType type;
         };
-        for (const Row r : {Row{1, "Little Star", 0, SongItemType::Normal}, Row{2, "Morning Waltz", 3, SongItemType::New},
-                            Row{3, "River Song", 5, SongItemType::Hot}, Row{4, "Night Rain", 8, SongItemType::Normal},
-                            Row{5, "Paper Moon", 12, SongItemType::New}, Row{6, "Bought Only", -1, SongItemType::Hot}}) {
+        for (const Row r :
+             {Row{1, "Little Star", 0, SongItemType::Normal}, Row{2, "Morning Waltz", 3, SongItemType::New},
+              Row{3, "River Song", 5, SongItemType::Hot}, Row{4, "Night Rain", 8, SongItemType::Normal},
+              Row{5, "Paper Moon", 12, SongItemType::New}, Row{6, "Bought Only", -1, SongItemType::Hot}}) {
             auto song = std::make_shared<SongDataModel>();
             song->ID = r.id;
             song->name = r.name;
@@ -45,7 +46,9 @@ protected:
         Kesto::Orvane::GameManager::Instance().storeData = store;
     }
 
-    const Kesto::Orvane::SongList& Catalogue() { return Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs; }
+    const Kesto::Orvane::SongList& Catalogue() {
+        return Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs;
+    }
     std::shared_ptr<SongDataModel> CurrentSong() {
         const auto& level = Kesto::Orvane::GameManager::Instance().SessionData().currentLevel;
         return level ? level->songData : nullptr;
@@ -53,4 +56,4 @@ protected:
     bool Loaded(const char* scene) { return world.SceneRoot(scene) != nullptr; }
 };
 
-} // namespace WelcomeTest
+}  // namespace WelcomeTest

@@ -31,17 +31,17 @@ bool ParseInt(const std::string& text, std::int32_t& value) {
 
 const char* TileTypeName(TileType type) {
     switch (type) {
-    case TileType::Empty: return "Empty";
-    case TileType::Normal: return "Normal";
-    case TileType::Tapped: return "Tapped";
-    case TileType::Bonus: return "Bonus";
-    case TileType::Heart: return "Heart";
-    case TileType::Error: return "Error";
-    case TileType::LongNoteHead: return "LongNoteHead";
-    case TileType::LongNote: return "LongNote";
-    case TileType::LongNoteTapped: return "LongNoteTapped";
-    case TileType::Dual: return "Dual";
-    case TileType::Big: return "Big";
+        case TileType::Empty: return "Empty";
+        case TileType::Normal: return "Normal";
+        case TileType::Tapped: return "Tapped";
+        case TileType::Bonus: return "Bonus";
+        case TileType::Heart: return "Heart";
+        case TileType::Error: return "Error";
+        case TileType::LongNoteHead: return "LongNoteHead";
+        case TileType::LongNote: return "LongNote";
+        case TileType::LongNoteTapped: return "LongNoteTapped";
+        case TileType::Dual: return "Dual";
+        case TileType::Big: return "Big";
     }
     return "?";
 }
@@ -52,7 +52,7 @@ std::string Format(const char* format, double value) {
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ImportOptions> ParseArguments(const std::vector<std::string>& arguments, std::string& error) {
     ImportOptions options;
@@ -102,12 +102,16 @@ std::optional<ImportOptions> ParseArguments(const std::vector<std::string>& argu
             return std::nullopt;
         }
     }
-    if (options.input.empty()) error = "no input MIDI file";
-    else if (options.output.empty()) error = "no output file (-o OUT.json)";
-    else if (options.storeID.empty()) error = "no store id (--store-id ID)";
+    if (options.input.empty())
+        error = "no input MIDI file";
+    else if (options.output.empty())
+        error = "no output file (-o OUT.json)";
+    else if (options.storeID.empty())
+        error = "no store id (--store-id ID)";
     else if (!SaveBinarySongDataSystem::IsSafeName(options.storeID))
         error = "--store-id must be letters, digits, '_', '-' or '.', not starting with '.'";
-    else if (!haveTickPerTile) error = "no tile length (--tick-per-tile N)";
+    else if (!haveTickPerTile)
+        error = "no tile length (--tick-per-tile N)";
     if (!error.empty()) return std::nullopt;
     return options;
 }
@@ -122,9 +126,8 @@ std::optional<ImportResult> ImportSong(std::span<const std::uint8_t> midiFile, c
     }
     auto tileTrack = result.midi.notesData.find(NOTE_TRACK);
     if (tileTrack == result.midi.notesData.end() || tileTrack->second.empty()) {
-        error = tileTrack == result.midi.notesData.end()
-                    ? "the file has no track 1, the track whose notes become tiles"
-                    : "track 1, the track whose notes become tiles, has no notes";
+        error = tileTrack == result.midi.notesData.end() ? "the file has no track 1, the track whose notes become tiles"
+                                                         : "track 1, the track whose notes become tiles, has no notes";
         return std::nullopt;
     }
     NoteList tileNotes = tileTrack->second;
@@ -140,8 +143,8 @@ std::optional<ImportResult> ImportSong(std::span<const std::uint8_t> midiFile, c
     song->version = options.version;
     song->tickPerTile = options.tickPerTile;
     result.tiles.songDataModel = song;
-    result.tiles.titledata =
-        std::make_shared<TileList>(PrepareTiles(tileNotes, playback, TileWindowFor(options.tickPerTile, TICK_TOLERANCE)));
+    result.tiles.titledata = std::make_shared<TileList>(
+        PrepareTiles(tileNotes, playback, TileWindowFor(options.tickPerTile, TICK_TOLERANCE)));
     const TileList& tiles = *result.tiles.titledata;
     if (tiles.empty()) {
         const TileWindow window = TileWindowFor(options.tickPerTile, TICK_TOLERANCE);
@@ -153,7 +156,8 @@ std::optional<ImportResult> ImportSong(std::span<const std::uint8_t> midiFile, c
     const auto silent = static_cast<std::size_t>(
         std::count_if(tiles.begin(), tiles.end(), [](const TileData& tile) { return tile.notes.empty(); }));
     if (silent > 0) {
-        const auto first = std::find_if(tiles.begin(), tiles.end(), [](const TileData& tile) { return tile.notes.empty(); });
+        const auto first =
+            std::find_if(tiles.begin(), tiles.end(), [](const TileData& tile) { return tile.notes.empty(); });
         error = std::to_string(silent) + " of the " + std::to_string(tiles.size()) +
                 " tiles sound nothing: track 0, the track that sounds, has no note where they start (the first at " +
                 Format("%.2f", first->startTime) + " s, tick " + Format("%.0f", first->startTimeInTicks) + ")";
@@ -234,13 +238,16 @@ std::optional<OwnOptions> ParseOwnArguments(const std::vector<std::string>& argu
         const std::string& value = arguments[++i];
         auto number = [&](std::int32_t& out, std::int32_t least) {
             if (!ParseInt(value, out) || out < least) {
-                error = argument + " must be a whole number of at least " + std::to_string(least) + ", not \"" + value + "\"";
+                error = argument + " must be a whole number of at least " + std::to_string(least) + ", not \"" + value +
+                        "\"";
                 return false;
             }
             return true;
         };
-        if (argument == "--own") options.input = value;
-        else if (argument == "-o") options.dataFolder = value;
+        if (argument == "--own")
+            options.input = value;
+        else if (argument == "-o")
+            options.dataFolder = value;
         else if (argument == "--melody") {
             if (!number(options.melody, 0)) return std::nullopt;
         } else if (argument == "--tile-length") {
@@ -290,8 +297,8 @@ int RunOwn(const std::vector<std::string>& arguments, std::string& out, std::str
     };
     const auto started = std::chrono::steady_clock::now();
     ImportProblem problem = ImportProblem::None;
-    std::optional<MidiAnalysis> analysis = AnalyseMidi(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), problem);
+    std::optional<MidiAnalysis> analysis =
+        AnalyseMidi(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), problem);
     if (!analysis) return refuse(problem);
     const ImportDifficulty difficulty = options->difficulty == "easy"   ? ImportDifficulty::Easy
                                         : options->difficulty == "hard" ? ImportDifficulty::Hard
@@ -328,8 +335,8 @@ int RunOwn(const std::vector<std::string>& arguments, std::string& out, std::str
     }
 
     Engine::WorldOptions worldOptions;
-    worldOptions.dataFolder = options->dataFolder.empty() ? Engine::Files::DefaultDataFolder()
-                                                          : std::filesystem::path(options->dataFolder);
+    worldOptions.dataFolder =
+        options->dataFolder.empty() ? Engine::Files::DefaultDataFolder() : std::filesystem::path(options->dataFolder);
     if (!Engine::Files::EnsureFolder(worldOptions.dataFolder)) {
         err = "orvane-import: cannot write the data folder " + worldOptions.dataFolder.string() + "\n";
         return 1;
@@ -339,7 +346,8 @@ int RunOwn(const std::vector<std::string>& arguments, std::string& out, std::str
     set.songDataModel = std::make_shared<SongDataModel>();
     set.songDataModel->tickPerTile = plan->tickPerTile;
     set.songDataModel->maxBPM = plan->maxBPM;
-    std::optional<OwnSongEntry> added = OwnSongs::Instance().Add(set, report.title, analysis->copyright, options->input);
+    std::optional<OwnSongEntry> added =
+        OwnSongs::Instance().Add(set, report.title, analysis->copyright, options->input);
     if (!added) {
         err = "orvane-import: cannot write the song into " + worldOptions.dataFolder.string() + "\n";
         return 1;
@@ -366,8 +374,8 @@ int Run(const std::vector<std::string>& arguments, std::string& out, std::string
         err = "orvane-import: cannot read " + options->input + "\n";
         return 1;
     }
-    std::optional<ImportResult> result = ImportSong(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), *options, error);
+    std::optional<ImportResult> result =
+        ImportSong(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), *options, error);
     if (!result) {
         err = "orvane-import: " + options->input + ": " + error + "\n";
         return 1;
@@ -381,4 +389,4 @@ int Run(const std::vector<std::string>& arguments, std::string& out, std::string
     return 0;
 }
 
-} // namespace Kesto::Orvane::Import
+}  // namespace Kesto::Orvane::Import

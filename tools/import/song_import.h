@@ -38,10 +38,10 @@ inline constexpr const char* USAGE =
 struct OwnOptions {
     std::string input;
     std::string dataFolder;
-    std::int32_t melody = -1;       // -1: the proposal
+    std::int32_t melody = -1;  // -1: the proposal
     std::string difficulty = "normal";
-    std::int32_t tickPerTile = 0;   // 0: the difficulty's
-    std::int32_t fromBar = -1;      // -1: the proposal
+    std::int32_t tickPerTile = 0;  // 0: the difficulty's
+    std::int32_t fromBar = -1;     // -1: the proposal
     std::int32_t toBar = -1;
     bool drums = true;
     bool report = false;
@@ -72,4 +72,4 @@ std::string Summary(const ImportResult& result);
 // Exit status: 0 done, 1 bad input or a failed write, 2 bad command line.
 int Run(const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
-} // namespace Kesto::Orvane::Import
+}  // namespace Kesto::Orvane::Import

@@ -64,30 +64,40 @@ std::string WithoutComments(std::string_view text) {
         const char next = i + 1 < out.size() ? out[i + 1] : '\0';
         switch (state) {
             case State::Code:
-                if (c == '/' && next == '/') state = State::Line, out[i] = ' ';
-                else if (c == '/' && next == '*') state = State::Block, out[i] = ' ', out[++i] = ' ';
-                else if (c == '"') state = State::String;
-                else if (c == '\'') state = State::Char;
+                if (c == '/' && next == '/')
+                    state = State::Line, out[i] = ' ';
+                else if (c == '/' && next == '*')
+                    state = State::Block, out[i] = ' ', out[++i] = ' ';
+                else if (c == '"')
+                    state = State::String;
+                else if (c == '\'')
+                    state = State::Char;
                 break;
             case State::Line:
-                if (c == '\n') state = State::Code;
-                else out[i] = ' ';
+                if (c == '\n')
+                    state = State::Code;
+                else
+                    out[i] = ' ';
                 break;
             case State::Block:
-                if (c == '*' && next == '/') state = State::Code, out[i] = ' ', out[++i] = ' ';
-                else if (c != '\n') out[i] = ' ';
+                if (c == '*' && next == '/')
+                    state = State::Code, out[i] = ' ', out[++i] = ' ';
+                else if (c != '\n')
+                    out[i] = ' ';
                 break;
             case State::String:
             case State::Char:
-                if (c == '\\') ++i;
-                else if (c == (state == State::String ? '"' : '\'') || c == '\n') state = State::Code;
+                if (c == '\\')
+                    ++i;
+                else if (c == (state == State::String ? '"' : '\'') || c == '\n')
+                    state = State::Code;
                 break;
         }
     }
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> Placeholders(std::string_view text) {
     static const std::regex PATTERN(R"(\{[A-Za-z0-9_]+\}|%%|%[-+#0]*[0-9]*(?:\.[0-9]+)?(?:l|ll|z|h)?[diufFeEgGxXsc])");
@@ -109,10 +119,14 @@ bool IsValidUtf8(std::string_view bytes) {
             ++i;
             continue;
         }
-        if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07;
-        else return false;
+        if ((c & 0xE0) == 0xC0)
+            length = 2, code = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            length = 3, code = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            length = 4, code = c & 0x07;
+        else
+            return false;
         if (i + length > bytes.size()) return false;
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(bytes[i + k]);
@@ -276,7 +290,8 @@ std::string NamespaceAt(const std::string& s, std::size_t offset) {
 }
 
 // Calls of `name` in the file.
-std::vector<Call> CallsOf(const std::string& s, const std::string& name, const std::map<std::string, std::string>& aliases) {
+std::vector<Call> CallsOf(const std::string& s, const std::string& name,
+                          const std::map<std::string, std::string>& aliases) {
     std::vector<Call> calls;
     for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at + 1)) {
         if (at > 0 && IsIdentChar(s[at - 1])) continue;
@@ -296,7 +311,8 @@ std::vector<Call> CallsOf(const std::string& s, const std::string& name, const s
             call.qualifier = s.substr(begin, end - begin);
             if (const auto alias = aliases.find(call.qualifier); alias != aliases.end()) call.qualifier = alias->second;
         }
-        call.member = before > 0 && (s[before - 1] == '.' || (s[before - 1] == '>' && before > 1 && s[before - 2] == '-'));
+        call.member =
+            before > 0 && (s[before - 1] == '.' || (s[before - 1] == '>' && before > 1 && s[before - 2] == '-'));
         if (!call.member && call.qualifier.empty()) call.space = NamespaceAt(s, open);
         calls.push_back(std::move(call));
     }
@@ -306,7 +322,8 @@ std::vector<Call> CallsOf(const std::string& s, const std::string& name, const s
 // namespace A = X::Y::Z;  ->  A stands for Z.
 std::map<std::string, std::string> NamespaceAliases(const std::string& s) {
     std::map<std::string, std::string> aliases;
-    static const std::regex ALIAS("namespace\\s+(" + IDENT + R"()\s*=\s*(?:::)?((?:)" + IDENT + R"(::)*)()" + IDENT + ")\\s*;");
+    static const std::regex ALIAS("namespace\\s+(" + IDENT + R"()\s*=\s*(?:::)?((?:)" + IDENT + R"(::)*)()" + IDENT +
+                                  ")\\s*;");
     for (auto it = std::sregex_iterator(s.begin(), s.end(), ALIAS); it != std::sregex_iterator(); ++it)
         aliases[(*it)[1].str()] = (*it)[3].str();
     return aliases;
@@ -317,7 +334,8 @@ bool Matches(const Forwarder& forwarder, const Call& call, const std::string& fi
     if (arguments < forwarder.fewestArguments || arguments > forwarder.mostArguments) return false;
     if (call.member) return forwarder.member;
     // Unqualified: the same file, or code inside the forwarder's own namespace.
-    if (call.qualifier.empty()) return file == forwarder.file || (!forwarder.space.empty() && call.space == forwarder.space);
+    if (call.qualifier.empty())
+        return file == forwarder.file || (!forwarder.space.empty() && call.space == forwarder.space);
     return !forwarder.member && call.qualifier == forwarder.space;
 }
 
@@ -325,14 +343,16 @@ bool Matches(const Forwarder& forwarder, const Call& call, const std::string& fi
 void FindForwarders(const Source& source, std::vector<Forwarder>& forwarders) {
     const std::string& s = source.code;
     static const std::regex BODY_START(R"(^\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->[^{;]*)?\{)");
-    static const std::set<std::string> KEYWORDS{"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype"};
+    static const std::set<std::string> KEYWORDS{"if",    "for",    "while",  "switch",
+                                                "catch", "return", "sizeof", "decltype"};
 
     // Every call that takes a key: its '(' and which argument is the key.
     std::vector<std::pair<std::size_t, std::size_t>> keyCalls;
     for (const std::size_t open : source.directCalls) keyCalls.emplace_back(open, 0);
     for (const Forwarder& other : forwarders)
         for (const Call& call : CallsOf(s, other.name, source.aliases))
-            if (Matches(other, call, source.name, Arguments(s, call.open).size())) keyCalls.emplace_back(call.open, other.index);
+            if (Matches(other, call, source.name, Arguments(s, call.open).size()))
+                keyCalls.emplace_back(call.open, other.index);
     if (keyCalls.empty()) return;
 
     for (std::size_t open = s.find('('); open != std::string::npos; open = s.find('(', open + 1)) {
@@ -410,14 +430,15 @@ std::vector<KeyUse> ScanPrepared(std::vector<Source> sources) {
             for (const Call& call : CallsOf(s, forwarder.name, source.aliases)) {
                 const auto args = Arguments(s, call.open);
                 if (!Matches(forwarder, call, source.name, args.size())) continue;
-                if (forwarder.index < args.size()) ResolveArgument(args[forwarder.index], constants, Where(source, call.open), uses);
+                if (forwarder.index < args.size())
+                    ResolveArgument(args[forwarder.index], constants, Where(source, call.open), uses);
             }
         }
     }
     return uses;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<KeyUse> ScanSources(const std::vector<SourceText>& files) {
     std::vector<Source> sources;
@@ -465,7 +486,8 @@ std::vector<KeyUse> AchievementKeys(std::string_view achievementCsv, std::string
         for (const std::size_t c : columns) {
             if (c >= table.rows[r].size()) continue;
             std::string key = Trimmed(table.rows[r][c]);
-            if (!key.empty()) uses.push_back({std::move(key), false, std::string(fileName) + " row " + std::to_string(r + 1)});
+            if (!key.empty())
+                uses.push_back({std::move(key), false, std::string(fileName) + " row " + std::to_string(r + 1)});
         }
     }
     return uses;
@@ -534,7 +556,8 @@ std::vector<Problem> CheckUses(std::string_view csv, const std::vector<KeyUse>& 
         } else {
             for (auto it = keys.lower_bound(use.key); it != keys.end() && it->starts_with(use.key); ++it) {
                 const std::string_view rest = std::string_view(*it).substr(use.key.size());
-                if (!rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+                if (!rest.empty() && std::all_of(rest.begin(), rest.end(),
+                                                 [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
                     present = true;
                     break;
                 }
@@ -557,4 +580,4 @@ std::vector<std::string> ConfiguredLanguages(const std::vector<std::string>& loc
     return names;
 }
 
-} // namespace Kesto::Orvane::L10n
+}  // namespace Kesto::Orvane::L10n

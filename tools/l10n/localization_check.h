@@ -68,4 +68,4 @@ std::vector<Problem> CheckUses(std::string_view csv, const std::vector<KeyUse>& 
 // entries without '#' or with nothing before it name no language.
 std::vector<std::string> ConfiguredLanguages(const std::vector<std::string>& localizeConfig);
 
-} // namespace Kesto::Orvane::L10n
+}  // namespace Kesto::Orvane::L10n

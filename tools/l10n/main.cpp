@@ -21,15 +21,17 @@ std::string ReadFile(const std::filesystem::path& path) {
     return buffer.str();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     namespace L10n = Kesto::Orvane::L10n;
     bool listUses = false;
     std::filesystem::path root = ".";
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--uses") listUses = true;
-        else root = argv[i];
+        if (std::string_view(argv[i]) == "--uses")
+            listUses = true;
+        else
+            root = argv[i];
     }
     const std::filesystem::path tablePath = root / "assets" / "Localization.csv";
     if (!std::filesystem::exists(tablePath)) {
@@ -51,7 +53,8 @@ int main(int argc, char** argv) {
     uses.insert(uses.end(), achievements.begin(), achievements.end());
 
     if (listUses)
-        for (const L10n::KeyUse& use : uses) std::cout << use.where << ": " << use.key << (use.prefix ? "<number>" : "") << "\n";
+        for (const L10n::KeyUse& use : uses)
+            std::cout << use.where << ": " << use.key << (use.prefix ? "<number>" : "") << "\n";
 
     std::vector<L10n::Problem> problems = L10n::CheckTable(csv, languages);
     const std::vector<L10n::Problem> missing = L10n::CheckUses(csv, uses);

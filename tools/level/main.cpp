@@ -75,8 +75,10 @@ std::vector<float> Render(const Song& song, Orvane::Audio::SynthEngine& synth, d
     for (int64_t frame = 0; frame < total; frame += BLOCK) {
         while (next < events.size() && events[next].frame < frame + BLOCK) {
             const Event& e = events[next++];
-            if (e.on) synth.NoteOn(0, e.pitch, e.velocity);
-            else synth.NoteOff(0, e.pitch);
+            if (e.on)
+                synth.NoteOn(0, e.pitch, e.velocity);
+            else
+                synth.NoteOff(0, e.pitch);
         }
         const int n = static_cast<int>(std::min<int64_t>(BLOCK, total - frame));
         synth.Render(out.data() + frame * 2, n);
@@ -157,9 +159,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--soundfont" || arg == "--spread" || arg == "--target") && i + 1 < argc) {
-            if (arg == "--soundfont") soundFont = argv[++i];
-            else if (arg == "--spread") spread = std::stod(argv[++i]);
-            else target = std::stod(argv[++i]);
+            if (arg == "--soundfont")
+                soundFont = argv[++i];
+            else if (arg == "--spread")
+                spread = std::stod(argv[++i]);
+            else
+                target = std::stod(argv[++i]);
         } else if (!arg.empty() && arg[0] == '-') {
             levels.clear();
             break;
@@ -216,8 +221,8 @@ int main(int argc, char** argv) {
     std::printf("loudest moments lie within %.1f dB (allowed %.1f)\n", range, spread);
     std::fflush(stdout);
     if (range > spread) {
-        std::fprintf(stderr, "orvane-level: the loudest moments of the songs lie %.1f dB apart, more than %.1f\n", range,
-                     spread);
+        std::fprintf(stderr, "orvane-level: the loudest moments of the songs lie %.1f dB apart, more than %.1f\n",
+                     range, spread);
         ok = false;
     }
     return ok ? 0 : 1;

@@ -42,18 +42,26 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
-        if (arg == "--soundfont") options.soundFont = value;
-        else if (arg == "--out") options.out = value;
-        else if (arg == "--first") options.first = std::stoi(value);
-        else if (arg == "--last") options.last = std::stoi(value);
-        else if (arg == "--velocity") options.velocity = std::stoi(value);
-        else if (arg == "--seconds") options.seconds = std::stod(value);
-        else if (arg == "--quality") options.quality = std::stof(value);
+        if (arg == "--soundfont")
+            options.soundFont = value;
+        else if (arg == "--out")
+            options.out = value;
+        else if (arg == "--first")
+            options.first = std::stoi(value);
+        else if (arg == "--last")
+            options.last = std::stoi(value);
+        else if (arg == "--velocity")
+            options.velocity = std::stoi(value);
+        else if (arg == "--seconds")
+            options.seconds = std::stod(value);
+        else if (arg == "--quality")
+            options.quality = std::stof(value);
         else if (arg == "--rates") {
             options.rates.clear();
             std::stringstream list(value);
             for (std::string rate; std::getline(list, rate, ',');) options.rates.push_back(std::stoi(rate));
-        } else return false;
+        } else
+            return false;
     }
     return options.first >= 0 && options.last <= 127 && options.first <= options.last && options.seconds > HOLD_SECONDS;
 }
@@ -80,13 +88,14 @@ std::vector<float> RenderKey(Orvane::Audio::SynthEngine& synth, int key, int vel
     return mono;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: render_keys [--soundfont FILE] [--out FOLDER] [--rates 44100,48000] "
-                             "[--first 21] [--last 108] [--velocity 100] [--seconds 2.0] [--quality 0.3]\n");
+        std::fprintf(stderr,
+                     "usage: render_keys [--soundfont FILE] [--out FOLDER] [--rates 44100,48000] "
+                     "[--first 21] [--last 108] [--velocity 100] [--seconds 2.0] [--quality 0.3]\n");
         return 2;
     }
     std::filesystem::create_directories(options.out);
@@ -106,7 +115,8 @@ int main(int argc, char** argv) {
             keys[key] = RenderKey(*synth, key, options.velocity, options.seconds);
             for (float v : keys[key]) peak = std::max(peak, std::fabs(v));
         }
-        const auto pack = Orvane::Audio::EncodePianoKeyPack(static_cast<std::uint32_t>(rate), keys, options.quality, error);
+        const auto pack =
+            Orvane::Audio::EncodePianoKeyPack(static_cast<std::uint32_t>(rate), keys, options.quality, error);
         if (pack.empty()) {
             std::fprintf(stderr, "render_keys: %s\n", error.c_str());
             return 1;

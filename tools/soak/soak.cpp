@@ -92,11 +92,14 @@ struct Saves {
 Saves ReadSaves(const fs::path& folder, std::vector<std::string>& faults) {
     Saves saves;
     const std::optional<std::string> profile = Engine::Files::Read(folder / Kesto::Orvane::GameManager::USER_DATA_FILE);
-    if (!profile) faults.push_back("the profile file is missing");
+    if (!profile)
+        faults.push_back("the profile file is missing");
     else if (!(saves.profile = Kesto::Orvane::ProfileHelper::ParseUserDataModel(*profile)))
         faults.push_back("the profile file does not parse");
-    const std::optional<std::string> state = Engine::Files::Read(folder / Kesto::Orvane::GameManager::GAME_STATE_DATA_FILE);
-    if (!state) faults.push_back("the game state file is missing");
+    const std::optional<std::string> state =
+        Engine::Files::Read(folder / Kesto::Orvane::GameManager::GAME_STATE_DATA_FILE);
+    if (!state)
+        faults.push_back("the game state file is missing");
     else if (!(saves.state = Engine::Json::ReadRecord<Kesto::Orvane::GameDataModel>(*state)))
         faults.push_back("the game state file does not parse");
     const std::optional<std::string> settings = Engine::Files::Read(folder / "settings.json");
@@ -126,8 +129,8 @@ std::vector<std::string> CompareSaves(const fs::path& folder) {
         if (saves.profile->listBoughtSongs != live->listBoughtSongs)
             faults.push_back("the saved bought songs differ from the game's");
         if (saves.profile->diamond != live->diamond)
-            faults.push_back("the saved diamonds (" + std::to_string(saves.profile->diamond) + ") differ from the game's (" +
-                             std::to_string(live->diamond) + ")");
+            faults.push_back("the saved diamonds (" + std::to_string(saves.profile->diamond) +
+                             ") differ from the game's (" + std::to_string(live->diamond) + ")");
     }
     if (saves.state && saves.state->lastPlaySongID != Kesto::Orvane::GameManager::Instance().GameData().lastPlaySongID)
         faults.push_back("the saved last played song differs from the game's");
@@ -140,7 +143,11 @@ class Player {
 public:
     Player(Orvane::Game& playedGame, Engine::FakeClock& gameClock, Figures& out, fs::path folder, double seconds,
            double sampleEvery)
-        : game(playedGame), clock(gameClock), figures(out), dataFolder(std::move(folder)), totalSeconds(seconds),
+        : game(playedGame),
+          clock(gameClock),
+          figures(out),
+          dataFolder(std::move(folder)),
+          totalSeconds(seconds),
           sampleSeconds(sampleEvery) {}
 
     void Run() {
@@ -161,8 +168,9 @@ public:
             ++figures.cycles;
             CheckSaves("cycle " + std::to_string(figures.cycles));
             if (figures.cycles == 1) figures.rssAfterFirstCycle = ResidentKiB();
-            std::cout << "{\"event\":\"cycle\",\"cycle\":" << figures.cycles << ",\"gameSeconds\":" << static_cast<long>(Now())
-                      << ",\"rssKiB\":" << ResidentKiB() << "}" << std::endl;
+            std::cout << "{\"event\":\"cycle\",\"cycle\":" << figures.cycles
+                      << ",\"gameSeconds\":" << static_cast<long>(Now()) << ",\"rssKiB\":" << ResidentKiB() << "}"
+                      << std::endl;
         }
     }
 
@@ -185,7 +193,8 @@ private:
         game.Step(static_cast<float>(FRAME_SECONDS));
         ++frames;
         // Nobody reads the recorded notes of this run: keep their memory flat.
-        if (auto* recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin*>(&game.Audio()); recorder && frames % 600 == 0)
+        if (auto* recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin*>(&game.Audio());
+            recorder && frames % 600 == 0)
             recorder->calls.clear();
         if (Now() >= nextSample) Sample();
         CloseInterstitial();
@@ -206,7 +215,8 @@ private:
     // A house interstitial stays until the player closes it, as soon as it can be closed.
     void CloseInterstitial() {
         Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
-        if (house && (house->IsInterstitialOnScreen() || house->IsVideoOnScreen()) && house->CanClosePanel()) house->ClosePanel();
+        if (house && (house->IsInterstitialOnScreen() || house->IsVideoOnScreen()) && house->CanClosePanel())
+            house->ClosePanel();
     }
 
     void Tap(Engine::Vec2 position) {
@@ -254,7 +264,8 @@ private:
             navigation.OpenScene(Scenes::HomeUI);
             StepSeconds(1.0);
         }
-        figures.faults.push_back("the home screen did not come back at " + std::to_string(static_cast<long>(Now())) + " s");
+        figures.faults.push_back("the home screen did not come back at " + std::to_string(static_cast<long>(Now())) +
+                                 " s");
         return false;
     }
 
@@ -279,11 +290,15 @@ private:
         Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
         Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::MainGame);
         Kesto::Orvane::MainGameSceneController* screen = nullptr;
-        const bool ready = StepUntil([&] {
-            screen = ControllerIn<Kesto::Orvane::MainGameSceneController>("MainGame");
-            return screen && screen->currentState == Kesto::Orvane::MainGameSceneController::UIState::TransitioningToGamePlay &&
-                   screen->gamelogic && screen->NoteField() && !Screens().IsLoadingVisible();
-        }, 10.0);
+        const bool ready = StepUntil(
+            [&] {
+                screen = ControllerIn<Kesto::Orvane::MainGameSceneController>("MainGame");
+                return screen &&
+                       screen->currentState ==
+                           Kesto::Orvane::MainGameSceneController::UIState::TransitioningToGamePlay &&
+                       screen->gamelogic && screen->NoteField() && !Screens().IsLoadingVisible();
+            },
+            10.0);
         if (!ready) {
             figures.faults.push_back("the song " + song->storeID + " did not get ready to play");
             return nullptr;
@@ -292,9 +307,8 @@ private:
     }
 
     bool WaitForResult() {
-        const bool shown = StepUntil([this] {
-            return Screens().CurrentScreen() == "ResultUI" || Screens().CurrentScreen() == "HomeUI";
-        }, 15.0);
+        const bool shown = StepUntil(
+            [this] { return Screens().CurrentScreen() == "ResultUI" || Screens().CurrentScreen() == "HomeUI"; }, 15.0);
         // A new player's very first run saves its results and goes straight home.
         if (shown && Screens().CurrentScreen() == "HomeUI") {
             ++figures.firstRunEndings;
@@ -310,8 +324,12 @@ private:
         ++figures.results;
         // The score counts up and the buttons slide in; then home.
         auto* result = ControllerIn<Kesto::Orvane::ResultSceneController>("ResultUI");
-        StepUntil([&] { return result && result->homeBtn && result->homeBtn->GetNode().IsActiveInHierarchy() &&
-                               Screens().PopupNames().empty(); }, 12.0);
+        StepUntil(
+            [&] {
+                return result && result->homeBtn && result->homeBtn->GetNode().IsActiveInHierarchy() &&
+                       Screens().PopupNames().empty();
+            },
+            12.0);
         StepSeconds(1.0);
         if (result && result->homeBtn && Screens().PopupNames().empty()) Tap(*result->homeBtn);
         StepUntil([this] { return Screens().CurrentScreen() == "HomeUI"; }, 5.0);
@@ -327,13 +345,15 @@ private:
         // on its start tile.
         StepUntil([&] { return Screens().CurrentScreen() != "MainGame"; }, 45.0);
         if (Screens().CurrentScreen() != "MainGame" || !screen->gamelogic) {
-            figures.faults.push_back("the listening mode left the play screen at " + std::to_string(static_cast<long>(Now())) + " s");
+            figures.faults.push_back("the listening mode left the play screen at " +
+                                     std::to_string(static_cast<long>(Now())) + " s");
             return BackHome(), void();
         }
         screen->gamelogic->StopAutoPlay();
         StepSeconds(0.5);
         if (Screens().CurrentScreen() != "MainGame" || screen->gamelogic->CurrentGameStage() != GameState::Initialized)
-            figures.faults.push_back("no start tile after the listening mode at " + std::to_string(static_cast<long>(Now())) + " s");
+            figures.faults.push_back("no start tile after the listening mode at " +
+                                     std::to_string(static_cast<long>(Now())) + " s");
         BackHome();
     }
 
@@ -363,10 +383,12 @@ private:
         PlayTiles(field, run, 24);
         for (int offer = 0; offer < 3; ++offer) {
             // The player stops touching: a tile passes, the failure plays and the continue offer opens.
-            const bool offered = StepUntil([this] {
-                return ControllerIn<Kesto::Orvane::ContinuePopUpController>("ContinuePopup") != nullptr ||
-                       Screens().CurrentScreen() == "ResultUI";
-            }, 30.0);
+            const bool offered = StepUntil(
+                [this] {
+                    return ControllerIn<Kesto::Orvane::ContinuePopUpController>("ContinuePopup") != nullptr ||
+                           Screens().CurrentScreen() == "ResultUI";
+                },
+                30.0);
             auto* popup = ControllerIn<Kesto::Orvane::ContinuePopUpController>("ContinuePopup");
             if (!offered || !popup) break;
             StepSeconds(0.8);
@@ -423,7 +445,10 @@ int Soak(const fs::path& folder, const fs::path& assets, double minutes, double 
     {
         Engine::FakeClock clock;
         Headless::Graphics graphics;
-        Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder, .assetsRoot = assets,
+        Orvane::Game game({.clock = &clock,
+                           .graphics = &graphics,
+                           .dataFolder = folder,
+                           .assetsRoot = assets,
                            .audio = SilentAudio(clock)});
         Player player(game, clock, figures, folder, minutes * 60.0, sampleSeconds);
         player.Run();
@@ -435,12 +460,19 @@ int Soak(const fs::path& folder, const fs::path& assets, double minutes, double 
     }
     const long rssEnd = ResidentKiB();
     const long growth = figures.rssAfterFirstCycle > 0 ? rssEnd - figures.rssAfterFirstCycle : 0;
-    Engine::Json::Value end = {
-        {"event", "end"}, {"cycles", figures.cycles}, {"listeningRuns", figures.listeningRuns},
-        {"playedRuns", figures.playedRuns}, {"continues", figures.continues}, {"results", figures.results}, {"firstRunEndings", figures.firstRunEndings},
-        {"saveChecks", figures.saveChecks}, {"rssStartKiB", figures.rssStart},
-        {"rssAfterFirstCycleKiB", figures.rssAfterFirstCycle}, {"rssMaxKiB", std::max(figures.rssMax, rssEnd)},
-        {"rssEndKiB", rssEnd}, {"faults", figures.faults}};
+    Engine::Json::Value end = {{"event", "end"},
+                               {"cycles", figures.cycles},
+                               {"listeningRuns", figures.listeningRuns},
+                               {"playedRuns", figures.playedRuns},
+                               {"continues", figures.continues},
+                               {"results", figures.results},
+                               {"firstRunEndings", figures.firstRunEndings},
+                               {"saveChecks", figures.saveChecks},
+                               {"rssStartKiB", figures.rssStart},
+                               {"rssAfterFirstCycleKiB", figures.rssAfterFirstCycle},
+                               {"rssMaxKiB", std::max(figures.rssMax, rssEnd)},
+                               {"rssEndKiB", rssEnd},
+                               {"faults", figures.faults}};
     std::cout << Engine::Json::Dump(end, true) << std::endl;
     for (const std::string& fault : figures.faults) std::cerr << "orvane_soak: " << fault << '\n';
     if (!figures.faults.empty() || figures.cycles == 0) return 1;
@@ -463,16 +495,19 @@ int Check(const fs::path& folder, const fs::path& assets) {
             game.Step(static_cast<float>(FRAME_SECONDS));
         }
         const Kesto::Orvane::UserDataModel* live = Kesto::Orvane::ProfileHelper::Instance().RawUserData();
-        if (!game.StartupDone()) faults.push_back("the game did not start on these saves");
+        if (!game.StartupDone())
+            faults.push_back("the game did not start on these saves");
         else if (!live || ScoresText(live->listHighscore) != ScoresText(saves.profile->listHighscore) ||
                  live->diamond != saves.profile->diamond)
             faults.push_back("the game did not load the saved profile");
         game.RequestQuit();
     }
-    Engine::Json::Value report = {
-        {"event", "check"}, {"profile", saves.profile.has_value()}, {"gameState", saves.state.has_value()},
-        {"settings", saves.settingsRead},
-        {"bestResults", saves.profile ? saves.profile->listHighscore.size() : 0}, {"faults", faults}};
+    Engine::Json::Value report = {{"event", "check"},
+                                  {"profile", saves.profile.has_value()},
+                                  {"gameState", saves.state.has_value()},
+                                  {"settings", saves.settingsRead},
+                                  {"bestResults", saves.profile ? saves.profile->listHighscore.size() : 0},
+                                  {"faults", faults}};
     std::cout << Engine::Json::Dump(report, true) << std::endl;
     for (const std::string& fault : faults) std::cerr << "orvane_soak: " << fault << '\n';
     return faults.empty() ? 0 : 1;
@@ -484,7 +519,7 @@ int Usage() {
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     fs::path folder;
@@ -496,12 +531,18 @@ int main(int argc, char** argv) {
         const std::string_view argument = argv[i];
         const bool hasValue = i + 1 < argc;
         try {
-            if (argument == "--data-dir" && hasValue) folder = argv[++i];
-            else if (argument == "--check" && hasValue) folder = argv[++i], check = true;
-            else if (argument == "--minutes" && hasValue) minutes = std::stod(argv[++i]);
-            else if (argument == "--sample-seconds" && hasValue) sampleSeconds = std::stod(argv[++i]);
-            else if (argument == "--max-growth-kib" && hasValue) maxGrowthKiB = std::stol(argv[++i]);
-            else return Usage();
+            if (argument == "--data-dir" && hasValue)
+                folder = argv[++i];
+            else if (argument == "--check" && hasValue)
+                folder = argv[++i], check = true;
+            else if (argument == "--minutes" && hasValue)
+                minutes = std::stod(argv[++i]);
+            else if (argument == "--sample-seconds" && hasValue)
+                sampleSeconds = std::stod(argv[++i]);
+            else if (argument == "--max-growth-kib" && hasValue)
+                maxGrowthKiB = std::stol(argv[++i]);
+            else
+                return Usage();
         } catch (const std::exception&) {
             return Usage();
         }

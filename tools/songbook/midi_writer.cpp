@@ -71,8 +71,10 @@ std::vector<uint8_t> WriteMidi(const Song& song) {
     std::vector<TimedEvent> sound;
     sound.push_back({0, 0, TextMeta(0x03, h.title)});
     sound.push_back({0, 0, TextMeta(0x02, h.composer)});
-    sound.push_back({0, 0, {0xFF, 0x58, 0x04, static_cast<uint8_t>(h.metreBeats), static_cast<uint8_t>(exponent),
-                            static_cast<uint8_t>(96 / h.metreUnit), 8}});
+    sound.push_back({0,
+                     0,
+                     {0xFF, 0x58, 0x04, static_cast<uint8_t>(h.metreBeats), static_cast<uint8_t>(exponent),
+                      static_cast<uint8_t>(96 / h.metreUnit), 8}});
     std::vector<uint8_t> tempo = {0xFF, 0x51, 0x03};
     PutBigEndian(tempo, static_cast<uint64_t>(mpqn), 3);
     sound.push_back({0, 0, tempo});

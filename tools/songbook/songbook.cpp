@@ -17,7 +17,7 @@ namespace {
 
 constexpr int DEFAULT_VELOCITY = 80;  // mf
 constexpr int TAP_VELOCITY = 100;
-constexpr int TAP_PITCH = 72;         // the pitch of a tap written as a symbol (n, d, b)
+constexpr int TAP_PITCH = 72;  // the pitch of a tap written as a symbol (n, d, b)
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -67,12 +67,12 @@ int LetterIndex(char c) {
 constexpr int LETTER_SEMITONE[7] = {0, 2, 4, 5, 7, 9, 11};
 
 std::optional<KeySignature> ParseKey(std::string_view text) {
-    static const std::map<std::string, int> MAJOR = {
-        {"C", 0}, {"G", 1}, {"D", 2}, {"A", 3}, {"E", 4}, {"B", 5}, {"F#", 6}, {"C#", 7},
-        {"F", -1}, {"Bb", -2}, {"Eb", -3}, {"Ab", -4}, {"Db", -5}, {"Gb", -6}, {"Cb", -7}};
-    static const std::map<std::string, int> MINOR = {
-        {"A", 0}, {"E", 1}, {"B", 2}, {"F#", 3}, {"C#", 4}, {"G#", 5}, {"D#", 6}, {"A#", 7},
-        {"D", -1}, {"G", -2}, {"C", -3}, {"F", -4}, {"Bb", -5}, {"Eb", -6}, {"Ab", -7}};
+    static const std::map<std::string, int> MAJOR = {{"C", 0},   {"G", 1},   {"D", 2},   {"A", 3},   {"E", 4},
+                                                     {"B", 5},   {"F#", 6},  {"C#", 7},  {"F", -1},  {"Bb", -2},
+                                                     {"Eb", -3}, {"Ab", -4}, {"Db", -5}, {"Gb", -6}, {"Cb", -7}};
+    static const std::map<std::string, int> MINOR = {{"A", 0},  {"E", 1},  {"B", 2},   {"F#", 3},  {"C#", 4},
+                                                     {"G#", 5}, {"D#", 6}, {"A#", 7},  {"D", -1},  {"G", -2},
+                                                     {"C", -3}, {"F", -4}, {"Bb", -5}, {"Eb", -6}, {"Ab", -7}};
     std::istringstream in{std::string(text)};
     std::string tonic, mode, rest;
     in >> tonic >> mode >> rest;
@@ -123,9 +123,7 @@ public:
     ParseResult Run();
 
 private:
-    void Error(SourcePosition at, std::string message) {
-        result_.errors.push_back({at, std::move(message)});
-    }
+    void Error(SourcePosition at, std::string message) { result_.errors.push_back({at, std::move(message)}); }
     void HeaderLine(std::string_view key, std::string_view value, SourcePosition keyAt, SourcePosition valueAt);
     bool CheckHeader();
     void VoiceLine(std::string_view name, std::string_view body, int line, int bodyColumn);
@@ -156,8 +154,7 @@ std::string Parser::TicksText(int64_t ticks) const {
     return buffer;
 }
 
-void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosition keyAt,
-                        SourcePosition valueAt) {
+void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosition keyAt, SourcePosition valueAt) {
     std::string k(key);
     if (seenHeader_.count(k)) {
         Error(keyAt, "header '" + k + "' is given twice");
@@ -167,30 +164,37 @@ void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosi
     auto number = [&](int& field, int64_t low, int64_t high) {
         auto v = ToInt(value);
         if (!v || *v < low || *v > high) {
-            Error(valueAt, "'" + k + "' must be a whole number from " + std::to_string(low) + " to " +
-                               std::to_string(high));
+            Error(valueAt,
+                  "'" + k + "' must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
             return;
         }
         field = static_cast<int>(*v);
     };
-    if (k == "title") header_.title = value;
-    else if (k == "composer") header_.composer = value;
+    if (k == "title")
+        header_.title = value;
+    else if (k == "composer")
+        header_.composer = value;
     else if (k == "id") {
-        if (!IsIdentifier(value)) Error(valueAt, "'id' must be lower-case letters, digits and '_', starting with a letter");
+        if (!IsIdentifier(value))
+            Error(valueAt, "'id' must be lower-case letters, digits and '_', starting with a letter");
         header_.storeId = value;
-    } else if (k == "version") number(header_.version, 1, 1000000);
-    else if (k == "tempo") number(header_.tempo, 20, 480);
-    else if (k == "ticks-per-quarter") number(header_.ticksPerQuarter, 24, 9600);
-    else if (k == "tile") number(header_.tickPerTile, 1, 100000);
-    else if (k == "level") number(header_.level, 10, 200);
+    } else if (k == "version")
+        number(header_.version, 1, 1000000);
+    else if (k == "tempo")
+        number(header_.tempo, 20, 480);
+    else if (k == "ticks-per-quarter")
+        number(header_.ticksPerQuarter, 24, 9600);
+    else if (k == "tile")
+        number(header_.tickPerTile, 1, 100000);
+    else if (k == "level")
+        number(header_.level, 10, 200);
     else if (k == "tiles") {
         if (value != "yes" && value != "no") {
             Error(valueAt, "'tiles' is 'yes' (a song played as tiles) or 'no' (a chord sequence for the menu piano)");
             return;
         }
         header_.tiles = value == "yes";
-    }
-    else if (k == "metre") {
+    } else if (k == "metre") {
         auto slash = value.find('/');
         auto beats = slash == std::string_view::npos ? std::nullopt : ToInt(value.substr(0, slash));
         auto unit = slash == std::string_view::npos ? std::nullopt : ToInt(value.substr(slash + 1));
@@ -225,8 +229,10 @@ void Parser::HeaderLine(std::string_view key, std::string_view value, SourcePosi
             column += static_cast<int>(len);
         }
     } else {
-        Error(keyAt, "unknown header '" + k +
-                         "' (known: title, composer, id, version, tempo, metre, ticks-per-quarter, tile, tiles, key, form, level)");
+        Error(
+            keyAt,
+            "unknown header '" + k +
+                "' (known: title, composer, id, version, tempo, metre, ticks-per-quarter, tile, tiles, key, form, level)");
     }
 }
 
@@ -295,7 +301,8 @@ std::optional<int64_t> Parser::Length(std::string_view text, SourcePosition at) 
 
 std::optional<int> Parser::Pitch(std::string_view text, SourcePosition at) {
     auto bad = [&]() -> std::optional<int> {
-        Error(at, "unknown pitch '" + std::string(text) + "' (write a letter A-G, then #, b or n, then the octave: C4 is middle C)");
+        Error(at, "unknown pitch '" + std::string(text) +
+                      "' (write a letter A-G, then #, b or n, then the octave: C4 is middle C)");
         return std::nullopt;
     };
     if (text.empty()) return bad();
@@ -331,8 +338,8 @@ bool Parser::Token(std::string_view token, SourcePosition at, bool isTap, VoiceI
         return false;
     }
     if (token.front() == '!') {
-        static const std::map<std::string, int> DYNAMICS = {
-            {"!ppp", 25}, {"!pp", 40}, {"!p", 55}, {"!mp", 68}, {"!mf", 80}, {"!f", 96}, {"!ff", 110}, {"!fff", 122}};
+        static const std::map<std::string, int> DYNAMICS = {{"!ppp", 25}, {"!pp", 40}, {"!p", 55},   {"!mp", 68},
+                                                            {"!mf", 80},  {"!f", 96},  {"!ff", 110}, {"!fff", 122}};
         auto it = DYNAMICS.find(std::string(token));
         if (it == DYNAMICS.end()) {
             Error(at, "unknown dynamic '" + std::string(token) + "' (use !ppp !pp !p !mp !mf !f !ff !fff)");
@@ -457,10 +464,10 @@ void Parser::VoiceLine(std::string_view name, std::string_view body, int line, i
         voice.lastBar.assign(voice.events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), voice.events.end());
         for (RawEvent& e : voice.lastBar) e.tick -= barStart;
         if (barOk && tick - barStart != barTicks_) {
-            Error({line, barColumn}, "bar " + std::to_string(voice.bars) + " of voice '" + voiceName + "' in section [" +
-                                         section.name + "] lasts " + TicksText(tick - barStart) + ", the metre " +
-                                         std::to_string(header_.metreBeats) + "/" + std::to_string(header_.metreUnit) +
-                                         " needs " + TicksText(barTicks_));
+            Error({line, barColumn}, "bar " + std::to_string(voice.bars) + " of voice '" + voiceName +
+                                         "' in section [" + section.name + "] lasts " + TicksText(tick - barStart) +
+                                         ", the metre " + std::to_string(header_.metreBeats) + "/" +
+                                         std::to_string(header_.metreUnit) + " needs " + TicksText(barTicks_));
         }
         if (next == std::string_view::npos) break;
         pos = next;
@@ -549,8 +556,8 @@ void Parser::Assemble() {
             if (name == "tap") {
                 song.taps.push_back({e.tick, e.length, e.pitches, e.at});
             } else {
-                const int velocity = std::clamp(
-                    static_cast<int>(std::lround(e.velocity * song.header.level / 100.0)), 1, 127);
+                const int velocity =
+                    std::clamp(static_cast<int>(std::lround(e.velocity * song.header.level / 100.0)), 1, 127);
                 for (int p : e.pitches) song.sound.push_back({e.tick, e.length, p, velocity, name, e.at});
             }
         }

@@ -28,14 +28,14 @@ struct SongHeader {
     std::string composer;
     std::string storeId;
     int version = 1;
-    int tempo = 0;            // beats per minute, the beat being the metre's lower number
-    int metreBeats = 4;       // upper number of the metre
-    int metreUnit = 4;        // lower number of the metre: 1, 2, 4, 8 or 16
+    int tempo = 0;       // beats per minute, the beat being the metre's lower number
+    int metreBeats = 4;  // upper number of the metre
+    int metreUnit = 4;   // lower number of the metre: 1, 2, 4, 8 or 16
     int ticksPerQuarter = 480;
-    int tickPerTile = 0;      // ticks of one normal tile
-    std::string key;          // as written, e.g. "D major"; empty for no key signature
-    bool tiles = true;        // false: a chord sequence for the menu piano, never made into tiles
-    int level = 100;          // percent applied to every written loudness, to even songs out
+    int tickPerTile = 0;  // ticks of one normal tile
+    std::string key;      // as written, e.g. "D major"; empty for no key signature
+    bool tiles = true;    // false: a chord sequence for the menu piano, never made into tiles
+    int level = 100;      // percent applied to every written loudness, to even songs out
 };
 
 // One tap of the rhythm voice: one, two (dual) or three (big) notes starting together.
@@ -59,8 +59,8 @@ struct SoundNote {
 // A parsed source: the header and both voices laid out in time, ties merged, rests dropped.
 struct Song {
     SongHeader header;
-    std::vector<TapEvent> taps;       // in time order
-    std::vector<SoundNote> sound;     // in time order (stable for notes starting together)
+    std::vector<TapEvent> taps;    // in time order
+    std::vector<SoundNote> sound;  // in time order (stable for notes starting together)
     int64_t barTicks = 0;
     int64_t totalTicks = 0;
 

@@ -19,8 +19,10 @@ TileSetCheck CheckTileSet(const Song& song, std::string_view tileSetJson) {
         const SongHeader& h = song.header;
         int exponent = 0;
         while ((1 << exponent) < h.metreUnit) ++exponent;
-        if (doc.at("BPM").get<double>() != h.tempo) problem("BPM is " + doc.at("BPM").dump() + ", the source says " + std::to_string(h.tempo));
-        if (doc.at("tickPerQuarterNote").get<int>() != h.ticksPerQuarter) problem("tickPerQuarterNote differs from the source");
+        if (doc.at("BPM").get<double>() != h.tempo)
+            problem("BPM is " + doc.at("BPM").dump() + ", the source says " + std::to_string(h.tempo));
+        if (doc.at("tickPerQuarterNote").get<int>() != h.ticksPerQuarter)
+            problem("tickPerQuarterNote differs from the source");
         if (doc.at("denominator").get<int>() != exponent) problem("denominator differs from the source's metre");
         const auto& model = doc.at("songDataModel");
         if (model.at("storeID").get<std::string>() != h.storeId) problem("storeID differs from the source's id");
@@ -46,8 +48,10 @@ TileSetCheck CheckTileSet(const Song& song, std::string_view tileSetJson) {
             if (i < plan.tiles.size()) {
                 const PlannedTile& p = plan.tiles[i];
                 if (t.at("startTimeInTicks").get<double>() != static_cast<double>(p.tick) ||
-                    t.at("durationInTicks").get<int64_t>() != p.length || timing.type != p.type || timing.subType != p.subType) {
-                    problem("tile " + std::to_string(i) + " (" + song.Where(p.tick) + ") is not the tile the source makes");
+                    t.at("durationInTicks").get<int64_t>() != p.length || timing.type != p.type ||
+                    timing.subType != p.subType) {
+                    problem("tile " + std::to_string(i) + " (" + song.Where(p.tick) +
+                            ") is not the tile the source makes");
                 }
             }
             for (const auto& n : t.at("notes")) {
@@ -61,7 +65,9 @@ TileSetCheck CheckTileSet(const Song& song, std::string_view tileSetJson) {
             }
         }
         for (const auto& [key, left] : notes) {
-            if (left > 0) problem("pitch " + std::to_string(key.second) + " at " + song.Where(key.first) + " is played by no tile");
+            if (left > 0)
+                problem("pitch " + std::to_string(key.second) + " at " + song.Where(key.first) +
+                        " is played by no tile");
         }
         check.songEnd = songEnd;
     } catch (const nlohmann::json::exception& e) {

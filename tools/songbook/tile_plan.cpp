@@ -36,9 +36,12 @@ TilePlan PlanTiles(const Song& song) {
     const int64_t maxTick = MaxTickPerTile(song.header.tickPerTile);
     std::vector<TapNote> notes;
     for (size_t t = 0; t < song.taps.size(); ++t) {
-        for (size_t p = 0; p < song.taps[t].pitches.size(); ++p) notes.push_back({song.taps[t].tick, song.taps[t].length, t});
+        for (size_t p = 0; p < song.taps[t].pitches.size(); ++p)
+            notes.push_back({song.taps[t].tick, song.taps[t].length, t});
     }
-    auto error = [&](size_t tap, std::string message) { plan.errors.push_back({song.taps[tap].at, std::move(message)}); };
+    auto error = [&](size_t tap, std::string message) {
+        plan.errors.push_back({song.taps[tap].at, std::move(message)});
+    };
     auto soundStartsAt = [&](int64_t tick) {
         auto it = std::lower_bound(sound.begin(), sound.end(), tick,
                                    [](const SoundNote& n, int64_t value) { return n.tick < value; });
@@ -64,8 +67,9 @@ TilePlan PlanTiles(const Song& song) {
         if (i >= notes.size()) i = notes.size() - 1;
         const size_t extra = i - first;
         if (extra > 0 && i == notes.size() - 1 && next && next->tick == cur.tick) {
-            error(cur.tap, "the last tap of the song must be a single tile: a dual or big tile at the end has "
-                           "nothing after it to bound what it sounds");
+            error(cur.tap,
+                  "the last tap of the song must be a single tile: a dual or big tile at the end has "
+                  "nothing after it to bound what it sounds");
         }
         for (size_t k = first; k <= i; ++k) {
             PlannedTile tile;
@@ -91,7 +95,8 @@ TilePlan PlanTiles(const Song& song) {
             } else if (extra == 2) {
                 tile.subType = TILE_BIG;
                 if (plan.tiles.size() < 2 || plan.tiles.back().tick == cur.tick) {
-                    if (k == first) error(cur.tap, "a big tile needs two tiles before it; here it makes no tile at all");
+                    if (k == first)
+                        error(cur.tap, "a big tile needs two tiles before it; here it makes no tile at all");
                     madeNoTile[cur.tap] = true;
                     continue;
                 }
@@ -119,10 +124,11 @@ TilePlan PlanTiles(const Song& song) {
             }
             tile.type = cur.length > maxTick ? TILE_LONG_NOTE : TILE_NORMAL;
             if (!soundStartsAt(tile.windowStart)) {
-                error(cur.tap, secondHalf ? "the second tile of this dual pair sounds from " + song.Where(tile.windowStart) +
-                                                ", half way through the tap, but no note starts there"
-                                          : "nothing sounds when this tap is touched: no note starts at " +
-                                                song.Where(tile.windowStart));
+                error(cur.tap, secondHalf
+                                   ? "the second tile of this dual pair sounds from " + song.Where(tile.windowStart) +
+                                         ", half way through the tap, but no note starts there"
+                                   : "nothing sounds when this tap is touched: no note starts at " +
+                                         song.Where(tile.windowStart));
             }
             for (size_t j : tile.sound) ++heard[j];
             plan.tiles.push_back(std::move(tile));
@@ -138,7 +144,8 @@ TilePlan PlanTiles(const Song& song) {
         std::string why;
         auto owner = std::upper_bound(song.taps.begin(), song.taps.end(), n.tick,
                                       [](int64_t value, const TapEvent& t) { return value < t.tick; });
-        const bool ownerMadeNoTile = owner != song.taps.begin() && madeNoTile[static_cast<size_t>(owner - song.taps.begin()) - 1];
+        const bool ownerMadeNoTile =
+            owner != song.taps.begin() && madeNoTile[static_cast<size_t>(owner - song.taps.begin()) - 1];
         if (heard[j] > 1) {
             why = "this note would be played by two tiles";
         } else if (ownerMadeNoTile) {
@@ -146,11 +153,12 @@ TilePlan PlanTiles(const Song& song) {
         } else if (notes.empty() || n.tick < notes.front().tick) {
             why = "this note starts before the first tap and is never heard";
         } else if (!plan.tiles.empty() && n.tick >= plan.tiles.back().windowEnd) {
-            why = "this note starts after the last tile has stopped sounding (" + song.Where(plan.tiles.back().windowEnd) +
-                  "): let the last tap last to the end";
+            why = "this note starts after the last tile has stopped sounding (" +
+                  song.Where(plan.tiles.back().windowEnd) + "): let the last tap last to the end";
         } else {
-            why = "this note is never heard: a tile takes only the sounding notes from its own place in the tap "
-                  "list on, so up to here the song needs at least as many sounding notes as tap notes";
+            why =
+                "this note is never heard: a tile takes only the sounding notes from its own place in the tap "
+                "list on, so up to here the song needs at least as many sounding notes as tap notes";
         }
         plan.errors.push_back({n.at, why + " (" + n.voice + ", " + song.Where(n.tick) + ")"});
     }
@@ -176,10 +184,14 @@ TileStats Measure(const std::vector<TileTiming>& tiles, double songEnd) {
     std::vector<double> starts;
     double end = songEnd;
     for (const TileTiming& t : tiles) {
-        if (t.subType == TILE_DUAL) ++stats.dual;
-        else if (t.subType == TILE_BIG) ++stats.big;
-        else if (t.type == TILE_LONG_NOTE) ++stats.longTiles;
-        else ++stats.normal;
+        if (t.subType == TILE_DUAL)
+            ++stats.dual;
+        else if (t.subType == TILE_BIG)
+            ++stats.big;
+        else if (t.type == TILE_LONG_NOTE)
+            ++stats.longTiles;
+        else
+            ++stats.normal;
         starts.push_back(t.startTime);
         end = std::max(end, t.startTime + t.duration);
     }

@@ -57,11 +57,11 @@ struct TileStats {
     int tiles = 0;
     int normal = 0;  // single one-row tiles
     int longTiles = 0;
-    int dual = 0;    // tiles that are half of a dual pair
+    int dual = 0;  // tiles that are half of a dual pair
     int big = 0;
-    double seconds = 0;          // length of the song
-    double averagePerSecond = 0; // tiles per second over the whole song
-    double peakPerSecond = 0;    // most tiles in any 4-second window, per second
+    double seconds = 0;           // length of the song
+    double averagePerSecond = 0;  // tiles per second over the whole song
+    double peakPerSecond = 0;     // most tiles in any 4-second window, per second
 };
 
 // Measures tiles; songEnd is the end of the last sounding note in seconds.

@@ -156,8 +156,7 @@ bool Canvas::SavePng(const std::filesystem::path& file, bool opaque, bool dither
     }
     SDL_Surface* surface =
         opaque ? SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), width, height, 24, width * 3, SDL_PIXELFORMAT_RGB24)
-               : SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), width, height, 32, width * 4,
-                                                    SDL_PIXELFORMAT_RGBA32);
+               : SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (surface == nullptr) {
         std::cerr << "themeart: cannot make a surface: " << SDL_GetError() << "\n";
         return false;
@@ -173,4 +172,4 @@ float Dice::Next01() {
     return static_cast<float>(state >> 8) / 16777216.0f;
 }
 
-} // namespace ThemeArt
+}  // namespace ThemeArt

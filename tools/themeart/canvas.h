@@ -72,4 +72,4 @@ private:
     std::uint32_t state;
 };
 
-} // namespace ThemeArt
+}  // namespace ThemeArt

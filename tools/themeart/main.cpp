@@ -18,7 +18,7 @@ namespace {
 
 constexpr int TILE_W = 272;
 constexpr int TILE_H = 480;
-constexpr float INSET = 5.0f;     // gap to the neighbouring column
+constexpr float INSET = 5.0f;  // gap to the neighbouring column
 constexpr float RADIUS = 30.0f;
 
 // The house colours.
@@ -197,7 +197,7 @@ Canvas Background(const Backdrop& look) {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

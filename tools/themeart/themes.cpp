@@ -32,12 +32,12 @@ struct Look {
     Rgba tileTop, tileBottom, rim;  // a normal tile
     Rgba accent, accent2;           // the long tile's node and its held colours
     Rgba startTop, startBottom;
-    float radius;                   // corner radius of every tile
+    float radius;  // corner radius of every tile
     Detail detail;
     Scenery scenery;
     Rgba sceneryTint;
     Sky skies[5];
-    int skyCount;                   // the layers the theme's index uses
+    int skyCount;  // the layers the theme's index uses
     Decor decor;
 };
 
@@ -46,70 +46,157 @@ struct Look {
 Look LookOf(int folder) {
     switch (folder) {
         case 2:  // a cosy cat evening: warm plum and peach, round tiles with dots
-            return {Hex(0x3A2146), Hex(0x170B1F), Hex(0xFFB48A), Hex(0xFF9E6B), Hex(0xFFD27F), Hex(0xFF8F70),
-                    Hex(0xD94F8A), 44.0f, Detail::Dots, Scenery::Hills, Hex(0x5A2A5E),
+            return {Hex(0x3A2146),
+                    Hex(0x170B1F),
+                    Hex(0xFFB48A),
+                    Hex(0xFF9E6B),
+                    Hex(0xFFD27F),
+                    Hex(0xFF8F70),
+                    Hex(0xD94F8A),
+                    44.0f,
+                    Detail::Dots,
+                    Scenery::Hills,
+                    Hex(0x5A2A5E),
                     {{Hex(0x1E0E2C), Hex(0x6A2B55), Hex(0xFF9E6B), 24, 0xC201},
                      {Hex(0x140A24), Hex(0x4B2160), Hex(0xE36A8A), 30, 0xC202},
                      {Hex(0x24102A), Hex(0x7A3450), Hex(0xFFC07A), 18, 0xC203},
                      {Hex(0x0E0818), Hex(0x3A1A4A), Hex(0xB05AA0), 40, 0xC204},
                      {Hex(0x1A0C20), Hex(0x5E2440), Hex(0xFF8F70), 22, 0xC205}},
-                    5, Decor::Cat};
+                    5,
+                    Decor::Cat};
         case 3:  // unicorn pastel dream: lilac and mint, candy stripes
-            return {Hex(0x3B2C6E), Hex(0x1A1238), Hex(0xF6C6FF), Hex(0x9BF6E0), Hex(0xFFB3E6), Hex(0xB38CFF),
-                    Hex(0x7DE3D0), 36.0f, Detail::Stripes, Scenery::Clouds, Hex(0xE9D8FF),
+            return {Hex(0x3B2C6E),
+                    Hex(0x1A1238),
+                    Hex(0xF6C6FF),
+                    Hex(0x9BF6E0),
+                    Hex(0xFFB3E6),
+                    Hex(0xB38CFF),
+                    Hex(0x7DE3D0),
+                    36.0f,
+                    Detail::Stripes,
+                    Scenery::Clouds,
+                    Hex(0xE9D8FF),
                     {{Hex(0x2A1B5C), Hex(0x8F5FC2), Hex(0xFFB3E6), 30, 0xC301},
                      {Hex(0x1F1650), Hex(0x6C4AB8), Hex(0x9BF6E0), 26, 0xC302},
                      {Hex(0x2C1A58), Hex(0xA066C0), Hex(0xFFD6F5), 34, 0xC303},
                      {Hex(0x181244), Hex(0x5B3FA8), Hex(0x7DE3D0), 40, 0xC304},
                      {Hex(0x251858), Hex(0x8A5AC8), Hex(0xFFC3E0), 28, 0xC305}},
-                    5, Decor::Unicorn};
+                    5,
+                    Decor::Unicorn};
         case 4:  // neon grid: black and electric green, square-ish bevelled tiles
-            return {Hex(0x0F2A24), Hex(0x030A09), Hex(0x39FFB0), Hex(0x39FFB0), Hex(0x00C2FF), Hex(0x1DE9B6),
-                    Hex(0x0077B6), 14.0f, Detail::Bevel, Scenery::Grid, Hex(0x39FFB0),
+            return {Hex(0x0F2A24),
+                    Hex(0x030A09),
+                    Hex(0x39FFB0),
+                    Hex(0x39FFB0),
+                    Hex(0x00C2FF),
+                    Hex(0x1DE9B6),
+                    Hex(0x0077B6),
+                    14.0f,
+                    Detail::Bevel,
+                    Scenery::Grid,
+                    Hex(0x39FFB0),
                     {{Hex(0x020807), Hex(0x06302A), Hex(0x1DE9B6), 10, 0xC401},
                      {Hex(0x03060C), Hex(0x082A40), Hex(0x00C2FF), 12, 0xC402},
                      {Hex(0x050A06), Hex(0x17361A), Hex(0x7CFF5A), 8, 0xC403},
                      {Hex(0x04040A), Hex(0x1A1040), Hex(0x8A5CFF), 16, 0xC404},
                      {Hex(0x020A0A), Hex(0x0A3A3A), Hex(0x39FFB0), 10, 0xC405}},
-                    5, Decor::None};
+                    5,
+                    Decor::None};
         case 5:  // deep space: indigo and gold, starred tiles
-            return {Hex(0x1B1F4F), Hex(0x06081C), Hex(0x8FA8FF), Hex(0xFFD166), Hex(0xFF9F1C), Hex(0x5B6CFF),
-                    Hex(0x2A1B80), 26.0f, Detail::Stars, Scenery::Nebula, Hex(0x6A4CFF),
+            return {Hex(0x1B1F4F),
+                    Hex(0x06081C),
+                    Hex(0x8FA8FF),
+                    Hex(0xFFD166),
+                    Hex(0xFF9F1C),
+                    Hex(0x5B6CFF),
+                    Hex(0x2A1B80),
+                    26.0f,
+                    Detail::Stars,
+                    Scenery::Nebula,
+                    Hex(0x6A4CFF),
                     {{Hex(0x02030E), Hex(0x120C3A), Hex(0x5B3FD0), 60, 0xC501},
                      {Hex(0x030210), Hex(0x24104A), Hex(0xC04AC0), 70, 0xC502},
                      {Hex(0x01040F), Hex(0x0B2248), Hex(0x2F8FD0), 55, 0xC503},
                      {Hex(0x050212), Hex(0x200A30), Hex(0xFF7A5A), 50, 0xC504},
                      {Hex(0x02020A), Hex(0x0E1030), Hex(0xFFD166), 65, 0xC505}},
-                    5, Decor::Space};
+                    5,
+                    Decor::Space};
         case 6:  // winter night: ice blue and white, frosted tiles, snow drifts
-            return {Hex(0x23406A), Hex(0x0B1630), Hex(0xDDF3FF), Hex(0x9FE3FF), Hex(0xFFFFFF), Hex(0x6FC3FF),
-                    Hex(0x3A7BD5), 32.0f, Detail::Frost, Scenery::Drifts, Hex(0xE8F6FF),
+            return {Hex(0x23406A),
+                    Hex(0x0B1630),
+                    Hex(0xDDF3FF),
+                    Hex(0x9FE3FF),
+                    Hex(0xFFFFFF),
+                    Hex(0x6FC3FF),
+                    Hex(0x3A7BD5),
+                    32.0f,
+                    Detail::Frost,
+                    Scenery::Drifts,
+                    Hex(0xE8F6FF),
                     {{Hex(0x0A1634), Hex(0x2E5A8E), Hex(0x9FE3FF), 30, 0xC601},
                      {Hex(0x081026), Hex(0x234A7A), Hex(0xC9EEFF), 40, 0xC602},
                      {Hex(0x0C1A3A), Hex(0x3A6AA0), Hex(0xFFFFFF), 24, 0xC603},
-                     {}, {}},
-                    3, Decor::Snow};
+                     {},
+                     {}},
+                    3,
+                    Decor::Snow};
         case 7:  // festive frost: berry red and pine green on snow
-            return {Hex(0x5A1A2A), Hex(0x230810), Hex(0xFFE3E3), Hex(0xFF4D6D), Hex(0x3DDC97), Hex(0xE63950),
-                    Hex(0x1B7A4E), 30.0f, Detail::Frost, Scenery::Drifts, Hex(0xF5FBFF),
+            return {Hex(0x5A1A2A),
+                    Hex(0x230810),
+                    Hex(0xFFE3E3),
+                    Hex(0xFF4D6D),
+                    Hex(0x3DDC97),
+                    Hex(0xE63950),
+                    Hex(0x1B7A4E),
+                    30.0f,
+                    Detail::Frost,
+                    Scenery::Drifts,
+                    Hex(0xF5FBFF),
                     {{Hex(0x10202A), Hex(0x3A2040), Hex(0xFF4D6D), 26, 0xC701},
                      {Hex(0x0A1A18), Hex(0x1E4A3A), Hex(0x3DDC97), 30, 0xC702},
-                     {}, {}, {}},
-                    2, Decor::Snow};
+                     {},
+                     {},
+                     {}},
+                    2,
+                    Decor::Snow};
         case 8:  // ocean melody: teal and coral, wavy stripes
-            return {Hex(0x0E3B4F), Hex(0x041621), Hex(0x7FF3FF), Hex(0xFF8A65), Hex(0x4DD0E1), Hex(0xFF7A8A),
-                    Hex(0x1E88A8), 40.0f, Detail::Stripes, Scenery::Waves, Hex(0x1FA3B8),
+            return {Hex(0x0E3B4F),
+                    Hex(0x041621),
+                    Hex(0x7FF3FF),
+                    Hex(0xFF8A65),
+                    Hex(0x4DD0E1),
+                    Hex(0xFF7A8A),
+                    Hex(0x1E88A8),
+                    40.0f,
+                    Detail::Stripes,
+                    Scenery::Waves,
+                    Hex(0x1FA3B8),
                     {{Hex(0x031A2A), Hex(0x0B4A60), Hex(0x4DD0E1), 20, 0xC801},
                      {Hex(0x04122A), Hex(0x1A3A70), Hex(0xFF8A65), 24, 0xC802},
-                     {}, {}, {}},
-                    2, Decor::Notes};
+                     {},
+                     {},
+                     {}},
+                    2,
+                    Decor::Notes};
         default:  // 9: blossom: rose and cream, dotted petals
-            return {Hex(0x4A1F3A), Hex(0x1C0A16), Hex(0xFFD1E0), Hex(0xFFC857), Hex(0xFF6FA8), Hex(0xFF9EC4),
-                    Hex(0xC2417A), 48.0f, Detail::Dots, Scenery::Blossom, Hex(0xFF9EC4),
+            return {Hex(0x4A1F3A),
+                    Hex(0x1C0A16),
+                    Hex(0xFFD1E0),
+                    Hex(0xFFC857),
+                    Hex(0xFF6FA8),
+                    Hex(0xFF9EC4),
+                    Hex(0xC2417A),
+                    48.0f,
+                    Detail::Dots,
+                    Scenery::Blossom,
+                    Hex(0xFF9EC4),
                     {{Hex(0x1E0A1A), Hex(0x6A2050), Hex(0xFF9EC4), 24, 0xC901},
                      {Hex(0x160A22), Hex(0x4A1A5A), Hex(0xFFC857), 28, 0xC902},
-                     {}, {}, {}},
-                    2, Decor::Notes};
+                     {},
+                     {},
+                     {}},
+                    2,
+                    Decor::Notes};
     }
 }
 
@@ -125,7 +212,8 @@ void DetailOn(Canvas& c, const Look& look, float opacity) {
         case Detail::Plain: break;
         case Detail::Stripes:
             for (float y = -w; y < h + w; y += 46.0f)
-                c.Fill(Rotated(RoundedBox(w * 0.5f, y, w, 7.0f, 3.0f), w * 0.5f, y, 24.0f), Solid(tint), opacity * 0.5f);
+                c.Fill(Rotated(RoundedBox(w * 0.5f, y, w, 7.0f, 3.0f), w * 0.5f, y, 24.0f), Solid(tint),
+                       opacity * 0.5f);
             break;
         case Detail::Dots:
             for (float y = 26.0f; y < h; y += 44.0f)
@@ -263,12 +351,15 @@ void SceneryOn(Canvas& c, const Look& look, Dice& dice, int layer) {
     switch (look.scenery) {
         case Scenery::Hills:
             c.Fill(Circle(BG_W * 0.2f + shift * 0.3f, BG_H * 1.25f, BG_H * 0.42f), Solid(tint), 0.55f);
-            c.Fill(Circle(BG_W * 0.85f - shift * 0.2f, BG_H * 1.3f, BG_H * 0.45f), Solid(Mix(tint, WHITE, 0.08f)), 0.5f);
+            c.Fill(Circle(BG_W * 0.85f - shift * 0.2f, BG_H * 1.3f, BG_H * 0.45f), Solid(Mix(tint, WHITE, 0.08f)),
+                   0.5f);
             break;
         case Scenery::Clouds:
             for (int i = 0; i < 5; ++i) {
-                const float x = dice.Range(0.0f, BG_W), y = dice.Range(BG_H * 0.2f, BG_H * 0.9f), s = dice.Range(30, 60);
-                c.Fill(Union(Union(Circle(x, y, s), Circle(x + s, y + s * 0.2f, s * 0.8f)), Circle(x - s, y + s * 0.3f, s * 0.7f)),
+                const float x = dice.Range(0.0f, BG_W), y = dice.Range(BG_H * 0.2f, BG_H * 0.9f),
+                            s = dice.Range(30, 60);
+                c.Fill(Union(Union(Circle(x, y, s), Circle(x + s, y + s * 0.2f, s * 0.8f)),
+                             Circle(x - s, y + s * 0.3f, s * 0.7f)),
                        Solid(tint), 0.12f);
             }
             break;
@@ -277,14 +368,16 @@ void SceneryOn(Canvas& c, const Look& look, Dice& dice, int layer) {
                 c.Fill(RoundedBox(BG_W * 0.5f, y, BG_W, 0.8f, 0.0f), Solid(tint), 0.35f);
             for (int i = -8; i <= 8; ++i)
                 c.Fill(Rotated(RoundedBox(BG_W * 0.5f + i * 60.0f, BG_H * 0.82f, 0.8f, BG_H * 0.2f, 0.0f),
-                               BG_W * 0.5f + i * 60.0f, BG_H * 0.62f, i * 6.0f), Solid(tint), 0.3f);
+                               BG_W * 0.5f + i * 60.0f, BG_H * 0.62f, i * 6.0f),
+                       Solid(tint), 0.3f);
             break;
         case Scenery::Nebula:
             for (int i = 0; i < 2; ++i)
                 c.Glow(Circle(dice.Range(0.0f, BG_W), dice.Range(BG_H * 0.1f, BG_H * 0.8f), 30.0f), 120.0f,
                        Mix(tint, look.skies[layer].glow, dice.Next01()), 0.22f);
-            c.Fill(Circle(BG_W * 0.78f, BG_H * 0.2f + shift, 46.0f), Vertical(look.accent, look.accent2, BG_H * 0.2f - 46.0f + shift,
-                                                                          BG_H * 0.2f + 46.0f + shift), 0.55f);
+            c.Fill(Circle(BG_W * 0.78f, BG_H * 0.2f + shift, 46.0f),
+                   Vertical(look.accent, look.accent2, BG_H * 0.2f - 46.0f + shift, BG_H * 0.2f + 46.0f + shift),
+                   0.55f);
             break;
         case Scenery::Drifts:
             c.Fill(Circle(BG_W * 0.15f, BG_H * 1.35f, BG_H * 0.46f), Solid(tint), 0.85f);
@@ -336,8 +429,8 @@ Distance Note(float x, float y, float s) {
     // A quaver: an oval head, a stem and a flag.
     const Distance head = Rotated(RoundedBox(x, y, s * 0.6f, s * 0.42f, s * 0.42f), x, y, 20.0f);
     const Distance stem = RoundedBox(x + s * 0.5f, y - s * 1.3f, s * 0.09f, s * 1.3f, s * 0.05f);
-    const Distance flag = Rotated(RoundedBox(x + s * 0.85f, y - s * 2.2f, s * 0.42f, s * 0.14f, s * 0.1f),
-                                  x + s * 0.5f, y - s * 2.5f, -35.0f);
+    const Distance flag = Rotated(RoundedBox(x + s * 0.85f, y - s * 2.2f, s * 0.42f, s * 0.14f, s * 0.1f), x + s * 0.5f,
+                                  y - s * 2.5f, -35.0f);
     return Union(Union(head, stem), flag);
 }
 
@@ -401,10 +494,12 @@ Canvas Space(const Look& look, int frame) {
     c.Glow(Circle(cx, cy, 52), 20.0f, look.accent2, 0.4f);
     c.Fill(Circle(cx, cy, 52), Vertical(look.accent, look.startBottom, cy - 52, cy + 52));
     const float tilt = -18.0f + frame * 4.0f;
-    const Distance ring = Rotated([=](float x, float y) {
-        const float dx = (x - cx) / 100.0f, dy = (y - cy) / 22.0f;
-        return (std::sqrt(dx * dx + dy * dy) - 1.0f) * 22.0f;
-    }, cx, cy, tilt);
+    const Distance ring = Rotated(
+        [=](float x, float y) {
+            const float dx = (x - cx) / 100.0f, dy = (y - cy) / 22.0f;
+            return (std::sqrt(dx * dx + dy * dy) - 1.0f) * 22.0f;
+        },
+        cx, cy, tilt);
     c.Stroke(ring, 6.0f, Solid(Mix(look.accent, WHITE, 0.5f)), 0.85f);
     return c;
 }
@@ -433,7 +528,7 @@ bool Save(const Canvas& c, const std::filesystem::path& folder, const std::strin
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 bool DrawDefaultNotes(const std::filesystem::path& assets, Rgba accent, Rgba accent2, Rgba rim) {
     Look look{};
@@ -476,7 +571,8 @@ bool DrawTheme(int folder, const std::filesystem::path& assets) {
     ok &= Save(ClickBar(Mix(look.accent, WHITE, 0.8f), WHITE), theme, "longtile_click_head_clicked");
     ok &= Save(ClickAnim(look), theme, "longtile_click_anim");
     ok &= Save(BlinkPoint(look), theme, "longtile_click_blink_point");
-    for (int i = 0; i < look.skyCount; ++i) ok &= Save(Background(look, i), bgs, "ingame_bg" + std::to_string(i + 1), true);
+    for (int i = 0; i < look.skyCount; ++i)
+        ok &= Save(Background(look, i), bgs, "ingame_bg" + std::to_string(i + 1), true);
     switch (look.decor) {
         case Decor::None: break;
         case Decor::Notes: ok &= Save(Notes(look), decor, "notes"); break;
@@ -493,4 +589,4 @@ bool DrawTheme(int folder, const std::filesystem::path& assets) {
     return ok;
 }
 
-} // namespace ThemeArt
+}  // namespace ThemeArt

@@ -14,4 +14,4 @@ bool DrawDefaultNotes(const std::filesystem::path& assets, Rgba accent, Rgba acc
 // Draws "Themes/Theme<folder>" under `assets` for folder 2 .. 9; false when a file could not be written.
 bool DrawTheme(int folder, const std::filesystem::path& assets);
 
-} // namespace ThemeArt
+}  // namespace ThemeArt
