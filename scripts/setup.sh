@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libfluidsynth-dev fluid-soundfont-gm libvorbis-dev
   nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
