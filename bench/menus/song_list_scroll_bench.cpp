@@ -22,7 +22,7 @@
 #include "data/profile_helper.h"
 #include "engine/clock.h"
 #include "engine/world.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "flow/scene_manager.h"
 #include "menus/song_catalogue.h"
 #include "menus/song_list_scene_controller.h"

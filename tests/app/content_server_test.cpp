@@ -31,7 +31,7 @@
 #include "data/level_loader.h"
 #include "engine/clock.h"
 #include "engine/world.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "flow/scene_manager.h"
 #include "gameplay/orvane_game_play.h"
 #include "menus/song_list_scene_controller.h"

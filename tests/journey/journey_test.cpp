@@ -23,7 +23,7 @@
 #include "economy/lives_manager.h"
 #include "economy/lucky_spin.h"
 #include "economy/theme_manager.h"
-#include "flow/project_constants.h"
+#include "ui/project_constants.h"
 #include "flow/scene_manager.h"
 #include "engine/clock.h"
 #include "engine/log.h"
