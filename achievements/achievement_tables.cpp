@@ -71,7 +71,7 @@ std::optional<std::vector<AchievementRewardModel>> ReadRewards(std::string_view 
 // and the first few reasons.
 class SkippedLines {
 public:
-    explicit SkippedLines(std::string_view table) : table(table) {}
+    explicit SkippedLines(std::string_view tableName) : table(tableName) {}
     ~SkippedLines() {
         if (count == 0) return;
         std::string line = std::string(table) + ": skipped " + std::to_string(count) +

@@ -352,9 +352,10 @@ void WheelManager::OnClickFreeSpin() {
 
 void WheelManager::OnClickAdsSpin() {
     if (!spin || spin->spinning) return;
-    const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] { HandleAdResult(true); });
-    if (shown == Utils::VideoUnavailable::NoNetwork) Utils::AdHelper::Instance().onNetworkError.Emit();
-    if (shown == Utils::VideoUnavailable::NoVideo) {
+    const Utils::VideoUnavailable unavailable =
+        Utils::RewardedVideo::Show(GetNode().Id(), [this] { HandleAdResult(true); });
+    if (unavailable == Utils::VideoUnavailable::NoNetwork) Utils::AdHelper::Instance().onNetworkError.Emit();
+    if (unavailable == Utils::VideoUnavailable::NoVideo) {
         Engine::Log::Info("No rewarded video to unlock a spin.");
         Utils::AdHelper::Instance().onNoVideo.Emit();
     }

@@ -164,15 +164,15 @@ void ContinuePopUpController::ContinueGame() {
 
 void ContinuePopUpController::OnContinueByVideoClicked() {
     if (closed) return;
-    const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] {
+    const Utils::VideoUnavailable unavailable = Utils::RewardedVideo::Show(GetNode().Id(), [this] {
         // The offer may have run out while the video played: the run has then ended for good.
         if (closed) return;
         Utils::AnalyticsHelper::Instance().LogClickItem("Continue Game By Video");
         countdown->StopCountdown();
         Resume();
     });
-    if (shown == Utils::VideoUnavailable::NoNetwork) ShowNotice(noInternetPanel);
-    if (shown == Utils::VideoUnavailable::NoVideo) ShowNotice(noVideoPanel);
+    if (unavailable == Utils::VideoUnavailable::NoNetwork) ShowNotice(noInternetPanel);
+    if (unavailable == Utils::VideoUnavailable::NoVideo) ShowNotice(noVideoPanel);
 }
 
 void ContinuePopUpController::Resume() {

@@ -231,8 +231,8 @@ void MainGameSceneController::OnSongDownloadError(const std::string& message) {
 }
 
 Engine::Routine MainGameSceneController::BackToListLater() {
-    const Engine::Wait shown{ERROR_SHOWN_SECONDS};
-    co_await shown;
+    const Engine::Wait readable{ERROR_SHOWN_SECONDS};
+    co_await readable;
     // A later answer for the song (a retry that worked) keeps the screen.
     if (currentState == UIState::DownloadError) SceneManager::Instance().OpenScene(Scenes::SongList);
 }

@@ -322,9 +322,9 @@ void ResultSceneController::Replay() {
 
 void ResultSceneController::ReplayByVideo() {
     if (isNavigatingAway) return;
-    const Utils::VideoUnavailable shown = Utils::RewardedVideo::Show(GetNode().Id(), [this] { Replay(); });
-    if (shown == Utils::VideoUnavailable::NoNetwork) ShowNotice(noInternetPanel);
-    if (shown == Utils::VideoUnavailable::NoVideo) ShowNotice(noVideoPanel);
+    const Utils::VideoUnavailable unavailable = Utils::RewardedVideo::Show(GetNode().Id(), [this] { Replay(); });
+    if (unavailable == Utils::VideoUnavailable::NoNetwork) ShowNotice(noInternetPanel);
+    if (unavailable == Utils::VideoUnavailable::NoVideo) ShowNotice(noVideoPanel);
 }
 
 void ResultSceneController::Menu() {

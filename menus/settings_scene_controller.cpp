@@ -315,12 +315,12 @@ std::string SettingSceneController::SocialLink(bool app) const {
 }
 
 void SettingSceneController::ShowSocialRow() {
-    const bool shown = !SocialLink(true).empty() || !SocialLink(false).empty();
+    const bool hasLink = !SocialLink(true).empty() || !SocialLink(false).empty();
     Engine::Node& row = btnSocial->GetNode();
-    if (row.IsActiveSelf() == shown) return;
-    row.SetActive(shown);
+    if (row.IsActiveSelf() == hasLink) return;
+    row.SetActive(hasLink);
     // The rows below close the gap (or make room again).
-    const float shift = shown ? ROW_STEP : -ROW_STEP;
+    const float shift = hasLink ? ROW_STEP : -ROW_STEP;
     for (Engine::Node* below : rowsBelowSocial) below->transform.position.y += shift;
 }
 

@@ -325,11 +325,11 @@ void SongItemView::OnTrySongClicked() {
     // The row may be gone (its screen closed) by the time the video ends, or stand for another song of
     // a recycled list: the song tried is the one the video was asked for.
     const std::shared_ptr<SongDataModel> tried = model;
-    const Utils::VideoUnavailable shown =
+    const Utils::VideoUnavailable unavailable =
         Utils::RewardedVideo::Show(GetNode().Id(), [this, tried] { OnSongSelected.Emit(tried); });
     MainMenuController* menu = MainMenuController::Instance();
-    if (shown == Utils::VideoUnavailable::NoNetwork && menu) menu->ShowPanelErrorNet(this);
-    if (shown == Utils::VideoUnavailable::NoVideo && menu) menu->ShowPanelNoVideo(this);
+    if (unavailable == Utils::VideoUnavailable::NoNetwork && menu) menu->ShowPanelErrorNet(this);
+    if (unavailable == Utils::VideoUnavailable::NoVideo && menu) menu->ShowPanelNoVideo(this);
 }
 
 // ---- Shared actions ----

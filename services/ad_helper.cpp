@@ -40,9 +40,9 @@ void AdHelper::InterstitialClosed() {
 }
 
 void AdHelper::ShowVideoReward() {
-    const VideoUnavailable shown = RewardedVideo::Show(GetNode().Id(), [this] { CompleteMethode(true); });
-    if (shown == VideoUnavailable::NoNetwork) onNetworkError.Emit();
-    if (shown == VideoUnavailable::NoVideo) onNoVideo.Emit();
+    const VideoUnavailable unavailable = RewardedVideo::Show(GetNode().Id(), [this] { CompleteMethode(true); });
+    if (unavailable == VideoUnavailable::NoNetwork) onNetworkError.Emit();
+    if (unavailable == VideoUnavailable::NoVideo) onNoVideo.Emit();
 }
 
 void AdHelper::CompleteMethode(bool completed) {

@@ -12,8 +12,8 @@ public:
     static constexpr float CEILING = 0.944f;  // -0.5 dBFS
     static constexpr float RELEASE_SECONDS = 0.15f;
 
-    explicit OutputLimiter(float ceiling = CEILING, float releaseSeconds = RELEASE_SECONDS)
-        : ceiling(ceiling), releaseSeconds(releaseSeconds) {}
+    explicit OutputLimiter(float ceilingLevel = CEILING, float release = RELEASE_SECONDS)
+        : ceiling(ceilingLevel), releaseSeconds(release) {}
 
     // Limits `frames` interleaved stereo frames in place at `sampleRate`.
     void Process(float* stereo, int frames, double sampleRate);

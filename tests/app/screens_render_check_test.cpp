@@ -137,11 +137,12 @@ protected:
                     if (!widget || !widget->IsActiveAndEnabled() || LayerOf(*node) != 0) continue;
                     const Engine::Rect r = widget->WorldRect();
                     const bool shield = dynamic_cast<const Ui::Shield*>(widget) != nullptr;  // covers all by design
-                    if (!clipped && !shield && r.w > 0.0f && r.h > 0.0f)
+                    if (!clipped && !shield && r.w > 0.0f && r.h > 0.0f) {
                         EXPECT_TRUE(r.x >= -SLACK && r.y >= -SLACK && r.x + r.w <= SCREEN_W + SLACK &&
                                     r.y + r.h <= SCREEN_H + SLACK)
                             << name << ": " << PathOf(*node) << " reaches outside the window (" << r.x << ", " << r.y
                             << ", " << r.w << " x " << r.h << ")";
+                    }
                     const auto* label = dynamic_cast<const Ui::Label*>(widget);
                     if (!label || label->Text().empty()) continue;
                     ++checked;

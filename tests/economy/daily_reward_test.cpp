@@ -70,7 +70,9 @@ TEST(DailyRewardDecisionTest, DaysAreCountedInTheLocalTimeZone) {
         const DailyReward::Decision decision = DailyReward::Decide(c.stored, At(c.now));
         EXPECT_EQ(decision.clockBehind, c.clockBehind);
         ASSERT_EQ(decision.argument.has_value(), c.slot.has_value());
-        if (c.slot) EXPECT_EQ(*decision.argument, std::string(c.now) + "_" + std::to_string(*c.slot));
+        if (c.slot) {
+            EXPECT_EQ(*decision.argument, std::string(c.now) + "_" + std::to_string(*c.slot));
+        }
     }
 }
 

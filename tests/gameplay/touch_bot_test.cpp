@@ -111,7 +111,7 @@ TEST_P(CatalogueBotTest, PlaysTheSongTwiceThroughWithoutAMiss) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueBotTest, ::testing::ValuesIn(CatalogueSongs()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& testInfo) { return testInfo.param; });
 
 TEST(TouchBotTest, ThePlannedMissEndsTheRunAtThatTile) {
     Engine::LogCapture log;

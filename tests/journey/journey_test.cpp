@@ -681,8 +681,8 @@ TEST_P(BlankScreenJourney, FromAReplayThroughTheUnlockedSongsToTheSongList) {
 INSTANTIATE_TEST_SUITE_P(Endings, BlankScreenJourney,
                          ::testing::Values(Ending::HomeAfterThePopup, Ending::HomeWhileThePopupCloses,
                                            Ending::ReplayThenHome),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<Ending>& testInfo) {
+                             switch (testInfo.param) {
                                  case Ending::HomeAfterThePopup: return std::string("HomeAfterThePopup");
                                  case Ending::HomeWhileThePopupCloses: return std::string("HomeWhileThePopupCloses");
                                  case Ending::ReplayThenHome: return std::string("ReplayThenHome");
