@@ -121,7 +121,7 @@ TEST(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkA
     SongImportController* screen =
         world->SceneRoot(SongImportController::SCENE_NAME)->GetComponentInChildren<SongImportController>();
     ASSERT_NE(screen, nullptr);
-    Engine::Node& root = *world->SceneRoot(SongImportController::SCENE_NAME);
+    Engine::Node* root = world->SceneRoot(SongImportController::SCENE_NAME);
     for (const std::string language : {"English", "Arabic", "Japanese"}) {
         SCOPED_TRACE(language);
         Ui::Localization::Instance().SetLanguage(language);
@@ -129,25 +129,28 @@ TEST(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkA
         screen->BrowseTo(music);
         world->Step();
         Testing::CaptureFrame(*platform, *world, ("import_browser_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
-        ExpectTextsFit(root, &platform->GetGraphics(), "browser");
+        ExpectTextsFit(*root, &platform->GetGraphics(), "browser");
         ASSERT_TRUE(screen->ChooseEntry(2));  // the way up, the folder, then the band file
         ASSERT_EQ(screen->CurrentState(), SongImportController::State::Reviewing);
         world->Step();
         const Sdl::Image review =
             Testing::CaptureFrame(*platform, *world, ("import_review_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
-        ExpectTextsFit(root, &platform->GetGraphics(), "review");
+        ExpectTextsFit(*root, &platform->GetGraphics(), "review");
         // The first row's keyboard: white keys with the right hand's range marked in pink.
         EXPECT_TRUE(
             Near(Testing::AtReference(review, 540.0f + 320.0f - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
         screen->ChooseName();
         world->Step();
         Testing::CaptureFrame(*platform, *world, ("import_name_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
-        ExpectTextsFit(root, &platform->GetGraphics(), "name");
+        ExpectTextsFit(*root, &platform->GetGraphics(), "name");
         screen->ClosePopup();
         for (int i = 0; i < 3; ++i) world->Step();
         OpenSongImport();
         for (int i = 0; i < 3; ++i) world->Step();
-        screen = world->SceneRoot(SongImportController::SCENE_NAME)->GetComponentInChildren<SongImportController>();
+        // The popup opened again is a new scene: its root and controller are read anew.
+        root = world->SceneRoot(SongImportController::SCENE_NAME);
+        ASSERT_NE(root, nullptr);
+        screen = root->GetComponentInChildren<SongImportController>();
         ASSERT_NE(screen, nullptr);
     }
     Ui::Accessibility::SetTextScale(1.0f);
