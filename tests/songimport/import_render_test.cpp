@@ -32,18 +32,22 @@ bool Near(Color got, Color want, float tolerance = 0.08f) {
            std::fabs(got.b - want.b) <= tolerance;
 }
 
-TEST(ImportRender, TheReviewShowsEachPartOnItsOwnRowAboveTheImportButton) {
-    std::string error;
-    std::unique_ptr<Sdl::Platform> platform = Testing::MakeOffscreenPlatform(error);
-    ASSERT_NE(platform, nullptr) << error;
-    std::unique_ptr<Engine::World> world = Testing::MakeDrawingWorld(*platform);
-    world->PersistentRoot().AddChild("ScreenManager").AddComponent<Ui::ScreenManager>().popupFadeSeconds = 0.0f;
-    RegisterSongImportScenes(*world);
-    const std::optional<std::string> table = world->GetResources().LoadText("Localization");
-    ASSERT_TRUE(table);
-    Ui::Localization::Instance().LoadCsv(*table);
-    world->Step();
+// The popup's scenes on the desktop renderer, with the packaged texts.
+class ImportRender : public Testing::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        world->PersistentRoot().AddChild("ScreenManager").AddComponent<Ui::ScreenManager>().popupFadeSeconds = 0.0f;
+        RegisterSongImportScenes(*world);
+        const std::optional<std::string> table = world->GetResources().LoadText("Localization");
+        ASSERT_TRUE(table);
+        Ui::Localization::Instance().LoadCsv(*table);
+        world->Step();
+    }
+};
 
+TEST_F(ImportRender, TheReviewShowsEachPartOnItsOwnRowAboveTheImportButton) {
     MidiTrack conductor;
     conductor.Tempo(0, 500000).Program(0, 1, 33).Program(0, 2, 73);
     MidiTrack bass;
@@ -86,18 +90,7 @@ void ExpectTextsFit(const Engine::Node& node, Engine::IGraphics* graphics, const
     for (const auto& child : node.Children()) ExpectTextsFit(*child, graphics, where);
 }
 
-TEST(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkAtTheLargestTextSize) {
-    std::string error;
-    std::unique_ptr<Sdl::Platform> platform = Testing::MakeOffscreenPlatform(error);
-    ASSERT_NE(platform, nullptr) << error;
-    std::unique_ptr<Engine::World> world = Testing::MakeDrawingWorld(*platform);
-    world->PersistentRoot().AddChild("ScreenManager").AddComponent<Ui::ScreenManager>().popupFadeSeconds = 0.0f;
-    RegisterSongImportScenes(*world);
-    const std::optional<std::string> table = world->GetResources().LoadText("Localization");
-    ASSERT_TRUE(table);
-    Ui::Localization::Instance().LoadCsv(*table);
-    world->Step();
-
+TEST_F(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCjkAtTheLargestTextSize) {
     // A long band file in a music folder of its own.
     const std::filesystem::path music = world->DataFolder() / "Music";
     MidiTrack conductor;

@@ -275,18 +275,25 @@ std::optional<OwnOptions> ParseOwnArguments(const std::vector<std::string>& argu
     return options;
 }
 
+// Exit code 2 with the message and the usage, for a command line that cannot be read.
+int CommandLineError(const std::string& error, std::string& err) {
+    err = "orvane-import: " + error + "\n" + USAGE;
+    return 2;
+}
+
+// The input MIDI file's bytes; none, with the message in `err`, when it cannot be read (exit code 1).
+std::optional<std::string> ReadInput(const std::string& path, std::string& err) {
+    std::optional<std::string> bytes = Engine::Files::Read(path);
+    if (!bytes) err = "orvane-import: cannot read " + path + "\n";
+    return bytes;
+}
+
 int RunOwn(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
     std::string error;
     std::optional<OwnOptions> options = ParseOwnArguments(arguments, error);
-    if (!options) {
-        err = "orvane-import: " + error + "\n" + USAGE;
-        return 2;
-    }
-    std::optional<std::string> bytes = Engine::Files::Read(options->input);
-    if (!bytes) {
-        err = "orvane-import: cannot read " + options->input + "\n";
-        return 1;
-    }
+    if (!options) return CommandLineError(error, err);
+    std::optional<std::string> bytes = ReadInput(options->input, err);
+    if (!bytes) return 1;
     OwnSongReport report;
     report.file = options->input;
     auto refuse = [&](ImportProblem problem) {
@@ -365,15 +372,9 @@ int Run(const std::vector<std::string>& arguments, std::string& out, std::string
     if (std::find(arguments.begin(), arguments.end(), "--own") != arguments.end()) return RunOwn(arguments, out, err);
     std::string error;
     std::optional<ImportOptions> options = ParseArguments(arguments, error);
-    if (!options) {
-        err = "orvane-import: " + error + "\n" + USAGE;
-        return 2;
-    }
-    std::optional<std::string> bytes = Engine::Files::Read(options->input);
-    if (!bytes) {
-        err = "orvane-import: cannot read " + options->input + "\n";
-        return 1;
-    }
+    if (!options) return CommandLineError(error, err);
+    std::optional<std::string> bytes = ReadInput(options->input, err);
+    if (!bytes) return 1;
     std::optional<ImportResult> result =
         ImportSong(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), *options, error);
     if (!result) {
