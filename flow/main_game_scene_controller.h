@@ -76,6 +76,8 @@ public:
     // same song, spending a life as a replay does. Quit: the run ends as a failed one, with no offer.
     void ResumeFromPause();
     bool CanRestart() const;
+    // This showing plays a practice run (no life spent, nothing recorded).
+    bool IsPracticeRun() const { return practice.has_value(); }
     void SuggestLives();
     void RestartRun();
     void QuitRun();
