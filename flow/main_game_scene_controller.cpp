@@ -27,6 +27,7 @@
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/analytics_helper.h"
+#include "services/rewarded_video.h"
 #include "song/save_binary_song_data_system.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -310,13 +311,13 @@ void MainGameSceneController::OnGameOver() {
     const bool allowed = gamelogic->CanContinue();
     const std::int32_t lives = ProfileHelper::Instance().CurrentLife();
     const std::int32_t diamonds = ProfileHelper::Instance().CurrentDiamond();
-    const bool online = GameManager::Instance().isOnline();
+    const bool videos = Utils::RewardedVideo::Reachable();
     if (listening) {
         // The listening mode records nothing and offers nothing: the song waits on its start tile.
         PrepareRun();
         return;
     }
-    if (!practice && allowed && lives >= 1 && (online || diamonds >= price)) {
+    if (!practice && allowed && lives >= 1 && (videos || diamonds >= price)) {
         SceneManager::Instance().OpenPopup(Scenes::ContinuePopup, Ui::SceneData(this));
         return;
     }
