@@ -275,9 +275,7 @@ void GameManager::LoadLocalUserData() {
 
 bool GameManager::SaveUserData(bool /*alsoSaveToParse*/) {
     ProfileHelper* profile = ProfileHelper::TryInstance();
-    if (!profile || !profile->RawUserData()) return false;
-    profile->IncreaseDataVersion();
-    return WriteUserDataFile(profile->SerializedUserData());
+    return profile && profile->SaveLocalUserData();
 }
 
 void GameManager::OnUserDataChanged(const Message& /*message*/) { SaveUserData(false); }

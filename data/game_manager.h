@@ -121,7 +121,7 @@ public:
     // The user data file's text for the profile: "" when missing (a new profile), the previous good copy
     // when the file does not parse.
     void LoadLocalUserData();
-    // Raises the profile's dataVersion and writes it. False when nothing was written.
+    // Saves the profile as ProfileHelper::SaveLocalUserData does. False when nothing was written.
     bool SaveUserData(bool alsoSaveToParse);
     void OnUserDataChanged(const Utils::Message& message);
     // Writes the profile's text (already versioned) to the user data file, keeping the previous copy.

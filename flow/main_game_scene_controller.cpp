@@ -339,7 +339,19 @@ void MainGameSceneController::DismissHowToPlay() {
 }
 
 void MainGameSceneController::OnKeyBack() {
-    if (gamelogic && currentState == UIState::TransitioningToGamePlay) gamelogic->PauseGame();
+    // The theme carousel over the field closes first, as its close button does.
+    if (Engine::Node* carousel = GetWorld().Find(themeCarousel)) {
+        carousel->Destroy();
+        return;
+    }
+    // Before the start tile is touched there is no run to pause: back leaves, as the screen's back
+    // button does.
+    const bool runStarted = gamelogic && currentState == UIState::TransitioningToGamePlay &&
+                            gamelogic->CurrentGameStage() != GameState::Initialized;
+    if (runStarted)
+        gamelogic->PauseGame();
+    else
+        OnHomeButtonClicked();
 }
 
 void MainGameSceneController::OpenPauseMenu() {

@@ -68,7 +68,9 @@ public:
     void OnHidden() override;
 
     void ContinueGame(bool afterPause);
-    // The back key during a run pauses it; the pause menu then opens (OpenPauseMenu).
+    // The back key during a run pauses it; the pause menu then opens (OpenPauseMenu). Before the start
+    // tile is touched (or while the song loads) it leaves for the song list, as the back button does;
+    // with the theme carousel open it closes the carousel.
     void OnKeyBack() override;
     // Opens the pause menu over the frozen field, once, while a run of this showing is paused.
     void OpenPauseMenu();

@@ -62,7 +62,7 @@ protected:
         Kesto::Orvane::ProfileHelper::Instance().InitializeUserData();
         Kesto::Orvane::HighScoreManager::Instance().Initialize();
         Ui::Localization::Instance().LoadCsv(
-            "Key,English\nresult_score,SCORE\nresult_replay,Replay\nresult_menu,Menu\nresult_new_best,NEW BEST!\n"
+            "Key,English\nresult_score,SCORE\nresult_replay,Replay\nmenu_songs,Songs\nresult_new_best,NEW BEST!\n"
             "result_highscore,Best\ncontinue_title,Continue?\ncontinue_by_diamond,Continue\n"
             "continue_by_video,Watch a video\ncontinue_free,Continue for free\ncontinue_no_thanks,\"No, thanks\"\n");
         world->Settings().SetInt(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING, 1);

@@ -263,10 +263,14 @@ TEST_F(ResultScreen, ReplayOpensThePlayScreenWithTheReplayCommandUnlessLivesRunO
     EXPECT_EQ(Profile().CurrentLife(), 1);  // the replayed run took its life
 }
 
-TEST_F(ResultScreen, MenuGoesToTheSongList) {
+TEST_F(ResultScreen, MenuGoesToTheSongListAndSaysSo) {
+    Ui::Localization::Instance().LoadCsv("Key,English\nmenu_songs,Songs\n");
     ResultSceneController& screen = Show(10, 1);
     StepSeconds(3.5);
     ASSERT_TRUE(screen.buttonsShown);
+    const auto* caption = screen.homeBtn->GetNode().GetComponentInChildren<Ui::Label>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Text(), "Songs") << "the button is named after the screen it opens";
     Tap(*screen.homeBtn);
     StepSeconds(0.5);
     EXPECT_EQ(Package().CurrentScreen(), "SongList");
