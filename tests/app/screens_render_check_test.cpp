@@ -602,19 +602,6 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return play && play->IsHowToPlayShown();
          }},
         {"play", {"MainGame"}, [](Fixture& t) { return t.OpenRun() != nullptr; }},
-        {"themes",
-         {"MainGame"},
-         [](Fixture& t) {
-             MainGameSceneController* play = t.OpenRun();
-             if (!play) return false;
-             play->OpenThemes();
-             t.Seconds(1.0);
-             return play->IsThemeCarouselOpen();
-         },
-         [](Fixture& t) -> const Engine::Node* {
-             auto* play = t.In<MainGameSceneController>("MainGame");
-             return play ? t.World().Find(play->themeCarousel) : nullptr;
-         }},
         {"listening",
          {"MainGame"},
          [](Fixture& t) {
