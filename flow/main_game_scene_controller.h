@@ -69,7 +69,9 @@ public:
     void OnHidden() override;
 
     void ContinueGame(bool afterPause);
-    // The back key during a run pauses it; the pause menu then opens (OpenPauseMenu).
+    // The back key during a run pauses it; the pause menu then opens (OpenPauseMenu). Before the start
+    // tile is touched (or while the song loads) it leaves for the song list, as the back button does;
+    // with the theme carousel open it closes the carousel.
     void OnKeyBack() override;
     // Opens the pause menu over the frozen field, once, while a run of this showing is paused.
     void OpenPauseMenu();
@@ -77,6 +79,8 @@ public:
     // same song, spending a life as a replay does. Quit: the run ends as a failed one, with no offer.
     void ResumeFromPause();
     bool CanRestart() const;
+    // This showing plays a practice run (no life spent, nothing recorded).
+    bool IsPracticeRun() const { return practice.has_value(); }
     void SuggestLives();
     void RestartRun();
     void QuitRun();

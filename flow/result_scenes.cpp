@@ -38,6 +38,7 @@ RunLinks PlayFlowRunLinks() {
         ProfileHelper& profile = ProfileHelper::Instance();
         profile.SetCurrentDiamond(profile.CurrentDiamond() + 1);
     };
+    links.diamonds = [] { return ProfileHelper::Instance().CurrentDiamond(); };
     links.logAchievement = [](std::string_view key, std::int32_t value) {
         if (PracticeMode::Practicing()) return;
         AchievementHelper::Instance().LogAchievement(key, value);
