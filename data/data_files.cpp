@@ -139,8 +139,8 @@ bool DataFiles::WriteGameData(const GameDataModel& data) {
 }
 
 std::string DataFiles::ReadUserDataFile() {
-    return ReadWithFallback(userdataWritePath, &ProfileProblem, "Could not de-serialize user data:",
-                            "started a new profile");
+    return ReadWithFallback(userdataWritePath, &ProfileProblem,
+                            "Could not de-serialize user data:", "started a new profile");
 }
 
 bool DataFiles::WriteUserDataFile(std::string_view json) {

@@ -224,13 +224,15 @@ void GameManager::RefreshAchievementData(std::function<void()> onComplete,
     Helpers::Callback(onComplete);
 }
 
-void GameManager::UpdateConstants(const Constants& constants) { StartRoutine(C_UpdateConstants(constants)); }
+void GameManager::UpdateConstants(const Constants& constants, bool withAdsInterval) {
+    StartRoutine(C_UpdateConstants(constants, withAdsInterval));
+}
 
-Engine::Routine GameManager::C_UpdateConstants(Constants constants) {
+Engine::Routine GameManager::C_UpdateConstants(Constants constants, bool withAdsInterval) {
     co_await Engine::Wait{1.0f};
     LinkSwitches::Instance().Apply(constants);
     if (!configs) configs = std::make_shared<GameConfigModel>();
-    configs->adsInterval = constants.AdsInterval;
+    if (withAdsInterval) configs->adsInterval = constants.AdsInterval;
 }
 
 void GameManager::Print(std::string_view message) const {

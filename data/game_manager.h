@@ -129,8 +129,10 @@ public:
     }
 
     // Applies the link constants one second (game time) from now: the advert interval of the
-    // configuration, and the switches, the check method and the social links (LinkSwitches).
-    void UpdateConstants(const Constants& constants);
+    // configuration, and the switches, the check method and the social links (LinkSwitches). Without
+    // `withAdsInterval` (constants that were never fetched hold only the loader's defaults) the
+    // configuration keeps its own interval.
+    void UpdateConstants(const Constants& constants, bool withAdsInterval = true);
     bool printDebug = true;
 
     // ---- remote refresh (RemoteData) ------------------------------------------------------------
@@ -164,7 +166,7 @@ public:
     void Print(std::string_view message) const;
 
 private:
-    Engine::Routine C_UpdateConstants(Constants constants);
+    Engine::Routine C_UpdateConstants(Constants constants, bool withAdsInterval);
 
     std::vector<Engine::Subscription> subscriptions;
     std::vector<Engine::Subscription> lifecycleSubscriptions;

@@ -50,7 +50,7 @@ void RemoteData::Download(const std::string& url, std::function<void(const Engin
 }
 
 void RemoteData::RefreshGameVersionsData(std::function<void()> onComplete,
-                                          std::function<void(const std::string&)> onError) {
+                                         std::function<void(const std::string&)> onError) {
     const bool needDownload = !records.versionsData;
     if (!IsOnline(world)) {
         if (needDownload) {
@@ -91,7 +91,7 @@ void RemoteData::RefreshGameVersionsData(std::function<void()> onComplete,
 }
 
 void RemoteData::RefreshGameConfigData(std::function<void(bool)> onComplete,
-                                        std::function<void(const std::string&)> onError) {
+                                       std::function<void(const std::string&)> onError) {
     const bool needDownload = !records.configs || records.configs->configVersion == 0;
     const std::int32_t wanted = records.VersionsData().config;
     if (!needDownload && records.configs->configVersion == wanted) {
@@ -141,7 +141,7 @@ void RemoteData::RefreshGameConfigData(std::function<void(bool)> onComplete,
 }
 
 void RemoteData::RefreshStoreData(std::function<void(bool)> onComplete,
-                                   std::function<void(const std::string&)> onError) {
+                                  std::function<void(const std::string&)> onError) {
     if (!records.configs) {
         Helpers::Callback(onError, std::string("Config is null"));
         return;
@@ -162,37 +162,37 @@ void RemoteData::RefreshStoreData(std::function<void(bool)> onComplete,
         }
         return;
     }
-    Download(
-        records.configs->storeDataURL, [this, needDownload, wanted, onComplete, onError](const Engine::WebResponse& response) {
-            if (!response.Ok()) {
-                const std::string error =
-                    response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
-                if (needDownload) {
-                    Helpers::Callback(onError, "Error trying to download store data \n " + error);
-                } else {
-                    Engine::Log::Info("Failed to download game data from the Internet, using local game store data");
-                    Helpers::Callback(onComplete, false);
-                }
-                return;
+    Download(records.configs->storeDataURL, [this, needDownload, wanted, onComplete,
+                                             onError](const Engine::WebResponse& response) {
+        if (!response.Ok()) {
+            const std::string error =
+                response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
+            if (needDownload) {
+                Helpers::Callback(onError, "Error trying to download store data \n " + error);
+            } else {
+                Engine::Log::Info("Failed to download game data from the Internet, using local game store data");
+                Helpers::Callback(onComplete, false);
             }
-            Engine::Log::Info("Successfully download store data");
-            auto loaded = std::make_shared<StoreDataModel>();
-            if (!ParseStoreData(response.body, *loaded)) {
-                Engine::Log::Info("Could not de-serialize game data downloaded from server");
-                if (needDownload) {
-                    Helpers::Callback(onError, std::string("Error trying to parse store data"));
-                } else {
-                    Engine::Log::Info("Failed to download game data from the Internet, using local store data");
-                    Helpers::Callback(onComplete, false);
-                }
-                return;
+            return;
+        }
+        Engine::Log::Info("Successfully download store data");
+        auto loaded = std::make_shared<StoreDataModel>();
+        if (!ParseStoreData(response.body, *loaded)) {
+            Engine::Log::Info("Could not de-serialize game data downloaded from server");
+            if (needDownload) {
+                Helpers::Callback(onError, std::string("Error trying to parse store data"));
+            } else {
+                Engine::Log::Info("Failed to download game data from the Internet, using local store data");
+                Helpers::Callback(onComplete, false);
             }
-            loaded->version = wanted;
-            records.storeData = std::move(loaded);
-            DataFiles::Instance().SaveStoreData(records.storeData.get());
-            Engine::Log::Info("New game store data loaded, version: " + std::to_string(wanted));
-            Helpers::Callback(onComplete, true);
-        });
+            return;
+        }
+        loaded->version = wanted;
+        records.storeData = std::move(loaded);
+        DataFiles::Instance().SaveStoreData(records.storeData.get());
+        Engine::Log::Info("New game store data loaded, version: " + std::to_string(wanted));
+        Helpers::Callback(onComplete, true);
+    });
 }
 
 void RemoteData::RefreshRemoteData(std::function<void()> onDone) {
@@ -203,7 +203,8 @@ void RemoteData::RefreshRemoteData(std::function<void()> onDone) {
         std::shared_ptr<StoreDataModel> before = records.storeData;
         RefreshStoreData(
             [this, before, onDone](bool changed) {
-                if (changed && before && records.storeData) records.storeData = WithServedSongs(*before, *records.storeData);
+                if (changed && before && records.storeData)
+                    records.storeData = WithServedSongs(*before, *records.storeData);
                 Helpers::Callback(onDone);
             },
             [onDone, failed](const std::string& error) {
@@ -236,7 +237,7 @@ bool RemoteData::LoadRefreshedStoreData() {
 }
 
 std::shared_ptr<StoreDataModel> RemoteData::WithServedSongs(const StoreDataModel& packaged,
-                                                             const StoreDataModel& served) {
+                                                            const StoreDataModel& served) {
     auto merged = std::make_shared<StoreDataModel>();
     auto add = [&merged](const std::shared_ptr<SongDataModel>& song) {
         merged->listAllSongs.push_back(song);

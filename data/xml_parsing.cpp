@@ -15,7 +15,9 @@ XMLParsing::~XMLParsing() = default;
 void XMLParsing::OnEnable() {
     Engine::IWebClient* web = GetWorld().Web();
     if (!RemoteData::IsOnline(GetWorld()) || !web) {
-        GameManager::Instance().UpdateConstants(constants);
+        // Nothing was fetched: the switches take their defaults, while the advert interval stays the
+        // packaged configuration's, as after a failed download.
+        GameManager::Instance().UpdateConstants(constants, false);
         return;
     }
     request = web->Get(
