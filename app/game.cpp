@@ -10,7 +10,7 @@
 #include "comfort/menu_focus.h"
 #include "comfort/play_options.h"
 #include "data/game_manager.h"
-#include "data/game_services.h"
+#include "startup/game_services.h"
 #include "data/high_score_manager.h"
 #include "economy/lives_manager.h"
 #include "economy/theme_manager.h"

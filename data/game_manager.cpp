@@ -275,9 +275,7 @@ void GameManager::LoadLocalUserData() {
 
 bool GameManager::SaveUserData(bool /*alsoSaveToParse*/) {
     ProfileHelper* profile = ProfileHelper::TryInstance();
-    if (!profile || !profile->RawUserData()) return false;
-    profile->IncreaseDataVersion();
-    return WriteUserDataFile(profile->SerializedUserData());
+    return profile && profile->SaveLocalUserData();
 }
 
 void GameManager::OnUserDataChanged(const Message& /*message*/) { SaveUserData(false); }
@@ -510,16 +508,18 @@ std::optional<std::string> GameManager::AchievementTableProblem(std::string_view
     return std::nullopt;
 }
 
-void GameManager::UpdateConstants(const Constants& constants) { StartRoutine(C_UpdateConstants(constants)); }
+void GameManager::UpdateConstants(const Constants& constants, bool withAdsInterval) {
+    StartRoutine(C_UpdateConstants(constants, withAdsInterval));
+}
 
-Engine::Routine GameManager::C_UpdateConstants(Constants constants) {
+Engine::Routine GameManager::C_UpdateConstants(Constants constants, bool withAdsInterval) {
     co_await Engine::Wait{1.0f};
     moreGameAndroidActive = ParseBool(constants.MoreGamesAndroid);
     moreGameIOSActive = ParseBool(constants.MoreGamesIOS);
     rateUsEnabled = ParseBool(constants.RateUsActive);
     bannerBgEnabled = ParseBool(constants.BannerBg);
     if (!configs) configs = std::make_shared<GameConfigModel>();
-    configs->adsInterval = constants.AdsInterval;
+    if (withAdsInterval) configs->adsInterval = constants.AdsInterval;
     checkMethode = constants.checkMethode;
     socialAppLink = constants.FacebookApp;
     socialPageLink = constants.FacebookNormal;

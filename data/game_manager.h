@@ -121,7 +121,7 @@ public:
     // The user data file's text for the profile: "" when missing (a new profile), the previous good copy
     // when the file does not parse.
     void LoadLocalUserData();
-    // Raises the profile's dataVersion and writes it. False when nothing was written.
+    // Saves the profile as ProfileHelper::SaveLocalUserData does. False when nothing was written.
     bool SaveUserData(bool alsoSaveToParse);
     void OnUserDataChanged(const Utils::Message& message);
     // Writes the profile's text (already versioned) to the user data file, keeping the previous copy.
@@ -167,8 +167,9 @@ public:
     static std::optional<std::string> AchievementTableProblem(std::string_view table, std::string_view packaged);
 
     // Applies the link constants one second (game time) from now: the four switches, the advert
-    // interval of the configuration and the check method.
-    void UpdateConstants(const Constants& constants);
+    // interval of the configuration and the check method. Without `withAdsInterval` (constants that
+    // were never fetched hold only the loader's defaults) the configuration keeps its own interval.
+    void UpdateConstants(const Constants& constants, bool withAdsInterval = true);
     // True while the song-list screen is the current screen: set by whoever opens it, cleared when it
     // is hidden. Song rows show their favourite hearts only then.
     bool isSongList = false;
@@ -223,7 +224,7 @@ public:
 private:
     // GET with the download time-out; `onDone` runs on the main thread unless this manager is gone.
     void Download(const std::string& url, std::function<void(const Engine::WebResponse&)> onDone);
-    Engine::Routine C_UpdateConstants(Constants constants);
+    Engine::Routine C_UpdateConstants(Constants constants, bool withAdsInterval);
     void RetryFailedSaves();
     Engine::Routine C_RetryFailedSaves();
     std::filesystem::path WritablePath(std::string_view name) const;

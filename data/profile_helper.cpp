@@ -80,8 +80,8 @@ void ProfileHelper::KeepCountersInRange(UserDataModel& data) {
     data.dataVersion = std::max(data.dataVersion, 0);
 }
 
-void ProfileHelper::SaveLocalUserData() {
-    if (!rawUserData) return;
+bool ProfileHelper::SaveLocalUserData() {
+    if (!rawUserData) return false;
     // Until the saved progress is restored the module holds starting values: the profile keeps its dumps.
     if (const IAchievementModule* achievements = IAchievementModule::Find();
         achievements && achievements->HasProgressToSave()) {
@@ -91,7 +91,7 @@ void ProfileHelper::SaveLocalUserData() {
     rawUserData->lastsyncDevice = currentDevice;
     IncreaseDataVersion();
     saveRequested = false;  // this save writes whatever was waiting for the end of the frame
-    GameManager::Instance().WriteUserDataFile(SerializedUserData());
+    return GameManager::Instance().WriteUserDataFile(SerializedUserData());
 }
 
 void ProfileHelper::PushUserData(bool /*force*/) {

@@ -86,8 +86,10 @@ public:
     void IncreaseDataVersion();
     // Lives and diamonds into 0..MAX_COUNT, a negative dataVersion to 0.
     static void KeepCountersInRange(UserDataModel& data);
-    // Takes the achievement dumps into the profile, raises dataVersion and writes the user data file.
-    void SaveLocalUserData();
+    // The one way the profile is saved (every other save calls it): takes the achievement dumps into the
+    // profile, stamps this device, raises dataVersion and writes the user data file. False when there is
+    // no profile or the write failed.
+    bool SaveLocalUserData();
     // With a profile: clears isUserDatachanged and saves; without: one warning, nothing written.
     void PushUserData(bool force);
     void MarkUserDataChanged();

@@ -15,7 +15,9 @@ void XMLParsing::OnEnable() {
     GameManager& manager = GameManager::Instance();
     Engine::IWebClient* web = GetWorld().Web();
     if (!manager.isOnline() || !web) {
-        manager.UpdateConstants(constants);
+        // Nothing was fetched: the switches take their defaults, while the advert interval stays the
+        // packaged configuration's, as after a failed download.
+        manager.UpdateConstants(constants, false);
         return;
     }
     request = web->Get(

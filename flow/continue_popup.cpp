@@ -111,7 +111,8 @@ void ContinuePopUpController::OnSet(const Ui::SceneData& data) {
 
     const bool first = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
     const bool byDiamond = !first && ProfileHelper::Instance().CurrentDiamond() >= priceToContinue;
-    const bool byVideo = !first && GameManager::Instance().isOnline();
+    // Offline only where the advert layer plays without the network (the house adverts).
+    const bool byVideo = !first && Utils::RewardedVideo::Reachable();
     continueByDiamond->GetNode().SetActive(byDiamond);
     continueByVideo->GetNode().SetActive(byVideo);
     continueFree->GetNode().SetActive(first);

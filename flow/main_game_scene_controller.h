@@ -54,6 +54,7 @@ public:
     static constexpr float START_DELAY = 0.1f;
     static constexpr float MISSING_SONG_DELAY = 2.0f;
     static constexpr float TILES_READY_DELAY = 0.25f;
+    static constexpr double LOAD_BUDGET_SECONDS = 0.004;  // reading the song's tile set, per frame
     static constexpr float HIDE_LOADING_DELAY = 1.0f;
     // A song that cannot be downloaded or read: its message shows this long, then the song list.
     static constexpr float ERROR_SHOWN_SECONDS = 3.0f;
@@ -68,7 +69,9 @@ public:
     void OnHidden() override;
 
     void ContinueGame(bool afterPause);
-    // The back key during a run pauses it; the pause menu then opens (OpenPauseMenu).
+    // The back key during a run pauses it; the pause menu then opens (OpenPauseMenu). Before the start
+    // tile is touched (or while the song loads) it leaves for the song list, as the back button does;
+    // with the theme carousel open it closes the carousel.
     void OnKeyBack() override;
     // Opens the pause menu over the frozen field, once, while a run of this showing is paused.
     void OpenPauseMenu();
@@ -76,6 +79,8 @@ public:
     // same song, spending a life as a replay does. Quit: the run ends as a failed one, with no offer.
     void ResumeFromPause();
     bool CanRestart() const;
+    // This showing plays a practice run (no life spent, nothing recorded).
+    bool IsPracticeRun() const { return practice.has_value(); }
     void SuggestLives();
     void RestartRun();
     void QuitRun();

@@ -79,7 +79,8 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& bar = sceneRoot.AddChild("Buttons");
     bar.transform.position = {540.0f, 1920.0f};
     const Engine::Vec2 size{270.0f, 150.0f};
-    screen.homeBtn = &ResultStyle::AddButton(bar, "HomeBtn", BarPosition(HOME_X, BUTTON_Y_HIDDEN), size, "result_menu",
+    // It leads to the song list (Menu), so it carries the song list's own name, as the tab bar does.
+    screen.homeBtn = &ResultStyle::AddButton(bar, "HomeBtn", BarPosition(HOME_X, BUTTON_Y_HIDDEN), size, SONG_LIST_KEY,
                                              ResultStyle::MUTED);
     screen.RetryBtn = &ResultStyle::AddButton(bar, "RetryBtn", BarPosition(RETRY_X, BUTTON_Y_HIDDEN), size,
                                               "result_replay", ResultStyle::PINK);

@@ -59,6 +59,8 @@ public:
     static constexpr float BUTTON_Y_HIDDEN = -60.0f;
     static constexpr float HOME_X = -150.0f;
     static constexpr float RETRY_X = 150.0f;
+    // The caption of homeBtn, which opens the song list: the name the tab bar gives that screen.
+    static constexpr const char* SONG_LIST_KEY = "menu_songs";
 
     // Builds the screen's nodes under `sceneRoot` (the world's scene builder for ResultUI).
     static void Build(Engine::Node& sceneRoot);

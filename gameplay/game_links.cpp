@@ -21,6 +21,7 @@ RunLinks GameRunLinks() {
         else
             profile.SetCurrentDiamond(profile.CurrentDiamond() + 1);
     };
+    links.diamonds = [] { return ProfileHelper::Instance().CurrentDiamond(); };
     links.logAchievement = [](std::string_view key, std::int32_t value) {
         AchievementHelper::Instance().LogAchievement(key, value);
     };

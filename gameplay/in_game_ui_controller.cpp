@@ -345,13 +345,8 @@ void InGameUIController::ProcessUpdate(float speed) {
     RecycleTouchArea();
 
     const bool listening = gameplay && gameplay->isListenThisSong;
-    if (listening) {
-        for (NoteSimple* note : listNoteActive) {
-            if (!note->isLongNote) continue;
-            auto* multi = static_cast<NoteMulti*>(note);
-            if (multi->isActiveAuto && !multi->IsMoveCompleted()) multi->IncreaseActiveHeight(cacheDeltaMove.y);
-        }
-    }
+    if (listening)
+        for (NoteSimple* note : listNoteActive) note->FollowListening(cacheDeltaMove.y);
 
     const float b = GetBottomPosition().y;
     for (std::size_t i = 0; i < listNoteActive.size(); ++i) {
@@ -366,8 +361,7 @@ void InGameUIController::ProcessUpdate(float speed) {
         }
         // The listening mode presses by itself, with no finger: its notes belong to now, and a long tile it
         // holds is no finger's (the mouse's finger 0 neither grows it nor ends it).
-        note->Press(nullptr);
-        if (note->isLongNote) static_cast<NoteMulti*>(note)->OnShowUIWhenPress({0.0f, 0.0f});
+        note->PressedByListening();
     }
 
     recycleBuffer.clear();

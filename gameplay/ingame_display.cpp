@@ -439,7 +439,13 @@ void DiamondEffectController::Arrive(Engine::NodeId id) {
         image->transform.position = restPoint;
         image->transform.scale = {1.0f, 1.0f};
     }
-    SetCount(count + 1);
+    SetCount(playerDiamonds ? std::min(count + 1, playerDiamonds()) : count + 1);
+}
+
+void DiamondEffectController::Update(float /*deltaTime*/) {
+    if (!playerDiamonds) return;
+    const std::int32_t owned = playerDiamonds();
+    if (owned < count || (owned != count && InFlight() == 0)) SetCount(owned);
 }
 
 void DiamondEffectController::SetCount(int value) {

@@ -7,6 +7,7 @@
 // Sections: PlayScreenArt · RecordMark · RecordView · InfoTile · ScoreDisplay · DiamondEffectController ·
 // CountdownView · Banner · EndlessLabel · ListenButton · StopAutoPlayButton.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,6 +130,10 @@ public:
     void SetCount(int count);
     int Count() const { return count; }
     int InFlight() const;
+    // The player's diamonds, which the counter shows when set: a spend shows at once, a picked
+    // diamond when its image reaches the counter. Without it the counter counts the arrivals.
+    std::function<std::int32_t()> playerDiamonds;
+    void Update(float deltaTime) override;
 
     std::vector<Engine::NodeId> listDiamondIMG;
     Engine::NodeId tagetTranform;  // the counter

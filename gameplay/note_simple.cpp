@@ -337,6 +337,15 @@ void NoteMulti::Touched(const TouchCover& touch, bool inOrder, Engine::Vec2 root
     OnShowUIWhenPress(rootHit);
 }
 
+void NoteMulti::PressedByListening() {
+    Press(nullptr);
+    OnShowUIWhenPress({0.0f, 0.0f});
+}
+
+void NoteMulti::FollowListening(float scrolled) {
+    if (isActiveAuto && !isMoveComplete) IncreaseActiveHeight(scrolled);
+}
+
 void NoteMulti::OnShowUIWhenPress(Engine::Vec2 posTouch) {
     cacheYHeight = std::max(posTouch.y + 160.0f - Bottom(), 320.0f);
     SetupActiveHeight();

@@ -65,6 +65,11 @@ public:
     // long tile plays when the order of play allows it (`inOrder`); `rootHit` is the touch in the
     // field's root, where a long tile's hold begins.
     virtual void Touched(const TouchCover& touch, bool inOrder, Engine::Vec2 rootHit);
+    // The listening mode presses the tile by itself, with no finger.
+    virtual void PressedByListening() { Press(nullptr); }
+    // Each frame of the listening mode, with the field's scroll of that frame (field units): a long tile
+    // the mode holds grows with it.
+    virtual void FollowListening(float /*scrolled*/) {}
     // Bonus tiles stand aside for the tile the order of play asks for under the same finger.
     virtual bool IsBonusTile() const { return false; }
     virtual void OnKeepTouch() {}
@@ -143,6 +148,9 @@ public:
     void Press(const TouchCover* touch) override;
     // Played in order: the hold begins where the finger is.
     void Touched(const TouchCover& touch, bool inOrder, Engine::Vec2 rootHit) override;
+    // Held from its bottom edge, as no finger says where the hold begins.
+    void PressedByListening() override;
+    void FollowListening(float scrolled) override;
     void OnKeepTouch() override {}
     // The hold reached the top: scores the rest of the tile, once.
     void OnReleaseTouch() override;

@@ -209,7 +209,8 @@ void OrvaneGamePlay::RunFrame(float deltaTime) {
     // Notes played by this frame's touches belong to the moment of the touch, not of the frame: a tile
     // places its notes at its own touch (NoteSimple::SoundNotes), the wrong-touch note at its touch.
     noteField.OnProcessInputControl();
-    if (GetWorld().GetInput().KeyDown(Engine::Key::Escape)) {
+    // Before the start tile is touched there is nothing to pause: the screen decides what back does.
+    if (GetWorld().GetInput().KeyDown(Engine::Key::Escape) && currentState != GameState::Initialized) {
         if (currentState != GameState::Paused)
             PauseGame();
         else if (!pauseMenu)

@@ -45,6 +45,8 @@ struct RunLinks {
     std::function<std::int32_t(std::string_view storeID)> highScore;
     // One life (`life` true) or one diamond more in the profile.
     std::function<void(bool life)> addBonus;
+    // The player's diamonds now, for the play screen's diamond counter.
+    std::function<std::int32_t()> diamonds;
     // Achievement properties ("totalMiss", "totalNoteHit", "pickDiamondInGame") by `value`.
     std::function<void(std::string_view key, std::int32_t value)> logAchievement;
     // Analytics items ("Auto Play") and the start of a song (its name).

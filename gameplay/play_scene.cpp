@@ -210,6 +210,7 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     display.recordviewCrowns->Build(3, true);
     display.endlessLabel = &AddWidget<EndlessLabel>(hud, "EndlessLabel", {540.0f, 800.0f});
     display.diamonds = &AddWidget<DiamondEffectController>(hud, "DiamondEffect", {540.0f, 960.0f});
+    display.diamonds->playerDiamonds = options.links.diamonds;
     display.btnListen = &AddWidget<ListenButton>(hud, "BtnListen", {540.0f, 360.0f});
     display.btnListen->GetNode().SetActive(false);
     display.btnStopAutoPlay = &AddWidget<StopAutoPlayButton>(hud, "BtnStopAutoPlay", {110.0f, 130.0f});

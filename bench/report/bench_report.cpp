@@ -160,6 +160,17 @@ void MeasuredRows(const fs::path& out, std::ostream& page) {
     }
 }
 
+// A song opening in a real window: its longest frame (work, the pace's wait excluded) against 20 ms.
+void SongOpenRows(const fs::path& out, std::ostream& page) {
+    for (const std::string& line : Lines(out / "song_open.txt")) {
+        const auto colon = line.find(':');
+        const double longest = After(line, "work max ");
+        if (colon == std::string::npos || std::isnan(longest)) continue;
+        page << "| song_open_window_measure `" << line.substr(0, colon) << "`, real window, longest frame | "
+             << Fixed(longest, 2) << " ms | 20 ms | " << Ratio(longest / 20.0) << " |\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,9 +196,10 @@ int main(int argc, char** argv) {
     std::sort(results.begin(), results.end());
     for (const fs::path& file : results) BenchmarkRows(file, page);
     MeasuredRows(out, page);
+    SongOpenRows(out, page);
     page << "\n## The measuring programs, as they printed\n";
-    for (const char* name :
-         {"audio_tap", "audio_latency", "audio_render", "audio_load", "audio_startup", "window", "startup"}) {
+    for (const char* name : {"audio_tap", "audio_latency", "audio_render", "audio_load", "audio_startup", "window",
+                             "song_open", "startup"}) {
         const std::vector<std::string> lines = Lines(out / (std::string(name) + ".txt"));
         if (lines.empty()) continue;
         page << "\n`" << name << "`:\n\n```\n";

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "data/asset_downloader.h"
-#include "data/cross_promotion.h"
+#include "services/cross_promotion.h"
 #include "data/game_config_model.h"
 #include "data/game_manager.h"
 #include "engine/json.h"

@@ -27,6 +27,14 @@ constexpr std::size_t MAX_CACHED_MEASURES = 4096;
 constexpr std::uint64_t TEXT_SOURCE = std::uint64_t{1} << 62;
 constexpr std::uint64_t GRADIENT_SOURCE = std::uint64_t{1} << 63;
 constexpr std::uint64_t WHITE_SOURCE = GRADIENT_SOURCE | TEXT_SOURCE;  // one white texel: fills
+// Arabic faces: drawn larger than asked, since at the same size their letters' bodies are about a
+// quarter smaller than Latin ones; and laid out in a band of these heights (in ems) above and below
+// the baseline, where every Arabic letter and mark the game shows lies, instead of the face's own
+// 2.1 em line.
+constexpr float ARABIC_SIZE_SCALE = 1.1f;
+constexpr float TALL_LINE_ASCENT = 1.12f;
+constexpr float TALL_LINE_DESCENT = 0.52f;
+constexpr char32_t ARABIC_ALEF = 0x0627;
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -48,20 +56,6 @@ void AppendBytes(std::string& out, const T& value) {
     out.append(bytes, sizeof(T));
 }
 
-// The next code point of `utf8` from `i` (advanced past it); U+FFFD for a malformed sequence.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
-    const unsigned char lead = byte(i);
-    const std::size_t length = Engine::CodePointLength(utf8, i);
-    char32_t cp = lead < 0x80 ? lead : lead < 0xE0 ? lead & 0x1F : lead < 0xF0 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
-    const bool wellFormed = (lead < 0x80 && length == 1) || (lead >= 0xC0 && lead < 0xE0 && length == 2) ||
-                            (lead >= 0xE0 && lead < 0xF0 && length == 3) ||
-                            (lead >= 0xF0 && lead < 0xF8 && length == 4);
-    i += length;
-    return wellFormed ? cp : 0xFFFD;
-}
-
 }  // namespace
 
 Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
@@ -79,7 +73,7 @@ Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
         {0xFB1D, 0xFB4F, "Hebr", true},  {0xFB50, 0xFDFF, "Arab", true},  {0xFE70, 0xFEFF, "Arab", true},
     };
     for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = NextCodePoint(utf8, i);
+        const char32_t cp = Engine::NextCodePoint(utf8, i);
         if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
             (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7))
             return {"Latn", false};
@@ -87,61 +81,6 @@ Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
             if (cp >= range.first && cp <= range.last) return {range.script, range.rtl};
     }
     return {};
-}
-
-namespace {
-
-enum class Direction : std::uint8_t { Left, Right, Neutral };
-
-Direction DirectionOf(char32_t cp) {
-    if (cp >= '0' && cp <= '9') return Direction::Left;
-    if ((cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9)) return Direction::Left;  // Arabic digits
-    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ? Direction::Left : Direction::Neutral;
-    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
-        return Direction::Right;
-    if (cp <= 0xBF || cp == 0xD7 || cp == 0xF7 || cp == 0xFFFD) return Direction::Neutral;
-    if ((cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F)) return Direction::Neutral;
-    return Direction::Left;
-}
-
-}  // namespace
-
-std::vector<Graphics::TextRun> Graphics::VisualRuns(std::string_view line) {
-    struct Char {
-        std::size_t begin;
-        Direction direction;
-    };
-    std::vector<Char> chars;
-    for (std::size_t i = 0; i < line.size();) {
-        const std::size_t begin = i;
-        chars.push_back({begin, DirectionOf(NextCodePoint(line, i))});
-    }
-    // A neutral takes the left-to-right side only between two left-to-right characters.
-    Direction before = Direction::Right;
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-        if (chars[k].direction != Direction::Neutral) {
-            before = chars[k].direction;
-            continue;
-        }
-        Direction after = Direction::Right;
-        for (std::size_t j = k + 1; j < chars.size(); ++j)
-            if (chars[j].direction != Direction::Neutral) {
-                after = chars[j].direction;
-                break;
-            }
-        chars[k].direction = before == Direction::Left && after == Direction::Left ? Direction::Left : Direction::Right;
-    }
-    std::vector<TextRun> runs;
-    for (std::size_t k = 0; k < chars.size();) {
-        std::size_t end = k + 1;
-        while (end < chars.size() && chars[end].direction == chars[k].direction) ++end;
-        const std::size_t to = end < chars.size() ? chars[end].begin : line.size();
-        runs.push_back({line.substr(chars[k].begin, to - chars[k].begin), chars[k].direction == Direction::Right});
-        k = end;
-    }
-    // The first run of a right-to-left line is its rightmost.
-    std::reverse(runs.begin(), runs.end());
-    return runs;
 }
 
 void Graphics::Shape(Font* font, const Shaping& shaping) {
@@ -152,62 +91,117 @@ void Graphics::Shape(Font* font, const Shaping& shaping) {
     TTF_SetFontDirection(font, shaping.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
-SDL_Surface* Graphics::RenderLine(Font* font, const std::string& line, const Shaping& shaping) {
-    constexpr SDL_Color WHITE{255, 255, 255, 255};
-    Shape(font, shaping);
-    if (!shaping.rightToLeft) return TTF_RenderUTF8_Blended(font, line.c_str(), WHITE);
-    const std::vector<TextRun> runs = VisualRuns(line);
-    if (runs.size() == 1 && runs.front().rightToLeft) return TTF_RenderUTF8_Blended(font, line.c_str(), WHITE);
+bool Graphics::Provides(Engine::FontId font, char32_t cp) {
+    Font* probe = FontAt(font, 32);
+    return probe && TTF_GlyphIsProvided32(probe, static_cast<Uint32>(cp));
+}
 
-    std::vector<SDL_Surface*> parts;
-    int width = 0, height = 0;
-    std::string text;
-    for (const TextRun& run : runs) {
-        text.assign(run.text);
-        Shape(font, run.rightToLeft ? shaping : Shaping{ShapingOf(run.text).script, false});
-        SDL_Surface* part = TTF_RenderUTF8_Blended(font, text.c_str(), WHITE);
-        if (part) {
-            width += part->w;
-            height = std::max(height, part->h);
+Engine::FontId Graphics::FontFor(Engine::FontId asked, char32_t cp, Engine::FontId current) {
+    // Controls, joiners, and signs and digits the piece's font has stay with it ("Orvane 2" is one
+    // piece); a letter the asked font has is drawn in it; anything else in the first font that has it.
+    if (asked == 0) asked = defaultFont;
+    const bool drawsNothing = cp < 0x20 || cp == 0x200D || cp == 0xFE0F;
+    const bool weak = Engine::IsNeutral(cp) || (cp >= '0' && cp <= '9');
+    if (current != 0 && (drawsNothing || (weak && Provides(current, cp)))) return current;
+    if (drawsNothing || Provides(asked, cp)) return asked;
+    if (current != 0 && Provides(current, cp)) return current;
+    for (Fallback& fallback : fallbacks) {
+        if (!fallback.tried) {
+            fallback.tried = true;
+            fallback.id = LoadFont(fallback.file, fallback.faceIndex);
         }
+        if (fallback.id != 0 && fallback.id != asked && Provides(fallback.id, cp)) return fallback.id;
+    }
+    return current != 0 ? current : asked;
+}
+
+std::vector<Graphics::LinePiece> Graphics::Pieces(Engine::FontId asked, int pixelSize, std::string_view line,
+                                                  const Shaping& paragraph) {
+    if (asked == 0) asked = defaultFont;
+    std::vector<LinePiece> pieces;
+    for (const Engine::TextPiece& piece :
+         Engine::LinePieces(line, paragraph.rightToLeft,
+                            [&](char32_t cp, std::uint32_t current) { return FontFor(asked, cp, current); })) {
+        Font* font = FontAt(piece.font, pixelSize);
+        if (!font) continue;
+        Shaping shaping = ShapingOf(piece.text);
+        // Signs and spaces of a right-to-left run are shaped with the sentence's script (mirrored brackets).
+        if (piece.rightToLeft) shaping = {shaping.rightToLeft ? shaping.script : paragraph.script, true};
+        pieces.push_back({std::string(piece.text), piece.font, font, shaping});
+    }
+    return pieces;
+}
+
+Graphics::LineMetrics Graphics::MetricsOf(Engine::FontId id, Font* font) {
+    LineMetrics m;
+    m.inkAscent = TTF_FontAscent(font);
+    m.inkDescent = std::max(TTF_FontHeight(font) - m.inkAscent, 0);
+    const FontFace* face = Face(id);
+    if (face && face->tallLines) {
+        // The face's own line height leaves room for marks stacked two and three high; its letters,
+        // marks included, lie within this band.
+        const float em = static_cast<float>(TTF_FontHeight(font)) / face->lineEm;
+        m.ascent = static_cast<int>(std::lround(em * TALL_LINE_ASCENT));
+        m.descent = static_cast<int>(std::lround(em * TALL_LINE_DESCENT));
+        m.skip = m.ascent + m.descent;
+    } else {
+        m.ascent = m.inkAscent;
+        m.descent = m.inkDescent;
+        m.skip = TTF_FontLineSkip(font);
+    }
+    return m;
+}
+
+void Graphics::Include(LineMetrics& into, Engine::FontId id, Font* font) {
+    const LineMetrics m = MetricsOf(id, font);
+    into.ascent = std::max(into.ascent, m.ascent);
+    into.descent = std::max(into.descent, m.descent);
+    into.skip = std::max(into.skip, m.skip);
+    into.inkAscent = std::max(into.inkAscent, std::max(m.inkAscent, m.ascent));
+    into.inkDescent = std::max(into.inkDescent, std::max(m.inkDescent, m.descent));
+}
+
+int Graphics::PiecesWidth(const std::vector<LinePiece>& pieces) {
+    int total = 0;
+    for (const LinePiece& piece : pieces) {
+        Shape(piece.font, piece.shaping);
+        int w = 0;
+        TTF_SizeUTF8(piece.font, piece.text.c_str(), &w, nullptr);
+        total += w;
+    }
+    return total;
+}
+
+SDL_Surface* Graphics::RenderPieces(const std::vector<LinePiece>& pieces, const LineMetrics& metrics) {
+    constexpr SDL_Color WHITE{255, 255, 255, 255};
+    std::vector<SDL_Surface*> parts;
+    int width = 0;
+    for (const LinePiece& piece : pieces) {
+        Shape(piece.font, piece.shaping);
+        SDL_Surface* part =
+            piece.text.empty() ? nullptr : TTF_RenderUTF8_Blended(piece.font, piece.text.c_str(), WHITE);
+        if (part) width += part->w;
         parts.push_back(part);
     }
-    Shape(font, shaping);
+    const int height = metrics.inkAscent + metrics.inkDescent;
     SDL_Surface* joined = width > 0 && height > 0
                               ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
                               : nullptr;
     if (joined) {
-        SDL_FillRect(joined, nullptr, 0);
+        // White and clear: blending white glyphs onto it keeps them white, their alpha joined.
+        SDL_FillRect(joined, nullptr, 0x00FFFFFF);
         int x = 0;
-        for (SDL_Surface* part : parts) {
-            if (!part) continue;
-            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
-            SDL_Rect at{x, 0, part->w, part->h};
-            SDL_BlitSurface(part, nullptr, joined, &at);
-            x += part->w;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (!parts[i]) continue;
+            // Every piece on the line's baseline.
+            SDL_SetSurfaceBlendMode(parts[i], SDL_BLENDMODE_BLEND);
+            SDL_Rect at{x, metrics.inkAscent - TTF_FontAscent(pieces[i].font), parts[i]->w, parts[i]->h};
+            SDL_BlitSurface(parts[i], nullptr, joined, &at);
+            x += parts[i]->w;
         }
     }
     for (SDL_Surface* part : parts) SDL_FreeSurface(part);
     return joined;
-}
-
-int Graphics::LineWidth(Font* font, const std::string& line, const Shaping& shaping) {
-    Shape(font, shaping);
-    int total = 0;
-    if (!shaping.rightToLeft) {
-        TTF_SizeUTF8(font, line.c_str(), &total, nullptr);
-        return total;
-    }
-    std::string text;
-    for (const TextRun& run : VisualRuns(line)) {
-        text.assign(run.text);
-        Shape(font, run.rightToLeft ? shaping : Shaping{ShapingOf(run.text).script, false});
-        int w = 0;
-        TTF_SizeUTF8(font, text.c_str(), &w, nullptr);
-        total += w;
-    }
-    Shape(font, shaping);
-    return total;
 }
 
 Engine::Color Image::At(int x, int y) const {
@@ -259,7 +253,7 @@ bool Graphics::Covers(Engine::FontId font, std::string_view utf8) {
     Font* probe = FontAt(font, 32);
     if (!probe) return false;
     for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = NextCodePoint(utf8, i);
+        const char32_t cp = Engine::NextCodePoint(utf8, i);
         if (cp < 0x20 || cp == 0x200D || cp == 0xFE0F) continue;  // controls and joiners draw nothing
         if (!TTF_GlyphIsProvided32(probe, static_cast<Uint32>(cp))) return false;
     }
@@ -360,6 +354,19 @@ Engine::FontId Graphics::LoadFont(const std::filesystem::path& file, int faceInd
         Engine::Log::Error("Font could not be loaded: " + file.string());
         return 0;
     }
+    face->lineEm = static_cast<float>(TTF_FontHeight(probe)) / 32.0f;
+    face->tallLines = TTF_GlyphIsProvided32(probe, ARABIC_ALEF) != 0 && TTF_GlyphIsProvided32(probe, 'A') == 0;
+    if (face->tallLines) {
+        face->sizeScale = ARABIC_SIZE_SCALE;
+        TTF_CloseFont(probe);
+        SDL_RWops* rw = SDL_RWFromConstMem(face->bytes.data(), static_cast<int>(face->bytes.size()));
+        probe =
+            rw ? TTF_OpenFontIndexRW(rw, 1, static_cast<int>(std::lround(32 * ARABIC_SIZE_SCALE)), faceIndex) : nullptr;
+        if (!probe) {
+            Engine::Log::Error("Font could not be loaded: " + file.string());
+            return 0;
+        }
+    }
     face->bySize.emplace(32, probe);
     fonts.push_back(std::move(face));
     return static_cast<Engine::FontId>(fonts.size());
@@ -392,19 +399,26 @@ Graphics::Font* Graphics::FontAt(Engine::FontId id, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
     if (auto it = face->bySize.find(pixelSize); it != face->bySize.end()) return it->second;
     SDL_RWops* rw = SDL_RWFromConstMem(face->bytes.data(), static_cast<int>(face->bytes.size()));
-    Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, face->faceIndex) : nullptr;
+    const int opened = static_cast<int>(std::lround(static_cast<float>(pixelSize) * face->sizeScale));
+    Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, std::max(opened, 1), face->faceIndex) : nullptr;
     if (font) face->bySize.emplace(pixelSize, font);
     return font;
 }
 
-std::vector<std::string> Graphics::Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth) {
-    std::string line;
+std::vector<std::string> Graphics::Lines(Engine::FontId font, int layoutSize, float layoutScale, std::string_view utf8,
+                                         float wrapWidth, const Shaping& paragraph) {
     return Engine::LayoutLines(utf8, wrapWidth, [&](std::string_view text) {
-        line.assign(text);
-        int w = 0;
-        TTF_SizeUTF8(layoutFont, line.c_str(), &w, nullptr);
-        return static_cast<float>(w) * layoutScale;
+        return static_cast<float>(PiecesWidth(Pieces(font, layoutSize, text, paragraph))) * layoutScale;
     });
+}
+
+Graphics::LineMetrics Graphics::TextMetrics(Engine::FontId font, int pixelSize,
+                                            const std::vector<std::vector<LinePiece>>& lines) {
+    LineMetrics metrics;
+    if (Font* asked = FontAt(font, pixelSize)) Include(metrics, font == 0 ? defaultFont : font, asked);
+    for (const auto& line : lines)
+        for (const LinePiece& piece : line) Include(metrics, piece.id, piece.font);
+    return metrics;
 }
 
 void Graphics::BuildKey(Engine::FontId font, int pixelSize, float size, float wrapWidth, Engine::TextAlign align,
@@ -427,15 +441,16 @@ Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_
 
     const std::string key = keyBuffer;
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
-    Font* layoutFont = FontAt(ResolveFont(font, utf8), layoutSize);
-    if (!layoutFont) return {0.0f, 0.0f};
+    if (!FontAt(font, layoutSize)) return {0.0f, 0.0f};
     const Shaping shaping = ShapingOf(utf8);
-    Shape(layoutFont, shaping);
     const float scale = size / static_cast<float>(layoutSize);
-    const std::vector<std::string> lines = Lines(layoutFont, scale, utf8, wrapWidth);
+    std::vector<std::vector<LinePiece>> lines;
+    for (const auto& line : Lines(font, layoutSize, scale, utf8, wrapWidth, shaping))
+        lines.push_back(Pieces(font, layoutSize, line, shaping));
     int widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, LineWidth(layoutFont, line, shaping));
-    const int height = TTF_FontHeight(layoutFont) + static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(layoutFont);
+    for (const auto& pieces : lines) widest = std::max(widest, PiecesWidth(pieces));
+    const LineMetrics metrics = TextMetrics(font, layoutSize, lines);
+    const int height = metrics.ascent + metrics.descent + static_cast<int>(lines.size() - 1) * metrics.skip;
     const Engine::Vec2 measured{static_cast<float>(widest) * scale, static_cast<float>(height) * scale};
     if (measureCache.size() >= MAX_CACHED_MEASURES) measureCache.clear();
     measureCache.emplace(key, measured);
@@ -454,34 +469,34 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
     TextEntry entry;
     entry.lastUsed = frameNumber;
     entry.serial = rasterisations;
-    const std::string key = keyBuffer;  // resolving a fallback font may load it
+    const std::string key = keyBuffer;  // finding a fallback font may load it
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
-    const Engine::FontId drawn = ResolveFont(font, utf8);
-    Font* layoutFont = FontAt(drawn, layoutSize);
-    Font* renderFont = FontAt(drawn, pixelSize);
-    if (layoutFont && renderFont) {
+    if (FontAt(font, layoutSize) && FontAt(font, pixelSize)) {
         const Shaping shaping = ShapingOf(utf8);
-        Shape(layoutFont, shaping);
-        Shape(renderFont, shaping);
-        const std::vector<std::string> lines =
-            Lines(layoutFont, size / static_cast<float>(layoutSize), utf8, wrapWidth);
+        std::vector<std::vector<LinePiece>> lines;
+        for (const auto& line :
+             Lines(font, layoutSize, size / static_cast<float>(layoutSize), utf8, wrapWidth, shaping))
+            lines.push_back(Pieces(font, pixelSize, line, shaping));
+        const LineMetrics metrics = TextMetrics(font, pixelSize, lines);
         std::vector<SDL_Surface*> rendered;
         int width = 0;
-        for (const auto& line : lines) {
-            SDL_Surface* surface = line.empty() ? nullptr : RenderLine(renderFont, line, shaping);
+        for (const auto& pieces : lines) {
+            SDL_Surface* surface = pieces.empty() ? nullptr : RenderPieces(pieces, metrics);
             if (surface) width = std::max(width, surface->w);
             rendered.push_back(surface);
         }
-        const int lineSkip = TTF_FontLineSkip(renderFont);
-        const int height = TTF_FontHeight(renderFont) + static_cast<int>(lines.size() - 1) * lineSkip;
+        // The laid-out block, with the ink that may reach above its first line and below its last.
+        const int inkAbove = metrics.inkAscent - metrics.ascent;
+        const int layoutHeight = metrics.ascent + metrics.descent + static_cast<int>(lines.size() - 1) * metrics.skip;
+        const int height = inkAbove + layoutHeight + (metrics.inkDescent - metrics.descent);
         if (width > 0 && height > 0) {
             SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
             if (block) {
-                SDL_FillRect(block, nullptr, 0);
+                SDL_FillRect(block, nullptr, 0x00FFFFFF);
                 for (std::size_t i = 0; i < rendered.size(); ++i) {
                     if (!rendered[i]) continue;
-                    SDL_SetSurfaceBlendMode(rendered[i], SDL_BLENDMODE_NONE);
-                    SDL_Rect at{0, static_cast<int>(i) * lineSkip, rendered[i]->w, rendered[i]->h};
+                    SDL_SetSurfaceBlendMode(rendered[i], SDL_BLENDMODE_BLEND);
+                    SDL_Rect at{0, static_cast<int>(i) * metrics.skip, rendered[i]->w, rendered[i]->h};
                     if (align == Engine::TextAlign::Center) at.x = (width - rendered[i]->w) / 2;
                     if (align == Engine::TextAlign::Right) at.x = width - rendered[i]->w;
                     SDL_BlitSurface(rendered[i], nullptr, block, &at);
@@ -489,6 +504,8 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
                 entry.texture = SDL_CreateTextureFromSurface(&renderer, block);
                 entry.width = width;
                 entry.height = height;
+                entry.layoutTop = inkAbove;
+                entry.layoutHeight = layoutHeight;
                 SDL_FreeSurface(block);
             }
         }
@@ -548,7 +565,10 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     float x = corner.x;
     if (command.align == Engine::TextAlign::Center) x += (boxWidth - w) * 0.5f;
     if (command.align == Engine::TextAlign::Right) x += boxWidth - w;
-    const float y = boxHeight > 0.0f ? corner.y + (boxHeight - h) * 0.5f : corner.y;
+    // The laid-out lines are centred in the box; ink beyond them (marks of a tall face) overhangs it.
+    const float layoutH = static_cast<float>(entry.layoutHeight) * stretch;
+    const float top = boxHeight > 0.0f ? corner.y + (boxHeight - layoutH) * 0.5f : corner.y;
+    const float y = top - static_cast<float>(entry.layoutTop) * stretch;
 
     const SDL_Color tint = ToSdl(command.color);
     if (copies) {

@@ -20,8 +20,8 @@ std::size_t Area(const SizedCopies::Key& key) {
 
 bool SizedCopies::Key::operator==(const Key& other) const {
     return source == other.source && region.x == other.region.x && region.y == other.region.y &&
-           region.w == other.region.w && region.h == other.region.h && width == other.width &&
-           height == other.height && Packed(tint) == Packed(other.tint);
+           region.w == other.region.w && region.h == other.region.h && width == other.width && height == other.height &&
+           Packed(tint) == Packed(other.tint);
 }
 
 std::size_t SizedCopies::KeyHash::operator()(const Key& key) const {
@@ -79,7 +79,8 @@ SDL_Texture* SizedCopies::Find(const Key& key, SDL_Texture* texture, std::uint64
     opacity = 255;
     if (!texture || key.width <= 0 || key.height <= 0 || key.region.w <= 0 || key.region.h <= 0) return nullptr;
     Entry& exact = Use(key, frame);
-    if (SDL_Texture* copy = Kept(key, exact, texture, frame, made); copy || exact.firstUsed != frame || key.tint.a == 255)
+    if (SDL_Texture* copy = Kept(key, exact, texture, frame, made);
+        copy || exact.firstUsed != frame || key.tint.a == 255)
         return copy;
     // Not drawn at this opacity before (a fade, or the first frame): the copy at full opacity serves, its
     // opacity set where it is drawn.

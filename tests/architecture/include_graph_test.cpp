@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 // The modules: top-level source folders, and each platform back end on its own.
 const std::vector<std::string> MODULES = {
-    "engine",      "ui",   "song",         "audio",          "gameplay",          "data",
-    "services",    "flow", "economy",      "achievements",   "songimport",        "comfort",
-    "menus",       "app",  "platform/net", "platform/audio", "platform/headless", "platform/sdl",
-    "platform/web"};
+    "engine",       "ui",          "song", "audio",        "gameplay",       "data",
+    "startup",      "services",    "flow", "economy",      "achievements",   "songimport",
+    "comfort",      "menus",       "app",  "platform/net", "platform/audio", "platform/headless",
+    "platform/sdl", "platform/web"};
 
 bool IsPlatform(const std::string& module) { return module.starts_with("platform/"); }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/cross_promotion.h"
+#include "services/cross_promotion.h"
 #include "engine/world.h"
 #include "tests/support/fake_web.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/cross_promotion.h"
+#include "services/cross_promotion.h"
 #include "data/link_constants.h"
 #include "engine/json.h"
 #include "song/midi_parser.h"

@@ -130,15 +130,17 @@ TEST_F(LinkLoaderTest, AFailedOrEmptyOrFaultyDownloadKeepsThePackagedInterval) {
     }
 }
 
-TEST_F(LinkLoaderTest, OfflineTheDefaultsApplyAtOnceAndALoaderGoneBeforeTheReplyHearsNothing) {
+TEST_F(LinkLoaderTest, OfflineTheDefaultsApplyAtOnceButThePackagedIntervalStays) {
     reachability.reachable = false;
+    GameManager::Instance().rateUsEnabled = true;
     StartLoader();
     EXPECT_TRUE(web.requests.empty());
     StepSeconds(1.1f);
-    EXPECT_FLOAT_EQ(AdsInterval(), 30.0f) << "the loader's own default";
+    EXPECT_FALSE(GameManager::Instance().rateUsEnabled) << "the switches take the loader's defaults";
+    EXPECT_FLOAT_EQ(AdsInterval(), 12.0f) << "a default never fetched does not replace the packaged interval";
+}
 
-    reachability.reachable = true;
-    GameManager::Instance().configs->adsInterval = 12.0f;
+TEST_F(LinkLoaderTest, ALoaderGoneBeforeTheReplyHearsNothing) {
     Engine::Node& node = world.PersistentRoot().AddChild("Gone");
     node.AddComponent<XMLParsing>(constants);
     node.Destroy();

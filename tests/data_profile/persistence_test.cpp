@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -335,6 +336,59 @@ TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
         EXPECT_FALSE(fs::exists(temp / name)) << "no save ever left a file that does not load";
     std::printf("%d of 200 kills inside a write, %d rounds found a newer save; one save takes %lld us\n", killedMidSave,
                 sawNewer, static_cast<long long>(perSave.count()));
+}
+
+// Every way the profile is saved writes the same file: the achievement progress, this device's stamp and
+// the raised save counter, from a profile last saved elsewhere.
+TEST(ProfileFile, EverySaveWritesTheWholeProfile) {
+    TempFolder temp;
+    UserDataModel elsewhere;
+    elsewhere.life = 7;
+    elsewhere.diamond = 70;
+    elsewhere.lastsyncDevice = "another device";
+    elsewhere.achievementPropertiesValueCSV = "older properties";
+    elsewhere.dataVersion = 5;
+    const struct Entry {
+        const char* name;
+        std::function<void(DataWorld&)> save;
+    } entries[] = {
+        {"GameManager::SaveUserData", [](DataWorld&) { ASSERT_TRUE(GameManager::Instance().SaveUserData(false)); }},
+        {"ProfileHelper::SaveLocalUserData",
+         [](DataWorld&) { ASSERT_TRUE(ProfileHelper::Instance().SaveLocalUserData()); }},
+        {"PushUserData", [](DataWorld&) { ProfileHelper::Instance().PushUserData(true); }},
+        {"UserDataChanged delivered",
+         [](DataWorld& world) {
+             Kesto::Utils::MessageBus::Annouce(Kesto::Utils::Message(Kesto::Utils::MessageBusType::UserDataChanged));
+             world.Step(2);
+         }},
+    };
+    std::optional<std::string> first;
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        fs::remove(temp / "lkh456.prev");
+        WriteFile(temp / "lkh456", ProfileHelper::GetJSONString(elsewhere));
+        DataWorld world(temp.Path());
+        RecordingAchievements module;
+        module.Initialize("p", "a");
+        module.propertiesDump = PropertyDump(4);
+        module.unlockedDump = "first,1,\n";
+        world->Services().Register<IAchievementModule>(&module);
+        DataTest::LoadProfile();
+        entry.save(world);
+        world->Services().Unregister<IAchievementModule>(&module);
+
+        const std::optional<UserDataModel> stored = StoredProfile(temp / "lkh456");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->dataVersion, 6);
+        EXPECT_EQ(stored->lastsyncDevice, GameManager::Instance().DeviceID());
+        EXPECT_EQ(stored->achievementPropertiesValueCSV, module.propertiesDump);
+        EXPECT_EQ(stored->achievementUnlockedAndClaimedCSV, module.unlockedDump);
+        EXPECT_EQ(stored->diamond, 70);
+        if (!first)
+            first = ReadFile(temp / "lkh456");
+        else
+            EXPECT_EQ(ReadFile(temp / "lkh456"), first) << "the same bytes as the first way";
+    }
 }
 
 // ---- achievement files ------------------------------------------------------------------------

@@ -176,14 +176,13 @@ TEST_F(SongScreensTest, WithoutLivesTheSongsTabOpensTheLivesPopup) {
     EXPECT_EQ(Package().CurrentScreen(), "SongList");
 }
 
-TEST_F(SongScreensTest, TheSpinButtonOfflineShowsTheNoNetworkNotice) {
+TEST_F(SongScreensTest, TheSpinButtonOfflineOpensTheWheel) {
     SetCatalogue(0, 1, 0);
     Open(Scenes::HomeUI);
     Tap(*Screen<HomeSceneController>("HomeUI").btnSpin);
-    EXPECT_TRUE(Menu().PanelErrorNet->IsActiveSelf());
-    EXPECT_TRUE(Package().PopupNames().empty());
-    StepSeconds(3.1);
+    StepFrames(3);
     EXPECT_FALSE(Menu().PanelErrorNet->IsActiveSelf());
+    EXPECT_EQ(Package().PopupNames(), std::vector<std::string>{"SpinWheel"});
 }
 
 TEST_F(SongScreensTest, TheAdvertSwitchLeavesNoEmptyRowsAmongTheSongs) {

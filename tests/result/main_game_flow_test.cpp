@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "economy/theme_carousel.h"
 #include "economy/theme_item_view.h"
 #include "economy/theme_manager.h"
 #include "engine/log.h"
 #include "flow/main_game_scene_controller.h"
+#include "flow/pause_popup.h"
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
@@ -109,16 +111,19 @@ TEST_F(PlayScreenFlow, RunEndOffersAContinueOnlyWhenOneIsPossible) {
         int diamonds;
         bool offer;
     };
+    // The house adverts play offline too: the network counts only for adverts that come over it.
     const Case cases[] = {
         {"online", false, 0, 1, true, 0, true},
-        {"offline with diamonds for the price", false, 1, 1, false, 4, true},
-        {"offline and short of the price", false, 1, 1, false, 3, false},
+        {"offline, house adverts", false, 1, 1, false, 0, true},
+        {"fetched adverts, offline with diamonds for the price", false, 1, 1, false, 4, true},
+        {"fetched adverts, offline and short of the price", false, 1, 1, false, 3, false},
         {"listening mode", true, 0, 1, true, 99, false},
         {"every continue taken", false, 3, 1, true, 99, false},
         {"no life left", false, 0, 0, true, 99, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string_view(c.name).starts_with("fetched")) AdvertsOverTheNetwork();
         ChoosePackagedSong("fur_elise");
         SetWallet(c.lives + 1, c.diamonds);
         MainGameSceneController& game = OpenPlayScreen(1.2);
@@ -154,6 +159,7 @@ TEST_F(PlayScreenFlow, RunEndOffersAContinueOnlyWhenOneIsPossible) {
 
 TEST_F(PlayScreenFlow, FirstRunEndsAtHomeWithItsResultsSavedAndTheNextShowsTheResultScreen) {
     world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    AdvertsOverTheNetwork();
     network.online = false;  // no continue: straight to the end
     const auto song = ChoosePackagedSong("fur_elise");
     MainGameSceneController& first = OpenPlayScreen(1.2);
@@ -179,6 +185,7 @@ TEST_F(PlayScreenFlow, FirstRunEndsAtHomeWithItsResultsSavedAndTheNextShowsTheRe
 
 TEST_F(PlayScreenFlow, FirstRunEndingStoresTheBestResultsInOrder) {
     world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    AdvertsOverTheNetwork();
     network.online = false;
     const auto song = ChoosePackagedSong("fur_elise");
     Profile().ListHighScore()->push_back({900, 1, 0, song->storeID});
@@ -344,3 +351,80 @@ TEST_F(PlayScreenFlow, ANewPlayerSeesHowToPlayUntilATapAndAReturningOneDoesNot) 
     MainGameSceneController& later = OpenPlayScreen(1.2);
     EXPECT_FALSE(later.IsHowToPlayShown());
 }
+
+namespace {
+
+// Escape as the player presses it: down one frame, up the next.
+void PressBack(Engine::World& world) {
+    const double t = world.GetTime().RealtimeSinceStartup();
+    world.GetInput().QueueKey(Engine::Key::Escape, true, t);
+    world.Step();
+    world.GetInput().QueueKey(Engine::Key::Escape, false, t + 1.0 / 60.0);
+    world.Step();
+}
+
+TEST_F(PlayScreenFlow, BackBeforeTheStartTileLeavesForTheSongListAndDuringTheRunPauses) {
+    struct Case {
+        const char* name;
+        double shownFor;  // seconds after the play screen was asked for
+        bool touchStart;
+        const char* screenAfter;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"while the song loads", 0.45, false, "SongList", false},
+        {"on the start tile", 2.4, false, "SongList", false},
+        {"in the run", 2.4, true, "MainGame", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoosePackagedSong("fur_elise");
+        MainGameSceneController& game = OpenPlayScreen(c.shownFor);
+        if (c.touchStart) {
+            game.NoteField()->StartTile()->Press(nullptr);
+            StepFrames(2);
+            ASSERT_EQ(game.gamelogic->CurrentGameStage(), Kesto::Orvane::GameState::Playing);
+        }
+        PressBack(world);
+        StepSeconds(0.3);
+        EXPECT_EQ(Package().CurrentScreen(), c.screenAfter);
+        EXPECT_EQ(world.SceneRoot(Kesto::Orvane::PausePopUpController::SCENE_NAME) != nullptr, c.paused)
+            << "nothing to pause before the start";
+        if (c.paused) Nav().CloseScene();
+        Nav().OpenScene(Scenes::SongList);
+        StepSeconds(0.5);
+    }
+}
+
+TEST_F(PlayScreenFlow, BackClosesTheThemeCarouselBeforeItLeaves) {
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& game = OpenPlayScreen(2.4);
+    Tap(*game.themesButton);
+    StepFrames(10);
+    ASSERT_TRUE(game.IsThemeCarouselOpen());
+    PressBack(world);
+    StepFrames(2);
+    EXPECT_FALSE(game.IsThemeCarouselOpen());
+    EXPECT_EQ(Package().CurrentScreen(), "MainGame");
+    PressBack(world);
+    StepSeconds(0.3);
+    EXPECT_EQ(Package().CurrentScreen(), "SongList");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayScreenFlow, TheDiamondCounterShowsThePlayersDiamonds) {
+    SetWallet(5, 37);
+    ChoosePackagedSong("fur_elise");
+    OpenPlayScreen(2.4);
+    auto* counter = ControllerIn<Kesto::Orvane::DiamondEffectController>("MainGame");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->Count(), 37);
+    Profile().SetCurrentDiamond(12);
+    StepFrames(2);
+    EXPECT_EQ(counter->Count(), 12);
+}
+
+}  // namespace

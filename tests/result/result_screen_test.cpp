@@ -263,35 +263,38 @@ TEST_F(ResultScreen, ReplayOpensThePlayScreenWithTheReplayCommandUnlessLivesRunO
     EXPECT_EQ(Profile().CurrentLife(), 1);  // the replayed run took its life
 }
 
-TEST_F(ResultScreen, MenuGoesToTheSongList) {
+TEST_F(ResultScreen, MenuGoesToTheSongListAndSaysSo) {
+    Ui::Localization::Instance().LoadCsv("Key,English\nmenu_songs,Songs\n");
     ResultSceneController& screen = Show(10, 1);
     StepSeconds(3.5);
     ASSERT_TRUE(screen.buttonsShown);
+    const auto* caption = screen.homeBtn->GetNode().GetComponentInChildren<Ui::Label>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Text(), "Songs") << "the button is named after the screen it opens";
     Tap(*screen.homeBtn);
     StepSeconds(0.5);
     EXPECT_EQ(Package().CurrentScreen(), "SongList");
 }
 
-TEST_F(ResultScreen, ReplayByVideoNeedsTheNetworkAndAWatchedVideo) {
+TEST_F(ResultScreen, ReplayByVideoNeedsAVideoWatchedToTheEndAndTheHouseOnesPlayOffline) {
     song->pricePrimary = 50;
     song->starsToUnlock = 99;
     ChooseSong(song);
     ResultSceneController& screen = Show(10, 1);
     StepSeconds(3.5);
     ASSERT_TRUE(screen.RetryBtnVideo->GetNode().IsActiveSelf());
-    network.online = false;
-    Tap(*screen.RetryBtnVideo);
-    EXPECT_TRUE(Active(screen.noInternetPanel));
-    StepSeconds(3.1);
-    EXPECT_FALSE(Active(screen.noInternetPanel));
-    network.online = true;
-    Tap(*screen.RetryBtnVideo);
+    Tap(*screen.RetryBtnVideo);  // the adverts have not started: no video to show
     EXPECT_TRUE(Active(screen.noVideoPanel));
+    EXPECT_FALSE(Active(screen.noInternetPanel));
+    StepSeconds(3.1);
+    EXPECT_FALSE(Active(screen.noVideoPanel));
 
     Kesto::Utils::Advertisements::Instance().Initialize();
     StepSeconds(0.5);
+    network.online = false;
     Tap(*screen.RetryBtnVideo);
     StepFrames(2);
+    ASSERT_TRUE(House().IsVideoOnScreen()) << "the house adverts need no network";
     House().ClosePanel();  // closed early
     StepSeconds(0.6);
     EXPECT_FALSE(screen.isNavigatingAway);

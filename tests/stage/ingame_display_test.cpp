@@ -117,6 +117,31 @@ TEST_F(DisplayTest, StoppedOrRestartedCountdownNeverCompletesTheOldOne) {
     EXPECT_EQ(second, 1);
 }
 
+TEST_F(DisplayTest, TheCounterShowsThePlayersDiamondsAndAPickWhenItArrives) {
+    int owned = 120;
+    DiamondEffectController& effect = AddNode("Diamonds").AddComponent<DiamondEffectController>();
+    effect.playerDiamonds = [&owned] { return owned; };
+    StepFrames(1);
+    EXPECT_EQ(effect.Count(), 120) << "the player's diamonds, not the run's";
+
+    ++owned;  // a diamond picked: in the profile at once, on the counter when its image lands
+    effect.PlayEffect({});
+    StepFrames(Seconds(0.4f));
+    EXPECT_EQ(effect.Count(), 120);
+    StepFrames(Seconds(0.45f));
+    EXPECT_EQ(effect.Count(), 121);
+
+    owned -= 20;  // a paid continue
+    StepFrames(1);
+    EXPECT_EQ(effect.Count(), 101);
+
+    // A pick that the profile does not keep (a practice run) flies without raising the counter.
+    effect.PlayEffect({});
+    StepFrames(Seconds(0.85f));
+    EXPECT_EQ(effect.InFlight(), 0);
+    EXPECT_EQ(effect.Count(), 101);
+}
+
 TEST_F(DisplayTest, DiamondsFlyOnePerImageAndReturnToRest) {
     Engine::Node& node = AddNode("Diamonds");
     node.transform.position = {540.0f, 900.0f};

@@ -1,9 +1,9 @@
 #pragma once
-// One call that brings the game's data layer into a world: the game manager (which saves the profile
+// One call that brings the start-up into a world: the game manager (which saves the profile
 // when the app pauses, resumes or closes) and a persistent start-up node running the start-up sequence
 // from the next frame, with the link-constants loader beside it.
 
-#include "data/game_initializer.h"
+#include "startup/game_initializer.h"
 #include "data/link_constants.h"
 #include "engine/node.h"
 #include "engine/world.h"

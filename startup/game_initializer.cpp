@@ -1,4 +1,4 @@
-#include "data/game_initializer.h"
+#include "startup/game_initializer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "data/cross_promotion.h"
+#include "services/cross_promotion.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "data/game_services.h"
+#include "startup/game_services.h"
 
 #include <utility>
 

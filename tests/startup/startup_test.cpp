@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/capturing_audio_plugin.h"
-#include "data/game_initializer.h"
+#include "startup/game_initializer.h"
 #include "data/game_manager.h"
-#include "data/game_services.h"
+#include "startup/game_services.h"
 #include "data/profile_helper.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
