@@ -127,8 +127,8 @@ TEST_F(MusicLevel, TheFirstStartsMusicIsLevelWithTheGameplay) {
     {
         Session first(folder / "first");
         ASSERT_TRUE(first.runner->RunUntil([&] { return first.game->StartupDone(); }, 5.0));
-        ASSERT_TRUE(first.runner->RunUntil(
-            [] { return Ui::ScreenManager::Instance().CurrentScreen() == "WelcomPanel"; }, 3.0));
+        ASSERT_TRUE(
+            first.runner->RunUntil([] { return Ui::ScreenManager::Instance().CurrentScreen() == "WelcomPanel"; }, 3.0));
         first.runner->RunSeconds(MEASURED_SECONDS + 6.0);  // the intro, then the music
         welcome = RenderedLevel(first.plugin->calls, MEASURED_SECONDS);
     }
@@ -137,8 +137,8 @@ TEST_F(MusicLevel, TheFirstStartsMusicIsLevelWithTheGameplay) {
         run.runner->RunSeconds(MEASURED_SECONDS + 6.0);
         gameplay = RenderedLevel(run.plugin->calls, MEASURED_SECONDS);
     }
-    std::printf("RMS over %.0f s: welcome music %.1f dBFS, gameplay %.1f dBFS, difference %+.1f dB\n",
-                MEASURED_SECONDS, welcome, gameplay, welcome - gameplay);
+    std::printf("RMS over %.0f s: welcome music %.1f dBFS, gameplay %.1f dBFS, difference %+.1f dB\n", MEASURED_SECONDS,
+                welcome, gameplay, welcome - gameplay);
     EXPECT_GT(gameplay, -40.0) << "the run sounded";
     EXPECT_NEAR(welcome, gameplay, 1.0) << "the welcome music stands out from the game's own";
 }
