@@ -36,6 +36,9 @@ constexpr Color CROWN = Color::Rgba8(255, 176, 64);
 constexpr Color TAB_IDLE = Color::Rgba8(185, 194, 255);
 
 constexpr Vec2 TOP_BAR_PLACE{540.0f, 92.0f};
+constexpr Vec2 TOP_BAR_SIZE{1056.0f, 128.0f};
+constexpr Vec2 LIFE_COUNTDOWN_PLACE{-435.0f, 46.0f};  // in the bar
+constexpr Vec2 LIFE_COUNTDOWN_SIZE{130.0f, 32.0f};
 constexpr Vec2 BOTTOM_BAR_PLACE{540.0f, 1838.0f};
 
 MenuIcon& AddIcon(Engine::Node& parent, const char* name, MenuIconKind kind, Vec2 position, float size, Color color) {
@@ -116,7 +119,7 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.liveBG = &shade;
 
     // Top bar: lives (with the recharge countdown under them), diamonds, stars, crowns.
-    Ui::Sprite& top = Style::AddCard(root, "TopBar", TOP_BAR_PLACE, {1056.0f, 128.0f}, BAR);
+    Ui::Sprite& top = Style::AddCard(root, "TopBar", TOP_BAR_PLACE, TOP_BAR_SIZE, BAR);
     menu.topBar = &top.GetNode();
     menu.life = MakeCounter(*menu.topBar, "Life", -390.0f, MenuIconKind::Heart, HEART);
     menu.diamond = MakeCounter(*menu.topBar, "Diamond", -130.0f, MenuIconKind::Diamond, DIAMOND);
@@ -132,11 +135,13 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.livesTapSubscription =
         livesButton.onClick.Subscribe([] { SceneManager::Instance().OpenPopup(Scenes::LivesPopup); });
 
-    // The countdown sits on the counter's lower edge, clear of the screen titles below the bar.
-    Ui::Sprite& chip = Style::AddCard(*menu.topBar, "LifeCountdown", {-390.0f, 66.0f}, {150.0f, 40.0f}, Style::PINK);
+    // The countdown is a badge under the heart, inside the bar: nothing below the bar (a screen's tabs or
+    // title) is ever covered by it.
+    Ui::Sprite& chip =
+        Style::AddCard(*menu.topBar, "LifeCountdown", LIFE_COUNTDOWN_PLACE, LIFE_COUNTDOWN_SIZE, Style::PINK);
     chip.raycastTarget = false;
     menu.goLifeCountdown = &chip.GetNode();
-    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {140.0f, 38.0f}, "", 28.0f);
+    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {120.0f, 30.0f}, "", 26.0f);
     Engine::Node& countdown = menu.topBar->AddChild("CountdownDisplay");
     Utils::LifeCountdownDisplay& display = countdown.AddComponent<Utils::LifeCountdownDisplay>();
     display.label = menu.lbLifeCountdown;
@@ -163,10 +168,10 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         marker.raycastTarget = false;
         marker.GetNode().SetActive(false);
         menu.MenuButtonsToggle[i] = &marker.GetNode();
-        AddIcon(node, "Icon", tab.icon, {0.0f, -22.0f}, 64.0f, Color::White());
-        // Hangs from the line under the icon and grows downward with the text size, to the bar's edge.
-        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 52.0f}, {240.0f, 60.0f}, "", 28.0f, TAB_IDLE);
-        label.verticalAlign = Ui::VerticalAlign::Top;
+        AddIcon(node, "Icon", tab.icon, {0.0f, -30.0f}, 64.0f, Color::White());
+        // Under the icon, inside the pink marker of the current tab: the letters of a script with tall
+        // lines (Arabic) and of the largest text size stay on the marker.
+        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 36.0f}, {240.0f, 60.0f}, "", 28.0f, TAB_IDLE);
         label.shrinkToFit = true;
         label.SetKey(tab.key);
     }

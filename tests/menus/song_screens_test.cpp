@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/game_manager.h"
+#include "data/link_switches.h"
 #include "data/setting_keys.h"
 #include "engine/stored_settings.h"
 #include "menus/home_scene_controller.h"
@@ -243,7 +244,7 @@ TEST(NoticePlace, TheNearestClearPlaceOrTheLeastCovered) {
 
 TEST_F(SongScreensTest, TheAdvertSwitchLeavesNoEmptyRowsAmongTheSongs) {
     SetCatalogue(30, 0, 0);
-    GameManager::Instance().moreGameAndroidActive = true;
+    Kesto::Orvane::LinkSwitches::Instance().moreGameAndroidActive = true;
     GameManager::Instance().configs->indexNativeAds = {7, 14};
     Open(Scenes::SongList);
     Kesto::Orvane::SongListView& view = *Screen<SongListSceneController>("SongList").songTab;
