@@ -43,7 +43,8 @@ bool UpdateLinks(std::string_view xml, Constants& constants);
 bool ParseBool(std::string_view text);
 
 // Start-up scene component: when it becomes active, fetches the link constants (when the network is
-// reachable) and then asks GameManager to apply them; offline it applies the defaults at once.
+// reachable) and then asks GameManager to apply them; offline it applies the defaults at once, all but
+// the advert interval, which stays the configuration's.
 class XMLParsing final : public Engine::Component {
 public:
     explicit XMLParsing(Constants& linkConstants) : constants(linkConstants) {}

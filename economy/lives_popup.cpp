@@ -11,6 +11,7 @@
 #include "services/analytics_helper.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/navigator.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -76,7 +77,11 @@ void LivesPopUpController::RefreshLives() {
 
 void LivesPopUpController::OnLifeItemClicked(LivesExchangeItem& item) {
     ProfileHelper& profile = ProfileHelper::Instance();
-    if (profile.CurrentDiamond() < item.price) return;
+    if (profile.CurrentDiamond() < item.price) {
+        // Nothing is exchanged; the player is told why and where diamonds come from.
+        if (Ui::INavigator* navigator = Ui::INavigator::Current()) navigator->OpenNotEnoughDiamonds();
+        return;
+    }
     profile.SetCurrentLife(profile.CurrentLife() + item.livesValue);
     profile.SetCurrentDiamond(profile.CurrentDiamond() - item.price);
     const auto found = std::find(values.begin(), values.end(), item.livesValue);

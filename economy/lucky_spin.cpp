@@ -313,15 +313,7 @@ void SpinController::OnDisable() { spinning = false; }
 
 // ---- WheelManager -------------------------------------------------------------------------------
 
-bool WheelManager::OpenSpinPopUp() {
-    Engine::IReachability* reachability = Engine::World::Current().Reachability();
-    if (!reachability || !reachability->IsReachable()) {
-        Utils::AdHelper::Instance().onNetworkError.Emit();
-        return false;
-    }
-    OpenPopup(SCENE_NAME);
-    return true;
-}
+void WheelManager::OpenSpinPopUp() { OpenPopup(SCENE_NAME); }
 
 void WheelManager::OnShown() {
     Engine::World& world = GetWorld();

@@ -172,9 +172,9 @@ public:
     SpinController* spin = nullptr;
     std::vector<Engine::Subscription> buttonSubscriptions;  // the layout's button handlers
 
-    // The home screen's spin button: opens the popup when the network is reachable; otherwise opens
-    // nothing, announces AdHelper's onNetworkError (the menu's no-network notice) and answers false.
-    static bool OpenSpinPopUp();
+    // The home screen's spin button: opens the popup, with or without the network. Only a spin needs
+    // the free turn or a video; the video-spin button shows why no video can play.
+    static void OpenSpinPopUp();
 
     void OnShown() override;
     void OnHidden() override;

@@ -1,8 +1,17 @@
 #pragma once
-// Line breaking shared by both platforms, so a headless measurement breaks lines where the desktop
-// renderer does: explicit '\n' ends a line; with a wrap width, lines break greedily at spaces and a word
-// wider than the width is broken between code points. `widthOf(std::string_view)` measures one line.
+// Text layout shared by both platforms, so a headless measurement lays text out as the desktop
+// renderer does.
+//
+// - Line breaking: explicit '\n' ends a line; with a wrap width, lines break greedily at spaces and a
+//   word wider than the width is broken between code points. `widthOf(std::string_view)` measures one
+//   line.
+// - Direction: a line of right-to-left text is cut into runs in drawing order (VisualRuns).
+// - Fonts: a line is cut into pieces, each drawn in one font that has its letters (LinePieces), so a
+//   Latin name inside Arabic text is drawn in a Latin font instead of as empty boxes.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +23,67 @@ inline std::size_t CodePointLength(std::string_view utf8, std::size_t i) {
     std::size_t n = 1;
     while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
     return n;
+}
+
+// The code point of `utf8` at `i` (advanced past it); U+FFFD for a malformed sequence.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& i);
+
+// Whether a code point has no direction of its own: spaces, digits' separators, punctuation, symbols.
+// Letters and digits have one (digits, Arabic-Indic ones included, run left to right).
+bool IsNeutral(char32_t cp);
+// Whether a code point belongs to a right-to-left script (Hebrew, Arabic).
+bool IsRightToLeftLetter(char32_t cp);
+
+// A line of a right-to-left text cut into runs, in drawing order from left to right: letters of a
+// right-to-left script run right to left, while numbers and left-to-right letters keep their own order
+// ("36" stays "36" in an Arabic sentence, "/root" stays "/root"). Signs between two left-to-right
+// characters go with them, and so do signs touching a left-to-right word without a space between
+// (a path's slashes, brackets around a name, the percent sign after a number), except a sentence's
+// closing punctuation; spaces and every other sign run right to left.
+struct TextRun {
+    std::string_view text;
+    bool rightToLeft = false;
+    bool operator==(const TextRun&) const = default;
+};
+std::vector<TextRun> VisualRuns(std::string_view line);
+
+// A piece of a line drawn in one font and one direction.
+struct TextPiece {
+    std::string_view text;
+    std::uint32_t font = 0;
+    bool rightToLeft = false;  // part of a right-to-left run
+    bool operator==(const TextPiece&) const = default;
+};
+
+// Cuts a line into pieces in drawing order, left to right. A right-to-left line (`rightToLeft`) is
+// first cut into VisualRuns; every run is then cut where the font changes, the pieces of a
+// right-to-left run taking their places from right to left. `fontOf(cp, current)` names the font that
+// draws code point cp, `current` being the font of the piece it would continue (0 at a run's start).
+template <typename FontOf>
+std::vector<TextPiece> LinePieces(std::string_view line, bool rightToLeft, FontOf&& fontOf) {
+    std::vector<TextPiece> pieces;
+    const auto cut = [&](std::string_view run, bool runRightToLeft) {
+        const std::size_t first = pieces.size();
+        std::uint32_t current = 0;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < run.size();) {
+            const std::size_t at = i;
+            const std::uint32_t font = fontOf(NextCodePoint(run, i), current);
+            if (at > 0 && font != current) {
+                pieces.push_back({run.substr(start, at - start), current, runRightToLeft});
+                start = at;
+            }
+            current = font;
+        }
+        if (!run.empty()) pieces.push_back({run.substr(start), current, runRightToLeft});
+        if (runRightToLeft) std::reverse(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
+    };
+    if (!rightToLeft) {
+        cut(line, false);
+    } else {
+        for (const TextRun& run : VisualRuns(line)) cut(run.text, run.rightToLeft);
+    }
+    return pieces;
 }
 
 template <typename WidthOf>

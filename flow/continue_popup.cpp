@@ -36,10 +36,12 @@ Ui::Button& AddKeyedButton(Engine::Node& parent, const char* name, Engine::Vec2 
     return button;
 }
 
+constexpr float NOTICE_Y = -220.0f;  // the ring's place on the card
+
 Engine::NodeId AddNotice(Engine::Node& card, const char* name, const char* key) {
-    Ui::Sprite& notice = Style::AddCard(card, name, {0.0f, 40.0f}, {760.0f, 260.0f}, Style::CARD_EDGE);
+    // Over the countdown ring, clear of the buttons, which stay in sight and within reach.
+    Ui::Sprite& notice = Style::AddCard(card, name, {0.0f, NOTICE_Y}, {760.0f, 260.0f}, Style::CARD_EDGE);
     Style::AddText(notice.GetNode(), "Text", {}, {700.0f, 220.0f}, "", 46.0f).SetKey(key);
-    notice.raycastTarget = true;  // the notice covers the buttons while it shows
     notice.GetNode().SetActive(false);
     return notice.GetNode().Id();
 }
@@ -111,7 +113,8 @@ void ContinuePopUpController::OnSet(const Ui::SceneData& data) {
 
     const bool first = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
     const bool byDiamond = !first && ProfileHelper::Instance().CurrentDiamond() >= priceToContinue;
-    const bool byVideo = !first && GameManager::Instance().isOnline();
+    // Offline only where the advert layer plays without the network (the house adverts).
+    const bool byVideo = !first && Utils::RewardedVideo::Reachable();
     continueByDiamond->GetNode().SetActive(byDiamond);
     continueByVideo->GetNode().SetActive(byVideo);
     continueFree->GetNode().SetActive(first);

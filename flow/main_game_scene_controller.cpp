@@ -27,6 +27,7 @@
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/analytics_helper.h"
+#include "services/rewarded_video.h"
 #include "song/save_binary_song_data_system.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -143,11 +144,26 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
         levelLoader->DownLoadAndCacheSongData(song);
         co_return;
     }
+    // The packaged tile set is read a slice a frame, so a song of tens of thousands of tiles opens while
+    // the loading panel keeps drawing.
     Engine::Resources& resources = GetWorld().GetResources();
     std::optional<SongTileData> tiles;
+    std::optional<TileSetLoad> load;
     if (song)
-        tiles = SaveBinarySongDataSystem::LoadTileDataFromResource(
+        load = SaveBinarySongDataSystem::StartLoadTileDataFromResource(
             song->storeID, [&resources](const std::string& path) { return resources.LoadText(path); });
+    if (load) {
+        const Engine::Time& time = GetWorld().GetTime();
+        const std::function<double()> now = [&time] { return time.RealtimeSinceStartup(); };
+        while (!load->ReadFor(LOAD_BUDGET_SECONDS, now)) {
+            if (progressbar) progressbar->SetValue(load->Progress());
+            const Engine::NextFrame slice;
+            co_await slice;
+        }
+        if (progressbar) progressbar->SetValue(1.0f);
+        tiles = load->Finish();
+        load.reset();
+    }
     if (!tiles || !tiles->songDataModel || !tiles->titledata) {
         const Engine::Wait back{MISSING_SONG_DELAY};
         co_await back;
@@ -310,13 +326,13 @@ void MainGameSceneController::OnGameOver() {
     const bool allowed = gamelogic->CanContinue();
     const std::int32_t lives = ProfileHelper::Instance().CurrentLife();
     const std::int32_t diamonds = ProfileHelper::Instance().CurrentDiamond();
-    const bool online = GameManager::Instance().isOnline();
+    const bool videos = Utils::RewardedVideo::Reachable();
     if (listening) {
         // The listening mode records nothing and offers nothing: the song waits on its start tile.
         PrepareRun();
         return;
     }
-    if (!practice && allowed && lives >= 1 && (online || diamonds >= price)) {
+    if (!practice && allowed && lives >= 1 && (videos || diamonds >= price)) {
         SceneManager::Instance().OpenPopup(Scenes::ContinuePopup, Ui::SceneData(this));
         return;
     }

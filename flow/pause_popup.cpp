@@ -54,6 +54,9 @@ void PausePopUpController::OnSet(const Ui::SceneData& data) {
     const auto* screen = std::any_cast<MainGameSceneController*>(&data);
     maingame = screen ? *screen : nullptr;
     if (!maingame) Engine::Log::Warning("Pause menu opened without its play screen");
+    // A practice run spends no life, so its restart says nothing of one.
+    Style::SetCaptionKey(*restartButton,
+                         maingame && maingame->IsPracticeRun() ? "pause_restart_practice" : "pause_restart");
     SetFieldTouchable(false);
 }
 

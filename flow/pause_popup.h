@@ -3,7 +3,8 @@
 // Escape, the back key or the application going to the background. Three ways out:
 //   Resume   a 3-2-1 countdown over the field, then the run waits for the next touch ("Tap to continue");
 //   Restart  the song from its start, as the result screen's replay: it spends a life (none left: the
-//            lives panel opens instead and the menu stays);
+//            lives panel opens instead and the menu stays); a practice run's restart spends none and
+//            its caption names no life;
 //   Quit     the run ends as a failed run does, without the continue offer; its score counts.
 // The back key while the menu shows is Resume; the application going to the background during the
 // countdown stops it and shows the menu again.

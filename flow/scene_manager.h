@@ -84,7 +84,7 @@ public:
     void OpenExitConfirmation();
     // The message box telling the player a purchase needs more diamonds, with the ways to get them;
     // its yes button plays the diamond video.
-    void OpenNotEnoughDiamonds();
+    void OpenNotEnoughDiamonds() override;
     void SetLoadingVisible(bool isActive);
 
     void RegisterMenu(IMainMenuBar& menu);

@@ -64,6 +64,7 @@ public:
     // Replaces the advertising layer (tests, other platforms); call before Initialize. Not owned.
     void SetSdk(IAdvertisingSdk& sdk);
     IAdvertisingSdk& Sdk();
+    const IAdvertisingSdk& Sdk() const { return *sdk; }
     // The house layer when it is the one in use, else null.
     HouseAds* House() const { return house; }
 

@@ -56,6 +56,10 @@ public:
 
     virtual bool IsRewardedVideoAvailable() const = 0;
     virtual void ShowRewardedVideo(const std::string& placement) = 0;
+
+    // Whether its adverts play without the network (adverts kept on the device); a layer that fetches
+    // them from a network says false, and offline the game then offers no video at all.
+    virtual bool PlaysOffline() const { return false; }
 };
 
 }  // namespace Kesto::Utils

@@ -56,6 +56,8 @@ public:
     void ShowInterstitial(const std::string& placement) override;
     bool IsRewardedVideoAvailable() const override { return rewarded == Slot::Ready; }
     void ShowRewardedVideo(const std::string& placement) override;
+    // The house adverts are drawn by the game itself: they need no network.
+    bool PlaysOffline() const override { return true; }
 
     bool Consent() const { return consentGiven; }
     std::string MetaData(const std::string& key) const;

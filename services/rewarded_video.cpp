@@ -8,11 +8,18 @@
 
 namespace Kesto::Utils::RewardedVideo {
 
+bool Reachable() {
+    if (IRewardedVideoSource::Find()) return true;
+    Engine::World* world = Engine::World::TryCurrent();
+    if (!world) return false;
+    if (Advertisements::Instance().Sdk().PlaysOffline()) return true;
+    Engine::IReachability* reachability = world->Reachability();
+    return reachability && reachability->IsReachable();
+}
+
 VideoUnavailable Unavailable() {
     if (IRewardedVideoSource::Find()) return VideoUnavailable::None;
-    Engine::World* world = Engine::World::TryCurrent();
-    Engine::IReachability* reachability = world ? world->Reachability() : nullptr;
-    if (!reachability || !reachability->IsReachable()) return VideoUnavailable::NoNetwork;
+    if (!Reachable()) return VideoUnavailable::NoNetwork;
     if (!Advertisements::Instance().IsRewardVideoAvailable()) return VideoUnavailable::NoVideo;
     return VideoUnavailable::None;
 }

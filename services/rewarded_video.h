@@ -28,11 +28,15 @@ public:
 // Why no rewarded video can be shown now.
 enum class VideoUnavailable {
     None,       // one can be shown
-    NoNetwork,  // the content server cannot be reached
+    NoNetwork,  // the network is away and the advert layer needs it
     NoVideo,    // none is loaded
 };
 
 namespace RewardedVideo {
+
+// Whether videos can be offered with the network as it is now: always with a registered source or an
+// advert layer that plays offline (the house adverts), otherwise only while the network is reachable.
+bool Reachable();
 
 // Why a video cannot be shown now; None when one can (always with a registered source).
 VideoUnavailable Unavailable();

@@ -17,6 +17,8 @@ public:
     virtual void OpenPopup(ProjectConstants::Scenes popup, SceneData data = {}) = 0;
     // Closes the topmost popup (or goes back from the top screen).
     virtual void CloseScene() = 0;
+    // A price the player cannot pay was tapped: says "Not enough diamonds" and offers the ways to get them.
+    virtual void OpenNotEnoughDiamonds() {}
 
     // The current world's navigator, or null where no game flow runs (logic-only worlds).
     static INavigator* Current() {

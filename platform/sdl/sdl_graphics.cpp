@@ -12,6 +12,7 @@
 
 #include "engine/log.h"
 #include "engine/text_layout.h"
+#include "platform/sdl/sized_copies.h"
 
 namespace Sdl {
 namespace {
@@ -22,6 +23,18 @@ constexpr std::size_t MAX_KEPT_TEXTURE_PIXELS = 256 * 256;
 constexpr std::uint64_t KEEP_UNUSED_FRAMES = 120;
 constexpr std::size_t MAX_CACHED_TEXTS = 1024;
 constexpr std::size_t MAX_CACHED_MEASURES = 4096;
+// What the sized copies' source numbers name: a texture id, a rasterised string, a gradient.
+constexpr std::uint64_t TEXT_SOURCE = std::uint64_t{1} << 62;
+constexpr std::uint64_t GRADIENT_SOURCE = std::uint64_t{1} << 63;
+constexpr std::uint64_t WHITE_SOURCE = GRADIENT_SOURCE | TEXT_SOURCE;  // one white texel: fills
+// Arabic faces: drawn larger than asked, since at the same size their letters' bodies are about a
+// quarter smaller than Latin ones; and laid out in a band of these heights (in ems) above and below
+// the baseline, where every Arabic letter and mark the game shows lies, instead of the face's own
+// 2.1 em line.
+constexpr float ARABIC_SIZE_SCALE = 1.1f;
+constexpr float TALL_LINE_ASCENT = 1.12f;
+constexpr float TALL_LINE_DESCENT = 0.52f;
+constexpr char32_t ARABIC_ALEF = 0x0627;
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -43,20 +56,6 @@ void AppendBytes(std::string& out, const T& value) {
     out.append(bytes, sizeof(T));
 }
 
-// The next code point of `utf8` from `i` (advanced past it); U+FFFD for a malformed sequence.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
-    const unsigned char lead = byte(i);
-    const std::size_t length = Engine::CodePointLength(utf8, i);
-    char32_t cp = lead < 0x80 ? lead : lead < 0xE0 ? lead & 0x1F : lead < 0xF0 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
-    const bool wellFormed = (lead < 0x80 && length == 1) || (lead >= 0xC0 && lead < 0xE0 && length == 2) ||
-                            (lead >= 0xE0 && lead < 0xF0 && length == 3) ||
-                            (lead >= 0xF0 && lead < 0xF8 && length == 4);
-    i += length;
-    return wellFormed ? cp : 0xFFFD;
-}
-
 }  // namespace
 
 Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
@@ -74,7 +73,7 @@ Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
         {0xFB1D, 0xFB4F, "Hebr", true},  {0xFB50, 0xFDFF, "Arab", true},  {0xFE70, 0xFEFF, "Arab", true},
     };
     for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = NextCodePoint(utf8, i);
+        const char32_t cp = Engine::NextCodePoint(utf8, i);
         if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
             (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7))
             return {"Latn", false};
@@ -82,61 +81,6 @@ Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
             if (cp >= range.first && cp <= range.last) return {range.script, range.rtl};
     }
     return {};
-}
-
-namespace {
-
-enum class Direction : std::uint8_t { Left, Right, Neutral };
-
-Direction DirectionOf(char32_t cp) {
-    if (cp >= '0' && cp <= '9') return Direction::Left;
-    if ((cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9)) return Direction::Left;  // Arabic digits
-    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ? Direction::Left : Direction::Neutral;
-    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
-        return Direction::Right;
-    if (cp <= 0xBF || cp == 0xD7 || cp == 0xF7 || cp == 0xFFFD) return Direction::Neutral;
-    if ((cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F)) return Direction::Neutral;
-    return Direction::Left;
-}
-
-}  // namespace
-
-std::vector<Graphics::TextRun> Graphics::VisualRuns(std::string_view line) {
-    struct Char {
-        std::size_t begin;
-        Direction direction;
-    };
-    std::vector<Char> chars;
-    for (std::size_t i = 0; i < line.size();) {
-        const std::size_t begin = i;
-        chars.push_back({begin, DirectionOf(NextCodePoint(line, i))});
-    }
-    // A neutral takes the left-to-right side only between two left-to-right characters.
-    Direction before = Direction::Right;
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-        if (chars[k].direction != Direction::Neutral) {
-            before = chars[k].direction;
-            continue;
-        }
-        Direction after = Direction::Right;
-        for (std::size_t j = k + 1; j < chars.size(); ++j)
-            if (chars[j].direction != Direction::Neutral) {
-                after = chars[j].direction;
-                break;
-            }
-        chars[k].direction = before == Direction::Left && after == Direction::Left ? Direction::Left : Direction::Right;
-    }
-    std::vector<TextRun> runs;
-    for (std::size_t k = 0; k < chars.size();) {
-        std::size_t end = k + 1;
-        while (end < chars.size() && chars[end].direction == chars[k].direction) ++end;
-        const std::size_t to = end < chars.size() ? chars[end].begin : line.size();
-        runs.push_back({line.substr(chars[k].begin, to - chars[k].begin), chars[k].direction == Direction::Right});
-        k = end;
-    }
-    // The first run of a right-to-left line is its rightmost.
-    std::reverse(runs.begin(), runs.end());
-    return runs;
 }
 
 void Graphics::Shape(Font* font, const Shaping& shaping) {
@@ -147,62 +91,117 @@ void Graphics::Shape(Font* font, const Shaping& shaping) {
     TTF_SetFontDirection(font, shaping.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
-SDL_Surface* Graphics::RenderLine(Font* font, const std::string& line, const Shaping& shaping) {
-    constexpr SDL_Color WHITE{255, 255, 255, 255};
-    Shape(font, shaping);
-    if (!shaping.rightToLeft) return TTF_RenderUTF8_Blended(font, line.c_str(), WHITE);
-    const std::vector<TextRun> runs = VisualRuns(line);
-    if (runs.size() == 1 && runs.front().rightToLeft) return TTF_RenderUTF8_Blended(font, line.c_str(), WHITE);
+bool Graphics::Provides(Engine::FontId font, char32_t cp) {
+    Font* probe = FontAt(font, 32);
+    return probe && TTF_GlyphIsProvided32(probe, static_cast<Uint32>(cp));
+}
 
-    std::vector<SDL_Surface*> parts;
-    int width = 0, height = 0;
-    std::string text;
-    for (const TextRun& run : runs) {
-        text.assign(run.text);
-        Shape(font, run.rightToLeft ? shaping : Shaping{ShapingOf(run.text).script, false});
-        SDL_Surface* part = TTF_RenderUTF8_Blended(font, text.c_str(), WHITE);
-        if (part) {
-            width += part->w;
-            height = std::max(height, part->h);
+Engine::FontId Graphics::FontFor(Engine::FontId asked, char32_t cp, Engine::FontId current) {
+    // Controls, joiners, and signs and digits the piece's font has stay with it ("Orvane 2" is one
+    // piece); a letter the asked font has is drawn in it; anything else in the first font that has it.
+    if (asked == 0) asked = defaultFont;
+    const bool drawsNothing = cp < 0x20 || cp == 0x200D || cp == 0xFE0F;
+    const bool weak = Engine::IsNeutral(cp) || (cp >= '0' && cp <= '9');
+    if (current != 0 && (drawsNothing || (weak && Provides(current, cp)))) return current;
+    if (drawsNothing || Provides(asked, cp)) return asked;
+    if (current != 0 && Provides(current, cp)) return current;
+    for (Fallback& fallback : fallbacks) {
+        if (!fallback.tried) {
+            fallback.tried = true;
+            fallback.id = LoadFont(fallback.file, fallback.faceIndex);
         }
+        if (fallback.id != 0 && fallback.id != asked && Provides(fallback.id, cp)) return fallback.id;
+    }
+    return current != 0 ? current : asked;
+}
+
+std::vector<Graphics::LinePiece> Graphics::Pieces(Engine::FontId asked, int pixelSize, std::string_view line,
+                                                  const Shaping& paragraph) {
+    if (asked == 0) asked = defaultFont;
+    std::vector<LinePiece> pieces;
+    for (const Engine::TextPiece& piece :
+         Engine::LinePieces(line, paragraph.rightToLeft,
+                            [&](char32_t cp, std::uint32_t current) { return FontFor(asked, cp, current); })) {
+        Font* font = FontAt(piece.font, pixelSize);
+        if (!font) continue;
+        Shaping shaping = ShapingOf(piece.text);
+        // Signs and spaces of a right-to-left run are shaped with the sentence's script (mirrored brackets).
+        if (piece.rightToLeft) shaping = {shaping.rightToLeft ? shaping.script : paragraph.script, true};
+        pieces.push_back({std::string(piece.text), piece.font, font, shaping});
+    }
+    return pieces;
+}
+
+Graphics::LineMetrics Graphics::MetricsOf(Engine::FontId id, Font* font) {
+    LineMetrics m;
+    m.inkAscent = TTF_FontAscent(font);
+    m.inkDescent = std::max(TTF_FontHeight(font) - m.inkAscent, 0);
+    const FontFace* face = Face(id);
+    if (face && face->tallLines) {
+        // The face's own line height leaves room for marks stacked two and three high; its letters,
+        // marks included, lie within this band.
+        const float em = static_cast<float>(TTF_FontHeight(font)) / face->lineEm;
+        m.ascent = static_cast<int>(std::lround(em * TALL_LINE_ASCENT));
+        m.descent = static_cast<int>(std::lround(em * TALL_LINE_DESCENT));
+        m.skip = m.ascent + m.descent;
+    } else {
+        m.ascent = m.inkAscent;
+        m.descent = m.inkDescent;
+        m.skip = TTF_FontLineSkip(font);
+    }
+    return m;
+}
+
+void Graphics::Include(LineMetrics& into, Engine::FontId id, Font* font) {
+    const LineMetrics m = MetricsOf(id, font);
+    into.ascent = std::max(into.ascent, m.ascent);
+    into.descent = std::max(into.descent, m.descent);
+    into.skip = std::max(into.skip, m.skip);
+    into.inkAscent = std::max(into.inkAscent, std::max(m.inkAscent, m.ascent));
+    into.inkDescent = std::max(into.inkDescent, std::max(m.inkDescent, m.descent));
+}
+
+int Graphics::PiecesWidth(const std::vector<LinePiece>& pieces) {
+    int total = 0;
+    for (const LinePiece& piece : pieces) {
+        Shape(piece.font, piece.shaping);
+        int w = 0;
+        TTF_SizeUTF8(piece.font, piece.text.c_str(), &w, nullptr);
+        total += w;
+    }
+    return total;
+}
+
+SDL_Surface* Graphics::RenderPieces(const std::vector<LinePiece>& pieces, const LineMetrics& metrics) {
+    constexpr SDL_Color WHITE{255, 255, 255, 255};
+    std::vector<SDL_Surface*> parts;
+    int width = 0;
+    for (const LinePiece& piece : pieces) {
+        Shape(piece.font, piece.shaping);
+        SDL_Surface* part =
+            piece.text.empty() ? nullptr : TTF_RenderUTF8_Blended(piece.font, piece.text.c_str(), WHITE);
+        if (part) width += part->w;
         parts.push_back(part);
     }
-    Shape(font, shaping);
+    const int height = metrics.inkAscent + metrics.inkDescent;
     SDL_Surface* joined = width > 0 && height > 0
                               ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
                               : nullptr;
     if (joined) {
-        SDL_FillRect(joined, nullptr, 0);
+        // White and clear: blending white glyphs onto it keeps them white, their alpha joined.
+        SDL_FillRect(joined, nullptr, 0x00FFFFFF);
         int x = 0;
-        for (SDL_Surface* part : parts) {
-            if (!part) continue;
-            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
-            SDL_Rect at{x, 0, part->w, part->h};
-            SDL_BlitSurface(part, nullptr, joined, &at);
-            x += part->w;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (!parts[i]) continue;
+            // Every piece on the line's baseline.
+            SDL_SetSurfaceBlendMode(parts[i], SDL_BLENDMODE_BLEND);
+            SDL_Rect at{x, metrics.inkAscent - TTF_FontAscent(pieces[i].font), parts[i]->w, parts[i]->h};
+            SDL_BlitSurface(parts[i], nullptr, joined, &at);
+            x += parts[i]->w;
         }
     }
     for (SDL_Surface* part : parts) SDL_FreeSurface(part);
     return joined;
-}
-
-int Graphics::LineWidth(Font* font, const std::string& line, const Shaping& shaping) {
-    Shape(font, shaping);
-    int total = 0;
-    if (!shaping.rightToLeft) {
-        TTF_SizeUTF8(font, line.c_str(), &total, nullptr);
-        return total;
-    }
-    std::string text;
-    for (const TextRun& run : VisualRuns(line)) {
-        text.assign(run.text);
-        Shape(font, run.rightToLeft ? shaping : Shaping{ShapingOf(run.text).script, false});
-        int w = 0;
-        TTF_SizeUTF8(font, text.c_str(), &w, nullptr);
-        total += w;
-    }
-    Shape(font, shaping);
-    return total;
 }
 
 Engine::Color Image::At(int x, int y) const {
@@ -238,13 +237,23 @@ Graphics::Graphics(SDL_Renderer& sdlRenderer) : renderer(sdlRenderer) {
     };
     for (const auto& [name, face] : FALLBACKS)
         if (auto file = FindSystemFont(name); !file.empty()) fallbacks.push_back({std::move(file), face});
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+        (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0) {
+        copies = std::make_unique<SizedCopies>(renderer);
+        const std::uint8_t texel[4] = {255, 255, 255, 255};
+        white = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (white) SDL_UpdateTexture(white, nullptr, texel, 4);
+    }
 }
+
+std::size_t Graphics::SizedCopyCount() const { return copies ? copies->Count() : 0; }
 
 bool Graphics::Covers(Engine::FontId font, std::string_view utf8) {
     Font* probe = FontAt(font, 32);
     if (!probe) return false;
     for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = NextCodePoint(utf8, i);
+        const char32_t cp = Engine::NextCodePoint(utf8, i);
         if (cp < 0x20 || cp == 0x200D || cp == 0xFE0F) continue;  // controls and joiners draw nothing
         if (!TTF_GlyphIsProvided32(probe, static_cast<Uint32>(cp))) return false;
     }
@@ -272,6 +281,8 @@ Graphics::~Graphics() {
         if (texture) SDL_DestroyTexture(texture);
     for (auto& [key, entry] : gradients)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
+    copies.reset();
+    if (white) SDL_DestroyTexture(white);
     TTF_Quit();
 }
 
@@ -343,6 +354,19 @@ Engine::FontId Graphics::LoadFont(const std::filesystem::path& file, int faceInd
         Engine::Log::Error("Font could not be loaded: " + file.string());
         return 0;
     }
+    face->lineEm = static_cast<float>(TTF_FontHeight(probe)) / 32.0f;
+    face->tallLines = TTF_GlyphIsProvided32(probe, ARABIC_ALEF) != 0 && TTF_GlyphIsProvided32(probe, 'A') == 0;
+    if (face->tallLines) {
+        face->sizeScale = ARABIC_SIZE_SCALE;
+        TTF_CloseFont(probe);
+        SDL_RWops* rw = SDL_RWFromConstMem(face->bytes.data(), static_cast<int>(face->bytes.size()));
+        probe =
+            rw ? TTF_OpenFontIndexRW(rw, 1, static_cast<int>(std::lround(32 * ARABIC_SIZE_SCALE)), faceIndex) : nullptr;
+        if (!probe) {
+            Engine::Log::Error("Font could not be loaded: " + file.string());
+            return 0;
+        }
+    }
     face->bySize.emplace(32, probe);
     fonts.push_back(std::move(face));
     return static_cast<Engine::FontId>(fonts.size());
@@ -375,19 +399,26 @@ Graphics::Font* Graphics::FontAt(Engine::FontId id, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, MAX_PIXEL_SIZE);
     if (auto it = face->bySize.find(pixelSize); it != face->bySize.end()) return it->second;
     SDL_RWops* rw = SDL_RWFromConstMem(face->bytes.data(), static_cast<int>(face->bytes.size()));
-    Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, face->faceIndex) : nullptr;
+    const int opened = static_cast<int>(std::lround(static_cast<float>(pixelSize) * face->sizeScale));
+    Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, std::max(opened, 1), face->faceIndex) : nullptr;
     if (font) face->bySize.emplace(pixelSize, font);
     return font;
 }
 
-std::vector<std::string> Graphics::Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth) {
-    std::string line;
+std::vector<std::string> Graphics::Lines(Engine::FontId font, int layoutSize, float layoutScale, std::string_view utf8,
+                                         float wrapWidth, const Shaping& paragraph) {
     return Engine::LayoutLines(utf8, wrapWidth, [&](std::string_view text) {
-        line.assign(text);
-        int w = 0;
-        TTF_SizeUTF8(layoutFont, line.c_str(), &w, nullptr);
-        return static_cast<float>(w) * layoutScale;
+        return static_cast<float>(PiecesWidth(Pieces(font, layoutSize, text, paragraph))) * layoutScale;
     });
+}
+
+Graphics::LineMetrics Graphics::TextMetrics(Engine::FontId font, int pixelSize,
+                                            const std::vector<std::vector<LinePiece>>& lines) {
+    LineMetrics metrics;
+    if (Font* asked = FontAt(font, pixelSize)) Include(metrics, font == 0 ? defaultFont : font, asked);
+    for (const auto& line : lines)
+        for (const LinePiece& piece : line) Include(metrics, piece.id, piece.font);
+    return metrics;
 }
 
 void Graphics::BuildKey(Engine::FontId font, int pixelSize, float size, float wrapWidth, Engine::TextAlign align,
@@ -410,15 +441,16 @@ Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_
 
     const std::string key = keyBuffer;
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
-    Font* layoutFont = FontAt(ResolveFont(font, utf8), layoutSize);
-    if (!layoutFont) return {0.0f, 0.0f};
+    if (!FontAt(font, layoutSize)) return {0.0f, 0.0f};
     const Shaping shaping = ShapingOf(utf8);
-    Shape(layoutFont, shaping);
     const float scale = size / static_cast<float>(layoutSize);
-    const std::vector<std::string> lines = Lines(layoutFont, scale, utf8, wrapWidth);
+    std::vector<std::vector<LinePiece>> lines;
+    for (const auto& line : Lines(font, layoutSize, scale, utf8, wrapWidth, shaping))
+        lines.push_back(Pieces(font, layoutSize, line, shaping));
     int widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, LineWidth(layoutFont, line, shaping));
-    const int height = TTF_FontHeight(layoutFont) + static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(layoutFont);
+    for (const auto& pieces : lines) widest = std::max(widest, PiecesWidth(pieces));
+    const LineMetrics metrics = TextMetrics(font, layoutSize, lines);
+    const int height = metrics.ascent + metrics.descent + static_cast<int>(lines.size() - 1) * metrics.skip;
     const Engine::Vec2 measured{static_cast<float>(widest) * scale, static_cast<float>(height) * scale};
     if (measureCache.size() >= MAX_CACHED_MEASURES) measureCache.clear();
     measureCache.emplace(key, measured);
@@ -436,34 +468,35 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
     ++rasterisations;
     TextEntry entry;
     entry.lastUsed = frameNumber;
-    const std::string key = keyBuffer;  // resolving a fallback font may load it
+    entry.serial = rasterisations;
+    const std::string key = keyBuffer;  // finding a fallback font may load it
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
-    const Engine::FontId drawn = ResolveFont(font, utf8);
-    Font* layoutFont = FontAt(drawn, layoutSize);
-    Font* renderFont = FontAt(drawn, pixelSize);
-    if (layoutFont && renderFont) {
+    if (FontAt(font, layoutSize) && FontAt(font, pixelSize)) {
         const Shaping shaping = ShapingOf(utf8);
-        Shape(layoutFont, shaping);
-        Shape(renderFont, shaping);
-        const std::vector<std::string> lines =
-            Lines(layoutFont, size / static_cast<float>(layoutSize), utf8, wrapWidth);
+        std::vector<std::vector<LinePiece>> lines;
+        for (const auto& line :
+             Lines(font, layoutSize, size / static_cast<float>(layoutSize), utf8, wrapWidth, shaping))
+            lines.push_back(Pieces(font, pixelSize, line, shaping));
+        const LineMetrics metrics = TextMetrics(font, pixelSize, lines);
         std::vector<SDL_Surface*> rendered;
         int width = 0;
-        for (const auto& line : lines) {
-            SDL_Surface* surface = line.empty() ? nullptr : RenderLine(renderFont, line, shaping);
+        for (const auto& pieces : lines) {
+            SDL_Surface* surface = pieces.empty() ? nullptr : RenderPieces(pieces, metrics);
             if (surface) width = std::max(width, surface->w);
             rendered.push_back(surface);
         }
-        const int lineSkip = TTF_FontLineSkip(renderFont);
-        const int height = TTF_FontHeight(renderFont) + static_cast<int>(lines.size() - 1) * lineSkip;
+        // The laid-out block, with the ink that may reach above its first line and below its last.
+        const int inkAbove = metrics.inkAscent - metrics.ascent;
+        const int layoutHeight = metrics.ascent + metrics.descent + static_cast<int>(lines.size() - 1) * metrics.skip;
+        const int height = inkAbove + layoutHeight + (metrics.inkDescent - metrics.descent);
         if (width > 0 && height > 0) {
             SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
             if (block) {
-                SDL_FillRect(block, nullptr, 0);
+                SDL_FillRect(block, nullptr, 0x00FFFFFF);
                 for (std::size_t i = 0; i < rendered.size(); ++i) {
                     if (!rendered[i]) continue;
-                    SDL_SetSurfaceBlendMode(rendered[i], SDL_BLENDMODE_NONE);
-                    SDL_Rect at{0, static_cast<int>(i) * lineSkip, rendered[i]->w, rendered[i]->h};
+                    SDL_SetSurfaceBlendMode(rendered[i], SDL_BLENDMODE_BLEND);
+                    SDL_Rect at{0, static_cast<int>(i) * metrics.skip, rendered[i]->w, rendered[i]->h};
                     if (align == Engine::TextAlign::Center) at.x = (width - rendered[i]->w) / 2;
                     if (align == Engine::TextAlign::Right) at.x = width - rendered[i]->w;
                     SDL_BlitSurface(rendered[i], nullptr, block, &at);
@@ -471,6 +504,8 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
                 entry.texture = SDL_CreateTextureFromSurface(&renderer, block);
                 entry.width = width;
                 entry.height = height;
+                entry.layoutTop = inkAbove;
+                entry.layoutHeight = layoutHeight;
                 SDL_FreeSurface(block);
             }
         }
@@ -530,9 +565,19 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     float x = corner.x;
     if (command.align == Engine::TextAlign::Center) x += (boxWidth - w) * 0.5f;
     if (command.align == Engine::TextAlign::Right) x += boxWidth - w;
-    const float y = boxHeight > 0.0f ? corner.y + (boxHeight - h) * 0.5f : corner.y;
+    // The laid-out lines are centred in the box; ink beyond them (marks of a tall face) overhangs it.
+    const float layoutH = static_cast<float>(entry.layoutHeight) * stretch;
+    const float top = boxHeight > 0.0f ? corner.y + (boxHeight - layoutH) * 0.5f : corner.y;
+    const float y = top - static_cast<float>(entry.layoutTop) * stretch;
 
     const SDL_Color tint = ToSdl(command.color);
+    if (copies) {
+        const int at = static_cast<int>(std::lround(w)), high = static_cast<int>(std::lround(h));
+        const SDL_Rect sized{static_cast<int>(std::round(x)), static_cast<int>(std::round(y)),
+                             stretch == 1.0f ? entry.width : at, stretch == 1.0f ? entry.height : high};
+        if (DrawSized(TEXT_SOURCE | entry.serial, entry.texture, {0, 0, entry.width, entry.height}, sized, tint, false))
+            return;
+    }
     SDL_SetTextureColorMod(entry.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(entry.texture, tint.a);
     const SDL_FRect target{std::round(x), std::round(y), stretch == 1.0f ? w : std::round(w),
@@ -543,8 +588,8 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
 // An axis-aligned quad of one colour (as DrawList::AddQuad makes them) is drawn as a rectangle between
 // whole window pixels: neighbouring quads (nine-slices, tiles side by side) then share their edges
 // exactly, with neither gaps nor double-blended seams, and every renderer draws it with a plain copy.
-// An untextured quad whose top edge is one colour and bottom edge another (with the same opacity) is
-// a vertical gradient, drawn from a texture made once for its colours and height.
+// An untextured quad whose top edge is one colour and bottom edge another is a vertical gradient, drawn
+// from a texture made once for its colours and height.
 struct Graphics::RectDraw {
     SDL_Rect target{};
     SDL_Rect source{};
@@ -568,7 +613,7 @@ bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, 
         return false;
     if (!sameColour(a.color, b.color) || !sameColour(c.color, d.color)) return false;
     out.gradient = !sameColour(a.color, c.color);
-    if (out.gradient && (info || a.color.a != c.color.a)) return false;
+    if (out.gradient && info) return false;
     out.bottom = c.color;
     const int x0 = static_cast<int>(std::lround(a.position.x));
     const int x1 = static_cast<int>(std::lround(b.position.x));
@@ -628,15 +673,17 @@ bool Graphics::UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_C
     return true;
 }
 
-SDL_Texture* Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height) {
-    if (height <= 0 || height > 0xFFFF) return nullptr;
-    const std::uint64_t key = static_cast<std::uint64_t>(top.r) | static_cast<std::uint64_t>(top.g) << 8 |
-                              static_cast<std::uint64_t>(top.b) << 16 | static_cast<std::uint64_t>(bottom.r) << 24 |
-                              static_cast<std::uint64_t>(bottom.g) << 32 | static_cast<std::uint64_t>(bottom.b) << 40 |
-                              static_cast<std::uint64_t>(height) << 48;
+Graphics::Gradient Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height) {
+    if (height <= 0 || height > 0xFFFF) return {};
+    const auto packed = [](const SDL_Color& c) {
+        return static_cast<std::uint64_t>(c.r) | static_cast<std::uint64_t>(c.g) << 8 |
+               static_cast<std::uint64_t>(c.b) << 16 | static_cast<std::uint64_t>(c.a) << 24;
+    };
+    const GradientKey key{packed(top) | packed(bottom) << 32, height};
     auto it = gradients.find(key);
     if (it == gradients.end()) {
         GradientEntry entry;
+        entry.serial = ++gradientsMade;
         entry.texture = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, height);
         if (entry.texture) {
             std::vector<std::uint8_t> rows(static_cast<std::size_t>(height) * 4);
@@ -651,17 +698,37 @@ SDL_Texture* Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bo
                 p[0] = mix(top.r, bottom.r);
                 p[1] = mix(top.g, bottom.g);
                 p[2] = mix(top.b, bottom.b);
-                p[3] = 255;
+                p[3] = mix(top.a, bottom.a);
             }
             SDL_UpdateTexture(entry.texture, nullptr, rows.data(), 4);
             SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(entry.texture,
+                                    top.a == 255 && bottom.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         } else {
             Engine::Log::Error(std::string("Gradient texture could not be created: ") + SDL_GetError());
         }
         it = gradients.emplace(key, entry).first;
     }
     it->second.lastUsed = frameNumber;
-    return it->second.texture;
+    return {it->second.texture, it->second.serial};
+}
+
+bool Graphics::DrawSized(std::uint64_t source, SDL_Texture* texture, const SDL_Rect& region, const SDL_Rect& target,
+                         const SDL_Color& tint, bool opaque) {
+    if (!copies) return false;
+    // Untinted at its own size it is a plain copy already.
+    if (region.w == target.w && region.h == target.h && tint.r == 255 && tint.g == 255 && tint.b == 255 &&
+        tint.a == 255)
+        return false;
+    bool made = false;
+    std::uint8_t opacity = 255;
+    SDL_Texture* copy = copies->Find({source, region, target.w, target.h, tint}, texture, frameNumber, made, opacity);
+    if (made) ApplyClip();
+    if (!copy) return false;
+    SDL_SetTextureAlphaMod(copy, opacity);
+    SDL_SetTextureBlendMode(copy, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(&renderer, copy, nullptr, &target);
+    return true;
 }
 
 void Graphics::EvictStaleGradients() {
@@ -710,35 +777,53 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
                 const auto mod = [](int texel, int tint) { return static_cast<Uint8>(texel * tint / 255); };
                 const SDL_Color fill{mod(uniform.r, rect.color.r), mod(uniform.g, rect.color.g),
                                      mod(uniform.b, rect.color.b), mod(uniform.a, rect.color.a)};
-                if (fill.a > 0) {
-                    SDL_SetRenderDrawBlendMode(&renderer, fill.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                    SDL_SetRenderDrawColor(&renderer, fill.r, fill.g, fill.b, fill.a);
-                    SDL_RenderFillRect(&renderer, &rect.target);
-                    SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
-                }
+                if (fill.a > 0) FillRect(rect.target, fill);
             } else if (rect.gradient) {
-                if (SDL_Texture* shade = GradientTexture(rect.color, rect.bottom, rect.target.h)) {
-                    SDL_SetTextureAlphaMod(shade, rect.color.a);
-                    SDL_SetTextureBlendMode(shade, rect.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                    SDL_RenderCopy(&renderer, shade, nullptr, &rect.target);
-                }
+                const Gradient shade = GradientTexture(rect.color, rect.bottom, rect.target.h);
+                const SDL_Rect whole{0, 0, 1, rect.target.h};
+                const SDL_Color untinted{255, 255, 255, 255};
+                const bool opaque = rect.color.a == 255 && rect.bottom.a == 255;
+                if (shade.texture &&
+                    !DrawSized(GRADIENT_SOURCE | shade.serial, shade.texture, whole, rect.target, untinted, opaque))
+                    SDL_RenderCopy(&renderer, shade.texture, nullptr, &rect.target);
             } else if (texture) {
-                SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
-                SDL_SetTextureAlphaMod(texture, rect.color.a);
                 const bool opaque = textureOpaque[command.texture - 1] && rect.color.a == 255;
-                SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
-            } else {
-                SDL_SetRenderDrawBlendMode(&renderer, rect.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_SetRenderDrawColor(&renderer, rect.color.r, rect.color.g, rect.color.b, rect.color.a);
-                SDL_RenderFillRect(&renderer, &rect.target);
-                SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
+                if (!DrawSized(command.texture, texture, rect.source, rect.target, rect.color, opaque)) {
+                    SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
+                    SDL_SetTextureAlphaMod(texture, rect.color.a);
+                    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
+                }
+            } else if (rect.color.a > 0) {
+                FillRect(rect.target, rect.color);
             }
         }
         i += 6;
         pending = i;
     }
     flush(end);
+}
+
+bool Graphics::CoversOpaquely(const Engine::DrawList& list, int outputWidth, int outputHeight) const {
+    if (list.Commands().empty()) return false;
+    const Engine::DrawCommand& first = list.Commands().front();
+    RectDraw rect;
+    if (first.kind != Engine::DrawCommand::Kind::Geometry || first.texture != 0 || first.indexCount < 6 ||
+        first.firstIndex + 6 > indexBuffer.size() || !QuadAsRect(first.firstIndex, nullptr, rect))
+        return false;
+    return rect.color.a == 255 && (!rect.gradient || rect.bottom.a == 255) && rect.target.x <= 0 &&
+           rect.target.y <= 0 && rect.target.x + rect.target.w >= outputWidth &&
+           rect.target.y + rect.target.h >= outputHeight;
+}
+
+void Graphics::FillRect(const SDL_Rect& target, const SDL_Color& colour) {
+    // A see-through fill blends every pixel; its copy blends faster.
+    static constexpr SDL_Rect TEXEL{0, 0, 1, 1};
+    if (colour.a < 255 && white && DrawSized(WHITE_SOURCE, white, TEXEL, target, colour, false)) return;
+    SDL_SetRenderDrawBlendMode(&renderer, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(&renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderFillRect(&renderer, &target);
+    SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
 }
 
 void Graphics::Draw(const Engine::DrawList& list) {
@@ -748,13 +833,26 @@ void Graphics::Draw(const Engine::DrawList& list) {
     SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
     letterbox = Letterbox::Fit(outputWidth, outputHeight);
 
+    const auto& source = list.Vertices();
+    vertexBuffer.resize(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const Engine::Vec2 p = letterbox.ToWindow(source[i].position);
+        vertexBuffer[i] = SDL_Vertex{{p.x, p.y}, ToSdl(source[i].color), {source[i].uv.x, source[i].uv.y}};
+    }
+    const auto& indices = list.Indices();
+    indexBuffer.resize(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indexBuffer[i] = indices[i] < source.size() ? static_cast<int>(indices[i]) : 0;
+
     SDL_RenderSetClipRect(&renderer, nullptr);
     SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
     const Engine::Rect& v = letterbox.viewport;
     const SDL_Color clear = ToSdl(list.clearColor);
     const bool bars = v.x > 0.0f || v.y > 0.0f || v.x + v.w < static_cast<float>(outputWidth) - 0.5f ||
                       v.y + v.h < static_cast<float>(outputHeight) - 0.5f;
-    if (bars) {
+    if (!bars && CoversOpaquely(list, outputWidth, outputHeight)) {
+        // The first thing drawn hides the whole window: clearing it first would be drawn over unseen.
+    } else if (bars) {
         SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 255);
         SDL_RenderClear(&renderer);
         SDL_SetRenderDrawColor(&renderer, clear.r, clear.g, clear.b, 255);
@@ -771,17 +869,6 @@ void Graphics::Draw(const Engine::DrawList& list) {
                          static_cast<int>(std::ceil(v.x + v.w)) - static_cast<int>(v.x),
                          static_cast<int>(std::ceil(v.y + v.h)) - static_cast<int>(v.y)});
     ApplyClip();
-
-    const auto& source = list.Vertices();
-    vertexBuffer.resize(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        const Engine::Vec2 p = letterbox.ToWindow(source[i].position);
-        vertexBuffer[i] = SDL_Vertex{{p.x, p.y}, ToSdl(source[i].color), {source[i].uv.x, source[i].uv.y}};
-    }
-    const auto& indices = list.Indices();
-    indexBuffer.resize(indices.size());
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        indexBuffer[i] = indices[i] < source.size() ? static_cast<int>(indices[i]) : 0;
 
     for (const Engine::DrawCommand& command : list.Commands()) {
         switch (command.kind) {
@@ -820,6 +907,7 @@ void Graphics::Draw(const Engine::DrawList& list) {
     if (frameNumber % EVICT_EVERY_FRAMES == 0) {
         EvictStaleText();
         EvictStaleGradients();
+        if (copies) copies->Evict(frameNumber);
     }
 }
 

@@ -5,11 +5,14 @@
 // Text is laid out at its reference size (so line breaks never depend on the window) and rasterised at
 // the window's scale; each rasterised string is kept as a texture and reused while it is drawn, and
 // strings not drawn for a while are freed. FontId 0 is the default font: Noto Sans from the system's
-// fonts until SetDefaultFont replaces it. A string the font cannot show (Chinese in a Latin font) is
-// drawn in the first of the system's Noto fonts for other scripts that has every one of its letters.
+// fonts until SetDefaultFont replaces it. Letters the font cannot show (Chinese in a Latin font, a Latin
+// name in an Arabic sentence) are drawn in the first of the system's Noto fonts that has them: each line
+// is cut into pieces of one font and one direction (Engine::LinePieces), shaped apart and set on one
+// baseline, and measured the same way.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +31,8 @@ struct _TTF_Font;
 struct SDL_Surface;
 
 namespace Sdl {
+
+class SizedCopies;
 
 // Tightly packed RGBA8 pixels, rows top to bottom.
 struct Image {
@@ -74,6 +79,8 @@ public:
     // Rasterised strings currently kept, and strings rasterised since start (cache misses).
     std::size_t CachedTextCount() const { return textCache.size(); }
     std::uint64_t TextRasterisations() const { return rasterisations; }
+    // Regions kept at the size and tint they are drawn with (software renderer only; else 0).
+    std::size_t SizedCopyCount() const;
 
     // How a string is shaped: the ISO 15924 script of its first letter with a script of its own (Latin
     // when none) and whether that script runs right to left. Text is shaped per string, so Arabic
@@ -85,23 +92,14 @@ public:
     };
     static Shaping ShapingOf(std::string_view utf8);
 
-    // A line of a right-to-left string cut into runs, in drawing order from left to right: letters of a
-    // right-to-left script run right to left, while numbers and left-to-right letters keep their own
-    // order ("36" stays "36" in an Arabic sentence). Spaces and signs between two left-to-right
-    // characters go with them; every other one runs right to left.
-    struct TextRun {
-        std::string_view text;
-        bool rightToLeft = false;
-        bool operator==(const TextRun&) const = default;
-    };
-    static std::vector<TextRun> VisualRuns(std::string_view line);
-
     // The system's Noto Sans (regular or bold), or an empty path when it is not installed.
     static std::filesystem::path SystemFont(bool bold = false);
     // A font file of the system's Noto collection by name, or an empty path.
     static std::filesystem::path FindSystemFont(std::string_view fileName);
     // The font that draws `utf8`: `font` when it has every letter, else the first fallback that has.
     Engine::FontId ResolveFont(Engine::FontId font, std::string_view utf8);
+    // The font that draws code point `cp` of a text asked in `asked`, continuing a piece in `current`.
+    Engine::FontId FontFor(Engine::FontId asked, char32_t cp, Engine::FontId current = 0);
 
 private:
     using Font = _TTF_Font;
@@ -110,36 +108,80 @@ private:
         int faceIndex = 0;
         std::vector<std::uint8_t> bytes;  // the fonts below read from it
         std::unordered_map<int, Font*> bySize;
+        float lineEm = 1.0f;     // the face's own line height, in ems
+        float sizeScale = 1.0f;  // opened this much larger than asked
+        bool tallLines = false;  // an Arabic face: laid out in a tighter band than its own line
+    };
+    // A piece of a line: its text, font and shaping.
+    struct LinePiece {
+        std::string text;
+        Engine::FontId id = 0;
+        Font* font = nullptr;
+        Shaping shaping;
+    };
+    // Vertical metrics in pixels: the laid-out band (ascent, descent, line skip) and how far the glyphs'
+    // own boxes may reach above and below the baseline.
+    struct LineMetrics {
+        int ascent = 0;
+        int descent = 0;
+        int skip = 0;
+        int inkAscent = 0;
+        int inkDescent = 0;
     };
     // One rasterised string: white glyphs, tinted per draw.
     struct TextEntry {
         SDL_Texture* texture = nullptr;  // null: nothing to draw (empty, or failed once and logged)
         int width = 0;
         int height = 0;
+        int layoutTop = 0;         // rows above the first laid-out line (overhanging ink)
+        int layoutHeight = 0;      // the laid-out lines' height, centred in the box
+        std::uint64_t serial = 0;  // which rasterisation: names its pixels for the sized copies
         std::uint64_t lastUsed = 0;
     };
     Font* FontAt(Engine::FontId id, int pixelSize);
     bool Covers(Engine::FontId font, std::string_view utf8);
+    bool Provides(Engine::FontId font, char32_t cp);
     void Shape(Font* font, const Shaping& shaping);
-    // One line rendered white, or its width, shaped as `shaping` (its runs apart when right to left).
-    SDL_Surface* RenderLine(Font* font, const std::string& line, const Shaping& shaping);
-    int LineWidth(Font* font, const std::string& line, const Shaping& shaping);
+    // A line cut into pieces at `pixelSize`, in drawing order; `paragraph` is the whole text's shaping.
+    std::vector<LinePiece> Pieces(Engine::FontId asked, int pixelSize, std::string_view line, const Shaping& paragraph);
+    LineMetrics MetricsOf(Engine::FontId id, Font* font);
+    void Include(LineMetrics& into, Engine::FontId id, Font* font);
+    // The metrics of a text's lines: of the asked font and of every piece's font.
+    LineMetrics TextMetrics(Engine::FontId font, int pixelSize, const std::vector<std::vector<LinePiece>>& lines);
+    int PiecesWidth(const std::vector<LinePiece>& pieces);
+    // One line rendered white, its pieces on the baseline `metrics` sets.
+    SDL_Surface* RenderPieces(const std::vector<LinePiece>& pieces, const LineMetrics& metrics);
     FontFace* Face(Engine::FontId id);
     const TextEntry& Text(Engine::FontId font, float size, int pixelSize, float wrapWidth, Engine::TextAlign align,
                           std::string_view utf8);
     void BuildKey(Engine::FontId font, int pixelSize, float size, float wrapWidth, Engine::TextAlign align,
                   std::string_view utf8);
-    std::vector<std::string> Lines(Font* layoutFont, float layoutScale, std::string_view utf8, float wrapWidth);
+    std::vector<std::string> Lines(Engine::FontId font, int layoutSize, float layoutScale, std::string_view utf8,
+                                   float wrapWidth, const Shaping& paragraph);
     void DrawText(const Engine::DrawList& list, const Engine::DrawCommand& command);
     struct RectDraw;
     void DrawGeometry(const Engine::DrawCommand& command);
     bool QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, RectDraw& out) const;
     // Whether `source` of texture `id` is one colour (`out`); answered from the kept pixels, remembered.
     bool UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_Color& out);
-    // A texture one pixel wide and `height` rows high shaded from `top` to `bottom` (opaque).
-    SDL_Texture* GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height);
+    // A texture one pixel wide and `height` rows high shaded from `top` to `bottom`, opacity included,
+    // and the number that names its pixels for the sized copies.
+    struct Gradient {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
+    };
+    Gradient GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height);
+    // Draws `region` of `texture` (whose pixels `source` names) into `target`, tinted, from its sized
+    // copy; false when there is none (the renderer scales and tints cheaply, or the copy is not kept
+    // yet): the caller draws it.
+    bool DrawSized(std::uint64_t source, SDL_Texture* texture, const SDL_Rect& region, const SDL_Rect& target,
+                   const SDL_Color& tint, bool opaque);
     void EvictStaleGradients();
     void ApplyClip();
+    // A rectangle of one colour, blended when see-through.
+    void FillRect(const SDL_Rect& target, const SDL_Color& colour);
+    // Whether the list's first draw is an opaque rectangle hiding the whole window (no clear needed).
+    bool CoversOpaquely(const Engine::DrawList& list, int outputWidth, int outputHeight) const;
     void EvictStaleText();
 
     SDL_Renderer& renderer;
@@ -150,12 +192,27 @@ private:
     // (a nine-slice's centre), which are drawn as fills instead of scaled, tinted copies.
     std::vector<std::vector<std::uint8_t>> texturePixels;
     std::unordered_map<std::uint64_t, std::uint64_t> uniformRegions;  // region -> rgba | 1 << 32 when uniform
-    // Vertical gradients drawn once into textures, by colours and height.
+    // Vertical gradients drawn once into textures, by colours (top, bottom) and height.
     struct GradientEntry {
         SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
         std::uint64_t lastUsed = 0;
     };
-    std::unordered_map<std::uint64_t, GradientEntry> gradients;
+    struct GradientKey {
+        std::uint64_t colours = 0;
+        int height = 0;
+        bool operator==(const GradientKey&) const = default;
+    };
+    struct GradientKeyHash {
+        std::size_t operator()(const GradientKey& key) const {
+            return std::hash<std::uint64_t>()(key.colours ^ (static_cast<std::uint64_t>(key.height) << 40));
+        }
+    };
+    std::unordered_map<GradientKey, GradientEntry, GradientKeyHash> gradients;
+    std::uint64_t gradientsMade = 0;
+    // Regions kept at the size and tint they are drawn with; only with a software renderer.
+    std::unique_ptr<SizedCopies> copies;
+    SDL_Texture* white = nullptr;  // one white texel, the source of see-through fills' copies
     std::unordered_map<std::string, Engine::TextureInfo> texturesByFile;
     std::vector<std::unique_ptr<FontFace>> fonts;  // FontId - 1
     Engine::FontId defaultFont = 0;

@@ -19,6 +19,7 @@
 #include "services/adverts.h"
 #include "services/house_ads.h"
 #include "services/video_button_state.h"
+#include "tests/support/fetched_adverts.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -319,26 +320,33 @@ TEST_F(RewardedVideo, CountdownStopsWhileTheGameIsInTheBackground) {
     EXPECT_NEAR(house->VideoSecondsLeft(), left - 1.0f, 0.05f);
 }
 
-TEST_F(RewardedVideo, DiamondVideoNeedsTheNetworkAndAVideo) {
+TEST_F(RewardedVideo, DiamondVideoNeedsTheNetworkOnlyWhereTheAdvertLayerDoes) {
     int networkErrors = 0, noVideo = 0;
     auto a = Helper().onNetworkError.Subscribe([&] { ++networkErrors; });
     auto b = Helper().onNoVideo.Subscribe([&] { ++noVideo; });
+    // The house adverts are the game's own: offline they play as well.
     network.online = false;
     Helper().ShowVideoReward();
     Run(0.1);
-    EXPECT_EQ(networkErrors, 1);
-    EXPECT_FALSE(house->IsVideoOnScreen());
-
-    network.online = true;
-    house->script.failLoads = true;
-    Ads().ShowRewardedVideo({});  // uses up the loaded video
-    Run(0.1);
+    EXPECT_TRUE(house->IsVideoOnScreen());
+    EXPECT_EQ(networkErrors, 0);
     house->ClosePanel();
-    Run(1.0);
+    Run(0.5);
+
+    // A layer that fetches its adverts: offline the network notice, online without a video the other.
+    Testing::FetchedAdverts fetched;
+    Ads().SetSdk(fetched);
     Helper().ShowVideoReward();
-    Run(0.1);
+    EXPECT_EQ(networkErrors, 1);
+    network.online = true;
+    fetched.videoLoaded = false;
+    Helper().ShowVideoReward();
     EXPECT_EQ(noVideo, 1);
-    EXPECT_FALSE(house->IsVideoOnScreen());
+    EXPECT_EQ(fetched.shown, 0);
+    fetched.videoLoaded = true;
+    Helper().ShowVideoReward();
+    EXPECT_EQ(fetched.shown, 1);
+    EXPECT_EQ(networkErrors + noVideo, 2);
 }
 
 TEST_F(RewardedVideo, AVideoButtonShowsWhyItCannotWorkAndComesBackWhenItCan) {
@@ -351,28 +359,28 @@ TEST_F(RewardedVideo, AVideoButtonShowsWhyItCannotWorkAndComesBackWhenItCan) {
     caption.SetKey("watch");
     VideoButtonState& state = VideoButtonState::Attach(button);
     EXPECT_EQ(&VideoButtonState::Attach(button), &state);  // once per button
+    Testing::FetchedAdverts fetched;
 
     struct Case {
         const char* name;
+        bool fetchedLayer;  // the adverts come over the network rather than from the house
         bool online;
-        bool spendVideo;  // the loaded video is used up and no other loads
+        bool loaded;
         VideoUnavailable shown;
         const char* caption;
     };
     const Case cases[] = {
-        {"ready", true, false, VideoUnavailable::None, "Watch a video"},
-        {"offline", false, false, VideoUnavailable::NoNetwork, "Offline"},
-        {"back online", true, false, VideoUnavailable::None, "Watch a video"},
-        {"none loaded", true, true, VideoUnavailable::NoVideo, "No video now"},
+        {"house, ready", false, true, true, VideoUnavailable::None, "Watch a video"},
+        {"house, offline", false, false, true, VideoUnavailable::None, "Watch a video"},
+        {"fetched, offline", true, false, true, VideoUnavailable::NoNetwork, "Offline"},
+        {"fetched, back online", true, true, true, VideoUnavailable::None, "Watch a video"},
+        {"fetched, none loaded", true, true, false, VideoUnavailable::NoVideo, "No video now"},
+        {"fetched, none loaded and offline", true, false, false, VideoUnavailable::NoNetwork, "Offline"},
     };
     for (const Case& c : cases) {
+        if (c.fetchedLayer) Ads().SetSdk(fetched);
         network.online = c.online;
-        if (c.spendVideo) {
-            house->script.failLoads = true;
-            Ads().ShowRewardedVideo({});
-            Run(0.1);
-            house->ClosePanel();
-        }
+        fetched.videoLoaded = c.loaded;
         Run(VideoButtonState::CHECK_SECONDS + 0.1);
         EXPECT_EQ(state.Shown(), c.shown) << c.name;
         EXPECT_EQ(caption.Text(), c.caption) << c.name;

@@ -13,11 +13,15 @@
 #include "app/startup_screen.h"
 #include "achievements/achievement_helper.h"
 #include "audio/capturing_audio_plugin.h"
+#include "data/game_config_model.h"
 #include "data/game_manager.h"
+#include "data/link_constants.h"
 #include "data/profile_helper.h"
 #include "data/setting_keys.h"
 #include "economy/lives_manager.h"
 #include "engine/clock.h"
+#include "engine/json.h"
+#include "engine/resources.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "gameplay/orvane_game_play.h"
@@ -26,6 +30,9 @@
 #include "menus/menu_piano.h"
 #include "audio/audio_manager.h"
 #include "platform/headless/runner.h"
+#include "services/ad_helper.h"
+#include "services/adverts.h"
+#include "services/house_ads.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -59,6 +66,33 @@ TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheWelcomePanelOnAFirs
     Kesto::Utils::LivesManager* lives = game.GetWorld().Services().Find<Kesto::Utils::LivesManager>();
     ASSERT_NE(lives, nullptr);
     EXPECT_TRUE(lives->IsInitialized());
+}
+
+TEST_F(GameTest, OfflineTheResultInterstitialsKeepThePackagedInterval) {
+    using Kesto::Utils::AdHelper;
+    ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+    runner.RunSeconds(1.5);  // the link constants apply one second after their step
+    Engine::World& world = game.GetWorld();
+    const std::optional<std::string> text = world.GetResources().LoadText("config");
+    ASSERT_TRUE(text);
+    const auto packaged = Engine::Json::ReadRecord<Kesto::Orvane::GameConfigModel>(*text);
+    ASSERT_TRUE(packaged);
+    const float loaderDefault = Kesto::Orvane::Constants{}.AdsInterval;
+    ASSERT_GT(packaged->adsInterval, loaderDefault + 5.0f) << "the packaged interval must differ for this check";
+    EXPECT_FLOAT_EQ(AdHelper::AdsInterval(), packaged->adsInterval);
+
+    // A player past the first run, results shown now and then: none inside the packaged interval.
+    world.Settings().SetInt(AdHelper::WELCOME_PANEL_SETTING, 1);
+    Kesto::Utils::Advertisements::Instance().Initialize();
+    Kesto::Utils::HouseAds& house = *Kesto::Utils::Advertisements::Instance().House();
+    const auto resultAt = [&](double seconds) {
+        runner.RunUntil([&] { return world.GetTime().RealtimeSinceStartup() >= seconds; }, seconds + 1.0);
+        AdHelper::Instance().ShowFullScreenAd();
+        runner.RunFrames(2);
+        return house.IsInterstitialOnScreen();
+    };
+    EXPECT_FALSE(resultAt(loaderDefault + 5.0)) << "past the loader's default, inside the packaged interval";
+    EXPECT_TRUE(resultAt(packaged->adsInterval + 1.0));
 }
 
 // Two starts on one data folder, the way a player's device keeps it.

@@ -5,9 +5,12 @@
 
 #include "economy/lives_manager.h"
 #include "economy/lives_popup_style.h"
+#include "flow/flow_scenes.h"
+#include "flow/message_box.h"
 #include "tests/economy/economy_fixture.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -93,15 +96,32 @@ TEST_F(LivesPopupTest, AnExchangeCostsItsPriceAndNeedsTheDiamonds) {
     EXPECT_TRUE(Ui::ScreenManager::Instance().PopupNames().empty());
 }
 
-TEST_F(LivesPopupTest, OffersAndCloseWorkByTouch) {
+TEST_F(LivesPopupTest, OffersAndCloseWorkByTouchAndATooDearOfferSaysWhy) {
+    Kesto::Orvane::RegisterFlowScenes(world);
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English\ncommon_not_enough_diamonds,Not enough diamonds\ndiamonds_ways,Watch a video\n");
     SetProfile(1, 100, static_cast<double>(Testing::NOW));
     LivesPopUpController& popup = Open();
     StepFrames(15);                                          // the opening fade
-    Tap(popup.listLivesExchangeItem[3]->button->GetNode());  // 60 lives for 190: too dear
-    EXPECT_EQ(Profile().CurrentLife(), 1);
     Tap(popup.listLivesExchangeItem[0]->button->GetNode());  // 5 for 25
     EXPECT_EQ(Profile().CurrentLife(), 6);
     EXPECT_EQ(Profile().CurrentDiamond(), 75);
+    EXPECT_EQ(world.SceneRoot(Kesto::Orvane::MessageBoxController::SCENE_NAME), nullptr);
+
+    Tap(popup.listLivesExchangeItem[3]->button->GetNode());  // 60 lives for 190: too dear
+    StepFrames(3);
+    EXPECT_EQ(Profile().CurrentLife(), 6);
+    EXPECT_EQ(Profile().CurrentDiamond(), 75);
+    Engine::Node* box = world.SceneRoot(Kesto::Orvane::MessageBoxController::SCENE_NAME);
+    ASSERT_NE(box, nullptr) << "the price answers the tap";
+    auto* message = box->GetComponentInChildren<Kesto::Orvane::MessageBoxController>();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->lbMessage->Text(), "Not enough diamonds\nWatch a video");
+    EXPECT_EQ(Ui::ScreenManager::Instance().TopSceneName(), Kesto::Orvane::MessageBoxController::SCENE_NAME);
+    Kesto::Orvane::SceneManager::Instance().CloseScene();
+    StepFrames(30);
+    EXPECT_EQ(Ui::ScreenManager::Instance().TopSceneName(), LivesPopUpController::SCENE_NAME) << "the offers stay";
+
     Tap(*popup.GetNode().Find("Card/Close"));
     StepFrames(30);
     EXPECT_EQ(world.SceneRoot(LivesPopUpController::SCENE_NAME), nullptr);

@@ -271,29 +271,29 @@ TEST_F(LuckySpinTest, IdleLightsRunWhileTheWheelRests) {
     EXPECT_STREQ(spin.chunkSlices[1]->SpriteName(), Chunk::SPRITE_ACTIVE);
 }
 
-TEST(LuckySpinOpeningTest, TheWheelOpensOnlyWithTheNetworkAndSpinsOnlyWithAVideo) {
+TEST(LuckySpinOpeningTest, TheWheelOpensAlsoOfflineAndOnlyItsSpinNeedsAVideo) {
     Network network;
     Engine::World w(Engine::WorldOptions{.reachability = &network});
     Testing::EconomyFixture::Boot(w);
     int networkErrors = 0, noVideos = 0;
     auto onNetwork = Kesto::Utils::AdHelper::Instance().onNetworkError.Subscribe([&] { ++networkErrors; });
     auto onNoVideo = Kesto::Utils::AdHelper::Instance().onNoVideo.Subscribe([&] { ++noVideos; });
-    network.reachable = false;
-    EXPECT_FALSE(WheelManager::OpenSpinPopUp());
-    for (int i = 0; i < 3; ++i) w.Step();
-    EXPECT_EQ(w.SceneRoot(WheelManager::SCENE_NAME), nullptr);
-    EXPECT_EQ(networkErrors, 1) << "the menu's no-network notice";
-
     w.Settings().SetInt(WheelManager::FIRST_TIME_SETTING, 0);
-    network.reachable = true;
-    EXPECT_TRUE(WheelManager::OpenSpinPopUp());
-    for (int i = 0; i < 3; ++i) w.Step();
-    ASSERT_NE(w.SceneRoot(WheelManager::SCENE_NAME), nullptr);
-    WheelManager& popup = *w.SceneRoot(WheelManager::SCENE_NAME)->GetComponent<WheelManager>();
-    popup.OnClickAdsSpin();  // the advert layer has no video ready
-    EXPECT_EQ(noVideos, 1);
-    EXPECT_FALSE(w.Find(popup.btnSpinFree)->IsActiveSelf());
-    EXPECT_EQ(networkErrors, 1);
+    for (const bool online : {false, true}) {
+        network.reachable = online;
+        WheelManager::OpenSpinPopUp();
+        for (int i = 0; i < 3; ++i) w.Step();
+        Engine::Node* root = w.SceneRoot(WheelManager::SCENE_NAME);
+        ASSERT_NE(root, nullptr) << "online " << online;
+        WheelManager& popup = *root->GetComponent<WheelManager>();
+        EXPECT_TRUE(w.Find(popup.SpinPanel)->IsActiveSelf()) << "the wheel is shown, online " << online;
+        popup.OnClickAdsSpin();  // the advert layer has no video ready
+        EXPECT_FALSE(w.Find(popup.btnSpinFree)->IsActiveSelf()) << "no turn without a video, online " << online;
+        Kesto::Orvane::SceneManager::Instance().CloseScene();
+        for (int i = 0; i < 3; ++i) w.Step();
+    }
+    EXPECT_EQ(noVideos, 2);
+    EXPECT_EQ(networkErrors, 0) << "the house adverts need no network";
 }
 
 }  // namespace

@@ -210,15 +210,16 @@ TEST_F(SongRowTest, FavouriteToggleFollowsTheHearts) {
     EXPECT_FALSE(row.favoriteImagesContainer->IsActiveSelf());
 }
 
-TEST_F(SongRowTest, TryingOfflineShowsTheNoNetworkNotice) {
+TEST_F(SongRowTest, TryingWithoutAVideoShowsTheNoVideoNotice) {
     SongItemView& row = Row(Song("locked", 99, 10));
     int selected = 0;
     auto play = row.OnSongSelected.Subscribe([&selected](std::shared_ptr<SongDataModel>) { ++selected; });
-    row.OnTrySongClicked();
-    EXPECT_TRUE(Menu().PanelErrorNet->IsActiveSelf());
+    row.OnTrySongClicked();  // offline, with the house adverts not started
+    EXPECT_TRUE(Menu().PanelNoVideo->IsActiveSelf());
+    EXPECT_FALSE(Menu().PanelErrorNet->IsActiveSelf()) << "the house adverts need no network";
     EXPECT_EQ(selected, 0);
     StepSeconds(3.2);
-    EXPECT_FALSE(Menu().PanelErrorNet->IsActiveSelf());
+    EXPECT_FALSE(Menu().PanelNoVideo->IsActiveSelf());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <any>
 #include <string>
+#include <string_view>
 
 #include "flow/continue_popup.h"
 #include "flow/main_game_scene_controller.h"
@@ -64,15 +65,19 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
         bool diamond, video, free;
         float diamondY, videoY;
     };
+    // The house adverts play offline as well; the last cases take adverts that come over the network.
     const Case cases[] = {
         {"first run, rich and online", true, 99, true, false, false, true, -180.0f, -12.0f},
         {"first run, poor and offline", true, 0, false, false, false, true, -180.0f, -12.0f},
         {"enough diamonds, online", false, 2, true, true, true, false, -180.0f, -12.0f},
         {"too few diamonds, online", false, 1, true, false, true, false, -180.0f, -76.0f},
-        {"enough diamonds, offline", false, 5, false, true, false, false, -76.0f, -12.0f},
+        {"enough diamonds, offline, house adverts", false, 5, false, true, true, false, -180.0f, -12.0f},
+        {"fetched adverts: enough diamonds, offline", false, 5, false, true, false, false, -76.0f, -12.0f},
+        {"fetched adverts: too few diamonds, online", false, 1, true, false, true, false, -180.0f, -76.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string_view(c.name).starts_with("fetched")) AdvertsOverTheNetwork();
         if (c.firstRun)
             world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
         else
@@ -198,6 +203,7 @@ TEST_F(ContinueOffer, OfflineAndNoVideoShowTheirNoticeForThreeSecondsAndTheOffer
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(Shown(popup->continueByVideo));
 
+    AdvertsOverTheNetwork();  // adverts that need the network
     network.online = false;
     Tap(*popup->continueByVideo);
     EXPECT_TRUE(Active(popup->noInternetPanel));
@@ -205,7 +211,8 @@ TEST_F(ContinueOffer, OfflineAndNoVideoShowTheirNoticeForThreeSecondsAndTheOffer
     StepSeconds(3.1);
     EXPECT_FALSE(Active(popup->noInternetPanel));
 
-    network.online = true;  // adverts not started: no video to show
+    network.online = true;
+    fetched.videoLoaded = false;
     Tap(*popup->continueByVideo);
     EXPECT_TRUE(Active(popup->noVideoPanel));
     StepSeconds(3.1);

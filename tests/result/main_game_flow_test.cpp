@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "economy/theme_carousel.h"
 #include "economy/theme_item_view.h"
@@ -110,16 +111,19 @@ TEST_F(PlayScreenFlow, RunEndOffersAContinueOnlyWhenOneIsPossible) {
         int diamonds;
         bool offer;
     };
+    // The house adverts play offline too: the network counts only for adverts that come over it.
     const Case cases[] = {
         {"online", false, 0, 1, true, 0, true},
-        {"offline with diamonds for the price", false, 1, 1, false, 4, true},
-        {"offline and short of the price", false, 1, 1, false, 3, false},
+        {"offline, house adverts", false, 1, 1, false, 0, true},
+        {"fetched adverts, offline with diamonds for the price", false, 1, 1, false, 4, true},
+        {"fetched adverts, offline and short of the price", false, 1, 1, false, 3, false},
         {"listening mode", true, 0, 1, true, 99, false},
         {"every continue taken", false, 3, 1, true, 99, false},
         {"no life left", false, 0, 0, true, 99, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string_view(c.name).starts_with("fetched")) AdvertsOverTheNetwork();
         ChoosePackagedSong("fur_elise");
         SetWallet(c.lives + 1, c.diamonds);
         MainGameSceneController& game = OpenPlayScreen(1.2);
@@ -155,6 +159,7 @@ TEST_F(PlayScreenFlow, RunEndOffersAContinueOnlyWhenOneIsPossible) {
 
 TEST_F(PlayScreenFlow, FirstRunEndsAtHomeWithItsResultsSavedAndTheNextShowsTheResultScreen) {
     world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    AdvertsOverTheNetwork();
     network.online = false;  // no continue: straight to the end
     const auto song = ChoosePackagedSong("fur_elise");
     MainGameSceneController& first = OpenPlayScreen(1.2);
@@ -180,6 +185,7 @@ TEST_F(PlayScreenFlow, FirstRunEndsAtHomeWithItsResultsSavedAndTheNextShowsTheRe
 
 TEST_F(PlayScreenFlow, FirstRunEndingStoresTheBestResultsInOrder) {
     world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    AdvertsOverTheNetwork();
     network.online = false;
     const auto song = ChoosePackagedSong("fur_elise");
     Profile().ListHighScore()->push_back({900, 1, 0, song->storeID});

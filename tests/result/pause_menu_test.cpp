@@ -100,7 +100,9 @@ TEST_F(PauseMenu, ResumeCountsDownOverTheFrozenFieldThenTheNextTouchPlaysOn) {
 
 TEST_F(PauseMenu, RestartSpendsALifeAndStartsTheSongAgainOrOffersLives) {
     EXPECT_EQ(Profile().CurrentLife(), 4);
-    Tap(*Pause().restartButton);
+    PausePopUpController& first = Pause();
+    EXPECT_EQ(first.restartButton->GetNode().GetComponentInChildren<Ui::Label>()->Key(), "pause_restart");
+    Tap(*first.restartButton);
     StepFrames(2);
     EXPECT_EQ(Menu(), nullptr);
     EXPECT_EQ(Package().CurrentScreen(), "MainGame");

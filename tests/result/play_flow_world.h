@@ -31,6 +31,7 @@
 #include "song/save_binary_song_data_system.h"
 #include "ui/localization.h"
 #include "ui/ui_input.h"
+#include "tests/support/fetched_adverts.h"
 #include "tests/support/widget_tap.h"
 #include "ui/widget.h"
 
@@ -157,7 +158,12 @@ protected:
         return false;
     }
 
+    // The adverts come over the network, as from a mediation layer, instead of from the house: offline
+    // no video can be offered.
+    void AdvertsOverTheNetwork() { Kesto::Utils::Advertisements::Instance().SetSdk(fetched); }
+
     Network network;
+    Testing::FetchedAdverts fetched;
     std::vector<SentEvent> events;
     Engine::World world;
 };

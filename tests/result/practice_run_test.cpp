@@ -12,6 +12,7 @@
 
 #include "engine/stored_settings.h"
 #include "flow/main_game_scene_controller.h"
+#include "flow/pause_popup.h"
 #include "flow/practice.h"
 #include "flow/result_scene_controller.h"
 #include "gameplay/note_effects.h"
@@ -157,6 +158,31 @@ TEST_F(PracticeRun, SpendsNothingKeepsNothingAndSaysSo) {
     EXPECT_EQ(Profile().CurrentLife(), 1);
 }
 
+TEST_F(PracticeRun, ItsPauseMenuOffersThePlainRestartAndSpendsNoLife) {
+    Ui::Localization::Instance().LoadCsv(std::string(TEXTS) +
+                                         "pause_restart,Restart (1 life)\npause_restart_practice,Restart\n");
+    MainGameSceneController& game = Practice({80, false});
+    game.gamelogic->StartGame();  // past the start tile: the back key now pauses
+    StepFrames(2);
+    game.OnKeyBack();
+    StepFrames(3);
+    auto* menu = ControllerIn<Kesto::Orvane::PausePopUpController>(Kesto::Orvane::PausePopUpController::SCENE_NAME);
+    ASSERT_NE(menu, nullptr);
+    const Ui::Label* caption = menu->restartButton->GetNode().GetComponentInChildren<Ui::Label>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Text(), "Restart");
+
+    SetWallet(0, 7);  // no life is needed for it either
+    Tap(*menu->restartButton);
+    StepFrames(2);
+    EXPECT_EQ(ControllerIn<Kesto::Orvane::PausePopUpController>(Kesto::Orvane::PausePopUpController::SCENE_NAME),
+              nullptr);
+    EXPECT_TRUE(Package().PopupNames().empty());
+    EXPECT_EQ(game.currentState, MainGameSceneController::UIState::TransitioningToGamePlay);
+    EXPECT_TRUE(game.IsPracticeRun());
+    EXPECT_EQ(Profile().CurrentLife(), 0);
+}
+
 TEST_F(PracticeRun, LockedOrUnknownSongsAreRefused) {
     auto locked = std::make_shared<Kesto::Orvane::SongDataModel>(*song);
     locked->storeID = "locked";
@@ -234,6 +260,7 @@ TEST(JudgementShares, WholePercentagesAddUpToAHundred) {
 
 TEST_F(PracticeRun, ResultScreenShowsTheTimingOfTheRunJudgementsOnly) {
     FinishFirstRun();
+    AdvertsOverTheNetwork();
     network.online = false;  // and no diamonds: no continue offer, each run ends at the result screen
     SetWallet(5, 0);
     Nav().OpenScene(Scenes::MainGame);

@@ -128,8 +128,10 @@ TEST_F(ResultRender, ContinueOfferIsAPurpleCardWithTheRingAndPinkButtons) {
     const Sdl::Image frame = Frame("continue_offer");
     namespace P = Kesto::Utils::PanelStyle;
     EXPECT_TRUE(Near(At(frame, 540, 960 - 530), P::CARD)) << "card below its title";
-    // The diamond button alone (offline), 76 above the button row's centre.
-    EXPECT_TRUE(Near(At(frame, 540 - 250, 960 + 300 - 76), P::PINK)) << "diamond button face";
+    // Diamonds and a video (the house adverts need no network): the diamond button 180 above the button
+    // row's centre, the video button below it.
+    EXPECT_TRUE(Near(At(frame, 540 - 250, 960 + 300 - 180), P::PINK)) << "diamond button face";
+    EXPECT_FALSE(Near(At(frame, 540 - 250, 960 + 300 - 12), P::CARD)) << "video button face";
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST_F(OwnSongFlowTest, AnOwnSongStartsOnThePlayScreenAndKeepsItsBestResultsWith
     EXPECT_EQ(game->gamelogic->listTilesData->size(), 30u);
     EXPECT_EQ(Package().CurrentScreen(), "MainGame");
 
+    AdvertsOverTheNetwork();
     network.online = false;  // no continue offer: the run ends at once
     SetRun(120, 3);
     game->gamelogic->ProcessGameOverEvent();
