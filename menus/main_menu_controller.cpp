@@ -158,10 +158,9 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         marker.raycastTarget = false;
         marker.GetNode().SetActive(false);
         menu.MenuButtonsToggle[i] = &marker.GetNode();
-        AddIcon(node, "Icon", tab.icon, {0.0f, -22.0f}, 64.0f, Color::White());
-        // Hangs from the line under the icon and grows downward with the text size, to the bar's edge.
-        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 52.0f}, {240.0f, 60.0f}, "", 28.0f, TAB_IDLE);
-        label.verticalAlign = Ui::VerticalAlign::Top;
+        AddIcon(node, "Icon", tab.icon, {0.0f, -32.0f}, 56.0f, Color::White());
+        // Under the icon, as wide as the tab and high enough for the largest text size, inside the marker.
+        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 33.0f}, {258.0f, 66.0f}, "", 28.0f, TAB_IDLE);
         label.shrinkToFit = true;
         label.SetKey(tab.key);
     }

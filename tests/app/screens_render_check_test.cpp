@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,14 @@ protected:
                         << name << ": \"" << label->Text() << "\" wider than its box at " << PathOf(*node);
                     EXPECT_LE(layout.textSize.y, label->size.y + SLACK)
                         << name << ": \"" << label->Text() << "\" taller than its box at " << PathOf(*node);
+                    // A larger text size never draws a label smaller than the normal size does.
+                    const std::string key = Unscaled(name) + "|" + PathOf(*node) + "|" + label->Text();
+                    if (Ui::Accessibility::TextScalePercent() == 100) {
+                        normalSizes[key] = layout.fontSize;
+                    } else if (auto normal = normalSizes.find(key); normal != normalSizes.end()) {
+                        EXPECT_GE(layout.fontSize, normal->second - 0.01f)
+                            << name << ": \"" << label->Text() << "\" smaller than at 100 % at " << PathOf(*node);
+                    }
                     if (!clipped) inks.emplace_back(label, InkRect(*label, layout));
                 }
             }
@@ -181,7 +190,11 @@ protected:
         Steps(20);
     }
 
+    // A frame's name without its text size ("settings_Arabic_150" -> "settings_Arabic").
+    static std::string Unscaled(const std::string& name) { return name.substr(0, name.rfind('_')); }
+
     Engine::FakeClock clock;
+    std::map<std::string, float> normalSizes;  // labels' font sizes at 100 %, by frame, path and text
     std::unique_ptr<Sdl::Platform> platform;
     std::unique_ptr<Orvane::Game> game;
 };
