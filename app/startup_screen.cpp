@@ -225,10 +225,16 @@ void StartupScreen::BuildNodes(const StartupArt& art) {
 
     Engine::Node& titleNode = root.AddChild("Title");
     titleNode.transform.position = {540.0f, 700.0f};
-    AddLabel(titleNode, "Shadow", {0.0f, 10.0f}, "ORVANE", art.titleFont, 200.0f, Color{0.0f, 0.0f, 0.0f, 0.35f});
-    AddLabel(titleNode, "Text", {0.0f, 0.0f}, "ORVANE", art.titleFont, 200.0f, Color::White())
-        .GetNode()
-        .SetDrawOrder(1);
+    // The title is laid out in its whole box, which the word never fills: scaled by the pulse, the box
+    // stays wider than the word, so the word is never broken into the line below.
+    for (Ui::Label* label :
+         {&AddLabel(titleNode, "Shadow", {0.0f, 10.0f}, "ORVANE", art.titleFont, 200.0f,
+                    Color{0.0f, 0.0f, 0.0f, 0.35f}),
+          &AddLabel(titleNode, "Text", {0.0f, 0.0f}, "ORVANE", art.titleFont, 200.0f, Color::White())}) {
+        label->wrap = true;
+        label->size = {1000.0f, 300.0f};
+    }
+    if (Engine::Node* text = titleNode.Find("Text")) text->SetDrawOrder(1);
     title = titleNode.Id();
     tagline =
         AddLabel(root, "Tagline", {540.0f, 860.0f}, splash ? LOADING_TEXT : TAGLINE, art.bodyFont, 50.0f, TAGLINE_COLOR)

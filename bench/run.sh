@@ -42,6 +42,9 @@ pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 --game-only
 
 # The game in a real window (Xvfb when no display is set): CPU and memory sitting still.
 SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 > "$out/window.txt"
+# A 20,000-tile song opening in a real window: every frame from the choice until the run waits on its
+# start tile (Xvfb on :22 when no display answers there).
+"$repo/bench/song/song_open_measure.sh" "$build/bench/song/song_open_window_measure" 20000 2 > "$out/song_open.txt"
 uptime >> "$out/load.txt"
 
 "$build/bench/report/bench_report" "$out" "$page"

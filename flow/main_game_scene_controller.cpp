@@ -144,11 +144,26 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
         levelLoader->DownLoadAndCacheSongData(song);
         co_return;
     }
+    // The packaged tile set is read a slice a frame, so a song of tens of thousands of tiles opens while
+    // the loading panel keeps drawing.
     Engine::Resources& resources = GetWorld().GetResources();
     std::optional<SongTileData> tiles;
+    std::optional<TileSetLoad> load;
     if (song)
-        tiles = SaveBinarySongDataSystem::LoadTileDataFromResource(
+        load = SaveBinarySongDataSystem::StartLoadTileDataFromResource(
             song->storeID, [&resources](const std::string& path) { return resources.LoadText(path); });
+    if (load) {
+        const Engine::Time& time = GetWorld().GetTime();
+        const std::function<double()> now = [&time] { return time.RealtimeSinceStartup(); };
+        while (!load->ReadFor(LOAD_BUDGET_SECONDS, now)) {
+            if (progressbar) progressbar->SetValue(load->Progress());
+            const Engine::NextFrame slice;
+            co_await slice;
+        }
+        if (progressbar) progressbar->SetValue(1.0f);
+        tiles = load->Finish();
+        load.reset();
+    }
     if (!tiles || !tiles->songDataModel || !tiles->titledata) {
         const Engine::Wait back{MISSING_SONG_DELAY};
         co_await back;

@@ -54,6 +54,7 @@ public:
     static constexpr float START_DELAY = 0.1f;
     static constexpr float MISSING_SONG_DELAY = 2.0f;
     static constexpr float TILES_READY_DELAY = 0.25f;
+    static constexpr double LOAD_BUDGET_SECONDS = 0.004;  // reading the song's tile set, per frame
     static constexpr float HIDE_LOADING_DELAY = 1.0f;
     // A song that cannot be downloaded or read: its message shows this long, then the song list.
     static constexpr float ERROR_SHOWN_SECONDS = 3.0f;

@@ -87,7 +87,11 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
     RatingPopUpController& popup = sceneRoot.AddComponent<RatingPopUpController>();
     Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {900.0f, 1240.0f});
     Engine::Node& c = card.GetNode();
-    Style::AddText(c, "Title", {0.0f, -520.0f}, {760.0f, 90.0f}, "", 64.0f).SetKey("rate_title");
+    // Kept clear of the close button in the card's corner: a long title shrinks instead of running under it.
+    Ui::Label& title = Style::AddText(c, "Title", {0.0f, -520.0f}, {640.0f, 90.0f}, "", 64.0f);
+    title.shrinkToFit = true;
+    title.minFontSize = 40.0f;
+    title.SetKey("rate_title");
     Style::AddText(c, "Subtitle", {0.0f, -440.0f}, {760.0f, 70.0f}, "", 40.0f, Style::SUBTEXT).SetKey("rate_subtitle");
 
     Engine::Node& stars = c.AddChild("Stars");

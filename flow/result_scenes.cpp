@@ -52,14 +52,14 @@ void BuildMainGame(Engine::Node& root) {
     const auto& level = GameManager::Instance().SessionData().currentLevel;
     if (level && level->songData) {
         options.storeID = level->songData->storeID;
-        options.packaged = level->songData->songURL.empty();  // a served song is downloaded
+        // The controller below reads the song's tiles across frames (or downloads a served song), so the
+        // screen itself reads none.
+        options.packaged = false;
     }
     options.links = PlayFlowRunLinks();
     options.logSongStart = [](std::string_view name) { Utils::AnalyticsHelper::Instance().LogSongstart(name); };
     ThemeManager::Instance();  // the field wears the applied theme
     PlayScreen& screen = BuildPlayScreen(root, options);
-    // The controller below starts the run; the screen's own start-up stays idle.
-    screen.tileSet.reset();
 
     MainGameSceneController& controller = root.AddComponent<MainGameSceneController>();
     controller.gamelogic = screen.gameplay;

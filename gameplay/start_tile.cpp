@@ -102,7 +102,13 @@ void NoteStart::Draw(Engine::DrawContext& context) {
         return;
     }
     const Engine::Vec2 textBox{size.x - 2.0f * Contrast::BOLD, 90.0f};
-    const float fontSize = Ui::ScaledFontSize(context.Graphics(), art.titleFont, text, 64.0f, textBox);
+    float fontSize = Ui::ScaledFontSize(context.Graphics(), art.titleFont, text, 64.0f, textBox);
+    // A word longer than the tile in the player's language goes down in size until it fits on one line,
+    // with a margin each side.
+    const float fitWidth = textBox.x - 24.0f;
+    if (Engine::IGraphics* graphics = context.Graphics();
+        graphics && graphics->MeasureText(art.titleFont, fontSize, text).x > fitWidth)
+        fontSize = Ui::FitFontSize(*graphics, art.titleFont, text, fontSize, 32.0f, {fitWidth, 1.0e6f}, false);
     context.Text(text, textBox, art.titleFont, fontSize, Engine::Color::White().WithAlpha(alpha),
                  Engine::TextAlign::Center, {0.5f, 0.5f}, {centre.x, centre.y + 20.0f});
 }

@@ -253,8 +253,11 @@ void TermsPopUpController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& card = Style::AddCard(sceneRoot, "TermsPanel", CENTRE, {900.0f, 1160.0f});
     Engine::Node& terms = card.GetNode();
     popup.TermsPanel = &terms;
-    Text(terms, "Title", {0.0f, -460.0f}, {760.0f, 110.0f}, "consent_title", "Your privacy matters", 62.0f,
-         Style::GOLD);
+    // Kept clear of the close button in the card's corner: a long title shrinks instead of running under it.
+    Ui::Label& title = Text(terms, "Title", {0.0f, -460.0f}, {660.0f, 110.0f}, "consent_title", "Your privacy matters",
+                            62.0f, Style::GOLD);
+    title.shrinkToFit = true;
+    title.minFontSize = 40.0f;
     Ui::Label& message = Text(terms, "Message", {0.0f, -170.0f}, {780.0f, 420.0f}, "consent_message",
                               "We and our partners use device identifiers to show adverts that suit you and to see "
                               "how the game is used.\nRead more in our Privacy Policy and Terms of Service.",

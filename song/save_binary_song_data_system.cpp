@@ -74,8 +74,17 @@ bool SaveBinarySongDataSystem::IsTileDataExist(const std::filesystem::path& data
     return std::filesystem::is_regular_file(GetSavePath(dataFolder, name), ignored);
 }
 
-std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileData(const std::filesystem::path& dataFolder,
-                                                                   std::string_view name) {
+TileSetLoad::TileSetLoad(std::string text, std::string source_) : reader(std::move(text)), source(std::move(source_)) {}
+
+std::optional<SongTileData> TileSetLoad::Finish() {
+    std::string error;
+    std::optional<SongTileData> data = reader.Take(&error);
+    if (!data) Engine::Log::Warning(source + " is not a valid tile set (" + error + ")");
+    return data;
+}
+
+std::optional<TileSetLoad> SaveBinarySongDataSystem::StartLoadTileData(const std::filesystem::path& dataFolder,
+                                                                       std::string_view name) {
     if (RefuseName(name) || !IsTileDataExist(dataFolder, name)) return std::nullopt;
     const std::filesystem::path path = GetSavePath(dataFolder, name);
     std::optional<std::string> bytes = Engine::Files::Read(path);
@@ -83,28 +92,30 @@ std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileData(const std::fi
     for (char& c : *bytes) {
         if (static_cast<unsigned char>(c) > 127) c = '?';
     }
-    std::string error;
-    std::optional<SongTileData> data = ParseDocument(*bytes, &error);
-    if (!data)
-        Engine::Log::Warning("Tile file " + path.filename().string() + " is not a valid tile set (" + error + ")");
-    return data;
+    return TileSetLoad(std::move(*bytes), "Tile file " + path.filename().string());
 }
 
-std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileDataFromResource(std::string_view storeID,
-                                                                               const ResourceTextLoader& loadText) {
+std::optional<TileSetLoad> SaveBinarySongDataSystem::StartLoadTileDataFromResource(std::string_view storeID,
+                                                                                   const ResourceTextLoader& loadText) {
     std::optional<std::string> text;
     if (IsSafeName(storeID) && loadText) text = loadText("songs/" + std::string(storeID));
     if (!text) {
         Engine::Log::Warning("NULLLL: " + ToAscii(storeID.substr(0, 64)));
         return std::nullopt;
     }
-    std::string error;
-    std::optional<SongTileData> data = ParseDocument(*text, &error);
-    if (!data) {
-        Engine::Log::Warning("Packaged tile set songs/" + std::string(storeID) + " is not a valid tile set (" + error +
-                             ")");
-    }
-    return data;
+    return TileSetLoad(std::move(*text), "Packaged tile set songs/" + std::string(storeID));
+}
+
+std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileData(const std::filesystem::path& dataFolder,
+                                                                   std::string_view name) {
+    std::optional<TileSetLoad> load = StartLoadTileData(dataFolder, name);
+    return load ? load->Finish() : std::nullopt;
+}
+
+std::optional<SongTileData> SaveBinarySongDataSystem::LoadTileDataFromResource(std::string_view storeID,
+                                                                               const ResourceTextLoader& loadText) {
+    std::optional<TileSetLoad> load = StartLoadTileDataFromResource(storeID, loadText);
+    return load ? load->Finish() : std::nullopt;
 }
 
 }  // namespace Kesto::Orvane

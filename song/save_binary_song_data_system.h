@@ -16,11 +16,31 @@
 #include <string_view>
 
 #include "song/song_data_model.h"
+#include "song/tile_set_reader.h"
 
 namespace Kesto::Orvane {
 
 // Loads a packaged text resource by resource path ("songs/123"); nullopt when there is none.
 using ResourceTextLoader = std::function<std::optional<std::string>(const std::string& resourcePath)>;
+
+// One tile set loaded across frames: its text is read at the start, its tiles a slice at a time. Finish
+// gives what the load in one piece gives, with the same log line when the document is not a tile set.
+class TileSetLoad {
+public:
+    TileSetLoad(std::string text, std::string source);
+
+    // Reads for about `budgetSeconds` on `now` (seconds); true when the whole document is read.
+    bool ReadFor(double budgetSeconds, const std::function<double()>& now) {
+        return reader.ReadFor(budgetSeconds, now);
+    }
+    float Progress() const { return reader.Progress(); }
+    // Reads what is left and gives the tile set, or nullopt after one warning. Once.
+    std::optional<SongTileData> Finish();
+
+private:
+    TileSetReader reader;
+    std::string source;  // names the document in the warning
+};
 
 class SaveBinarySongDataSystem {
 public:
@@ -33,6 +53,11 @@ public:
     // The packaged tile set "songs/" + storeID, or nullopt (logs "NULLLL: " + storeID when there is none).
     static std::optional<SongTileData> LoadTileDataFromResource(std::string_view storeID,
                                                                 const ResourceTextLoader& loadText);
+    // The same two loads, to be read across frames: nullopt when the file or resource is missing or the
+    // name refused (logged as above); the document's own faults come from TileSetLoad::Finish.
+    static std::optional<TileSetLoad> StartLoadTileData(const std::filesystem::path& dataFolder, std::string_view name);
+    static std::optional<TileSetLoad> StartLoadTileDataFromResource(std::string_view storeID,
+                                                                    const ResourceTextLoader& loadText);
     static bool IsTileDataExist(const std::filesystem::path& dataFolder, std::string_view name);
     // dataFolder / (name + ".bytes"); empty when the name is refused.
     static std::filesystem::path GetSavePath(const std::filesystem::path& dataFolder, std::string_view name);

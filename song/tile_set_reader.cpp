@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -549,30 +550,183 @@ private:
 
     static constexpr std::string_view SET_FIELDS[] = {"songDataModel", "titledata", "BPM", "tickPerQuarterNote",
                                                       "denominator"};
-    bool Set(SongTileData& set, Soft& soft) {
-        return Record(set, soft, SET_FIELDS, [this](SongTileData& d, std::size_t field, Soft* s) {
-            switch (field) {
-                case 0: {
-                    d.songDataModel = nullptr;
-                    if (!s) return true;
-                    auto song = std::make_shared<SongDataModel>();
-                    if (!Song(*song, *s)) return false;
-                    d.songDataModel = std::move(song);
-                    return true;
-                }
-                case 1: {
-                    d.titledata = nullptr;
-                    if (!s) return true;
-                    auto tiles = std::make_shared<TileList>();
-                    if (!List(*tiles, *s, [this](TileData& t, Soft& inner) { return Tile(t, inner); })) return false;
-                    d.titledata = std::move(tiles);
-                    return true;
-                }
-                case 2: return s ? Float(d.BPM, *s) : (d.BPM = 0.0f, true);
-                case 3: return s ? Int32(d.tickPerQuarterNote, *s) : (d.tickPerQuarterNote = 0, true);
-                default: return s ? Int32(d.denominator, *s) : (d.denominator = 0, true);
+    static constexpr std::size_t SET_TILES = 1;
+    static constexpr std::size_t SET_FIELD_COUNT = std::size(SET_FIELDS);
+
+    // A member of the set other than the tile list; `s` is null for a null value.
+    bool SetMember(SongTileData& d, std::size_t field, Soft* s) {
+        switch (field) {
+            case 0: {
+                d.songDataModel = nullptr;
+                if (!s) return true;
+                auto song = std::make_shared<SongDataModel>();
+                if (!Song(*song, *s)) return false;
+                d.songDataModel = std::move(song);
+                return true;
             }
-        });
+            case 2: return s ? Float(d.BPM, *s) : (d.BPM = 0.0f, true);
+            case 3: return s ? Int32(d.tickPerQuarterNote, *s) : (d.tickPerQuarterNote = 0, true);
+            default: return s ? Int32(d.denominator, *s) : (d.denominator = 0, true);
+        }
+    }
+
+    // --- the document, one step at a time ------------------------------------------------------------
+    // The set's object is read a member at a time and its tile list a tile at a time, with the same
+    // grammar, defaults and faults as Record and List above; only the nesting is kept by hand, so that
+    // the reading can stop between two steps and go on later.
+    enum class Stage { Start, Member, Tiles, Finished };
+
+    void Stop() {
+        error = fatal;
+        failed = true;
+        stage = Stage::Finished;
+    }
+
+    void StartStep() {
+        stage = Stage::Finished;
+        if (p < end && static_cast<unsigned char>(*p) == 0xEF) {
+            if (end - p < 3 || static_cast<unsigned char>(p[1]) != 0xBB || static_cast<unsigned char>(p[2]) != 0xBF) {
+                error = "invalid byte order mark";
+                failed = true;
+                return;
+            }
+            p += 3;
+        }
+        char c = 0;
+        if (!Peek(c)) return Stop();
+        if (c != '{') {
+            if (!SkipValue()) return Stop();
+            setSoft.Fail("expected an object");
+            return EndDocument();
+        }
+        if (!Enter() || !Peek(c)) return Stop();
+        if (c == '}') {
+            ++p;
+            --depth;
+            return EndSet();
+        }
+        stage = Stage::Member;
+    }
+
+    void MemberStep() {
+        char c = 0;
+        if (!Peek(c)) return Stop();
+        if (c != '"') {
+            Fatal("expected a member name");
+            return Stop();
+        }
+        std::string_view key;
+        if (!String(nullptr, &key)) return Stop();
+        if (!Peek(c)) return Stop();
+        if (c != ':') {
+            Fatal("expected ':'");
+            return Stop();
+        }
+        ++p;
+        if (!Peek(c)) return Stop();
+        std::size_t field = SET_FIELD_COUNT;
+        for (std::size_t k = 0; k < SET_FIELD_COUNT && field == SET_FIELD_COUNT; ++k) {
+            const std::size_t f = (nextField + k) % SET_FIELD_COUNT;
+            if (key == SET_FIELDS[f]) field = f;
+        }
+        if (field == SET_FIELD_COUNT) {
+            if (!SkipValue()) return Stop();
+            return AfterMember();
+        }
+        nextField = field + 1;
+        setFieldSoft[field].error.clear();
+        bool isNull = false;
+        if (!IsNull(isNull)) return Stop();
+        if (field != SET_TILES) {
+            if (!SetMember(set, field, isNull ? nullptr : &setFieldSoft[field])) return Stop();
+            return AfterMember();
+        }
+        set.titledata = nullptr;
+        if (isNull) return AfterMember();
+        if (!Peek(c)) return Stop();
+        if (c != '[') {
+            setFieldSoft[SET_TILES].Fail("expected an array");
+            if (!SkipValue()) return Stop();
+            set.titledata = std::make_shared<TileList>();
+            return AfterMember();
+        }
+        tiles = std::make_shared<TileList>();
+        if (!Enter() || !Peek(c)) return Stop();
+        if (c == ']') {
+            ++p;
+            --depth;
+            set.titledata = std::move(tiles);
+            return AfterMember();
+        }
+        tileIndex = 0;
+        stage = Stage::Tiles;
+    }
+
+    void TileStep() {
+        char c = 0;
+        if (!Peek(c)) return Stop();
+        TileData& tile = tiles->emplace_back();
+        bool isNull = false;
+        if (!IsNull(isNull)) return Stop();
+        if (!isNull) {
+            Soft inner;
+            if (!Tile(tile, inner)) return Stop();
+            if (!inner.error.empty())
+                setFieldSoft[SET_TILES].Fail("[" + std::to_string(tileIndex) + "]" +
+                                             (inner.error[0] == '[' ? "" : ".") + inner.error);
+        }
+        if (!Peek(c)) return Stop();
+        ++p;
+        if (c == ']') {
+            --depth;
+            set.titledata = std::move(tiles);
+            stage = Stage::Member;
+            return AfterMember();
+        }
+        if (c != ',') {
+            Fatal("expected ',' or ']'");
+            return Stop();
+        }
+        ++tileIndex;
+    }
+
+    void AfterMember() {
+        char c = 0;
+        if (!Peek(c)) return Stop();
+        ++p;
+        if (c == '}') {
+            --depth;
+            return EndSet();
+        }
+        if (c != ',') {
+            Fatal("expected ',' or '}'");
+            return Stop();
+        }
+    }
+
+    void EndSet() {
+        for (std::size_t f = 0; f < SET_FIELD_COUNT; ++f) {
+            if (!setFieldSoft[f].error.empty()) {
+                const std::string& inner = setFieldSoft[f].error;
+                setSoft.Fail(std::string(SET_FIELDS[f]) + (inner[0] == '[' ? "" : ": ") + inner);
+                break;
+            }
+        }
+        EndDocument();
+    }
+
+    void EndDocument() {
+        stage = Stage::Finished;
+        Ws();
+        // Like the document reader, a NUL byte after the document ends the text.
+        if (p != end && *p != '\0') {
+            Fatal("text after the document");
+            return Stop();
+        }
+        if (!setSoft.error.empty()) {
+            error = setSoft.error;
+            failed = true;
+        }
     }
 
     const char* begin;
@@ -583,59 +737,87 @@ private:
     std::string scratch;
     std::string keyStore;
 
+    Stage stage = Stage::Start;
+    SongTileData set;
+    Soft setSoft;  // faults of the document as a whole
+    Soft setFieldSoft[SET_FIELD_COUNT];
+    std::size_t nextField = 0;
+    std::shared_ptr<TileList> tiles;  // the tile list being read
+    std::size_t tileIndex = 0;
+    bool failed = false;
+    std::string error;
+
 public:
-    bool Document(SongTileData& out, std::string& error) {
-        if (p < end && static_cast<unsigned char>(*p) == 0xEF) {
-            if (end - p < 3 || static_cast<unsigned char>(p[1]) != 0xBB || static_cast<unsigned char>(p[2]) != 0xBF) {
-                error = "invalid byte order mark";
-                return false;
-            }
-            p += 3;
+    bool Finished() const { return stage == Stage::Finished; }
+    std::size_t Offset() const { return static_cast<std::size_t>(p - begin); }
+    std::size_t Size() const { return static_cast<std::size_t>(end - begin); }
+
+    // One step: the start of the document, one member of the set other than its tiles, or one tile.
+    void Step() {
+        switch (stage) {
+            case Stage::Start: return StartStep();
+            case Stage::Member: return MemberStep();
+            case Stage::Tiles: return TileStep();
+            case Stage::Finished: return;
         }
-        char c = 0;
-        if (!Peek(c)) {
-            error = fatal;
-            return false;
+    }
+
+    // Once finished: the set, with its song record and tile list always present, or nullopt and the
+    // reason in *reason.
+    std::optional<SongTileData> Result(std::string* reason) {
+        if (failed) {
+            if (reason) *reason = error;
+            return std::nullopt;
         }
-        Soft soft;
-        if (c != '{') {
-            if (!SkipValue()) {
-                error = fatal;
-                return false;
-            }
-            soft.Fail("expected an object");
-        } else if (!Set(out, soft)) {
-            error = fatal;
-            return false;
-        }
-        Ws();
-        // Like the document reader, a NUL byte after the document ends the text.
-        if (p != end && *p != '\0') {
-            Fatal("text after the document");
-            error = fatal;
-            return false;
-        }
-        if (!soft.error.empty()) {
-            error = soft.error;
-            return false;
-        }
-        return true;
+        if (!set.songDataModel) set.songDataModel = std::make_shared<SongDataModel>();
+        if (!set.titledata) set.titledata = std::make_shared<TileList>();
+        return std::move(set);
     }
 };
 
 }  // namespace
 
 std::optional<SongTileData> ReadTileSet(std::string_view text, std::string* error) {
-    SongTileData set;
-    std::string reason;
     Parser parser(text);
-    if (!parser.Document(set, reason)) {
-        if (error) *error = reason;
-        return std::nullopt;
+    while (!parser.Finished()) parser.Step();
+    return parser.Result(error);
+}
+
+struct TileSetReader::State {
+    explicit State(std::string document) : text(std::move(document)), parser(text) {}
+    std::string text;
+    Parser parser;
+};
+
+TileSetReader::TileSetReader(std::string text) : state(std::make_unique<State>(std::move(text))) {}
+TileSetReader::~TileSetReader() = default;
+TileSetReader::TileSetReader(TileSetReader&&) noexcept = default;
+TileSetReader& TileSetReader::operator=(TileSetReader&&) noexcept = default;
+
+bool TileSetReader::Done() const { return state->parser.Finished(); }
+
+float TileSetReader::Progress() const {
+    const std::size_t size = state->parser.Size();
+    if (Done() || size == 0) return 1.0f;
+    return static_cast<float>(static_cast<double>(state->parser.Offset()) / static_cast<double>(size));
+}
+
+bool TileSetReader::ReadFor(double budgetSeconds, const std::function<double()>& now) {
+    const double start = now();
+    while (!Done()) {
+        for (int k = 0; k < STEPS_PER_CLOCK_READ && !Done(); ++k) state->parser.Step();
+        if (now() - start >= budgetSeconds) break;
     }
-    if (!set.songDataModel) set.songDataModel = std::make_shared<SongDataModel>();
-    if (!set.titledata) set.titledata = std::make_shared<TileList>();
-    return set;
+    return Done();
+}
+
+void TileSetReader::ReadAll() {
+    while (!Done()) state->parser.Step();
+}
+
+std::optional<SongTileData> TileSetReader::Take(std::string* error) {
+    ReadAll();
+    return state->parser.Result(error);
 }
 
 }  // namespace Kesto::Orvane

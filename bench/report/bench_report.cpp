@@ -67,9 +67,9 @@ Budget BudgetOf(const std::string& name) {
     if (name.find("HomeFrameOffscreen/540/960") != std::string::npos) return {4.0, "the home frame at 540 x 960"};
     if (name.find("HomeFrameOffscreen/1080/1920") != std::string::npos) return {16.0, "the home frame at 1080 x 1920"};
     // Work that happens within one frame of the game.
-    for (const char* perFrame :
-         {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_ExtractAndPrepare", "BM_ExtractOnly",
-          "BM_ReadPackagedTileSet", "BM_OwnSongImport", "PlayAndReleaseTileNotes", "PlaceNotesInABuffer"})
+    for (const char* perFrame : {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_HomeDailyRewardFrame",
+                                 "BM_ExtractAndPrepare", "BM_ExtractOnly", "BM_ReadPackagedTileSet", "BM_OwnSongImport",
+                                 "PlayAndReleaseTileNotes", "PlaceNotesInABuffer"})
         if (starts(perFrame)) return {FRAME_MS, "one frame"};
     return {};
 }
@@ -160,6 +160,17 @@ void MeasuredRows(const fs::path& out, std::ostream& page) {
     }
 }
 
+// A song opening in a real window: its longest frame (work, the pace's wait excluded) against 20 ms.
+void SongOpenRows(const fs::path& out, std::ostream& page) {
+    for (const std::string& line : Lines(out / "song_open.txt")) {
+        const auto colon = line.find(':');
+        const double longest = After(line, "work max ");
+        if (colon == std::string::npos || std::isnan(longest)) continue;
+        page << "| song_open_window_measure `" << line.substr(0, colon) << "`, real window, longest frame | "
+             << Fixed(longest, 2) << " ms | 20 ms | " << Ratio(longest / 20.0) << " |\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,9 +196,10 @@ int main(int argc, char** argv) {
     std::sort(results.begin(), results.end());
     for (const fs::path& file : results) BenchmarkRows(file, page);
     MeasuredRows(out, page);
+    SongOpenRows(out, page);
     page << "\n## The measuring programs, as they printed\n";
-    for (const char* name :
-         {"audio_tap", "audio_latency", "audio_render", "audio_load", "audio_startup", "window", "startup"}) {
+    for (const char* name : {"audio_tap", "audio_latency", "audio_render", "audio_load", "audio_startup", "window",
+                             "song_open", "startup"}) {
         const std::vector<std::string> lines = Lines(out / (std::string(name) + ".txt"));
         if (lines.empty()) continue;
         page << "\n`" << name << "`:\n\n```\n";

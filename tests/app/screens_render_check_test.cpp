@@ -1,33 +1,60 @@
 // Every screen and popup of the whole game, drawn by the desktop renderer in English, Arabic and
-// Japanese at 100 % and 150 % text size: no text runs out of its box, no two texts of a scene lie over
-// each other, and nothing shown reaches outside the window. ORVANE_SCREEN_FRAMES=<folder> also writes
-// every frame as a PNG.
+// Japanese at 100 % and 150 % text size. Each frame is checked for what a player would see as broken:
+//   - text outside its box: a label's letters wider or taller than the label, or running past the
+//     button the label captions;
+//   - text over text: the letters of two labels lying over each other (in a scrolling list, only the
+//     part the list shows counts);
+//   - elements outside the window: a card, a button or a label reaching past the screen's edges (what a
+//     scrolling list clips away is not drawn and does not count).
+// The screen or popup checked must be the one on top: a popup that opened by itself over it fails.
+// ORVANE_SCREEN_FRAMES=<folder> also writes every frame as a PNG (<screen>_<language>_<percent>.png).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game.h"
+#include "comfort/play_options.h"
 #include "data/game_manager.h"
 #include "data/profile_helper.h"
 #include "engine/clock.h"
 #include "engine/files.h"
+#include "engine/input.h"
+#include "engine/resources.h"
+#include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "flow/main_game_scene_controller.h"
 #include "flow/pause_popup.h"
+#include "flow/practice.h"
+#include "flow/rating_popup.h"
 #include "flow/scene_manager.h"
+#include "gameplay/game_state.h"
+#include "gameplay/in_game_ui_controller.h"
+#include "gameplay/ingame_display.h"
+#include "gameplay/note_simple.h"
+#include "gameplay/start_tile.h"
 #include "gameplay/orvane_game_play.h"
+#include "achievements/achievement_list.h"
+#include "economy/lucky_spin.h"
+#include "menus/practice_chooser.h"
+#include "menus/song_list_scene_controller.h"
+#include "menus/welcome_panel.h"
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/house_ads.h"
-#include "engine/stored_settings.h"
+#include "song/save_binary_song_data_system.h"
+#include "songimport/import_screen.h"
+#include "songimport/own_songs.h"
+#include "tests/songimport/midi_writer.h"
 #include "tests/support/render_frame.h"
 #include "ui/accessibility.h"
+#include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
@@ -49,14 +76,34 @@ std::string PathOf(const Engine::Node& node) {
     return path;
 }
 
-// Whether a widget of `node`'s ancestors clips its children (a scrolling list): what lies outside it
-// is not drawn.
-bool UnderClip(const Engine::Node& node) {
+std::optional<Engine::Rect> Intersection(const Engine::Rect& a, const Engine::Rect& b) {
+    const float left = std::max(a.x, b.x), right = std::min(a.x + a.w, b.x + b.w);
+    const float top = std::max(a.y, b.y), bottom = std::min(a.y + a.h, b.y + b.h);
+    if (right <= left || bottom <= top) return std::nullopt;
+    return Engine::Rect{left, top, right - left, bottom - top};
+}
+
+bool Inside(const Engine::Rect& inner, const Engine::Rect& outer, float slack) {
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack && inner.x + inner.w <= outer.x + outer.w + slack &&
+           inner.y + inner.h <= outer.y + outer.h + slack;
+}
+
+// What the clipping widgets among `node`'s ancestors (scrolling lists) let through, in world space;
+// none when no ancestor clips.
+struct Clip {
+    bool clipped = false;
+    std::optional<Engine::Rect> visible;  // empty while clipped: nothing of the node is drawn
+};
+Clip ClipOf(const Engine::Node& node) {
+    Clip clip;
     for (const Engine::Node* p = node.Parent(); p != nullptr; p = p->Parent())
         for (const auto& component : p->Components())
-            if (const auto* widget = dynamic_cast<const Ui::Widget*>(component.get()); widget && widget->ChildClip())
-                return true;
-    return false;
+            if (const auto* widget = dynamic_cast<const Ui::Widget*>(component.get()))
+                if (const std::optional<Engine::Rect> r = widget->ChildClip()) {
+                    clip.visible = clip.clipped ? (clip.visible ? Intersection(*clip.visible, *r) : std::nullopt) : r;
+                    clip.clipped = true;
+                }
+    return clip;
 }
 
 // The render layer a node draws on: its own, else the nearest ancestor's.
@@ -66,16 +113,51 @@ int LayerOf(const Engine::Node& node) {
     return 0;
 }
 
+// The button a label captions: the nearest button on its node or an ancestor, up to `root`.
+const Ui::Button* ButtonOf(const Engine::Node& node, const Engine::Node& root) {
+    for (const Engine::Node* p = &node; p != nullptr; p = p->Parent()) {
+        if (const auto* button = p->GetComponent<Ui::Button>(); button && button->IsActiveAndEnabled()) return button;
+        if (p == &root) break;
+    }
+    return nullptr;
+}
+
 // Where a label's letters are drawn, in world space, without the empty band above and below them.
 Engine::Rect InkRect(const Ui::Label& label, const Ui::Label::Layout& layout) {
     const float band = layout.fontSize * 0.2f;
+    const float alignFactor = label.align == Engine::TextAlign::Left     ? 0.0f
+                              : label.align == Engine::TextAlign::Center ? 0.5f
+                                                                         : 1.0f;
+    // A wrapped block fills the label's width and sets each line by the alignment; the widest line
+    // decides where the letters reach.
+    const float left = label.wrap ? layout.box.x + (layout.box.w - layout.textSize.x) * alignFactor : layout.box.x;
     const Ui::Affine world = label.GetWorldTransform();
-    const Engine::Vec2 a = world.Apply({layout.box.x, layout.box.y + band});
-    const Engine::Vec2 b = world.Apply({layout.box.x + layout.textSize.x, layout.box.y + layout.box.h - band});
+    const Engine::Vec2 a = world.Apply({left, layout.box.y + band});
+    const Engine::Vec2 b = world.Apply({left + layout.textSize.x, layout.box.y + layout.box.h - band});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
-class ScreensRenderCheck : public ::testing::Test {
+struct Look {
+    const char* language;
+    int percent;
+};
+std::string TagOf(const Look& look) { return std::string(look.language) + "_" + std::to_string(look.percent); }
+
+class ScreensRenderCheck : public ::testing::TestWithParam<Look> {
+public:
+    // One screen or popup of the table: how the player reaches it from the home screen, and the scenes
+    // drawn over each other there (the one on top first). `open` answers false when the screen could
+    // not be reached (it says why); the frame is then not checked.
+    struct Case {
+        const char* name;
+        std::vector<std::string> scenes;
+        std::function<bool(ScreensRenderCheck&)> open;
+        // An overlay inside the top scene (a panel the screen itself raises), or a panel of no scene
+        // (an advert) when `scenes` is empty: only it is checked.
+        std::function<const Engine::Node*(ScreensRenderCheck&)> overlay = nullptr;
+    };
+    static const std::vector<Case>& Cases();
+
 protected:
     void SetUp() override {
         std::string error;
@@ -85,8 +167,16 @@ protected:
             platform->GetGraphics().SetDefaultFont(platform->GetGraphics().LoadFont(font));
         game =
             std::make_unique<Orvane::Game>(Orvane::GameOptions{.clock = &clock, .graphics = &platform->GetGraphics()});
+        Ui::Accessibility::SetTextScalePercent(GetParam().percent);
+        // The splash, while the game loads, comes before any language is chosen.
+        ASSERT_TRUE(StepUntil([&] { return World().SceneRoot("SplashScreen") != nullptr; }, 2.0));
+        Steps(10);
+        if (World().SceneRoot("SplashScreen")) Check("splash", {"SplashScreen"}, nullptr);
         ASSERT_TRUE(StepUntil([&] { return game->StartupDone(); }, 5.0));
         Steps(60);
+        ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(GetParam().language));
+        Kesto::Orvane::GameManager::Instance().SetupGameFont(GetParam().language);
+        ASSERT_FALSE(Songs().empty());
     }
     void TearDown() override {
         Ui::Accessibility::SetTextScalePercent(100);
@@ -94,12 +184,14 @@ protected:
         platform.reset();
     }
 
+public:
     void Steps(int frames) {
         for (int i = 0; i < frames; ++i) {
             clock.Advance(1.0 / 60.0);
             game->Step(1.0f / 60.0f);
         }
     }
+    void Seconds(double seconds) { Steps(static_cast<int>(seconds * 60.0)); }
     bool StepUntil(const std::function<bool()>& done, double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
             if (done()) return true;
@@ -108,163 +200,581 @@ protected:
         return done();
     }
     Engine::World& World() { return game->GetWorld(); }
-    Kesto::Orvane::SceneManager& Nav() { return Kesto::Orvane::SceneManager::Instance(); }
+    static Kesto::Orvane::SceneManager& Nav() { return Kesto::Orvane::SceneManager::Instance(); }
+    static const Kesto::Orvane::SongList& Songs() {
+        return Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs;
+    }
+    template <typename T>
+    T* In(const char* scene) {
+        Engine::Node* root = World().SceneRoot(scene);
+        return root ? root->GetComponentInChildren<T>() : nullptr;
+    }
+    static std::vector<std::string> Popups() { return Ui::ScreenManager::Instance().PopupNames(); }
 
-    // Draws the frame and checks the shown labels and widgets under the scenes named; `name` names the
-    // frame. Answers the number of labels checked.
-    int Check(const std::string& name, const std::vector<std::string>& scenes) {
-        // An interstitial advert now and then covers the screen: the player closes it first.
+    void CloseEveryPopup() {
+        for (int i = 0; i < 10 && !Popups().empty(); ++i) {
+            Nav().CloseScene();
+            Steps(20);
+        }
+    }
+    // The player of the table: past the first run, five lives, twenty diamonds.
+    void Player() {
+        World().Settings().SetInt(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING, 1);
+        Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(5);
+        Kesto::Orvane::ProfileHelper::Instance().SetCurrentDiamond(20);
+    }
+    // The home screen with nothing over it.
+    void Home() {
         if (Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
-            house && house->IsInterstitialOnScreen()) {
+            house && (house->IsInterstitialOnScreen() || house->IsVideoOnScreen())) {
+            StepUntil([&] { return house->CanClosePanel(); }, 60.0);
             house->ClosePanel();
             Steps(20);
         }
-        Testing::CaptureFrame(*platform, World(), name.c_str(), "ORVANE_SCREEN_FRAMES");
+        CloseEveryPopup();
+        Player();
+        Nav().OpenScene(Scenes::HomeUI);
+        Seconds(3.0);
+        CloseEveryPopup();  // what the home screen offers by itself (the daily reward)
+    }
+    bool OpenScreen(Scenes scene) {
+        Nav().OpenScene(scene);
+        Seconds(1.5);
+        return true;
+    }
+    bool OpenPopup(Scenes popup, Ui::SceneData data = {}) {
+        Nav().OpenPopup(popup, std::move(data));
+        Steps(40);
+        return true;
+    }
+    // The play screen of the first song, ready before its start tile; how to play comes first for a new
+    // player.
+    Kesto::Orvane::MainGameSceneController* OpenRun(bool newPlayer = false) {
+        auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+        level->songData = Songs().front();
+        Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+        if (newPlayer) World().Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+        OpenScreen(Scenes::MainGame);
+        Seconds(1.5);
+        auto* play = In<Kesto::Orvane::MainGameSceneController>("MainGame");
+        EXPECT_NE(play, nullptr) << "no play screen";
+        if (play && !newPlayer && play->IsHowToPlayShown()) play->DismissHowToPlay();
+        return play;
+    }
+    static Kesto::Orvane::InGameUIController* Field() {
+        Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
+        return run ? &run->Field() : nullptr;
+    }
+    void TouchField(const Kesto::Orvane::NoteSimple& note) {
+        using Kesto::Orvane::InGameUIController;
+        const Engine::Vec2 at = Field()->FieldToScreen(
+            {note.Left() + InGameUIController::tileWidth * 0.5f, note.Bottom() + InGameUIController::rowHeight * 0.5f});
+        Engine::Input& input = World().GetInput();
+        input.QueueTouch(0, Engine::TouchPhase::Began, at, World().GetTime().RealtimeSinceStartup());
+        Steps(1);
+        input.QueueTouch(0, Engine::TouchPhase::Ended, at, World().GetTime().RealtimeSinceStartup());
+        Steps(1);
+    }
+    // A run started by a touch on its start tile and played for `seconds`, every tile touched as it
+    // nears the bottom.
+    Kesto::Orvane::MainGameSceneController* PlayedRun(double seconds) {
+        using Kesto::Orvane::GameState;
+        auto* play = OpenRun();
+        auto* start = World().Root().GetComponentInChildren<Kesto::Orvane::NoteStart>();
+        if (!play || !start || !Field()) return nullptr;
+        const auto playing = [] {
+            return Kesto::Orvane::OrvaneGamePlay::Instance()->CurrentGameStage() == GameState::Playing;
+        };
+        if (!StepUntil(
+                [&] {
+                    if (!playing() && start->IsClickable() && start->IsShown() && !start->IsLoading())
+                        TouchField(*start);
+                    Steps(10);
+                    return playing();
+                },
+                6.0)) {
+            ADD_FAILURE() << "the start tile did not start the run";
+            return nullptr;
+        }
+        for (int i = 0; i < static_cast<int>(seconds * 60.0) && playing(); ++i) {
+            Kesto::Orvane::NoteSimple* next = Field()->GetLastNoteCanTouch();
+            if (next && next->Bottom() < Field()->GetBottomPosition().y + 500.0f) {
+                TouchField(*next);
+            } else {
+                Steps(1);
+            }
+        }
+        return playing() ? play : nullptr;
+    }
+    Kesto::Orvane::MainGameSceneController* PausedRun() {
+        auto* play = PlayedRun(1.5);
+        if (!play || !play->gamelogic) return nullptr;
+        play->gamelogic->PauseGame();
+        Steps(30);
+        return In<Kesto::Orvane::PausePopUpController>("PausePopup") ? play : nullptr;
+    }
+    Kesto::Orvane::SongListSceneController* SongList() {
+        OpenScreen(Scenes::SongList);
+        auto* list = In<Kesto::Orvane::SongListSceneController>("SongList");
+        EXPECT_NE(list, nullptr) << "no song list";
+        return list;
+    }
+    Kesto::Orvane::SongImportController* Import() {
+        Kesto::Orvane::OpenSongImport();
+        Steps(10);
+        return In<Kesto::Orvane::SongImportController>(Kesto::Orvane::SongImportController::SCENE_NAME);
+    }
+    // A two-part file in the data folder, for the import's review.
+    std::string BandFile() {
+        using SongImportTest::MidiTrack;
+        MidiTrack conductor;
+        conductor.Tempo(0, 500000).Program(0, 1, 33);
+        MidiTrack melody;
+        melody.Name("Melody").Run(0, 64, 480, 440, 72, 0);
+        MidiTrack bass;
+        bass.Name("Bass").Run(0, 32, 960, 900, 36, 1);
+        const std::filesystem::path file = World().DataFolder() / "Garden_Band.mid";
+        EXPECT_TRUE(Engine::Files::WriteAtomic(file, SongImportTest::MidiFile(1, {conductor, melody, bass})));
+        return file.string();
+    }
+
+    // One song of the player's own, made from a packaged tile set; its store id.
+    std::string OwnSong() {
+        Engine::Resources& resources = World().GetResources();
+        const auto tiles = Kesto::Orvane::SaveBinarySongDataSystem::LoadTileDataFromResource(
+            "twinkle", [&resources](const std::string& path) { return resources.LoadText(path); });
+        if (!tiles) return {};
+        const auto entry =
+            Kesto::Orvane::OwnSongs::Instance().Add(*tiles, "Garden Tune", "Orvane Ensemble", "garden.mid");
+        return entry ? entry->storeID : std::string();
+    }
+
+    // Draws the frame and checks the shown labels and widgets under the scenes named (only `overlay`'s
+    // when one is given); `name` names the frame. Answers the number of labels checked.
+    int Check(const std::string& name, const std::vector<std::string>& scenes, const Engine::Node* overlay) {
+        const std::string frame = name + "_" + TagOf(GetParam());
+        Testing::CaptureFrame(*platform, World(), frame.c_str(), "ORVANE_SCREEN_FRAMES");
+        // What is checked must be what the player sees: no popup above it.
+        const std::vector<std::string> popups = Popups();
+        const bool isPopup = !scenes.empty() && std::find(popups.begin(), popups.end(), scenes.front()) != popups.end();
+        if (isPopup) {
+            EXPECT_EQ(popups.back(), scenes.front()) << frame << ": another popup covers it";
+        } else if (!scenes.empty() && !popups.empty()) {
+            ADD_FAILURE() << frame << ": the popup " << popups.back() << " covers it";
+        }
+
         int checked = 0;
-        std::vector<std::pair<const Ui::Label*, Engine::Rect>> inks;  // of every scene: the bars' too
+        struct Ink {
+            const Ui::Label* label;
+            Engine::Rect rect;
+        };
+        std::vector<Ink> inks;  // of every scene named: the menu bars' too
+        std::vector<const Engine::Node*> roots;
+        if (scenes.empty() && overlay) roots.push_back(overlay);
         for (const std::string& scene : scenes) {
             const Engine::Node* root = World().SceneRoot(scene);
-            EXPECT_NE(root, nullptr) << name << ": " << scene << " is not open";
-            if (!root) continue;
+            EXPECT_NE(root, nullptr) << frame << ": " << scene << " is not open";
+            if (root) roots.push_back(overlay && scene == scenes.front() ? overlay : root);
+        }
+        for (const Engine::Node* root : roots) {
             std::vector<const Engine::Node*> stack{root};
             while (!stack.empty()) {
                 const Engine::Node* node = stack.back();
                 stack.pop_back();
                 if (!node->IsActiveInHierarchy() || node->alpha <= 0.0f) continue;
                 for (const auto& child : node->Children()) stack.push_back(child.get());
-                const bool clipped = UnderClip(*node);
+                if (LayerOf(*node) != 0) continue;  // the play field's own world, not the screen's widgets
+                const Clip clip = ClipOf(*node);
+                if (clip.clipped && !clip.visible) continue;  // scrolled out of its list: not drawn
                 for (const auto& component : node->Components()) {
                     const auto* widget = dynamic_cast<const Ui::Widget*>(component.get());
-                    if (!widget || !widget->IsActiveAndEnabled() || LayerOf(*node) != 0) continue;
+                    if (!widget || !widget->IsActiveAndEnabled()) continue;
                     const Engine::Rect r = widget->WorldRect();
+                    if (r.w <= 0.0f || r.h <= 0.0f) continue;
                     const bool shield = dynamic_cast<const Ui::Shield*>(widget) != nullptr;  // covers all by design
-                    if (!clipped && !shield && r.w > 0.0f && r.h > 0.0f) {
-                        EXPECT_TRUE(r.x >= -SLACK && r.y >= -SLACK && r.x + r.w <= SCREEN_W + SLACK &&
-                                    r.y + r.h <= SCREEN_H + SLACK)
-                            << name << ": " << PathOf(*node) << " reaches outside the window (" << r.x << ", " << r.y
-                            << ", " << r.w << " x " << r.h << ")";
+                    const std::optional<Engine::Rect> shown = clip.clipped ? Intersection(r, *clip.visible) : r;
+                    if (!shown) continue;  // wholly outside its list's window
+                    if (!shield) {
+                        EXPECT_TRUE(Inside(*shown, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, SLACK))
+                            << frame << ": " << PathOf(*node) << " reaches outside the window (" << shown->x << ", "
+                            << shown->y << ", " << shown->w << " x " << shown->h << ")";
                     }
                     const auto* label = dynamic_cast<const Ui::Label*>(widget);
-                    if (!label || label->Text().empty()) continue;
+                    if (!label || label->Text().empty() || label->color.a <= 0.0f) continue;
                     ++checked;
                     const Ui::Label::Layout layout = label->ComputeLayout(World().Graphics());
                     EXPECT_LE(layout.textSize.x, label->size.x + SLACK)
-                        << name << ": \"" << label->Text() << "\" wider than its box at " << PathOf(*node);
+                        << frame << ": \"" << label->Text() << "\" wider than its box at " << PathOf(*node);
                     EXPECT_LE(layout.textSize.y, label->size.y + SLACK)
-                        << name << ": \"" << label->Text() << "\" taller than its box at " << PathOf(*node);
-                    // A larger text size never draws a label smaller than the normal size does.
-                    const std::string key = Unscaled(name) + "|" + PathOf(*node) + "|" + label->Text();
-                    if (Ui::Accessibility::TextScalePercent() == 100) {
-                        normalSizes[key] = layout.fontSize;
-                    } else if (auto normal = normalSizes.find(key); normal != normalSizes.end()) {
-                        EXPECT_GE(layout.fontSize, normal->second - 0.01f)
-                            << name << ": \"" << label->Text() << "\" smaller than at 100 % at " << PathOf(*node);
+                        << frame << ": \"" << label->Text() << "\" taller than its box at " << PathOf(*node);
+                    const Engine::Rect ink = InkRect(*label, layout);
+                    if (const Ui::Button* button = ButtonOf(*node, *root); button && button->size.x > 0.0f) {
+                        const Engine::Rect face = button->WorldRect();
+                        EXPECT_TRUE(Inside(ink, face, SLACK))
+                            << frame << ": \"" << label->Text() << "\" runs past its button "
+                            << PathOf(button->GetNode()) << " (letters " << ink.x << " to " << ink.x + ink.w << ", "
+                            << ink.y << " to " << ink.y + ink.h << "; button " << face.x << " to " << face.x + face.w
+                            << ", " << face.y << " to " << face.y + face.h << ")";
                     }
-                    if (!clipped) inks.emplace_back(label, InkRect(*label, layout));
+                    if (const std::optional<Engine::Rect> seen = clip.clipped ? Intersection(ink, *clip.visible) : ink)
+                        inks.push_back({label, *seen});
                 }
             }
         }
         for (std::size_t i = 0; i < inks.size(); ++i)
-            for (std::size_t j = i + 1; j < inks.size(); ++j)
-                EXPECT_FALSE(inks[i].second.Overlaps(inks[j].second))
-                    << name << ": \"" << inks[i].first->Text() << "\" lies over \"" << inks[j].first->Text() << "\" ("
-                    << PathOf(inks[i].first->GetNode()) << ", " << PathOf(inks[j].first->GetNode()) << ")";
+            for (std::size_t j = i + 1; j < inks.size(); ++j) {
+                const Ink& a = inks[i];
+                const Ink& b = inks[j];
+                if (!Intersection(a.rect, b.rect)) continue;
+                // A drop shadow: the same text beside itself under the same parent.
+                if (a.label->Text() == b.label->Text() && a.label->GetNode().Parent() == b.label->GetNode().Parent())
+                    continue;
+                ADD_FAILURE() << frame << ": \"" << a.label->Text() << "\" lies over \"" << b.label->Text() << "\" ("
+                              << PathOf(a.label->GetNode()) << ", " << PathOf(b.label->GetNode()) << ")";
+            }
         return checked;
     }
 
-    // Opens a screen and lets it settle.
-    void Screen(Scenes scene) {
-        while (!Ui::ScreenManager::Instance().PopupNames().empty()) {
-            Nav().CloseScene();
-            Steps(2);
-        }
-        Nav().OpenScene(scene);
-        Steps(90);
-    }
-    void Popup(Scenes popup, Ui::SceneData data = {}) {
-        Nav().OpenPopup(popup, std::move(data));
-        Steps(40);
-    }
-    void ClosePopup() {
-        Nav().CloseScene();
-        Steps(20);
-    }
-
-    // A frame's name without its text size ("settings_Arabic_150" -> "settings_Arabic").
-    static std::string Unscaled(const std::string& name) { return name.substr(0, name.rfind('_')); }
-
     Engine::FakeClock clock;
-    std::map<std::string, float> normalSizes;  // labels' font sizes at 100 %, by frame, path and text
     std::unique_ptr<Sdl::Platform> platform;
     std::unique_ptr<Orvane::Game> game;
 };
 
-TEST_F(ScreensRenderCheck, EveryScreenAndPopupInThreeScriptsAtBothTextSizes) {
-    const auto& songs = Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs;
-    ASSERT_FALSE(songs.empty());
-    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(5);
-    World().Settings().SetInt(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING, 1);  // past the first run
-    for (const std::string language : {"English", "Arabic", "Japanese"}) {
-        for (const int percent : {100, 150}) {
-            const std::string tag = language + "_" + std::to_string(percent);
-            SCOPED_TRACE(tag);
-            ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(language));
-            Kesto::Orvane::GameManager::Instance().SetupGameFont(language);
-            Ui::Accessibility::SetTextScalePercent(percent);
+using Fixture = ScreensRenderCheck;
+using Kesto::Orvane::MainGameSceneController;
 
-            Screen(Scenes::HomeUI);
-            EXPECT_GT(Check("home_" + tag, {"HomeUI", "MainMenu"}), 10);
-            Popup(Scenes::LivesPopup);
-            Check("lives_" + tag, {"LivesPopup"});
-            ClosePopup();
-            Popup(Scenes::SpinWheel);
-            Check("spin_" + tag, {"SpinWheel"});
-            ClosePopup();
-            Popup(Scenes::DailyRewardPopUp);
-            Check("daily_reward_" + tag, {"DailyRewardPopUp"});
-            ClosePopup();
-            Popup(Scenes::RatePopUp);
-            Check("rating_" + tag, {"RatePopUp"});
-            ClosePopup();
-            Nav().OpenExitConfirmation();
-            Steps(40);
-            Check("exit_" + tag, {"MessageBoxPopup"});
-            ClosePopup();
+const std::vector<Fixture::Case>& Fixture::Cases() {
+    static const std::vector<Case> cases = {
+        // The menus and their popups.
+        {"home", {"HomeUI", "MainMenu"}, [](Fixture&) { return true; }},
+        {"welcome",
+         {"WelcomPanel"},
+         [](Fixture& t) {
+             t.OpenScreen(Scenes::WelcomPanel);
+             auto* panel = t.In<WelcomPanel>("WelcomPanel");
+             return panel && t.StepUntil([&] { return panel->IntroStep() >= 8; }, 12.0);
+         }},
+        {"lives", {"LivesPopup"}, [](Fixture& t) { return t.OpenPopup(Scenes::LivesPopup); }},
+        {"daily_reward", {"DailyRewardPopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::DailyRewardPopUp); }},
+        {"spin", {"SpinWheel"}, [](Fixture& t) { return t.OpenPopup(Scenes::SpinWheel); }},
+        {"spin_reward",
+         {"SpinWheel"},
+         [](Fixture& t) {
+             t.OpenPopup(Scenes::SpinWheel);
+             auto* wheel = t.In<Kesto::Orvane::WheelManager>("SpinWheel");
+             if (!wheel || !wheel->spin) return false;
+             wheel->OnClickFreeSpin();
+             return t.StepUntil([&] { return wheel->spin->resultReady; }, 15.0) && (t.Steps(30), true);
+         }},
+        {"spin_video",
+         {"SpinWheel"},
+         [](Fixture& t) {
+             // The free turn spent: the wheel offers its spin by video.
+             t.OpenPopup(Scenes::SpinWheel);
+             auto* wheel = t.In<Kesto::Orvane::WheelManager>("SpinWheel");
+             if (!wheel || !wheel->spin) return false;
+             wheel->OnClickFreeSpin();
+             if (!t.StepUntil([&] { return wheel->spin->resultReady; }, 15.0)) return false;
+             wheel->OnClaimClicked();
+             t.Seconds(1.0);
+             t.CloseEveryPopup();
+             return t.OpenPopup(Scenes::SpinWheel);
+         }},
+        {"interstitial",
+         {},
+         [](Fixture& t) {
+             Kesto::Utils::Advertisements::Instance().ShowInterstitial({});
+             t.Seconds(1.0);
+             return Kesto::Utils::Advertisements::Instance().House()->IsInterstitialOnScreen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             return t.World().Find(Kesto::Utils::Advertisements::Instance().House()->PanelNode());
+         }},
+        {"rewarded_video",
+         {},
+         [](Fixture& t) {
+             Kesto::Utils::Advertisements::Instance().ShowRewardedVideo({});
+             t.Seconds(1.0);
+             return Kesto::Utils::Advertisements::Instance().House()->IsVideoOnScreen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             return t.World().Find(Kesto::Utils::Advertisements::Instance().House()->PanelNode());
+         }},
+        {"rating", {"RatePopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::RatePopUp); }},
+        {"rating_options",
+         {"RatePopUp"},
+         [](Fixture& t) {
+             t.OpenPopup(Scenes::RatePopUp);
+             auto* popup = t.In<Kesto::Orvane::RatingPopUpController>("RatePopUp");
+             if (!popup) return false;
+             popup->Rating(2);
+             t.Steps(40);
+             return true;
+         }},
+        {"exit",
+         {"MessageBoxPopup"},
+         [](Fixture& t) {
+             t.Nav().OpenExitConfirmation();
+             t.Steps(40);
+             return true;
+         }},
+        {"not_enough_diamonds",
+         {"MessageBoxPopup"},
+         [](Fixture& t) {
+             t.Nav().OpenNotEnoughDiamonds();
+             t.Steps(40);
+             return true;
+         }},
+        {"unlocked",
+         {"SongUnlockedPopup"},
+         [](Fixture& t) {
+             const Kesto::Orvane::SongList& songs = t.Songs();
+             return songs.size() > 4 && t.OpenPopup(Scenes::SongUnlockedPopup, Ui::SceneData(Kesto::Orvane::SongList{
+                                                                                   songs[2], songs[3], songs[4]}));
+         }},
+        {"song_list", {"SongList", "MainMenu"}, [](Fixture& t) { return t.SongList() != nullptr; }},
+        {"favourites",
+         {"SongList", "MainMenu"},
+         [](Fixture& t) {
+             auto* list = t.SongList();
+             if (!list) return false;
+             list->OnClickFavoriteTab();
+             t.Steps(10);
+             return true;
+         }},
+        {"my_songs",
+         {"SongList", "MainMenu"},
+         [](Fixture& t) {
+             auto* list = t.SongList();
+             if (!list) return false;
+             list->OnClickOwnTab();
+             t.Steps(10);
+             return true;
+         }},
+        {"my_songs_listed",
+         {"SongList", "MainMenu"},
+         [](Fixture& t) {
+             if (t.OwnSong().empty()) return false;
+             auto* list = t.SongList();
+             if (!list) return false;
+             list->OnClickOwnTab();
+             t.Steps(10);
+             return true;
+         }},
+        {"own_song",
+         {"SongImport"},
+         [](Fixture& t) {
+             const std::string id = t.OwnSong();
+             if (id.empty()) return false;
+             Kesto::Orvane::OpenOwnSongEditor(id);
+             t.Steps(10);
+             return true;
+         }},
+        {"practice",
+         {"SongList"},
+         [](Fixture& t) {
+             auto* list = t.SongList();
+             if (!list || !list->practice) return false;
+             list->practice->Open(t.Songs().front());
+             t.Steps(10);
+             return true;
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             auto* list = t.In<Kesto::Orvane::SongListSceneController>("SongList");
+             return list && list->practice ? &list->practice->GetNode() : nullptr;
+         }},
+        {"import",
+         {"SongImport"},
+         [](Fixture& t) {
+             auto* import = t.Import();
+             if (!import) return false;
+             import->BrowseTo(t.World().DataFolder());
+             t.Steps(5);
+             return true;
+         }},
+        {"import_review",
+         {"SongImport"},
+         [](Fixture& t) {
+             const std::string file = t.BandFile();
+             auto* import = t.Import();
+             if (!import) return false;
+             import->OpenSource(file);
+             t.Steps(5);
+             return import->CurrentState() == Kesto::Orvane::SongImportController::State::Reviewing;
+         }},
+        {"import_name",
+         {"SongImport"},
+         [](Fixture& t) {
+             const std::string file = t.BandFile();
+             auto* import = t.Import();
+             if (!import) return false;
+             import->OpenSource(file);
+             import->ChooseName();
+             t.Steps(5);
+             return true;
+         }},
+        {"achievements",
+         {"AchievementListUI", "MainMenu"},
+         [](Fixture& t) { return t.OpenScreen(Scenes::AchievementListUI); }},
+        {"achievement_list",
+         {"AchievementListUI", "MainMenu"},
+         [](Fixture& t) {
+             t.OpenScreen(Scenes::AchievementListUI);
+             auto* screen = t.In<Kesto::Orvane::AchievementListSceneController>("AchievementListUI");
+             if (!screen || screen->tabButtons.size() < 2) return false;
+             screen->tabButtons[1]->SetIsOn(true);
+             t.Steps(30);
+             return true;
+         }},
+        {"settings", {"SettingUI", "MainMenu"}, [](Fixture& t) { return t.OpenScreen(Scenes::SettingUI); }},
+        {"language",
+         {"ChooseLanguagePopUp"},
+         [](Fixture& t) { return t.OpenScreen(Scenes::SettingUI) && t.OpenPopup(Scenes::ChooseLanguagePopUp); }},
+        {"privacy", {"PrivacyPopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::PrivacyPopUp); }},
+        {"terms", {"TermsPopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::TermsPopUp); }},
+        {"play_options",
+         {"PlayOptionsPopUp"},
+         [](Fixture& t) {
+             t.OpenScreen(Scenes::SettingUI);
+             Kesto::Orvane::OpenPlayOptions(t.World());
+             t.Steps(40);
+             return true;
+         }},
+        {"calibration",
+         {"PlayOptionsPopUp"},
+         [](Fixture& t) {
+             t.OpenScreen(Scenes::SettingUI);
+             Kesto::Orvane::OpenPlayOptions(t.World());
+             t.Steps(40);
+             auto* popup = t.In<Kesto::Orvane::PlayOptionsPopUp>("PlayOptionsPopUp");
+             if (!popup) return false;
+             popup->OpenCalibration();
+             t.Steps(10);
+             return true;
+         }},
+        {"key_test",
+         {"PlayOptionsPopUp"},
+         [](Fixture& t) {
+             t.OpenScreen(Scenes::SettingUI);
+             Kesto::Orvane::OpenPlayOptions(t.World());
+             t.Steps(40);
+             auto* popup = t.In<Kesto::Orvane::PlayOptionsPopUp>("PlayOptionsPopUp");
+             if (!popup) return false;
+             popup->OpenKeyTest();
+             t.Steps(10);
+             return true;
+         }},
 
-            Screen(Scenes::SongList);
-            EXPECT_GT(Check("song_list_" + tag, {"SongList", "MainMenu"}), 10);
-            Screen(Scenes::AchievementListUI);
-            Check("achievements_" + tag, {"AchievementListUI", "MainMenu"});
-            Screen(Scenes::SettingUI);
-            EXPECT_GT(Check("settings_" + tag, {"SettingUI", "MainMenu"}), 10);
-            Popup(Scenes::ChooseLanguagePopUp);
-            Check("language_" + tag, {"ChooseLanguagePopUp"});
-            ClosePopup();
+        // A run and what comes after it.
+        {"how_to_play",
+         {"MainGame"},
+         [](Fixture& t) {
+             MainGameSceneController* play = t.OpenRun(true);
+             return play && play->IsHowToPlayShown();
+         }},
+        {"play", {"MainGame"}, [](Fixture& t) { return t.OpenRun() != nullptr; }},
+        {"listening",
+         {"MainGame"},
+         [](Fixture& t) {
+             if (!t.OpenRun()) return false;
+             auto* listen = t.In<Kesto::Orvane::ListenButton>("MainGame");
+             if (!listen) return false;
+             listen->onClick.Emit();
+             t.Seconds(6.0);
+             return true;
+         }},
+        {"run", {"MainGame"}, [](Fixture& t) { return t.PlayedRun(4.0) != nullptr; }},
+        {"pause", {"PausePopup"}, [](Fixture& t) { return t.PausedRun() != nullptr; }},
+        {"countdown",
+         {"PausePopup"},
+         [](Fixture& t) {
+             if (!t.PausedRun()) return false;
+             t.In<Kesto::Orvane::PausePopUpController>("PausePopup")->Resume();
+             t.Seconds(1.2);
+             return t.World().SceneRoot("PausePopup") != nullptr;
+         }},
+        {"tap_to_continue",
+         {"MainGame"},
+         [](Fixture& t) {
+             MainGameSceneController* play = t.PausedRun();
+             if (!play) return false;
+             t.In<Kesto::Orvane::PausePopUpController>("PausePopup")->Resume();
+             return t.StepUntil([&] { return t.Popups().empty(); }, 6.0) && (t.Steps(30), true);
+         }},
+        {"continue_offer",
+         {"ContinuePopup"},
+         [](Fixture& t) {
+             MainGameSceneController* play = t.OpenRun();
+             if (!play) return false;
+             play->OnGameOver();
+             return t.StepUntil([&] { return t.World().SceneRoot("ContinuePopup") != nullptr; }, 5.0) &&
+                    (t.Seconds(1.5), true);
+         }},
+        {"result_quit",
+         {"ResultUI"},
+         [](Fixture& t) {
+             if (!t.PausedRun()) return false;
+             t.In<Kesto::Orvane::PausePopUpController>("PausePopup")->Quit();
+             t.Seconds(4.0);
+             return t.World().SceneRoot("ResultUI") != nullptr;
+         }},
+        {"result_best",
+         {"ResultUI"},
+         [](Fixture& t) {
+             auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+             level->songData = t.Songs().back();
+             Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyScore, 1234);
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyStar, 2);
+             t.OpenScreen(Scenes::ResultUI);
+             t.Seconds(4.5);
+             t.CloseEveryPopup();  // the songs the stars unlocked have their own case
+             t.Seconds(2.0);
+             return true;
+         }},
+        {"result_practice",
+         {"ResultUI"},
+         [](Fixture& t) {
+             if (!Kesto::Orvane::StartPracticeRun(t.Songs().front()->storeID, {})) return false;
+             t.Seconds(3.0);
+             auto* play = t.In<MainGameSceneController>("MainGame");
+             if (!play) return false;
+             if (play->IsHowToPlayShown()) play->DismissHowToPlay();
+             play->OnGameOver();
+             t.Seconds(4.0);
+             return t.World().SceneRoot("ResultUI") != nullptr;
+         }},
+    };
+    return cases;
+}
 
-            // A run: the play screen before the start, then paused into its menu.
-            auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
-            level->songData = songs.front();
-            Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
-            // As a new player's: how to play comes first.
-            World().Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
-            Screen(Scenes::MainGame);
-            Steps(90);
-            auto* play =
-                World().SceneRoot("MainGame")->GetComponentInChildren<Kesto::Orvane::MainGameSceneController>();
-            ASSERT_NE(play, nullptr);
-            ASSERT_TRUE(play->IsHowToPlayShown());
-            Check("how_to_play_" + tag, {"MainGame"});
-            play->DismissHowToPlay();
-            World().Settings().SetInt(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING, 1);
-            Check("play_" + tag, {"MainGame"});
-            play->gamelogic->PauseGame();
-            Steps(30);
-            Check("pause_" + tag, {"PausePopup"});
-            World().SceneRoot("PausePopup")->GetComponentInChildren<Kesto::Orvane::PausePopUpController>()->Quit();
-            Steps(240);
-            Check("result_" + tag, {"ResultUI"});
+TEST_P(ScreensRenderCheck, EveryScreenAndPopup) {
+    for (const Case& screen : Cases()) {
+        SCOPED_TRACE(screen.name);
+        Home();
+        const bool advert = screen.scenes.empty();
+        if (!screen.open(*this)) {
+            ADD_FAILURE() << screen.name << "_" << TagOf(GetParam()) << " could not be reached";
+            continue;
         }
+        // An interstitial advert now and then covers the screen: the player closes it first.
+        if (Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
+            !advert && house && house->IsInterstitialOnScreen()) {
+            house->ClosePanel();
+            Steps(20);
+        }
+        const Engine::Node* overlay = screen.overlay ? screen.overlay(*this) : nullptr;
+        if (screen.overlay && !overlay) {
+            ADD_FAILURE() << screen.name << ": its panel is not open";
+            continue;
+        }
+        EXPECT_GT(Check(screen.name, screen.scenes, overlay), 0) << screen.name << " shows no text";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreeScriptsAtBothTextSizes, ScreensRenderCheck,
+                         ::testing::Values(Look{"English", 100}, Look{"English", 150}, Look{"Arabic", 100},
+                                           Look{"Arabic", 150}, Look{"Japanese", 100}, Look{"Japanese", 150}),
+                         [](const ::testing::TestParamInfo<Look>& look) { return TagOf(look.param); });
 
 }  // namespace

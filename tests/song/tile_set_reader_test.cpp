@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "engine/json.h"
@@ -20,9 +21,38 @@ std::optional<SongTileData> ReadThroughDocument(std::string_view text) {
     return set;
 }
 
+// Reads `text` with TileSetReader in the smallest slices it takes (a clock that says every slice used up
+// its budget); `slices` counts them. Progress never goes back and ends at 1.
+std::optional<SongTileData> ReadInSlices(std::string_view text, std::string* error, int* slices = nullptr) {
+    TileSetReader reader{std::string(text)};
+    const std::function<double()> now = [] { return 0.0; };
+    int count = 1;
+    float progress = reader.Progress();
+    while (!reader.ReadFor(0.0, now)) {
+        ++count;
+        EXPECT_GE(reader.Progress(), progress);
+        progress = reader.Progress();
+    }
+    EXPECT_EQ(reader.Progress(), 1.0f);
+    if (slices) *slices = count;
+    return reader.Take(error);
+}
+
+void ExpectSameSlicedReading(std::string_view text, const std::optional<SongTileData>& whole,
+                             const std::string& wholeError) {
+    std::string slicedError;
+    const std::optional<SongTileData> sliced = ReadInSlices(text, &slicedError);
+    ASSERT_EQ(sliced.has_value(), whole.has_value()) << text;
+    EXPECT_EQ(slicedError, wholeError) << text;
+    if (sliced) {
+        EXPECT_EQ(Engine::Json::WriteRecord(*sliced), Engine::Json::WriteRecord(*whole)) << text;
+    }
+}
+
 void ExpectSameReading(std::string_view text) {
     std::string error;
     const std::optional<SongTileData> fast = ReadTileSet(text, &error);
+    ExpectSameSlicedReading(text, fast, error);
     const std::optional<SongTileData> reference = ReadThroughDocument(text);
     ASSERT_EQ(fast.has_value(), reference.has_value()) << "text: " << text << "\nfast reader: " << error;
     if (!fast) {
@@ -160,6 +190,40 @@ TEST(TileSetReaderTest, MutatedDocumentsReadLikeThePlainRecordReader) {
         ExpectSameReading(text);
         if (testing::Test::HasFailure()) break;
     }
+}
+
+// A set of many tiles read in slices: the same tiles, or the same fault with the same position, as the
+// reading in one piece, wherever a fault or the end of the text falls.
+TEST(TileSetReaderTest, SlicedReadingOfABigSetMatchesTheWholeReading) {
+    std::string tiles;
+    for (int t = 0; t < 400; ++t) {
+        if (t) tiles += ',';
+        tiles += R"({"notes":[{"timeAppear":)" + std::to_string(t) + R"(.5,"nodeID":60,"tickAppear":)" +
+                 std::to_string(t * 96) + R"(}],"type":1,"startTime":)" + std::to_string(t) + ".5}";
+    }
+    const std::string head = R"({"songDataModel":{"storeID":"big","version":4},"titledata":[)";
+    const std::string good = head + tiles + R"(],"BPM":120,"tickPerQuarterNote":480,"denominator":2})";
+    int slices = 0;
+    std::string error;
+    const std::optional<SongTileData> sliced = ReadInSlices(good, &error, &slices);
+    ASSERT_TRUE(sliced) << error;
+    EXPECT_GE(slices, 400 / TileSetReader::STEPS_PER_CLOCK_READ);
+    EXPECT_EQ(sliced->titledata->size(), 400u);
+    EXPECT_EQ(sliced->BPM, 120.0f);
+    EXPECT_EQ(sliced->titledata->at(399).notes.at(0).tickAppear, 399 * 96);
+    ExpectSameReading(good);
+
+    std::string faulty = good;
+    faulty.replace(faulty.find(R"("type":1,"startTime":250.5)"), 8, R"("type":"x")");
+    ExpectSameReading(faulty);
+    std::string wholeError;
+    EXPECT_FALSE(ReadTileSet(faulty, &wholeError));
+    EXPECT_NE(wholeError.find("titledata[250].type"), std::string::npos) << wholeError;
+
+    for (std::size_t cut : {head.size() - 1, head.size(), head.size() + 5000, good.size() / 2, good.size() - 1})
+        ExpectSameReading(std::string_view(good).substr(0, cut));
+    ExpectSameReading(good + "]");
+    ExpectSameReading(head + tiles + "," + R"(,"BPM":1})");
 }
 
 }  // namespace

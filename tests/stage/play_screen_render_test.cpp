@@ -20,6 +20,8 @@
 #include "gameplay/play_scene.h"
 #include "gameplay/start_tile.h"
 #include "platform/sdl/sdl_platform.h"
+#include "ui/accessibility.h"
+#include "ui/localization.h"
 
 namespace {
 
@@ -166,6 +168,47 @@ TEST(PlayScreenRender, ListeningModeTilesLandInTheirColumnsAsTheFieldScrolls) {
         ++checked;
     }
     EXPECT_GE(checked, 2) << "tiles on screen while the song plays";
+}
+
+// The start tile's word in every language of the table, at 100 % and 150 % text size: the renderer
+// draws it on one line inside the tile.
+TEST(PlayScreenRender, StartTileWordFitsTheTileInEveryLanguage) {
+    std::string error;
+    auto platform = Sdl::Platform::Create(Sdl::PlatformOptions::Offscreen(), error);
+    ASSERT_NE(platform, nullptr) << error;
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    Engine::WorldOptions worldOptions;
+    worldOptions.graphics = &graphics;
+    Engine::World world(worldOptions);
+    world.MakeCurrent();
+    ThemeManager::Instance();
+    Ui::Localization& localization = Ui::Localization::Instance();
+    ASSERT_TRUE(localization.LoadCsv(*world.GetResources().LoadText("Localization")));
+    PlaySceneOptions options;
+    options.storeID = "fur_elise";
+    RegisterPlayScene(world, options);
+    world.LoadScene(PLAY_SCENE);
+    for (int i = 0; i < 70; ++i) world.Step();  // past the start tile's loading second
+    const NoteStart& tile = *world.SceneRoot(PLAY_SCENE)->GetComponentInChildren<NoteStart>();
+    ASSERT_GE(localization.Languages().size(), 14u);
+    for (const std::string& language : localization.Languages()) {
+        ASSERT_TRUE(localization.SetLanguage(language));
+        for (const int percent : {100, 150}) {
+            SCOPED_TRACE(language + " at " + std::to_string(percent) + " %");
+            Ui::Accessibility::SetTextScalePercent(percent);
+            world.Step();
+            const Engine::DrawList& list = world.GetDrawList();
+            int drawn = 0;
+            for (const Engine::DrawCommand& command : list.Commands()) {
+                if (command.kind != Engine::DrawCommand::Kind::Text || list.Text(command) != tile.text) continue;
+                ++drawn;
+                const Engine::Vec2 measured = graphics.MeasureText(command.font, command.fontSize, tile.text);
+                EXPECT_LE(measured.x, command.rect.w) << "\"" << tile.text << "\" is wider than the tile";
+            }
+            EXPECT_EQ(drawn, 1);
+        }
+    }
+    Ui::Accessibility::SetTextScalePercent(100);
 }
 
 }  // namespace

@@ -188,14 +188,17 @@ TEST_F(PlayScreenTest, TextsFollowTheLanguage) {
     options.storeID = "fur_elise";
     options.highScore = 12;
     PlayScreen& screen = Open(options);
-    EXPECT_EQ(screen.display->bannerStart->label->Text(), "Touchez START pour jouer");
+    EXPECT_EQ(screen.display->bannerStart->label->Text(), "Touchez JOUER pour commencer");
     EXPECT_EQ(screen.display->infoTile->lbHighScore->Text(), "Record 12");
     ASSERT_TRUE(localization.SetLanguage("German"));
     world.Step();
-    EXPECT_EQ(screen.display->bannerStart->label->Text(), "Tippe auf START, um zu spielen");
+    EXPECT_EQ(screen.display->bannerStart->label->Text(), "Tippe auf LOS, um zu spielen");
     EXPECT_EQ(screen.display->endlessLabel->label->Text(), "ENDLOS");
     EXPECT_EQ(screen.display->btnListen->label->Text(), "Anhören");
-    EXPECT_EQ(screen.startTile->text, "START");
+    EXPECT_EQ(screen.startTile->text, "LOS");
+    ASSERT_TRUE(localization.SetLanguage("Japanese"));
+    world.Step();
+    EXPECT_EQ(screen.startTile->text, "スタート");
 }
 
 TEST_F(PlayScreenTest, UnknownSongLeavesAnEmptyField) {
