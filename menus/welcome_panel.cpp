@@ -54,7 +54,7 @@ void WelcomeMusic::PlayChord() {
     chords.pop_front();
     chords.push_back(chord);
     Kesto::Utils::AudioManager& audio = Kesto::Utils::AudioManager::Instance();
-    for (const std::int32_t id : chord) audio.PlaySound(id, Kesto::Utils::MidiPlayer::BG_SONG_VOLUME * volume);
+    for (const std::int32_t id : chord) audio.PlaySound(id, Kesto::Utils::MidiPlayer::BG_SONG_VOLUME * LEVEL * volume);
 }
 
 // ---- Building ----
