@@ -205,11 +205,22 @@ Engine::Node& AddCard(Engine::Node& parent, Vec2 size, std::string_view title) {
     Engine::Node& card = parent.AddChild("Card");
     card.transform.position = {540.0f, 960.0f};
     // A touch on the card itself must not reach the screen below (the shield covers the rest).
-    Ui::Sprite& edge = AddShape(card, "Edge", Shape::Rounded, {}, {size.x + 12.0f, size.y + 12.0f}, CARD_EDGE);
+    // The header bar is the card's top, as wide as the card: the card reaches half a bar above `size`,
+    // so the bar is centred on the top edge of `size` and the content below it keeps its place.
+    const float rise = HEADER_HEIGHT * 0.5f;
+    Ui::Sprite& edge = AddShape(card, "Edge", Shape::Rounded, {0.0f, -rise * 0.5f},
+                                {size.x + 12.0f, size.y + rise + 12.0f}, CARD_EDGE);
     edge.raycastTarget = true;
-    AddShape(card, "Face", Shape::Rounded, {}, size, CARD_TOP);
-    AddShape(card, "Ribbon", Shape::Rounded, {0.0f, -size.y * 0.5f}, {size.x * 0.62f, 118.0f}, PINK);
-    AddLabel(card, "Title", {0.0f, -size.y * 0.5f}, {size.x * 0.58f, 100.0f}, std::string(title), 58.0f, TEXT);
+    AddShape(card, "Face", Shape::Rounded, {0.0f, -rise * 0.5f}, {size.x, size.y + rise}, CARD_TOP);
+    Ui::Sprite& header =
+        AddShape(card, "Header", Shape::Rounded, {0.0f, -size.y * 0.5f}, {size.x, HEADER_HEIGHT}, PINK);
+    if (header.look.textureSize.y > 0.0f) {
+        // Rounded at the top only, where it meets the card's corners; straight along the content.
+        header.look.uv.h = 1.0f - header.look.border.top / header.look.textureSize.y;
+        header.look.border.bottom = 0.0f;
+    }
+    // Clear of the close button at the bar's right end.
+    AddLabel(card, "Title", {0.0f, -size.y * 0.5f}, {size.x - 300.0f, 100.0f}, std::string(title), 58.0f, TEXT);
     return card;
 }
 
@@ -233,7 +244,7 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Vec2 position, Vec
 
 Ui::Button& AddCloseButton(Engine::Node& card, Vec2 cardSize) {
     Engine::Node& node = card.AddChild("Close");
-    node.transform.position = {cardSize.x * 0.5f - 30.0f, -cardSize.y * 0.5f + 30.0f};
+    node.transform.position = {cardSize.x * 0.5f - 76.0f, -cardSize.y * 0.5f};  // in the header bar
     Ui::Sprite& face = AddShape(node, "Face", Shape::Disc, {}, {96.0f, 96.0f}, PINK);
     AddShape(node, "Rim", Shape::Ring, {}, {96.0f, 96.0f}, Color{1.0f, 1.0f, 1.0f, 0.5f});
     AddLabel(node, "X", {0.0f, -4.0f}, {80.0f, 80.0f}, "x", 56.0f);

@@ -51,14 +51,18 @@ private:
 // A sprite of `shape` tinted `color`, `size` units, centred on `position` under `parent`.
 Ui::Sprite& AddShape(Engine::Node& parent, std::string name, Shape shape, Engine::Vec2 position, Engine::Vec2 size,
                      Engine::Color color);
-// The popup card: a dim-proof rounded panel with a lighter edge, centred on the screen.
+// The height of a card's header bar, centred on the top edge of the card's `size`.
+inline constexpr float HEADER_HEIGHT = 118.0f;
+
+// The popup card: a dim-proof rounded panel with a lighter edge, centred on the screen, under a header bar
+// as wide as the card that holds the title ("Title") and the close button.
 Engine::Node& AddCard(Engine::Node& parent, Engine::Vec2 size, std::string_view title);
 Ui::Label& AddLabel(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size, std::string text,
                     float fontSize, Engine::Color color = TEXT);
 // A rounded button with a centred caption; the returned button's node holds the face sprite.
 Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size,
                       std::string caption, Engine::Color face = PINK);
-// A round close button (an "x") for the card's top-right corner.
+// A round close button (an "x") at the right end of the card's header bar.
 Ui::Button& AddCloseButton(Engine::Node& card, Engine::Vec2 cardSize);
 
 // Shows the text of localisation `key` in `label`, with `argument` in place of "{0}", and again in each

@@ -1,6 +1,8 @@
 #include "menus/main_menu_controller.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "data/message.h"
 #include "data/message_bus.h"
@@ -34,6 +36,9 @@ constexpr Color CROWN = Color::Rgba8(255, 176, 64);
 constexpr Color TAB_IDLE = Color::Rgba8(185, 194, 255);
 
 constexpr Vec2 TOP_BAR_PLACE{540.0f, 92.0f};
+constexpr Vec2 TOP_BAR_SIZE{1056.0f, 128.0f};
+constexpr Vec2 LIFE_COUNTDOWN_PLACE{-435.0f, 46.0f};  // in the bar
+constexpr Vec2 LIFE_COUNTDOWN_SIZE{130.0f, 32.0f};
 constexpr Vec2 BOTTOM_BAR_PLACE{540.0f, 1838.0f};
 
 MenuIcon& AddIcon(Engine::Node& parent, const char* name, MenuIconKind kind, Vec2 position, float size, Color color) {
@@ -80,13 +85,16 @@ int TabIndexOf(Scenes scene) {
 
 Engine::Node& MakeNotice(Engine::Node& parent, const char* name, const char* key, MainMenuController& menu,
                          void (MainMenuController::*close)(), Engine::Subscription& closeSubscription) {
-    Ui::Sprite& card = Style::AddCard(parent, name, {540.0f, 1560.0f}, {940.0f, 250.0f}, Style::CARD_EDGE);
+    // Compact, so that it finds a place clear of the buttons of the screen shown (ShowNotice).
+    const Vec2 size = MainMenuController::NOTICE_SIZE;
+    Ui::Sprite& card = Style::AddCard(parent, name, MainMenuController::NOTICE_PLACE, size, Style::CARD_EDGE);
     Engine::Node& node = card.GetNode();
-    Ui::Label& text = Style::AddText(node, "Text", {-40.0f, 6.0f}, {780.0f, 190.0f}, "", 40.0f);
+    Ui::Label& text = Style::AddText(node, "Text", {-45.0f, 0.0f}, {size.x - 150.0f, size.y - 30.0f}, "", 36.0f);
     text.wrap = true;
     text.shrinkToFit = true;
     text.SetKey(key);
-    Ui::Button& closeButton = Style::AddButton(node, "Close", {400.0f, -60.0f}, {96.0f, 96.0f}, "X", Style::PINK);
+    Ui::Button& closeButton =
+        Style::AddButton(node, "Close", {size.x * 0.5f - 60.0f, 0.0f}, {88.0f, 88.0f}, "X", Style::PINK);
     closeSubscription = closeButton.onClick.Subscribe([&menu, close] { (menu.*close)(); });
     node.SetActive(false);
     return node;
@@ -111,7 +119,7 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.liveBG = &shade;
 
     // Top bar: lives (with the recharge countdown under them), diamonds, stars, crowns.
-    Ui::Sprite& top = Style::AddCard(root, "TopBar", TOP_BAR_PLACE, {1056.0f, 128.0f}, BAR);
+    Ui::Sprite& top = Style::AddCard(root, "TopBar", TOP_BAR_PLACE, TOP_BAR_SIZE, BAR);
     menu.topBar = &top.GetNode();
     menu.life = MakeCounter(*menu.topBar, "Life", -390.0f, MenuIconKind::Heart, HEART);
     menu.diamond = MakeCounter(*menu.topBar, "Diamond", -130.0f, MenuIconKind::Diamond, DIAMOND);
@@ -127,11 +135,13 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.livesTapSubscription =
         livesButton.onClick.Subscribe([] { SceneManager::Instance().OpenPopup(Scenes::LivesPopup); });
 
-    // The countdown sits on the counter's lower edge, clear of the screen titles below the bar.
-    Ui::Sprite& chip = Style::AddCard(*menu.topBar, "LifeCountdown", {-390.0f, 66.0f}, {150.0f, 40.0f}, Style::PINK);
+    // The countdown is a badge under the heart, inside the bar: nothing below the bar (a screen's tabs or
+    // title) is ever covered by it.
+    Ui::Sprite& chip =
+        Style::AddCard(*menu.topBar, "LifeCountdown", LIFE_COUNTDOWN_PLACE, LIFE_COUNTDOWN_SIZE, Style::PINK);
     chip.raycastTarget = false;
     menu.goLifeCountdown = &chip.GetNode();
-    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {140.0f, 38.0f}, "", 28.0f);
+    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {120.0f, 30.0f}, "", 26.0f);
     Engine::Node& countdown = menu.topBar->AddChild("CountdownDisplay");
     Utils::LifeCountdownDisplay& display = countdown.AddComponent<Utils::LifeCountdownDisplay>();
     display.label = menu.lbLifeCountdown;
@@ -158,10 +168,10 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         marker.raycastTarget = false;
         marker.GetNode().SetActive(false);
         menu.MenuButtonsToggle[i] = &marker.GetNode();
-        AddIcon(node, "Icon", tab.icon, {0.0f, -30.0f}, 64.0f, Color::White());
-        // Under the icon, inside the pink marker of the current tab: the letters of a script with tall
-        // lines (Arabic) and of the largest text size stay on the marker.
-        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 36.0f}, {240.0f, 60.0f}, "", 28.0f, TAB_IDLE);
+        AddIcon(node, "Icon", tab.icon, {0.0f, -32.0f}, 60.0f, Color::White());
+        // Under the icon, inside the pink marker of the current tab, as wide as the tab: the letters of a
+        // script with tall lines (Arabic) and of the largest text size stay on the marker.
+        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 33.0f}, {258.0f, 66.0f}, "", 28.0f, TAB_IDLE);
         label.shrinkToFit = true;
         label.SetKey(tab.key);
     }
@@ -410,8 +420,58 @@ Engine::Routine MainMenuController::DisablePanelNoVideo() {
     return C_HideNotice(PanelNoVideo ? PanelNoVideo->Id() : Engine::NodeId{});
 }
 
+Vec2 MainMenuController::ClearSpot(Vec2 size, Vec2 preferred, const std::vector<Engine::Rect>& buttons) {
+    constexpr float WIDTH = 1080.0f, HEIGHT = 1920.0f, MARGIN = 10.0f, STEP = 10.0f;
+    const float lowest = size.y * 0.5f, highest = HEIGHT - size.y * 0.5f;
+    const float xs[] = {preferred.x, WIDTH - MARGIN - size.x * 0.5f, MARGIN + size.x * 0.5f};
+    const auto covered = [&](Vec2 at) {
+        const Engine::Rect spot{at.x - size.x * 0.5f, at.y - size.y * 0.5f, size.x, size.y};
+        float area = 0.0f;
+        for (const Engine::Rect& b : buttons) {
+            const float w = std::min(spot.Right(), b.Right()) - std::max(spot.Left(), b.Left());
+            const float h = std::min(spot.Top(), b.Top()) - std::max(spot.Bottom(), b.Bottom());
+            if (w > 0.0f && h > 0.0f) area += w * h;
+        }
+        return area;
+    };
+    Vec2 best{preferred.x, std::clamp(preferred.y, lowest, highest)};
+    float bestArea = covered(best);
+    // Centred first, then against either edge; for each, outward from the preferred height a step at a
+    // time, both ways.
+    for (const float x : xs) {
+        for (float d = 0.0f; preferred.y - d >= lowest || preferred.y + d <= highest; d += STEP) {
+            for (const float y : {preferred.y + d, preferred.y - d}) {
+                if (y < lowest || y > highest) continue;
+                const float area = covered({x, y});
+                if (area < bestArea) {
+                    best = {x, y};
+                    bestArea = area;
+                }
+                if (bestArea <= 0.0f) return best;
+            }
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// The shown, working buttons of the world outside `skip`, where a player would tap.
+void CollectButtons(const Engine::Node& node, const Engine::Node& skip, std::vector<Engine::Rect>& out) {
+    if (&node == &skip || !node.IsActiveSelf()) return;
+    if (const auto* button = node.GetComponent<Ui::Button>(); button && button->IsInteractable())
+        out.push_back(button->WorldRect());
+    for (const auto& child : node.Children()) CollectButtons(*child, skip, out);
+}
+
+}  // namespace
+
 void MainMenuController::ShowNotice(Engine::Node* notice, Engine::Component* caller) {
     if (!notice) return;
+    // Clear of the buttons of the screen shown (and of the bars), so the notice hides none of them.
+    std::vector<Engine::Rect> buttons;
+    CollectButtons(GetWorld().Root(), *notice, buttons);
+    notice->transform.position = ClearSpot(NOTICE_SIZE, NOTICE_PLACE, buttons);
     notice->SetActive(true);
     Engine::Component& runner = caller ? *caller : static_cast<Engine::Component&>(*this);
     runner.StartRoutine(C_HideNotice(notice->Id()));

@@ -9,6 +9,7 @@
 #include "tests/menus/menu_test_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -105,6 +106,19 @@ TEST_F(MainMenuTest, CountdownShowsMinutesAndSecondsAndHidesAtZero) {
             EXPECT_EQ(Menu().lbLifeCountdown->Text(), c.text) << c.seconds;
         }
     }
+}
+
+TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheTopBar) {
+    StepSeconds(0.5);  // the bars have slid in
+    MessageBus::Instance().SendMessage(Message(MessageBusType::TimeLifeCountDown, 3905), false);
+    StepFrames(2);
+    ASSERT_TRUE(Menu().goLifeCountdown->IsActiveInHierarchy());
+    const Engine::Rect bar = Menu().topBar->GetComponent<Ui::Widget>()->WorldRect();
+    const Engine::Rect badge = Menu().goLifeCountdown->GetComponent<Ui::Widget>()->WorldRect();
+    EXPECT_GE(badge.x, bar.x);
+    EXPECT_GE(badge.y, bar.y);
+    EXPECT_LE(badge.x + badge.w, bar.x + bar.w);
+    EXPECT_LE(badge.y + badge.h, bar.y + bar.h) << "the badge hangs below the bar, over the screen's tabs";
 }
 
 TEST_F(MainMenuTest, PlayRecordAndPlayedSongReachTheTopBar) {
