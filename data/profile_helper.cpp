@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/achievement_module.h"
+#include "data/data_files.h"
 #include "data/game_manager.h"
 #include "data/high_score_manager.h"
 #include "engine/callback.h"
@@ -91,7 +92,7 @@ bool ProfileHelper::SaveLocalUserData() {
     rawUserData->lastsyncDevice = currentDevice;
     IncreaseDataVersion();
     saveRequested = false;  // this save writes whatever was waiting for the end of the frame
-    return GameManager::Instance().WriteUserDataFile(SerializedUserData());
+    return DataFiles::Instance().WriteUserDataFile(SerializedUserData());
 }
 
 void ProfileHelper::PushUserData(bool /*force*/) {

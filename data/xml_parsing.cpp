@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/game_manager.h"
+#include "data/remote_data.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -12,17 +13,16 @@ namespace Kesto::Orvane {
 XMLParsing::~XMLParsing() = default;
 
 void XMLParsing::OnEnable() {
-    GameManager& manager = GameManager::Instance();
     Engine::IWebClient* web = GetWorld().Web();
-    if (!manager.isOnline() || !web) {
+    if (!RemoteData::IsOnline(GetWorld()) || !web) {
         // Nothing was fetched: the switches take their defaults, while the advert interval stays the
         // packaged configuration's, as after a failed download.
-        manager.UpdateConstants(constants, false);
+        GameManager::Instance().UpdateConstants(constants, false);
         return;
     }
     request = web->Get(
         constants.serverLink, nullptr, [this](const Engine::WebResponse& response) { OnDownloaded(response); },
-        std::chrono::seconds(GameManager::DOWNLOAD_TIMEOUT_SECONDS));
+        std::chrono::seconds(RemoteData::DOWNLOAD_TIMEOUT_SECONDS));
 }
 
 void XMLParsing::OnDisable() {

@@ -10,7 +10,9 @@ Direction DirectionOf(char32_t cp) {
     return IsNeutral(cp) ? Direction::Neutral : Direction::Left;
 }
 
-bool IsSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200B) || cp == 0x3000; }
+bool IsSpace(char32_t cp) {
+    return cp == ' ' || cp == '\t' || cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200B) || cp == 0x3000;
+}
 
 // Punctuation that closes a sentence or a clause: after a number or a name it still ends the
 // right-to-left sentence, at its left end.
@@ -28,8 +30,7 @@ bool ClosesSentence(char32_t cp) {
         case 0x06D4:  // Arabic full stop
         case 0x2026:  // ellipsis
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -50,7 +51,7 @@ char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
 
 bool IsRightToLeftLetter(char32_t cp) {
     if ((cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9)) return false;  // Arabic-Indic digits
-    if (cp >= 0x060C && cp <= 0x061F && cp != 0x061D && cp != 0x061E) return false;     // Arabic punctuation
+    if (cp >= 0x060C && cp <= 0x061F && cp != 0x061D && cp != 0x061E) return false;      // Arabic punctuation
     if (cp == 0x06D4) return false;
     return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF);
 }
@@ -63,8 +64,7 @@ bool IsNeutral(char32_t cp) {
     if (cp >= 0x060C && cp <= 0x061F) return true;  // Arabic punctuation
     if (cp == 0x06D4) return true;
     if (cp <= 0xBF || cp == 0xD7 || cp == 0xF7 || cp == 0xFFFD) return true;
-    if ((cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF01 && cp <= 0xFF0F))
-        return true;
+    if ((cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF01 && cp <= 0xFF0F)) return true;
     return false;
 }
 

@@ -36,10 +36,12 @@ Ui::Button& AddKeyedButton(Engine::Node& parent, const char* name, Engine::Vec2 
     return button;
 }
 
+constexpr float NOTICE_Y = -220.0f;  // the ring's place on the card
+
 Engine::NodeId AddNotice(Engine::Node& card, const char* name, const char* key) {
-    Ui::Sprite& notice = Style::AddCard(card, name, {0.0f, 40.0f}, {760.0f, 260.0f}, Style::CARD_EDGE);
+    // Over the countdown ring, clear of the buttons, which stay in sight and within reach.
+    Ui::Sprite& notice = Style::AddCard(card, name, {0.0f, NOTICE_Y}, {760.0f, 260.0f}, Style::CARD_EDGE);
     Style::AddText(notice.GetNode(), "Text", {}, {700.0f, 220.0f}, "", 46.0f).SetKey(key);
-    notice.raycastTarget = true;  // the notice covers the buttons while it shows
     notice.GetNode().SetActive(false);
     return notice.GetNode().Id();
 }

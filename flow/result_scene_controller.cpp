@@ -126,6 +126,7 @@ void ResultSceneController::OnShown() {
     isNavigatingAway = false;
     hasNewSongsUnlocked = false;
     buttonsShown = false;
+    buttonsLifted = false;
     lbScore->SetText("0");
     ShowTiming();
     ShowVideoRewardCaption();
@@ -285,11 +286,23 @@ Engine::Routine ResultSceneController::C_Buttons(float delay) {
     const bool plain = practiced || !song || IsPlainReplay(*song, profile.TotalStars(), profile.ListBoughtSongs());
     RetryBtn->GetNode().SetActive(plain);
     RetryBtnVideo->GetNode().SetActive(!plain);
-    const bool banner = Utils::Advertisements::Instance().IsBannerOnScreen();
-    if (Engine::Node* strip = GetWorld().Find(bannerBg)) strip->SetActive(banner);
-    SlideButtons(banner ? BUTTON_Y_WITH_BANNER : BUTTON_Y, SLIDE_IN_SECONDS);
+    buttonsLifted = Utils::Advertisements::Instance().IsBannerOnScreen();
+    if (Engine::Node* strip = GetWorld().Find(bannerBg)) strip->SetActive(buttonsLifted);
+    SlideButtons(buttonsLifted ? BUTTON_Y_WITH_BANNER : BUTTON_Y, SLIDE_IN_SECONDS);
     buttonsShown = true;
 }
+
+void ResultSceneController::Update(float) {
+    if (!buttonsShown || isNavigatingAway) return;
+    // A banner that loads late (or goes) moves the buttons, so it never covers them.
+    const bool banner = Utils::Advertisements::Instance().IsBannerOnScreen();
+    if (banner == buttonsLifted) return;
+    buttonsLifted = banner;
+    if (Engine::Node* strip = GetWorld().Find(bannerBg)) strip->SetActive(banner);
+    SlideButtons(banner ? BUTTON_Y_WITH_BANNER : BUTTON_Y, SLIDE_IN_SECONDS);
+}
+
+void ResultSceneController::OnHidden() { HideBanner(); }
 
 void ResultSceneController::SlideButtons(float y, float seconds) {
     Engine::TweenManager& tweens = GetWorld().Tweens();
@@ -298,9 +311,9 @@ void ResultSceneController::SlideButtons(float y, float seconds) {
     tweens.Move(RetryBtnVideo->GetNode(), BarPosition(RETRY_X, y), seconds);
 }
 
-void ResultSceneController::HideBannerIfShown() {
-    Utils::Advertisements& ads = Utils::Advertisements::Instance();
-    if (ads.IsBannerOnScreen()) ads.HideBanner();
+void ResultSceneController::HideBanner() {
+    // Also a banner still loading: hiding stops it from coming on screen over the next one.
+    if (Utils::Advertisements* ads = Utils::Advertisements::TryInstance()) ads->HideBanner();
     if (Engine::Node* strip = GetWorld().Find(bannerBg)) strip->SetActive(false);
 }
 
@@ -315,7 +328,7 @@ void ResultSceneController::Replay() {
     // A practice run's replay is the same practice: it needs no life either.
     PracticeMode* practice = PracticeMode::TryInstance();
     if (practiced && practice && practice->Current()) practice->Arm(*practice->Current());
-    HideBannerIfShown();
+    HideBanner();
     SlideButtons(BUTTON_Y_HIDDEN, SLIDE_OUT_SECONDS);
     isNavigatingAway = true;
     SceneManager::Instance().OpenScene(Scenes::MainGame, Ui::SceneData(std::string("replay")));
@@ -330,7 +343,7 @@ void ResultSceneController::ReplayByVideo() {
 
 void ResultSceneController::Menu() {
     if (isNavigatingAway) return;
-    HideBannerIfShown();
+    HideBanner();
     SlideButtons(BUTTON_Y_HIDDEN, SLIDE_OUT_SECONDS);
     isNavigatingAway = true;
     SceneManager::Instance().OpenScene(Scenes::SongList);

@@ -69,6 +69,10 @@ public:
     ~ResultSceneController() override;
 
     void OnShown() override;
+    // Whichever way the screen is left, its banner goes with it (also one still loading).
+    void OnHidden() override;
+    // Keeps the buttons clear of the banner when it comes on screen (or goes) after they slid in.
+    void Update(float deltaTime) override;
 
     void Replay();
     void ReplayByVideo();
@@ -105,8 +109,9 @@ public:
     bool newBest = false;
     bool isNavigatingAway = false;
     bool hasNewSongsUnlocked = false;
-    bool buttonsShown = false;  // the button routine has slid the buttons in
-    bool practiced = false;     // the run shown was a practice run
+    bool buttonsShown = false;   // the button routine has slid the buttons in
+    bool buttonsLifted = false;  // the buttons stand above the banner
+    bool practiced = false;      // the run shown was a practice run
 
     // The timing line for `shares`: the localised "result_timing" with {0}, {1}, {2} replaced.
     static std::string TimingText(const JudgementShares& shares);
@@ -122,7 +127,7 @@ private:
     Engine::Routine C_HideNotice(Engine::NodeId panel);
     void ShowNotice(Engine::NodeId panel);
     void SlideButtons(float y, float seconds);
-    void HideBannerIfShown();
+    void HideBanner();
 
     std::shared_ptr<Utils::Message> saveUserDataMessage;
     std::shared_ptr<Utils::Message> gameDataChangedMessage;

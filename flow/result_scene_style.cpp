@@ -108,7 +108,8 @@ Engine::Node& AddBannerBackground(Engine::Node& parent) {
 }
 
 Engine::Node& AddNotice(Engine::Node& parent, std::string name, const char* key) {
-    Ui::Sprite& card = Style::AddCard(parent, std::move(name), {540.0f, 1400.0f}, {820.0f, 220.0f}, Style::CARD_EDGE);
+    // Over the stars, where no button is: the buttons stay in sight and within reach.
+    Ui::Sprite& card = Style::AddCard(parent, std::move(name), {540.0f, 930.0f}, {820.0f, 220.0f}, Style::CARD_EDGE);
     Style::AddText(card.GetNode(), "Text", {}, {760.0f, 180.0f}, "", 46.0f).SetKey(key);
     card.GetNode().SetDrawOrder(50);
     card.GetNode().SetActive(false);

@@ -1,6 +1,8 @@
 #include "menus/main_menu_controller.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "data/message.h"
 #include "data/message_bus.h"
@@ -83,13 +85,16 @@ int TabIndexOf(Scenes scene) {
 
 Engine::Node& MakeNotice(Engine::Node& parent, const char* name, const char* key, MainMenuController& menu,
                          void (MainMenuController::*close)(), Engine::Subscription& closeSubscription) {
-    Ui::Sprite& card = Style::AddCard(parent, name, {540.0f, 1560.0f}, {940.0f, 250.0f}, Style::CARD_EDGE);
+    // Compact, so that it finds a place clear of the buttons of the screen shown (ShowNotice).
+    const Vec2 size = MainMenuController::NOTICE_SIZE;
+    Ui::Sprite& card = Style::AddCard(parent, name, MainMenuController::NOTICE_PLACE, size, Style::CARD_EDGE);
     Engine::Node& node = card.GetNode();
-    Ui::Label& text = Style::AddText(node, "Text", {-40.0f, 6.0f}, {780.0f, 190.0f}, "", 40.0f);
+    Ui::Label& text = Style::AddText(node, "Text", {-45.0f, 0.0f}, {size.x - 150.0f, size.y - 30.0f}, "", 36.0f);
     text.wrap = true;
     text.shrinkToFit = true;
     text.SetKey(key);
-    Ui::Button& closeButton = Style::AddButton(node, "Close", {400.0f, -60.0f}, {96.0f, 96.0f}, "X", Style::PINK);
+    Ui::Button& closeButton =
+        Style::AddButton(node, "Close", {size.x * 0.5f - 60.0f, 0.0f}, {88.0f, 88.0f}, "X", Style::PINK);
     closeSubscription = closeButton.onClick.Subscribe([&menu, close] { (menu.*close)(); });
     node.SetActive(false);
     return node;
@@ -415,8 +420,58 @@ Engine::Routine MainMenuController::DisablePanelNoVideo() {
     return C_HideNotice(PanelNoVideo ? PanelNoVideo->Id() : Engine::NodeId{});
 }
 
+Vec2 MainMenuController::ClearSpot(Vec2 size, Vec2 preferred, const std::vector<Engine::Rect>& buttons) {
+    constexpr float WIDTH = 1080.0f, HEIGHT = 1920.0f, MARGIN = 10.0f, STEP = 10.0f;
+    const float lowest = size.y * 0.5f, highest = HEIGHT - size.y * 0.5f;
+    const float xs[] = {preferred.x, WIDTH - MARGIN - size.x * 0.5f, MARGIN + size.x * 0.5f};
+    const auto covered = [&](Vec2 at) {
+        const Engine::Rect spot{at.x - size.x * 0.5f, at.y - size.y * 0.5f, size.x, size.y};
+        float area = 0.0f;
+        for (const Engine::Rect& b : buttons) {
+            const float w = std::min(spot.Right(), b.Right()) - std::max(spot.Left(), b.Left());
+            const float h = std::min(spot.Top(), b.Top()) - std::max(spot.Bottom(), b.Bottom());
+            if (w > 0.0f && h > 0.0f) area += w * h;
+        }
+        return area;
+    };
+    Vec2 best{preferred.x, std::clamp(preferred.y, lowest, highest)};
+    float bestArea = covered(best);
+    // Centred first, then against either edge; for each, outward from the preferred height a step at a
+    // time, both ways.
+    for (const float x : xs) {
+        for (float d = 0.0f; preferred.y - d >= lowest || preferred.y + d <= highest; d += STEP) {
+            for (const float y : {preferred.y + d, preferred.y - d}) {
+                if (y < lowest || y > highest) continue;
+                const float area = covered({x, y});
+                if (area < bestArea) {
+                    best = {x, y};
+                    bestArea = area;
+                }
+                if (bestArea <= 0.0f) return best;
+            }
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// The shown, working buttons of the world outside `skip`, where a player would tap.
+void CollectButtons(const Engine::Node& node, const Engine::Node& skip, std::vector<Engine::Rect>& out) {
+    if (&node == &skip || !node.IsActiveSelf()) return;
+    if (const auto* button = node.GetComponent<Ui::Button>(); button && button->IsInteractable())
+        out.push_back(button->WorldRect());
+    for (const auto& child : node.Children()) CollectButtons(*child, skip, out);
+}
+
+}  // namespace
+
 void MainMenuController::ShowNotice(Engine::Node* notice, Engine::Component* caller) {
     if (!notice) return;
+    // Clear of the buttons of the screen shown (and of the bars), so the notice hides none of them.
+    std::vector<Engine::Rect> buttons;
+    CollectButtons(GetWorld().Root(), *notice, buttons);
+    notice->transform.position = ClearSpot(NOTICE_SIZE, NOTICE_PLACE, buttons);
     notice->SetActive(true);
     Engine::Component& runner = caller ? *caller : static_cast<Engine::Component&>(*this);
     runner.StartRoutine(C_HideNotice(notice->Id()));

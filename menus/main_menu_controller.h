@@ -9,11 +9,13 @@
 // and a count at or below its threshold pulses until it rises above it again. Main thread only.
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 #include "engine/routine.h"
 #include "engine/signal.h"
 #include "engine/tween.h"
+#include "engine/types.h"
 #include "ui/project_constants.h"
 #include "flow/scene_manager.h"
 #include "ui/scene_controller.h"
@@ -45,6 +47,8 @@ class MainMenuController final : public Ui::SceneController, public IMainMenuBar
 public:
     static constexpr const char* SCENE_NAME = "MainMenu";
     static constexpr float NOTICE_SECONDS = 3.0f;
+    static constexpr Engine::Vec2 NOTICE_PLACE{540.0f, 1560.0f};  // a notice's place when nothing is in its way
+    static constexpr Engine::Vec2 NOTICE_SIZE{760.0f, 170.0f};
     static constexpr float HIDE_DELAY = 1.0f;
     static constexpr float SLIDE_SECONDS = 0.3f;
     static constexpr const char* ADD_ANIMATION_NAME = "DiamondEffectInMainMenu";
@@ -72,6 +76,11 @@ public:
     Engine::Routine DisablePanelNoVideo();
     void ClosePanelErrorNet();
     void ClosePanelNoVideo();
+
+    // Where a notice of `size` (reference pixels) sits clear of `buttons` on the 1080 x 1920 screen:
+    // centred at the height nearest `preferred` where it covers none of them, else so against the right
+    // edge, else the left; failing all, the place covering the least of their area.
+    static Engine::Vec2 ClearSpot(Engine::Vec2 size, Engine::Vec2 preferred, const std::vector<Engine::Rect>& buttons);
 
     // IMainMenuBar (navigation).
     void ApplyState(MainMenuState state) override { SetMenuState(state); }

@@ -5,6 +5,7 @@
 #include "audio/audio_manager.h"
 #include "comfort/play_options.h"
 #include "data/game_manager.h"
+#include "data/link_switches.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
@@ -308,8 +309,8 @@ void SettingSceneController::ShowNoNetwork() {
 }
 
 std::string SettingSceneController::SocialLink(bool app) const {
-    const GameManager& game = GameManager::Instance();
-    const std::string& remote = app ? game.socialAppLink : game.socialPageLink;
+    const LinkSwitches& links = LinkSwitches::Instance();
+    const std::string& remote = app ? links.socialAppLink : links.socialPageLink;
     if (!remote.empty()) return remote;
     return GetWorld().Settings().GetString(app ? SOCIAL_APP_LINK_SETTING : SOCIAL_PAGE_LINK_SETTING);
 }
@@ -343,7 +344,7 @@ void SettingSceneController::onRateUSPressed() {
         ShowNoNetwork();
         return;
     }
-    if (GameManager::Instance().rateUsEnabled) {
+    if (LinkSwitches::Instance().rateUsEnabled) {
         Report("Rate in SETTING");
         SceneManager::Instance().OpenPopup(Scenes::RatePopUp);
         return;

@@ -2,7 +2,9 @@
 // and the same frame rendered by the desktop renderer offscreen (software, as on a machine without a
 // GPU) at 540 x 960 and 1080 x 1920. Every measured frame is drawn in full (the renderer is told the
 // picture was lost), so a still screen costs what drawing it costs. The frame budget is 1/60 s; the
-// home frame's own budget is 4 ms at 540 x 960 and 16 ms at 1080 x 1920.
+// home frame's own budget is 4 ms at 540 x 960 and 16 ms at 1080 x 1920. The home screen is measured
+// twice: as a returning player sits on it (today's daily reward taken), and with the daily reward
+// popup open over it, as on the first visit of a day.
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double STEP = 1.0 / 60.0;
-constexpr int WARM_UP_FRAMES = 180;  // the screen's entrance has played, its text is cached
+constexpr int WARM_UP_FRAMES = 360;  // the screen's entrance (and the popup's) has played, its text is cached
 
 void StepFrames(Engine::FakeClock& clock, Orvane::Game& game, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -33,15 +35,20 @@ void StepFrames(Engine::FakeClock& clock, Orvane::Game& game, int frames) {
     }
 }
 
-enum class Screen { Startup, Home };
+enum class Screen { Startup, Home, HomeDailyReward };
 
-// A data folder for the screen: a returning player's (past the welcome panel) for the home screen.
+// A data folder for the screen: a returning player's (past the welcome panel) for the home screen, who
+// took the daily reward on the fake clock's first day unless the popup is to open.
 struct DataFolder {
     fs::path path;
     explicit DataFolder(Screen screen) {
         char name[] = "/tmp/orvane_frame_bench_XXXXXX";
         path = mkdtemp(name) ? fs::path(name) : fs::path();
-        if (screen == Screen::Home && !path.empty())
+        if (path.empty()) return;
+        if (screen == Screen::Home)
+            std::ofstream(path / "settings.json")
+                << R"({"Language":"English","WelcomePanel":1,"DailyReward":"2026-01-01T00:00:00Z_0"})";
+        if (screen == Screen::HomeDailyReward)
             std::ofstream(path / "settings.json") << R"({"Language":"English","WelcomePanel":1})";
     }
     ~DataFolder() {
@@ -93,6 +100,7 @@ void FrameOffscreen(benchmark::State& state, Screen screen) {
     // Share of the 1/60 s frame budget one frame takes (wall time, the present included).
     state.counters["budget_ratio"] = seconds / static_cast<double>(state.iterations()) / STEP;
     state.counters["text_rasterised"] = static_cast<double>(graphics.TextRasterisations() - rasterisedBefore);
+    state.counters["sized_copies"] = static_cast<double>(graphics.SizedCopyCount());
     state.SetLabel(Ui::ScreenManager::Instance().CurrentScreen());
 }
 
@@ -100,11 +108,13 @@ void BM_StartupFrameHeadless(benchmark::State& state) { FrameHeadless(state, Scr
 void BM_HomeFrameHeadless(benchmark::State& state) { FrameHeadless(state, Screen::Home); }
 void BM_StartupFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::Startup); }
 void BM_HomeFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::Home); }
+void BM_HomeDailyRewardFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::HomeDailyReward); }
 
 BENCHMARK(BM_StartupFrameHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HomeFrameHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartupFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeDailyRewardFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

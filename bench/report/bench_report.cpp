@@ -67,9 +67,9 @@ Budget BudgetOf(const std::string& name) {
     if (name.find("HomeFrameOffscreen/540/960") != std::string::npos) return {4.0, "the home frame at 540 x 960"};
     if (name.find("HomeFrameOffscreen/1080/1920") != std::string::npos) return {16.0, "the home frame at 1080 x 1920"};
     // Work that happens within one frame of the game.
-    for (const char* perFrame :
-         {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_ExtractAndPrepare", "BM_ExtractOnly",
-          "BM_ReadPackagedTileSet", "BM_OwnSongImport", "PlayAndReleaseTileNotes", "PlaceNotesInABuffer"})
+    for (const char* perFrame : {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_HomeDailyRewardFrame",
+                                 "BM_ExtractAndPrepare", "BM_ExtractOnly", "BM_ReadPackagedTileSet", "BM_OwnSongImport",
+                                 "PlayAndReleaseTileNotes", "PlaceNotesInABuffer"})
         if (starts(perFrame)) return {FRAME_MS, "one frame"};
     return {};
 }

@@ -45,13 +45,11 @@ namespace fs = std::filesystem;
 using namespace Kesto::Orvane;
 
 constexpr double BUDGET_SECONDS = 0.020;
-constexpr double SETTLE_SECONDS = 1.0;   // on the home screen before the song is chosen
-constexpr double AFTER_SECONDS = 0.5;    // frames still timed once the run has its tiles
+constexpr double SETTLE_SECONDS = 1.0;  // on the home screen before the song is chosen
+constexpr double AFTER_SECONDS = 0.5;   // frames still timed once the run has its tiles
 constexpr double GIVE_UP_SECONDS = 30.0;
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // A folder that is removed with everything in it at the end.
 struct TempFolder {

@@ -12,6 +12,7 @@
 
 #include "engine/log.h"
 #include "engine/text_layout.h"
+#include "platform/sdl/sized_copies.h"
 
 namespace Sdl {
 namespace {
@@ -22,6 +23,10 @@ constexpr std::size_t MAX_KEPT_TEXTURE_PIXELS = 256 * 256;
 constexpr std::uint64_t KEEP_UNUSED_FRAMES = 120;
 constexpr std::size_t MAX_CACHED_TEXTS = 1024;
 constexpr std::size_t MAX_CACHED_MEASURES = 4096;
+// What the sized copies' source numbers name: a texture id, a rasterised string, a gradient.
+constexpr std::uint64_t TEXT_SOURCE = std::uint64_t{1} << 62;
+constexpr std::uint64_t GRADIENT_SOURCE = std::uint64_t{1} << 63;
+constexpr std::uint64_t WHITE_SOURCE = GRADIENT_SOURCE | TEXT_SOURCE;  // one white texel: fills
 // Arabic faces: drawn larger than asked, since at the same size their letters' bodies are about a
 // quarter smaller than Latin ones; and laid out in a band of these heights (in ems) above and below
 // the baseline, where every Arabic letter and mark the game shows lies, instead of the face's own
@@ -232,7 +237,17 @@ Graphics::Graphics(SDL_Renderer& sdlRenderer) : renderer(sdlRenderer) {
     };
     for (const auto& [name, face] : FALLBACKS)
         if (auto file = FindSystemFont(name); !file.empty()) fallbacks.push_back({std::move(file), face});
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+        (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0) {
+        copies = std::make_unique<SizedCopies>(renderer);
+        const std::uint8_t texel[4] = {255, 255, 255, 255};
+        white = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (white) SDL_UpdateTexture(white, nullptr, texel, 4);
+    }
 }
+
+std::size_t Graphics::SizedCopyCount() const { return copies ? copies->Count() : 0; }
 
 bool Graphics::Covers(Engine::FontId font, std::string_view utf8) {
     Font* probe = FontAt(font, 32);
@@ -266,6 +281,8 @@ Graphics::~Graphics() {
         if (texture) SDL_DestroyTexture(texture);
     for (auto& [key, entry] : gradients)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
+    copies.reset();
+    if (white) SDL_DestroyTexture(white);
     TTF_Quit();
 }
 
@@ -451,6 +468,7 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
     ++rasterisations;
     TextEntry entry;
     entry.lastUsed = frameNumber;
+    entry.serial = rasterisations;
     const std::string key = keyBuffer;  // finding a fallback font may load it
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
     if (FontAt(font, layoutSize) && FontAt(font, pixelSize)) {
@@ -553,6 +571,13 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     const float y = top - static_cast<float>(entry.layoutTop) * stretch;
 
     const SDL_Color tint = ToSdl(command.color);
+    if (copies) {
+        const int at = static_cast<int>(std::lround(w)), high = static_cast<int>(std::lround(h));
+        const SDL_Rect sized{static_cast<int>(std::round(x)), static_cast<int>(std::round(y)),
+                             stretch == 1.0f ? entry.width : at, stretch == 1.0f ? entry.height : high};
+        if (DrawSized(TEXT_SOURCE | entry.serial, entry.texture, {0, 0, entry.width, entry.height}, sized, tint, false))
+            return;
+    }
     SDL_SetTextureColorMod(entry.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(entry.texture, tint.a);
     const SDL_FRect target{std::round(x), std::round(y), stretch == 1.0f ? w : std::round(w),
@@ -563,8 +588,8 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
 // An axis-aligned quad of one colour (as DrawList::AddQuad makes them) is drawn as a rectangle between
 // whole window pixels: neighbouring quads (nine-slices, tiles side by side) then share their edges
 // exactly, with neither gaps nor double-blended seams, and every renderer draws it with a plain copy.
-// An untextured quad whose top edge is one colour and bottom edge another (with the same opacity) is
-// a vertical gradient, drawn from a texture made once for its colours and height.
+// An untextured quad whose top edge is one colour and bottom edge another is a vertical gradient, drawn
+// from a texture made once for its colours and height.
 struct Graphics::RectDraw {
     SDL_Rect target{};
     SDL_Rect source{};
@@ -588,7 +613,7 @@ bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, 
         return false;
     if (!sameColour(a.color, b.color) || !sameColour(c.color, d.color)) return false;
     out.gradient = !sameColour(a.color, c.color);
-    if (out.gradient && (info || a.color.a != c.color.a)) return false;
+    if (out.gradient && info) return false;
     out.bottom = c.color;
     const int x0 = static_cast<int>(std::lround(a.position.x));
     const int x1 = static_cast<int>(std::lround(b.position.x));
@@ -648,15 +673,17 @@ bool Graphics::UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_C
     return true;
 }
 
-SDL_Texture* Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height) {
-    if (height <= 0 || height > 0xFFFF) return nullptr;
-    const std::uint64_t key = static_cast<std::uint64_t>(top.r) | static_cast<std::uint64_t>(top.g) << 8 |
-                              static_cast<std::uint64_t>(top.b) << 16 | static_cast<std::uint64_t>(bottom.r) << 24 |
-                              static_cast<std::uint64_t>(bottom.g) << 32 | static_cast<std::uint64_t>(bottom.b) << 40 |
-                              static_cast<std::uint64_t>(height) << 48;
+Graphics::Gradient Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height) {
+    if (height <= 0 || height > 0xFFFF) return {};
+    const auto packed = [](const SDL_Color& c) {
+        return static_cast<std::uint64_t>(c.r) | static_cast<std::uint64_t>(c.g) << 8 |
+               static_cast<std::uint64_t>(c.b) << 16 | static_cast<std::uint64_t>(c.a) << 24;
+    };
+    const GradientKey key{packed(top) | packed(bottom) << 32, height};
     auto it = gradients.find(key);
     if (it == gradients.end()) {
         GradientEntry entry;
+        entry.serial = ++gradientsMade;
         entry.texture = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, height);
         if (entry.texture) {
             std::vector<std::uint8_t> rows(static_cast<std::size_t>(height) * 4);
@@ -671,17 +698,37 @@ SDL_Texture* Graphics::GradientTexture(const SDL_Color& top, const SDL_Color& bo
                 p[0] = mix(top.r, bottom.r);
                 p[1] = mix(top.g, bottom.g);
                 p[2] = mix(top.b, bottom.b);
-                p[3] = 255;
+                p[3] = mix(top.a, bottom.a);
             }
             SDL_UpdateTexture(entry.texture, nullptr, rows.data(), 4);
             SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(entry.texture,
+                                    top.a == 255 && bottom.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         } else {
             Engine::Log::Error(std::string("Gradient texture could not be created: ") + SDL_GetError());
         }
         it = gradients.emplace(key, entry).first;
     }
     it->second.lastUsed = frameNumber;
-    return it->second.texture;
+    return {it->second.texture, it->second.serial};
+}
+
+bool Graphics::DrawSized(std::uint64_t source, SDL_Texture* texture, const SDL_Rect& region, const SDL_Rect& target,
+                         const SDL_Color& tint, bool opaque) {
+    if (!copies) return false;
+    // Untinted at its own size it is a plain copy already.
+    if (region.w == target.w && region.h == target.h && tint.r == 255 && tint.g == 255 && tint.b == 255 &&
+        tint.a == 255)
+        return false;
+    bool made = false;
+    std::uint8_t opacity = 255;
+    SDL_Texture* copy = copies->Find({source, region, target.w, target.h, tint}, texture, frameNumber, made, opacity);
+    if (made) ApplyClip();
+    if (!copy) return false;
+    SDL_SetTextureAlphaMod(copy, opacity);
+    SDL_SetTextureBlendMode(copy, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(&renderer, copy, nullptr, &target);
+    return true;
 }
 
 void Graphics::EvictStaleGradients() {
@@ -730,35 +777,53 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
                 const auto mod = [](int texel, int tint) { return static_cast<Uint8>(texel * tint / 255); };
                 const SDL_Color fill{mod(uniform.r, rect.color.r), mod(uniform.g, rect.color.g),
                                      mod(uniform.b, rect.color.b), mod(uniform.a, rect.color.a)};
-                if (fill.a > 0) {
-                    SDL_SetRenderDrawBlendMode(&renderer, fill.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                    SDL_SetRenderDrawColor(&renderer, fill.r, fill.g, fill.b, fill.a);
-                    SDL_RenderFillRect(&renderer, &rect.target);
-                    SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
-                }
+                if (fill.a > 0) FillRect(rect.target, fill);
             } else if (rect.gradient) {
-                if (SDL_Texture* shade = GradientTexture(rect.color, rect.bottom, rect.target.h)) {
-                    SDL_SetTextureAlphaMod(shade, rect.color.a);
-                    SDL_SetTextureBlendMode(shade, rect.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                    SDL_RenderCopy(&renderer, shade, nullptr, &rect.target);
-                }
+                const Gradient shade = GradientTexture(rect.color, rect.bottom, rect.target.h);
+                const SDL_Rect whole{0, 0, 1, rect.target.h};
+                const SDL_Color untinted{255, 255, 255, 255};
+                const bool opaque = rect.color.a == 255 && rect.bottom.a == 255;
+                if (shade.texture &&
+                    !DrawSized(GRADIENT_SOURCE | shade.serial, shade.texture, whole, rect.target, untinted, opaque))
+                    SDL_RenderCopy(&renderer, shade.texture, nullptr, &rect.target);
             } else if (texture) {
-                SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
-                SDL_SetTextureAlphaMod(texture, rect.color.a);
                 const bool opaque = textureOpaque[command.texture - 1] && rect.color.a == 255;
-                SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
-            } else {
-                SDL_SetRenderDrawBlendMode(&renderer, rect.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_SetRenderDrawColor(&renderer, rect.color.r, rect.color.g, rect.color.b, rect.color.a);
-                SDL_RenderFillRect(&renderer, &rect.target);
-                SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
+                if (!DrawSized(command.texture, texture, rect.source, rect.target, rect.color, opaque)) {
+                    SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
+                    SDL_SetTextureAlphaMod(texture, rect.color.a);
+                    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
+                }
+            } else if (rect.color.a > 0) {
+                FillRect(rect.target, rect.color);
             }
         }
         i += 6;
         pending = i;
     }
     flush(end);
+}
+
+bool Graphics::CoversOpaquely(const Engine::DrawList& list, int outputWidth, int outputHeight) const {
+    if (list.Commands().empty()) return false;
+    const Engine::DrawCommand& first = list.Commands().front();
+    RectDraw rect;
+    if (first.kind != Engine::DrawCommand::Kind::Geometry || first.texture != 0 || first.indexCount < 6 ||
+        first.firstIndex + 6 > indexBuffer.size() || !QuadAsRect(first.firstIndex, nullptr, rect))
+        return false;
+    return rect.color.a == 255 && (!rect.gradient || rect.bottom.a == 255) && rect.target.x <= 0 &&
+           rect.target.y <= 0 && rect.target.x + rect.target.w >= outputWidth &&
+           rect.target.y + rect.target.h >= outputHeight;
+}
+
+void Graphics::FillRect(const SDL_Rect& target, const SDL_Color& colour) {
+    // A see-through fill blends every pixel; its copy blends faster.
+    static constexpr SDL_Rect TEXEL{0, 0, 1, 1};
+    if (colour.a < 255 && white && DrawSized(WHITE_SOURCE, white, TEXEL, target, colour, false)) return;
+    SDL_SetRenderDrawBlendMode(&renderer, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(&renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderFillRect(&renderer, &target);
+    SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
 }
 
 void Graphics::Draw(const Engine::DrawList& list) {
@@ -768,13 +833,26 @@ void Graphics::Draw(const Engine::DrawList& list) {
     SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
     letterbox = Letterbox::Fit(outputWidth, outputHeight);
 
+    const auto& source = list.Vertices();
+    vertexBuffer.resize(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const Engine::Vec2 p = letterbox.ToWindow(source[i].position);
+        vertexBuffer[i] = SDL_Vertex{{p.x, p.y}, ToSdl(source[i].color), {source[i].uv.x, source[i].uv.y}};
+    }
+    const auto& indices = list.Indices();
+    indexBuffer.resize(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indexBuffer[i] = indices[i] < source.size() ? static_cast<int>(indices[i]) : 0;
+
     SDL_RenderSetClipRect(&renderer, nullptr);
     SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_NONE);
     const Engine::Rect& v = letterbox.viewport;
     const SDL_Color clear = ToSdl(list.clearColor);
     const bool bars = v.x > 0.0f || v.y > 0.0f || v.x + v.w < static_cast<float>(outputWidth) - 0.5f ||
                       v.y + v.h < static_cast<float>(outputHeight) - 0.5f;
-    if (bars) {
+    if (!bars && CoversOpaquely(list, outputWidth, outputHeight)) {
+        // The first thing drawn hides the whole window: clearing it first would be drawn over unseen.
+    } else if (bars) {
         SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 255);
         SDL_RenderClear(&renderer);
         SDL_SetRenderDrawColor(&renderer, clear.r, clear.g, clear.b, 255);
@@ -791,17 +869,6 @@ void Graphics::Draw(const Engine::DrawList& list) {
                          static_cast<int>(std::ceil(v.x + v.w)) - static_cast<int>(v.x),
                          static_cast<int>(std::ceil(v.y + v.h)) - static_cast<int>(v.y)});
     ApplyClip();
-
-    const auto& source = list.Vertices();
-    vertexBuffer.resize(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        const Engine::Vec2 p = letterbox.ToWindow(source[i].position);
-        vertexBuffer[i] = SDL_Vertex{{p.x, p.y}, ToSdl(source[i].color), {source[i].uv.x, source[i].uv.y}};
-    }
-    const auto& indices = list.Indices();
-    indexBuffer.resize(indices.size());
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        indexBuffer[i] = indices[i] < source.size() ? static_cast<int>(indices[i]) : 0;
 
     for (const Engine::DrawCommand& command : list.Commands()) {
         switch (command.kind) {
@@ -840,6 +907,7 @@ void Graphics::Draw(const Engine::DrawList& list) {
     if (frameNumber % EVICT_EVERY_FRAMES == 0) {
         EvictStaleText();
         EvictStaleGradients();
+        if (copies) copies->Evict(frameNumber);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct _TTF_Font;
 struct SDL_Surface;
 
 namespace Sdl {
+
+class SizedCopies;
 
 // Tightly packed RGBA8 pixels, rows top to bottom.
 struct Image {
@@ -76,6 +79,8 @@ public:
     // Rasterised strings currently kept, and strings rasterised since start (cache misses).
     std::size_t CachedTextCount() const { return textCache.size(); }
     std::uint64_t TextRasterisations() const { return rasterisations; }
+    // Regions kept at the size and tint they are drawn with (software renderer only; else 0).
+    std::size_t SizedCopyCount() const;
 
     // How a string is shaped: the ISO 15924 script of its first letter with a script of its own (Latin
     // when none) and whether that script runs right to left. Text is shaped per string, so Arabic
@@ -128,8 +133,9 @@ private:
         SDL_Texture* texture = nullptr;  // null: nothing to draw (empty, or failed once and logged)
         int width = 0;
         int height = 0;
-        int layoutTop = 0;     // rows above the first laid-out line (overhanging ink)
-        int layoutHeight = 0;  // the laid-out lines' height, centred in the box
+        int layoutTop = 0;         // rows above the first laid-out line (overhanging ink)
+        int layoutHeight = 0;      // the laid-out lines' height, centred in the box
+        std::uint64_t serial = 0;  // which rasterisation: names its pixels for the sized copies
         std::uint64_t lastUsed = 0;
     };
     Font* FontAt(Engine::FontId id, int pixelSize);
@@ -158,10 +164,24 @@ private:
     bool QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, RectDraw& out) const;
     // Whether `source` of texture `id` is one colour (`out`); answered from the kept pixels, remembered.
     bool UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_Color& out);
-    // A texture one pixel wide and `height` rows high shaded from `top` to `bottom` (opaque).
-    SDL_Texture* GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height);
+    // A texture one pixel wide and `height` rows high shaded from `top` to `bottom`, opacity included,
+    // and the number that names its pixels for the sized copies.
+    struct Gradient {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
+    };
+    Gradient GradientTexture(const SDL_Color& top, const SDL_Color& bottom, int height);
+    // Draws `region` of `texture` (whose pixels `source` names) into `target`, tinted, from its sized
+    // copy; false when there is none (the renderer scales and tints cheaply, or the copy is not kept
+    // yet): the caller draws it.
+    bool DrawSized(std::uint64_t source, SDL_Texture* texture, const SDL_Rect& region, const SDL_Rect& target,
+                   const SDL_Color& tint, bool opaque);
     void EvictStaleGradients();
     void ApplyClip();
+    // A rectangle of one colour, blended when see-through.
+    void FillRect(const SDL_Rect& target, const SDL_Color& colour);
+    // Whether the list's first draw is an opaque rectangle hiding the whole window (no clear needed).
+    bool CoversOpaquely(const Engine::DrawList& list, int outputWidth, int outputHeight) const;
     void EvictStaleText();
 
     SDL_Renderer& renderer;
@@ -172,12 +192,27 @@ private:
     // (a nine-slice's centre), which are drawn as fills instead of scaled, tinted copies.
     std::vector<std::vector<std::uint8_t>> texturePixels;
     std::unordered_map<std::uint64_t, std::uint64_t> uniformRegions;  // region -> rgba | 1 << 32 when uniform
-    // Vertical gradients drawn once into textures, by colours and height.
+    // Vertical gradients drawn once into textures, by colours (top, bottom) and height.
     struct GradientEntry {
         SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
         std::uint64_t lastUsed = 0;
     };
-    std::unordered_map<std::uint64_t, GradientEntry> gradients;
+    struct GradientKey {
+        std::uint64_t colours = 0;
+        int height = 0;
+        bool operator==(const GradientKey&) const = default;
+    };
+    struct GradientKeyHash {
+        std::size_t operator()(const GradientKey& key) const {
+            return std::hash<std::uint64_t>()(key.colours ^ (static_cast<std::uint64_t>(key.height) << 40));
+        }
+    };
+    std::unordered_map<GradientKey, GradientEntry, GradientKeyHash> gradients;
+    std::uint64_t gradientsMade = 0;
+    // Regions kept at the size and tint they are drawn with; only with a software renderer.
+    std::unique_ptr<SizedCopies> copies;
+    SDL_Texture* white = nullptr;  // one white texel, the source of see-through fills' copies
     std::unordered_map<std::string, Engine::TextureInfo> texturesByFile;
     std::vector<std::unique_ptr<FontFace>> fonts;  // FontId - 1
     Engine::FontId defaultFont = 0;

@@ -26,6 +26,7 @@
 #include "engine/clock.h"
 #include "engine/files.h"
 #include "engine/input.h"
+#include "engine/resources.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "flow/main_game_scene_controller.h"
@@ -47,7 +48,9 @@
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/house_ads.h"
+#include "song/save_binary_song_data_system.h"
 #include "songimport/import_screen.h"
+#include "songimport/own_songs.h"
 #include "tests/songimport/midi_writer.h"
 #include "tests/support/render_frame.h"
 #include "ui/accessibility.h"
@@ -149,7 +152,8 @@ public:
         const char* name;
         std::vector<std::string> scenes;
         std::function<bool(ScreensRenderCheck&)> open;
-        // An overlay inside the top scene (a panel the screen itself raises): only it is checked.
+        // An overlay inside the top scene (a panel the screen itself raises), or a panel of no scene
+        // (an advert) when `scenes` is empty: only it is checked.
         std::function<const Engine::Node*(ScreensRenderCheck&)> overlay = nullptr;
     };
     static const std::vector<Case>& Cases();
@@ -221,6 +225,12 @@ public:
     }
     // The home screen with nothing over it.
     void Home() {
+        if (Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
+            house && (house->IsInterstitialOnScreen() || house->IsVideoOnScreen())) {
+            StepUntil([&] { return house->CanClosePanel(); }, 60.0);
+            house->ClosePanel();
+            Steps(20);
+        }
         CloseEveryPopup();
         Player();
         Nav().OpenScene(Scenes::HomeUI);
@@ -328,23 +338,28 @@ public:
         return file.string();
     }
 
+    // One song of the player's own, made from a packaged tile set; its store id.
+    std::string OwnSong() {
+        Engine::Resources& resources = World().GetResources();
+        const auto tiles = Kesto::Orvane::SaveBinarySongDataSystem::LoadTileDataFromResource(
+            "twinkle", [&resources](const std::string& path) { return resources.LoadText(path); });
+        if (!tiles) return {};
+        const auto entry =
+            Kesto::Orvane::OwnSongs::Instance().Add(*tiles, "Garden Tune", "Orvane Ensemble", "garden.mid");
+        return entry ? entry->storeID : std::string();
+    }
+
     // Draws the frame and checks the shown labels and widgets under the scenes named (only `overlay`'s
     // when one is given); `name` names the frame. Answers the number of labels checked.
     int Check(const std::string& name, const std::vector<std::string>& scenes, const Engine::Node* overlay) {
-        // An interstitial advert now and then covers the screen: the player closes it first.
-        if (Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
-            house && house->IsInterstitialOnScreen()) {
-            house->ClosePanel();
-            Steps(20);
-        }
         const std::string frame = name + "_" + TagOf(GetParam());
         Testing::CaptureFrame(*platform, World(), frame.c_str(), "ORVANE_SCREEN_FRAMES");
         // What is checked must be what the player sees: no popup above it.
         const std::vector<std::string> popups = Popups();
-        const bool isPopup = std::find(popups.begin(), popups.end(), scenes.front()) != popups.end();
+        const bool isPopup = !scenes.empty() && std::find(popups.begin(), popups.end(), scenes.front()) != popups.end();
         if (isPopup) {
             EXPECT_EQ(popups.back(), scenes.front()) << frame << ": another popup covers it";
-        } else if (!popups.empty()) {
+        } else if (!scenes.empty() && !popups.empty()) {
             ADD_FAILURE() << frame << ": the popup " << popups.back() << " covers it";
         }
 
@@ -354,11 +369,14 @@ public:
             Engine::Rect rect;
         };
         std::vector<Ink> inks;  // of every scene named: the menu bars' too
+        std::vector<const Engine::Node*> roots;
+        if (scenes.empty() && overlay) roots.push_back(overlay);
         for (const std::string& scene : scenes) {
             const Engine::Node* root = World().SceneRoot(scene);
             EXPECT_NE(root, nullptr) << frame << ": " << scene << " is not open";
-            if (!root) continue;
-            if (overlay && scene == scenes.front()) root = overlay;
+            if (root) roots.push_back(overlay && scene == scenes.front() ? overlay : root);
+        }
+        for (const Engine::Node* root : roots) {
             std::vector<const Engine::Node*> stack{root};
             while (!stack.empty()) {
                 const Engine::Node* node = stack.back();
@@ -448,6 +466,40 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              wheel->OnClickFreeSpin();
              return t.StepUntil([&] { return wheel->spin->resultReady; }, 15.0) && (t.Steps(30), true);
          }},
+        {"spin_video",
+         {"SpinWheel"},
+         [](Fixture& t) {
+             // The free turn spent: the wheel offers its spin by video.
+             t.OpenPopup(Scenes::SpinWheel);
+             auto* wheel = t.In<Kesto::Orvane::WheelManager>("SpinWheel");
+             if (!wheel || !wheel->spin) return false;
+             wheel->OnClickFreeSpin();
+             if (!t.StepUntil([&] { return wheel->spin->resultReady; }, 15.0)) return false;
+             wheel->OnClaimClicked();
+             t.Seconds(1.0);
+             t.CloseEveryPopup();
+             return t.OpenPopup(Scenes::SpinWheel);
+         }},
+        {"interstitial",
+         {},
+         [](Fixture& t) {
+             Kesto::Utils::Advertisements::Instance().ShowInterstitial({});
+             t.Seconds(1.0);
+             return Kesto::Utils::Advertisements::Instance().House()->IsInterstitialOnScreen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             return t.World().Find(Kesto::Utils::Advertisements::Instance().House()->PanelNode());
+         }},
+        {"rewarded_video",
+         {},
+         [](Fixture& t) {
+             Kesto::Utils::Advertisements::Instance().ShowRewardedVideo({});
+             t.Seconds(1.0);
+             return Kesto::Utils::Advertisements::Instance().House()->IsVideoOnScreen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             return t.World().Find(Kesto::Utils::Advertisements::Instance().House()->PanelNode());
+         }},
         {"rating", {"RatePopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::RatePopUp); }},
         {"rating_options",
          {"RatePopUp"},
@@ -496,6 +548,25 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              auto* list = t.SongList();
              if (!list) return false;
              list->OnClickOwnTab();
+             t.Steps(10);
+             return true;
+         }},
+        {"my_songs_listed",
+         {"SongList", "MainMenu"},
+         [](Fixture& t) {
+             if (t.OwnSong().empty()) return false;
+             auto* list = t.SongList();
+             if (!list) return false;
+             list->OnClickOwnTab();
+             t.Steps(10);
+             return true;
+         }},
+        {"own_song",
+         {"SongImport"},
+         [](Fixture& t) {
+             const std::string id = t.OwnSong();
+             if (id.empty()) return false;
+             Kesto::Orvane::OpenOwnSongEditor(id);
              t.Steps(10);
              return true;
          }},
@@ -602,19 +673,6 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return play && play->IsHowToPlayShown();
          }},
         {"play", {"MainGame"}, [](Fixture& t) { return t.OpenRun() != nullptr; }},
-        {"themes",
-         {"MainGame"},
-         [](Fixture& t) {
-             MainGameSceneController* play = t.OpenRun();
-             if (!play) return false;
-             play->OpenThemes();
-             t.Seconds(1.0);
-             return play->IsThemeCarouselOpen();
-         },
-         [](Fixture& t) -> const Engine::Node* {
-             auto* play = t.In<MainGameSceneController>("MainGame");
-             return play ? t.World().Find(play->themeCarousel) : nullptr;
-         }},
         {"listening",
          {"MainGame"},
          [](Fixture& t) {
@@ -694,9 +752,16 @@ TEST_P(ScreensRenderCheck, EveryScreenAndPopup) {
     for (const Case& screen : Cases()) {
         SCOPED_TRACE(screen.name);
         Home();
+        const bool advert = screen.scenes.empty();
         if (!screen.open(*this)) {
             ADD_FAILURE() << screen.name << "_" << TagOf(GetParam()) << " could not be reached";
             continue;
+        }
+        // An interstitial advert now and then covers the screen: the player closes it first.
+        if (Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
+            !advert && house && house->IsInterstitialOnScreen()) {
+            house->ClosePanel();
+            Steps(20);
         }
         const Engine::Node* overlay = screen.overlay ? screen.overlay(*this) : nullptr;
         if (screen.overlay && !overlay) {

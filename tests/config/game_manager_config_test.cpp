@@ -124,7 +124,7 @@ TEST_F(PackagedData, LocalisationAndAchievementTablesComeFromThePackage) {
     Package("achievement.csv", "id,name\n1,First\n");
     Package("Localization.csv", "Key,English\nPLAY,Play\n");
     manager.RefreshAchievementData(nullptr, nullptr);
-    EXPECT_EQ(manager.rawPropertiesData, "id,value\nplay,0\n");
+    EXPECT_EQ(manager.Files().rawPropertiesData, "id,value\nplay,0\n");
     std::ifstream stored(root / "data" / GameManager::ACHIEVEMENT_DATA_FILE);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "id,name\n1,First\n")
         << "kept in the data folder";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/game_manager.h"
+#include "data/link_switches.h"
 #include "data/link_constants.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -99,12 +100,12 @@ TEST_F(LinkLoaderTest, DownloadedConstantsApplyOneSecondAfterTheDownload) {
     EXPECT_FLOAT_EQ(AdsInterval(), 12.0f) << "not yet";
     StepSeconds(0.6f);
     EXPECT_FLOAT_EQ(AdsInterval(), 45.0f);
-    GameManager& manager = GameManager::Instance();
-    EXPECT_TRUE(manager.moreGameAndroidActive);
-    EXPECT_FALSE(manager.moreGameIOSActive);
-    EXPECT_TRUE(manager.rateUsEnabled);
-    EXPECT_TRUE(manager.bannerBgEnabled);
-    EXPECT_EQ(manager.checkMethode, 2);
+    const LinkSwitches& switches = LinkSwitches::Instance();
+    EXPECT_TRUE(switches.moreGameAndroidActive);
+    EXPECT_FALSE(switches.moreGameIOSActive);
+    EXPECT_TRUE(switches.rateUsEnabled);
+    EXPECT_TRUE(switches.bannerBgEnabled);
+    EXPECT_EQ(switches.checkMethode, 2);
 }
 
 TEST_F(LinkLoaderTest, AFailedOrEmptyOrFaultyDownloadKeepsThePackagedInterval) {
@@ -132,11 +133,11 @@ TEST_F(LinkLoaderTest, AFailedOrEmptyOrFaultyDownloadKeepsThePackagedInterval) {
 
 TEST_F(LinkLoaderTest, OfflineTheDefaultsApplyAtOnceButThePackagedIntervalStays) {
     reachability.reachable = false;
-    GameManager::Instance().rateUsEnabled = true;
+    LinkSwitches::Instance().rateUsEnabled = true;
     StartLoader();
     EXPECT_TRUE(web.requests.empty());
     StepSeconds(1.1f);
-    EXPECT_FALSE(GameManager::Instance().rateUsEnabled) << "the switches take the loader's defaults";
+    EXPECT_FALSE(LinkSwitches::Instance().rateUsEnabled) << "the switches take the loader's defaults";
     EXPECT_FLOAT_EQ(AdsInterval(), 12.0f) << "a default never fetched does not replace the packaged interval";
 }
 

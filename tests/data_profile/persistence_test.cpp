@@ -143,6 +143,34 @@ TEST(ProfileFile, EverySaveKeepsTheCopyItReplaces) {
     EXPECT_EQ(StoredProfile(temp / "lkh456.prev")->dataVersion, 2);
 }
 
+// A write that fails (here a folder where it puts its temporary file) is tried again every second with
+// the text it failed to write, until it goes through; until then the game knows it holds unsaved data.
+TEST(ProfileFile, AFailedWriteIsTriedAgainUntilItGoesThrough) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    GameManager& manager = GameManager::Instance();
+    manager.LoadLocalGameData();
+    DataTest::LoadProfile();
+    const fs::path blockers[] = {temp / ".lkh456.tmp", temp / ".gf0gf9h8.tmp"};
+    for (const fs::path& blocker : blockers) fs::create_directories(blocker / "inside");
+    LogCapture log;
+    EXPECT_FALSE(manager.SaveUserData(false));
+    EXPECT_FALSE(manager.SaveGameData());
+    EXPECT_TRUE(manager.HasUnsavedData());
+    world.Step(90);  // one retry, failing again
+    EXPECT_TRUE(manager.HasUnsavedData());
+    EXPECT_FALSE(fs::exists(temp / "lkh456"));
+    EXPECT_GE(log.Count(LogLevel::Error), 4) << "each failed write says so";
+
+    for (const fs::path& blocker : blockers) fs::remove_all(blocker);
+    world.Step(60);
+    EXPECT_FALSE(manager.HasUnsavedData());
+    ASSERT_TRUE(StoredProfile(temp / "lkh456"));
+    EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, 1);
+    ASSERT_TRUE(StoredGameState(temp / "gf0gf9h8"));
+    EXPECT_EQ(StoredGameState(temp / "gf0gf9h8")->numStart, 1);
+}
+
 // How a damaged or missing user data file is answered at start-up. A damaged file is told in one error
 // line: the file, what was wrong with it, where it went and what was loaded instead.
 TEST(ProfileFile, AnUnreadableFileIsSetAsideAndThePreviousCopyOrANewProfileLoads) {
@@ -401,14 +429,14 @@ TEST(AchievementFiles, EmptyDefinitionsWriteNothingAndLeaveStoredFilesAlone) {
     manager.SaveAchievementData();
     EXPECT_EQ(ReadFile(temp / "kjh34jh5"), std::optional<std::string>("kept properties"));
     EXPECT_FALSE(fs::exists(temp / "544jk6kh7"));
-    manager.rawAchievementData = "id,name\n1,First\n";
+    manager.Files().rawAchievementData = "id,name\n1,First\n";
     manager.SaveAchievementData();
-    EXPECT_EQ(ReadFile(temp / "544jk6kh7"), manager.rawAchievementData);
+    EXPECT_EQ(ReadFile(temp / "544jk6kh7"), manager.Files().rawAchievementData);
     EXPECT_EQ(ReadFile(temp / "kjh34jh5"), std::optional<std::string>("kept properties"));
 
     manager.LoadLocalAchievementData();
-    EXPECT_EQ(manager.rawPropertiesData, "kept properties");
-    EXPECT_EQ(manager.rawPropertyDump, "");
+    EXPECT_EQ(manager.Files().rawPropertiesData, "kept properties");
+    EXPECT_EQ(manager.Files().rawPropertyDump, "");
 }
 
 TEST(AchievementFiles, DumpsGoIntoTheProfileAndTheirFilesAndComeBackLineByLine) {
@@ -435,7 +463,7 @@ TEST(AchievementFiles, DumpsGoIntoTheProfileAndTheirFilesAndComeBackLineByLine) 
 
     manager.OnUserDataConflictSolved({});
     EXPECT_EQ(module.restoredLines, (std::vector<std::string>{"0:[first][1][x,y]", "1:[second][0][]"}));
-    EXPECT_EQ(manager.rawAchievementDump, module.unlockedDump);
+    EXPECT_EQ(manager.Files().rawAchievementDump, module.unlockedDump);
 
     ProfileHelper::Instance().SetAchievementPropertiesCSV("");
     LogCapture log;

@@ -212,9 +212,13 @@ TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
 TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {
     Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::HomeUI);
     Steps(40);
-    Kesto::Orvane::MainMenuController::Instance()->ShowPanelErrorNet();
+    Kesto::Orvane::MainMenuController& menu = *Kesto::Orvane::MainMenuController::Instance();
+    menu.ShowPanelErrorNet();
     const Sdl::Image frame = Frame("no_network");
-    EXPECT_TRUE(Near(At(frame, 300, 1600), Style::CARD_EDGE)) << "notice card";
+    // Wherever it found room clear of the buttons: its card's left end, beside its text.
+    const Engine::Vec2 at = menu.PanelErrorNet->transform.position;
+    const Engine::Vec2 size = Kesto::Orvane::MainMenuController::NOTICE_SIZE;
+    EXPECT_TRUE(Near(At(frame, at.x - size.x * 0.5f + 12.0f, at.y), Style::CARD_EDGE)) << "notice card";
 }
 
 TEST_F(MenusRender, EveryScreenDrawsItsTextsInALatinARightToLeftAndACjkLanguage) {

@@ -10,6 +10,7 @@
 #include "audio/audio_manager.h"
 #include "audio/midi_player.h"
 #include "data/game_manager.h"
+#include "data/link_switches.h"
 #include "data/high_score_manager.h"
 #include "data/profile_helper.h"
 #include "menus/home_scene_controller.h"
@@ -235,7 +236,7 @@ TEST_F(SongListFeatures, SongsTabListsTheNormalSongsAndSearchesAndSortsThem) {
 
 TEST_F(SongListFeatures, SearchingScrollsToTheTop) {
     SetThirtySongs();
-    GameManager::Instance().moreGameAndroidActive = true;
+    Kesto::Orvane::LinkSwitches::Instance().moreGameAndroidActive = true;
     GameManager::Instance().configs->indexNativeAds = {7, 14};
     SongListView& view = *OpenSongList().songTab;
     EXPECT_EQ(view.list->MinIndex(), -29);

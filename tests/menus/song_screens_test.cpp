@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "data/game_manager.h"
+#include "data/link_switches.h"
 #include "data/setting_keys.h"
 #include "engine/stored_settings.h"
 #include "menus/home_scene_controller.h"
 #include "menus/song_list_scene_controller.h"
 #include "tests/menus/menu_test_world.h"
 #include "ui/label.h"
+#include "ui/sprite.h"
+#include "menus/main_menu_controller.h"
 #include "ui/button.h"
 #include "ui/recycling_list.h"
 
@@ -185,9 +188,63 @@ TEST_F(SongScreensTest, TheSpinButtonOfflineOpensTheWheel) {
     EXPECT_EQ(Package().PopupNames(), std::vector<std::string>{"SpinWheel"});
 }
 
+// The shown, working buttons outside `skip`.
+void ButtonsOf(const Engine::Node& node, const Engine::Node& skip, std::vector<const Ui::Button*>& out) {
+    if (&node == &skip || !node.IsActiveSelf()) return;
+    if (const auto* button = node.GetComponent<Ui::Button>(); button && button->IsInteractable()) out.push_back(button);
+    for (const auto& child : node.Children()) ButtonsOf(*child, skip, out);
+}
+
+TEST_F(SongScreensTest, ANoticeCoversNoButtonOfTheScreenShown) {
+    SetCatalogue(12, 3, 0);
+    for (const Scenes scene : {Scenes::HomeUI, Scenes::SongList}) {
+        Open(scene);
+        Menu().ShowPanelNoVideo();
+        const Engine::Node& notice = *Menu().PanelNoVideo;
+        const Engine::Rect spot = notice.GetComponent<Ui::Sprite>()->WorldRect();
+        std::vector<const Ui::Button*> buttons;
+        ButtonsOf(world.Root(), notice, buttons);
+        ASSERT_GT(buttons.size(), 4u);
+        for (const Ui::Button* button : buttons)
+            EXPECT_FALSE(spot.Overlaps(button->WorldRect()))
+                << button->GetNode().Name() << " on " << static_cast<int>(scene) << " under the notice at y " << spot.y;
+        Menu().ClosePanelNoVideo();
+    }
+}
+
+TEST(NoticePlace, TheNearestClearPlaceOrTheLeastCovered) {
+    using Kesto::Orvane::MainMenuController;
+    const Engine::Vec2 size{760.0f, 170.0f}, preferred{540.0f, 1560.0f};
+    struct Case {
+        const char* name;
+        std::vector<Engine::Rect> buttons;
+        Engine::Vec2 at;
+    };
+    const Case cases[] = {
+        {"nothing in the way", {}, {540.0f, 1560.0f}},
+        {"a button beside the notice's span does not count", {{930.0f, 1500.0f, 100.0f, 100.0f}}, {540.0f, 1560.0f}},
+        {"a button under its left end: centred clear of it", {{100.0f, 1500.0f, 200.0f, 100.0f}}, {540.0f, 1690.0f}},
+        {"a column of buttons at the left: against the right edge",
+         {{100.0f, 0.0f, 200.0f, 1920.0f}},
+         {690.0f, 1560.0f}},
+        {"a bar of buttons across: the nearest height clear of it",
+         {{0.0f, 1500.0f, 1080.0f, 100.0f}},
+         {540.0f, 1690.0f}},
+        {"buttons everywhere but a gap: the least covered",
+         {{0.0f, 0.0f, 1080.0f, 1500.0f}, {0.0f, 1600.0f, 1080.0f, 320.0f}},
+         {540.0f, 1560.0f}},
+        {"kept inside the screen", {{0.0f, 1000.0f, 1080.0f, 920.0f}}, {540.0f, 910.0f}},
+    };
+    for (const Case& c : cases) {
+        const Engine::Vec2 at = MainMenuController::ClearSpot(size, preferred, c.buttons);
+        EXPECT_FLOAT_EQ(at.x, c.at.x) << c.name;
+        EXPECT_FLOAT_EQ(at.y, c.at.y) << c.name;
+    }
+}
+
 TEST_F(SongScreensTest, TheAdvertSwitchLeavesNoEmptyRowsAmongTheSongs) {
     SetCatalogue(30, 0, 0);
-    GameManager::Instance().moreGameAndroidActive = true;
+    Kesto::Orvane::LinkSwitches::Instance().moreGameAndroidActive = true;
     GameManager::Instance().configs->indexNativeAds = {7, 14};
     Open(Scenes::SongList);
     Kesto::Orvane::SongListView& view = *Screen<SongListSceneController>("SongList").songTab;

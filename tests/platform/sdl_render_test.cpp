@@ -154,6 +154,73 @@ TEST(SdlRender, GradientsAndOneColourTextureRegionsDrawTheirColours) {
     EXPECT_TRUE(Near(frame, 350, 850, Color::Rgba8(255, 0, 0), 8));  // and its centre
 }
 
+// The largest difference of any colour channel between two frames of the same size.
+int LargestDifference(const Sdl::Image& a, const Sdl::Image& b) {
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i)
+        if (i % 4 != 3) largest = std::max(largest, std::abs(int{a.rgba[i]} - int{b.rgba[i]}));
+    return largest;
+}
+
+TEST(SdlRender, ScaledTintedAndSeeThroughDrawsLookTheSameFromTheirKeptCopies) {
+    // Scaled, tinted and see-through draws, once drawn directly and then from the copies the software
+    // renderer keeps of them: every pixel the same, also at an opacity never drawn before (a fade).
+    // The texture: colour and opacity changing from texel to texel, so no region of it is one colour.
+    std::vector<std::uint8_t> texels(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* t = &texels[static_cast<std::size_t>((y * 8 + x) * 4)];
+            t[0] = static_cast<std::uint8_t>(30 * x);
+            t[1] = static_cast<std::uint8_t>(30 * y);
+            t[2] = 200;
+            t[3] = static_cast<std::uint8_t>(255 - 20 * x);
+        }
+    const bool text = !Sdl::Graphics::SystemFont().empty();
+    const auto scene = [&](Engine::TextureId texture, float opacity) {
+        Engine::DrawList list;
+        list.clearColor = CLEAR;
+        list.AddRect({0, 0, 1080, 1920}, Color::Rgba8(240, 230, 200));
+        const Engine::Vec2 corners[4] = {{100, 100}, {700, 100}, {700, 500}, {100, 500}};  // 8 x 8 to 300 x 200
+        list.AddQuad(texture, corners, {0, 0, 1, 1}, Color::Rgba8(200, 160, 90).WithAlpha(opacity));
+        list.AddRect({300, 300, 600, 500}, Color{0.1f, 0.5f, 0.3f, 0.6f * opacity});
+        const Color top = Color{0.8f, 0.2f, 0.4f, 0.0f}, bottom = Color{0.8f, 0.2f, 0.4f, opacity};
+        const Engine::Vertex shade[4] = {
+            {{0, 900}, top, {}}, {{1080, 900}, top, {}}, {{1080, 1300}, bottom, {}}, {{0, 1300}, bottom, {}}};
+        const std::uint32_t quad[6] = {0, 1, 2, 0, 2, 3};
+        list.AddTriangles(0, shade, 4, quad, 6);
+        if (text)  // 45 reference pixels: 22.5 in the window, drawn stretched from a 23-pixel raster
+            list.AddText("Kept copies", {0, 1400, 1080, 200}, 0, 45, Color{0.2f, 0.1f, 0.6f, opacity},
+                         Engine::TextAlign::Center);
+        return list;
+    };
+
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    const Engine::TextureInfo texture = graphics.CreateTexture(8, 8, texels.data());
+    ASSERT_NE(texture.id, 0u);
+    const Sdl::Image direct = Draw(*platform, scene(texture.id, 0.8f));
+    EXPECT_EQ(graphics.SizedCopyCount(), 0u);  // a draw is kept from its second frame
+    const Sdl::Image making = Draw(*platform, scene(texture.id, 0.8f));
+    const std::size_t kept = graphics.SizedCopyCount();
+    EXPECT_GE(kept, text ? 4u : 3u);  // the region, the fill, the gradient and the text
+    const Sdl::Image fromCopies = Draw(*platform, scene(texture.id, 0.8f));
+    EXPECT_EQ(graphics.SizedCopyCount(), kept);
+    EXPECT_LE(LargestDifference(direct, making), 3);
+    EXPECT_LE(LargestDifference(direct, fromCopies), 3);
+    EXPECT_TRUE(Near(fromCopies, 20, 20, Color::Rgba8(240, 230, 200), 0));  // around them, untouched
+
+    // A new opacity is drawn from the copies at full opacity, as a direct draw of it would be.
+    const Sdl::Image fading = Draw(*platform, scene(texture.id, 0.35f));
+    EXPECT_GT(graphics.SizedCopyCount(), kept);
+    platform.reset();
+    auto fresh = MakePlatform(540, 960);
+    ASSERT_NE(fresh, nullptr);
+    const Engine::TextureInfo again = fresh->GetGraphics().CreateTexture(8, 8, texels.data());
+    EXPECT_LE(LargestDifference(Draw(*fresh, scene(again.id, 0.35f)), fading), 3);
+}
+
 TEST(SdlRender, AFrameEqualToTheOneShownIsNotDrawnAgain) {
     auto platform = MakePlatform(540, 960);
     ASSERT_NE(platform, nullptr);

@@ -162,6 +162,8 @@ TEST_F(PracticeRun, ItsPauseMenuOffersThePlainRestartAndSpendsNoLife) {
     Ui::Localization::Instance().LoadCsv(std::string(TEXTS) +
                                          "pause_restart,Restart (1 life)\npause_restart_practice,Restart\n");
     MainGameSceneController& game = Practice({80, false});
+    game.gamelogic->StartGame();  // past the start tile: the back key now pauses
+    StepFrames(2);
     game.OnKeyBack();
     StepFrames(3);
     auto* menu = ControllerIn<Kesto::Orvane::PausePopUpController>(Kesto::Orvane::PausePopUpController::SCENE_NAME);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tests/result/play_flow_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/sprite.h"
 
 namespace {
 
@@ -274,6 +277,46 @@ TEST_F(ResultScreen, MenuGoesToTheSongListAndSaysSo) {
     Tap(*screen.homeBtn);
     StepSeconds(0.5);
     EXPECT_EQ(Package().CurrentScreen(), "SongList");
+}
+
+TEST_F(ResultScreen, TheBannerNeverCoversTheButtonsAndGoesWithTheScreen) {
+    Kesto::Utils::Advertisements::Instance().Initialize();
+    StepSeconds(0.5);
+    House().loadSeconds = 3.0f;     // a banner that comes only after the buttons
+    SetBest("song-a", 1000, 3, 0);  // no new best: the buttons come after 2.25 s
+    const auto bannerTop = [&] {
+        Engine::Node* banner = world.Find(House().BannerNode());
+        return banner ? banner->Find("Strip")->GetComponent<Ui::Sprite>()->WorldRect().y : 1e9f;
+    };
+    const auto lowestButton = [](const ResultSceneController& screen) {
+        const Engine::Rect home = screen.homeBtn->WorldRect(), retry = screen.RetryBtn->WorldRect();
+        return std::max(home.y + home.h, retry.y + retry.h);
+    };
+
+    ResultSceneController& screen = Show(10, 1);
+    StepSeconds(2.6);
+    ASSERT_TRUE(screen.buttonsShown);
+    EXPECT_FALSE(House().IsBannerShown());
+    StepSeconds(1.5);  // the banner comes, the buttons make way
+    ASSERT_TRUE(House().IsBannerShown());
+    EXPECT_LT(lowestButton(screen), bannerTop());
+    EXPECT_EQ(
+        screen.homeBtn->GetNode().transform.position,
+        ResultSceneController::BarPosition(ResultSceneController::HOME_X, ResultSceneController::BUTTON_Y_WITH_BANNER));
+
+    // Left by any way, the screen takes its banner along.
+    Nav().OpenScene(Scenes::SongList);
+    StepSeconds(0.5);
+    EXPECT_FALSE(House().IsBannerShown());
+
+    // Also one still loading when the player leaves: it never comes over the next screen.
+    ResultSceneController& again = Show(10, 1);
+    StepSeconds(2.6);
+    ASSERT_FALSE(House().IsBannerShown());
+    Tap(*again.homeBtn);
+    StepSeconds(4.0);
+    EXPECT_EQ(Package().CurrentScreen(), "SongList");
+    EXPECT_FALSE(House().IsBannerShown());
 }
 
 TEST_F(ResultScreen, ReplayByVideoNeedsAVideoWatchedToTheEndAndTheHouseOnesPlayOffline) {

@@ -6,6 +6,7 @@
 
 #include "audio/midi_player.h"
 #include "data/link_constants.h"
+#include "data/link_switches.h"
 #include "data/setting_keys.h"
 #include "engine/stored_settings.h"
 #include "flow/rating_popup.h"
@@ -227,12 +228,12 @@ TEST_F(SettingsScreen, TheSocialRowShowsOnlyWithALinkFromTheLinkConstantsOrTheDe
 
 TEST_F(SettingsScreen, RateOpensThePopupOrTheStorePageAndNeedsTheNetwork) {
     world.Settings().SetString(Kesto::Orvane::RatingPopUpController::STORE_ADDRESS_SETTING, "https://store.example");
-    GameManager::Instance().rateUsEnabled = false;
+    Kesto::Orvane::LinkSwitches::Instance().rateUsEnabled = false;
     Tap(*Screen().btnRate);
     EXPECT_EQ(links.opened, std::vector<std::string>{"https://store.example/store/apps/details?id=com.kesto.orvane"});
     EXPECT_FALSE(Reported("Rate in SETTING"));
 
-    GameManager::Instance().rateUsEnabled = true;
+    Kesto::Orvane::LinkSwitches::Instance().rateUsEnabled = true;
     Tap(*Screen().btnRate);
     StepSeconds(0.3);
     EXPECT_TRUE(Shown("RatePopUp"));
