@@ -36,9 +36,22 @@
 #include "services/analytics_helper.h"
 #include "services/consent.h"
 #include "services/notifications.h"
+#include "ui/click_sound.h"
 #include "ui/screen_manager.h"
 
 namespace Orvane {
+
+namespace {
+
+// A tapped button's click: the audio manager's, which keeps quiet while the sound switch is off.
+class MenuClickSound final : public Ui::IClickSound {
+public:
+    void Click() override {
+        if (Kesto::Utils::AudioManager* audio = Kesto::Utils::AudioManager::TryInstance()) audio->PlayClick();
+    }
+};
+
+}  // namespace
 
 Game::Game(GameOptions options)
     : audio(std::move(options.audio)),
@@ -67,6 +80,8 @@ Game::Game(GameOptions options)
     // Before anything reaches the audio manager.
     w.Services().Register<Kesto::Utils::IAudioPlugin>(audio.get());
     if (options.fileChooser) w.Services().Register<Engine::IFileChooser>(options.fileChooser);
+    clickSound = std::make_unique<MenuClickSound>();
+    w.Services().Register<Ui::IClickSound>(clickSound.get());
 
     // The navigation package first: every screen change goes through it.
     w.PersistentRoot().AddChild("ScenesManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
@@ -139,6 +154,7 @@ Game::~Game() {
     // The audio manager keeps the plug-in it found until it goes with the world, so the plug-in is
     // destroyed only after the world.
     world->Services().Unregister<Kesto::Utils::IAudioPlugin>(audio.get());
+    world->Services().Unregister<Ui::IClickSound>(clickSound.get());
     world.reset();
     audio.reset();
 }

@@ -23,6 +23,10 @@
 #include "engine/signal.h"
 #include "engine/world.h"
 
+namespace Ui {
+class IClickSound;
+}
+
 namespace Kesto::Orvane {
 class FrameTimes;
 class OrvaneGamePlay;
@@ -87,6 +91,7 @@ private:
 
     std::unique_ptr<Kesto::Utils::IAudioPlugin> audio;
     std::unique_ptr<Engine::World> world;
+    std::unique_ptr<Ui::IClickSound> clickSound;  // the buttons' click, registered in the world
     StartupArt startupArt;
     std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;    // of the frames of the play screen's run
     const Kesto::Orvane::OrvaneGamePlay* timedRun = nullptr;  // the run they are of

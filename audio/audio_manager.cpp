@@ -67,6 +67,11 @@ void AudioManager::PlaySoundAt(std::int32_t id, float volume, double when) {
     NoteOutput::PlaySoundAt(id, volume, Now(), when + static_cast<double>(soundOffset));
 }
 
+void AudioManager::PlayClick() {
+    if (muteSFX || paused) return;
+    Plugin().ui_click(CLICK_VOLUME);
+}
+
 void AudioManager::Update(float) { ReleaseDueNotes(Now()); }
 
 void AudioManager::OnApplicationPause(bool pause) {

@@ -46,7 +46,11 @@ public:
     // set by the play screen while a run is on it and 0 elsewhere.
     float soundOffset = 0.0f;
 
-    // Silences the menu piano only; set by the settings screen's sound switch.
+    // The click of a menu button (CLICK_VOLUME); none while the sound switch is off.
+    void PlayClick();
+    static constexpr float CLICK_VOLUME = 0.5f;
+
+    // Silences the menu piano and the menus' clicks; set by the settings screen's sound switch.
     bool MuteSFX() const { return muteSFX; }
     void SetMuteSFX(bool mute) { muteSFX = mute; }
 

@@ -50,6 +50,10 @@ public:
 
     // The output device's sample rate in Hz.
     virtual std::int32_t android_nativeSampleRate() = 0;
+
+    // The menus' click: a short soft tick the plug-in makes itself, at `volume` 0..1, whichever back end
+    // plays the notes. The default makes none.
+    virtual void ui_click(float /*volume*/) {}
 };
 
 // A plug-in that makes no sound and never finishes loading; used when none is registered.

@@ -96,6 +96,7 @@ public:
         return true;
     }
     std::int32_t android_nativeSampleRate() override { return sampleRate; }
+    void ui_click(float volume) override { Add({"ui_click", -1, -1, -1, volume}); }
 
 private:
     void Add(PluginCall call, double secondsFromNow = 0.0) {

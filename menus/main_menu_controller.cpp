@@ -168,10 +168,10 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         marker.raycastTarget = false;
         marker.GetNode().SetActive(false);
         menu.MenuButtonsToggle[i] = &marker.GetNode();
-        AddIcon(node, "Icon", tab.icon, {0.0f, -30.0f}, 64.0f, Color::White());
-        // Under the icon, inside the pink marker of the current tab: the letters of a script with tall
-        // lines (Arabic) and of the largest text size stay on the marker.
-        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 36.0f}, {240.0f, 60.0f}, "", 28.0f, TAB_IDLE);
+        AddIcon(node, "Icon", tab.icon, {0.0f, -32.0f}, 60.0f, Color::White());
+        // Under the icon, inside the pink marker of the current tab, as wide as the tab: the letters of a
+        // script with tall lines (Arabic) and of the largest text size stay on the marker.
+        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 33.0f}, {258.0f, 66.0f}, "", 28.0f, TAB_IDLE);
         label.shrinkToFit = true;
         label.SetKey(tab.key);
     }

@@ -34,6 +34,7 @@ MenuPiano& MenuPiano::Build(Engine::Node& parent, Engine::Vec2 position, Engine:
     MenuPiano& piano = node.AddComponent<MenuPiano>();
     piano.size = size;
     piano.pressScale = 1.0f;
+    piano.clickSound = false;  // its keys sound the song
     const float keyWidth = size.x / static_cast<float>(WHITE_KEYS);
     const float left = -size.x * 0.5f + keyWidth * 0.5f;
     for (int i = 0; i < WHITE_KEYS; ++i) {

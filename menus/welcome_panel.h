@@ -25,6 +25,9 @@ class Button;
 class WelcomeMusic final : public Engine::Component {
 public:
     static constexpr float CHORD_SECONDS = 0.42f;
+    // Its chords follow each other closely and ring on, so at the menu piano's note volume they would
+    // stand out from the songs' own playing; at this share of it they sound as loud as a run does.
+    static constexpr float LEVEL = 0.88f;
 
     void Play();
     void Stop() { playing = false; }

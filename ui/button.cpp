@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/world.h"
+#include "ui/click_sound.h"
 #include "ui/sprite.h"
 #include "ui/ui_input.h"
 
@@ -45,6 +46,7 @@ void Button::OnPointerUp(const PointerEvent& event) {
     tracking = false;
     SetPressed(false);
     if (click) {
+        if (IClickSound* sound = clickSound ? IClickSound::Current() : nullptr) sound->Click();
         Clicked();
         onClick.Emit();
     }

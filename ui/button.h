@@ -29,6 +29,8 @@ public:
     Engine::Color disabledColor = Engine::Color::Rgba8(128, 128, 128, 200);
     float pressScale = 0.92f;  // 1: no press effect
     float pressSeconds = 0.08f;
+    // A click sounds the world's click (IClickSound); off for a button that sounds notes of its own.
+    bool clickSound = true;
 
     void SetInteractable(bool value);
     bool IsInteractable() const { return interactable; }

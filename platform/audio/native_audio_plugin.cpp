@@ -19,6 +19,7 @@ namespace Orvane::Audio {
 NativeAudioPlugin::NativeAudioPlugin(DeviceOptions options_) : options(options_), gain(options_.synth.gain) {
     if (options.openDevice) OpenDevice();
     if (device == 0) deviceRate = options.sampleRate;
+    click = std::make_unique<ClickVoice>(static_cast<double>(deviceRate));
 }
 
 NativeAudioPlugin::~NativeAudioPlugin() {
@@ -74,6 +75,7 @@ void NativeAudioPlugin::Render(float* stereo, int frames) {
         },
         [&](const NoteEvent& event, int frame) { Apply(event, frame, s, m); });
     if (m) m->MixInto(stereo, frames);
+    click->MixInto(stereo, frames);
     limiter.Process(stereo, frames, static_cast<double>(deviceRate));
     for (int i = 0; i < frames * 2; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
     if (observer) observer(stereo, frames, startNs);
@@ -90,6 +92,7 @@ void NativeAudioPlugin::Apply(const NoteEvent& event, int frame, SynthEngine* s,
         case NoteEvent::Sample:
             if (m) m->Play(event.key, event.volume, frame);
             break;
+        case NoteEvent::Click: click->Start(event.volume, frame); break;
         case NoteEvent::Withdraw: break;
     }
 }
@@ -300,5 +303,14 @@ bool NativeAudioPlugin::pool_resume() {
 }
 
 std::int32_t NativeAudioPlugin::android_nativeSampleRate() { return deviceRate; }
+
+void NativeAudioPlugin::ui_click(float volume) {
+    if (device == 0) return;  // nothing to hear it on
+    NoteEvent event;
+    event.kind = NoteEvent::Click;
+    event.key = -1;  // no key a withdrawal could name
+    event.volume = volume;
+    Enqueue(event, 0.0);
+}
 
 }  // namespace Orvane::Audio

@@ -19,6 +19,7 @@
 
 #include "audio/audio_plugin.h"
 #include "platform/audio/note_event_queue.h"
+#include "platform/audio/click_voice.h"
 #include "platform/audio/note_placement.h"
 #include "platform/audio/output_limiter.h"
 #include "platform/audio/synth_engine.h"
@@ -63,6 +64,7 @@ public:
     bool pool_resume() override;
 
     std::int32_t android_nativeSampleRate() override;
+    void ui_click(float volume) override;
 
     // The device's buffer size in frames (0 without a device).
     int BufferFrames() const { return deviceFrames; }
@@ -104,7 +106,8 @@ private:
     std::atomic<float> gain;
     std::function<void(const float*, int, std::int64_t)> observer;
     NoteEventRing<1024> events;
-    NotePlacement placement;  // audio thread only
+    NotePlacement placement;            // audio thread only
+    std::unique_ptr<ClickVoice> click;  // audio thread only, made with the device
     std::uint32_t nextSequence = 0;
     std::int64_t placementLatencyNs = 0;
 

@@ -10,11 +10,12 @@ namespace Orvane::Audio {
 
 struct NoteEvent {
     // Withdraw: the notes of its key asked for before it and due after its queuedNs are dropped unsounded.
-    enum Kind : std::uint8_t { NoteOn, NoteOff, Sample, Withdraw };
+    // Click: the menus' click (ClickVoice) at `volume`.
+    enum Kind : std::uint8_t { NoteOn, NoteOff, Sample, Withdraw, Click };
     std::int64_t dueNs = 0;      // when it is to sound (steady clock)
     std::int64_t queuedNs = 0;   // when it was asked for
     std::uint32_t sequence = 0;  // order of the calls, for events due at the same frame
-    float volume = 0.0f;         // Sample
+    float volume = 0.0f;         // Sample, Click
     std::int16_t key = 0;
     std::int16_t velocity = 0;
     std::int8_t channel = 0;

@@ -27,6 +27,8 @@
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/play_scene.h"
 #include "menus/home_scene_controller.h"
+#include "menus/menu_piano.h"
+#include "audio/audio_manager.h"
 #include "platform/headless/runner.h"
 #include "services/ad_helper.h"
 #include "services/adverts.h"
@@ -268,6 +270,46 @@ TEST(GameAudio, TheGivenPluginIsTheOneTheGameSoundsThrough) {
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
     // Start-up loads the instrument and starts the synthesizer on it.
     EXPECT_FALSE(captured->Named("synth_start").empty() && captured->Named("pool_loadMp3s").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameRestartTest, MenuButtonsClickSoftlyUnlessTheSoundIsOff) {
+    FirstStart();
+    if (HasFatalFailure()) return;
+    Engine::FakeClock clock;
+    Headless::Graphics graphics;
+    Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+    Headless::Runner runner(game.GetWorld(), clock, graphics);
+    ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+    runner.RunSeconds(0.5);
+    ASSERT_EQ(CurrentScreen(), Kesto::Orvane::HomeSceneController::SCENE_NAME);
+    auto& recorder = dynamic_cast<Kesto::Utils::CapturingAudioPlugin&>(game.Audio());
+    auto* home = game.GetWorld()
+                     .SceneRoot(Kesto::Orvane::HomeSceneController::SCENE_NAME)
+                     ->GetComponent<Kesto::Orvane::HomeSceneController>();
+    ASSERT_NE(home, nullptr);
+    const auto tapAndCount = [&](const Ui::Widget& widget) {
+        recorder.calls.clear();
+        const Engine::Rect r = widget.WorldRect();
+        runner.Tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+        runner.RunFrames(3);
+        return recorder.Named("ui_click").size();
+    };
+
+    EXPECT_EQ(tapAndCount(*home->btnSpin), 1u) << "a button's tap clicks once";
+    if (!Ui::ScreenManager::Instance().PopupNames().empty()) Ui::ScreenManager::Instance().CloseTop();
+    runner.RunSeconds(0.5);
+    ASSERT_EQ(CurrentScreen(), Kesto::Orvane::HomeSceneController::SCENE_NAME);
+    Kesto::Orvane::MenuPiano* piano = home->piano;
+    ASSERT_NE(piano, nullptr);
+    EXPECT_EQ(tapAndCount(*piano), 0u) << "the menu piano sounds its chord, not a click";
+    EXPECT_FALSE(recorder.Named("synth_noteOn").empty());
+
+    Kesto::Utils::AudioManager::Instance().SetMuteSFX(true);  // the settings' sound switch
+    EXPECT_EQ(tapAndCount(*home->btnSpin), 0u);
 }
 
 }  // namespace

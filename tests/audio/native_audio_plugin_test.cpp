@@ -17,6 +17,7 @@
 
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "platform/audio/click_voice.h"
 #include "platform/audio/piano_key_pack.h"
 #include "platform/audio/sample_mixer.h"
 #include "platform/audio/synth_engine.h"
@@ -351,6 +352,69 @@ TEST(NativeAudioPlugin, ABrokenPackFailsLoudlyAndThePoolStaysSilent) {
     EXPECT_FALSE(plugin.pool_isLoaded());
     EXPECT_FALSE(plugin.pool_play(60, 1.0f));
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Cannot load sound pool data"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClickVoice, AShortSoftTickWithoutLowEndThatSpansBuffers) {
+    ClickVoice click(48000.0);
+    const std::vector<float>& shape = click.Shape();
+    EXPECT_EQ(shape.size(), 1440u);  // 30 ms
+    float peak = 0.0f;
+    for (float v : shape) peak = std::max(peak, std::fabs(v));
+    EXPECT_FLOAT_EQ(peak, 1.0f);
+    EXPECT_LT(std::fabs(shape.back()), 0.01f) << "it has died away at its end";
+    EXPECT_GT(StrongestFrequency(shape, 48000.0, 50.0, 8000.0), 1000.0) << "a tick, not a thump";
+
+    // Started at frame 100 of a 128-frame buffer at half volume: it sounds from there on, both sides
+    // alike, goes on in the next buffers and then is silent.
+    std::vector<float> first(256, 0.0f);
+    click.Start(0.5f, 100);
+    click.MixInto(first.data(), 128);
+    for (int f = 0; f < 100; ++f) ASSERT_EQ(first[2 * f], 0.0f) << f;
+    float loudest = 0.0f;
+    for (int i = 0; i < 256; ++i) loudest = std::max(loudest, std::fabs(first[i]));
+    EXPECT_GT(loudest, 0.0f);
+    EXPECT_EQ(first[2 * 120], first[2 * 120 + 1]);
+    int buffers = 1;
+    while (click.IsSounding() && buffers < 100) {
+        std::vector<float> next(256, 0.0f);
+        click.MixInto(next.data(), 128);
+        for (float v : next) loudest = std::max(loudest, std::fabs(v));
+        ++buffers;
+    }
+    EXPECT_EQ(buffers, 1 + (1440 - 28 + 127) / 128);
+    EXPECT_NEAR(loudest, 0.5f, 0.01f);
+}
+
+TEST(NativeAudioPlugin, TheMenuClickReachesTheDeviceShortAndSoft) {
+    NativeAudioPlugin plugin;
+    ASSERT_TRUE(plugin.HasDevice());
+    std::mutex lock;
+    std::vector<float> heard;
+    plugin.SetOutputObserver([&](const float* stereo, int frames) {
+        std::lock_guard guard(lock);
+        heard.insert(heard.end(), stereo, stereo + 2 * frames);
+    });
+    plugin.synth_start();  // the device runs while the game's sound is on
+    plugin.ui_click(0.5f);
+    const auto loudFrames = [&] {
+        std::lock_guard guard(lock);
+        int n = 0;
+        for (std::size_t i = 0; i + 1 < heard.size(); i += 2) n += std::fabs(heard[i]) > 1e-3f;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return loudFrames() > 0; }, 2.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    plugin.SetOutputObserver(nullptr);
+    float peak = 0.0f;
+    for (float v : heard) peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, 0.5f);
+    EXPECT_GT(peak, 0.2f);
+    EXPECT_LT(loudFrames(), static_cast<int>(ClickVoice::SECONDS * 48000.0)) << "a tick, not a tone";
+    plugin.synth_stop();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The touch bot on the real play screen: every song of the catalogue twice through without a miss at the
-// game's own configuration, and a planned miss that ends the run there.
+// game's own configuration, faster once it has come round again, and a planned miss that ends the run there.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,10 @@ TEST_P(CatalogueBotTest, PlaysTheSongTwiceThroughWithoutAMiss) {
     EXPECT_EQ(play.CurrentGameStage(), GameState::Playing);
     EXPECT_EQ(run.wrongTouches, 0);
     EXPECT_GT(play.speedAtFirstTouch, 0.0f);
+    // Once the song has come round again the speed has risen (the third star ends the first pass).
+    EXPECT_GE(play.currentNumStar, 3);
+    EXPECT_GT(play.GetCurrentSpeed(), play.speedAtFirstTouch * 1.05f)
+        << "the speed did not rise as the song repeated; max " << play.maxRunSpeed;
 
     FrameTimes times;
     const Engine::Json::Value summary = RunSummary(play, times);
