@@ -320,11 +320,11 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
     EXPECT_EQ(shown, applied);
     EXPECT_TRUE(themes.isThemeUnlock);
 
-    // Opened again with a free theme centred: the same touch starts the run.
+    // Opened again with a free theme applied by its Select button: the same touch starts the run.
     Tap(*game.themesButton);
     StepFrames(40);
     ThemeCarousel& again = *world.Find(game.themeCarousel)->GetComponent<ThemeCarousel>();
-    again.ItemForTheme(1)->SelectTheme();
+    again.ItemForTheme(1)->ApplyTheme();
     StepFrames(40);
     ASSERT_FALSE(themes.IsPreviewedThemeLocked());
     EXPECT_EQ(themes.idTheme, 1);
