@@ -42,7 +42,9 @@
 #include "gameplay/orvane_game_play.h"
 #include "achievements/achievement_list.h"
 #include "economy/lucky_spin.h"
+#include "menus/own_songs_view.h"
 #include "menus/practice_chooser.h"
+#include "menus/settings_scene_controller.h"
 #include "menus/song_list_scene_controller.h"
 #include "menus/welcome_panel.h"
 #include "services/ad_helper.h"
@@ -559,6 +561,48 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              if (!list) return false;
              list->OnClickOwnTab();
              t.Steps(10);
+             return true;
+         }},
+        {"own_song_rename",
+         {"SongList"},
+         [](Fixture& t) {
+             const std::string id = t.OwnSong();
+             auto* list = id.empty() ? nullptr : t.SongList();
+             if (!list || !list->ownTab) return false;
+             list->OnClickOwnTab();
+             t.Steps(10);
+             list->ownTab->OpenRename(id);
+             t.Steps(10);
+             return list->ownTab->IsDialogOpen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             auto* list = t.In<Kesto::Orvane::SongListSceneController>("SongList");
+             return list && list->ownTab ? list->ownTab->renamePanel : nullptr;
+         }},
+        {"own_song_delete",
+         {"SongList"},
+         [](Fixture& t) {
+             const std::string id = t.OwnSong();
+             auto* list = id.empty() ? nullptr : t.SongList();
+             if (!list || !list->ownTab) return false;
+             list->OnClickOwnTab();
+             t.Steps(10);
+             list->ownTab->OpenDelete(id);
+             t.Steps(10);
+             return list->ownTab->IsDialogOpen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             auto* list = t.In<Kesto::Orvane::SongListSceneController>("SongList");
+             return list && list->ownTab ? list->ownTab->deletePanel : nullptr;
+         }},
+        {"share_notice",
+         {"SettingUI", "MainMenu"},
+         [](Fixture& t) {
+             t.OpenScreen(Scenes::SettingUI);
+             auto* settings = t.In<Kesto::Orvane::SettingSceneController>("SettingUI");
+             if (!settings) return false;
+             settings->ShareGame();  // the desktop copies the text and says so
+             t.Steps(20);
              return true;
          }},
         {"own_song",
