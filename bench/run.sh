@@ -23,7 +23,8 @@ for program in engine/engine_bench data/message_bus_bench gameplay/gameplay_benc
                platform/platform_startup_frame_bench stage/stage_play_frame_bench menus/menus_song_list_scroll_bench \
                audio/audio_bench; do
     name=$(basename "$program")
-    pin "$build/bench/$program" --benchmark_format=json --benchmark_out="$out/$name.json" \
+    # Offscreen here; the benchmarks in a real window run below, with a display.
+    pin "$build/bench/$program" --benchmark_filter=-Window --benchmark_format=json --benchmark_out="$out/$name.json" \
         --benchmark_repetitions=3 --benchmark_report_aggregates_only=true > /dev/null
 done
 
@@ -40,6 +41,10 @@ pin "$build/bench/audio/audio_measure" startup > "$out/audio_startup.txt"
 # From the key press to its sound through the whole game (the "game:" line), 128-frame buffers.
 pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 --game-only yes > "$out/audio_tap.txt"
 
+# The home frame drawn in a real window, the picture shown each frame (Xvfb on :23 when no display
+# answers there).
+"$repo/bench/platform/window_frame.sh" "$build/bench/platform/platform_startup_frame_bench" \
+    "$out/platform_window_frame_bench.json" "$cpus"
 # The game in a real window (Xvfb when no display is set): CPU and memory sitting still.
 SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 > "$out/window.txt"
 # A 20,000-tile song opening in a real window: every frame from the choice until the run waits on its

@@ -34,7 +34,77 @@ bool ClosesSentence(char32_t cp) {
     }
 }
 
+// Letters of the scripts written without spaces between words.
+bool IsIdeographic(char32_t cp) {
+    return (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF01 && cp <= 0xFF60);
+}
+
+bool NoBreakBefore(char32_t cp) {
+    switch (cp) {
+        case 0x3001:
+        case 0x3002:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF01:
+        case 0xFF1F:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0x30FC:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0xFF09:
+        case 0x3009:
+        case 0x300B:
+        case 0x30FB:
+        case 0x3041:
+        case 0x3043:
+        case 0x3045:
+        case 0x3047:
+        case 0x3049:
+        case 0x3063:
+        case 0x3083:
+        case 0x3085:
+        case 0x3087:
+        case 0x308E:
+        case 0x30A1:
+        case 0x30A3:
+        case 0x30A5:
+        case 0x30A7:
+        case 0x30A9:
+        case 0x30C3:
+        case 0x30E3:
+        case 0x30E5:
+        case 0x30E7:
+        case 0x30EE:
+        case 0x30F5:
+        case 0x30F6:
+        case ')':
+        case ']':
+        case '}':
+        case '.':
+        case ',':
+        case '!':
+        case '?':
+        case ':':
+        case ';':
+        case '%': return true;
+        default: return false;
+    }
+}
+
+bool NoBreakAfter(char32_t cp) {
+    return cp == 0x300C || cp == 0x300E || cp == 0x3010 || cp == 0xFF08 || cp == 0x3008 || cp == 0x300A || cp == '(' ||
+           cp == '[' || cp == '{';
+}
+
 }  // namespace
+
+bool MayBreakBetween(char32_t before, char32_t after) {
+    if (!IsIdeographic(before) && !IsIdeographic(after)) return false;
+    return !NoBreakBefore(after) && !NoBreakAfter(before);
+}
 
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
@@ -50,7 +120,7 @@ char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
 }
 
 bool IsRightToLeftLetter(char32_t cp) {
-    if ((cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9)) return false;  // Arabic-Indic digits
+    if ((cp >= 0x0660 && cp <= 0x066C) || (cp >= 0x06F0 && cp <= 0x06F9)) return false;  // digits, their signs
     if (cp >= 0x060C && cp <= 0x061F && cp != 0x061D && cp != 0x061E) return false;      // Arabic punctuation
     if (cp == 0x06D4) return false;
     return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF);
@@ -61,7 +131,7 @@ bool IsNeutral(char32_t cp) {
     if (cp < 0x80) return !((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z'));
     if ((cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9)) return false;
     if (IsRightToLeftLetter(cp)) return false;
-    if (cp >= 0x060C && cp <= 0x061F) return true;  // Arabic punctuation
+    if ((cp >= 0x060C && cp <= 0x061F) || (cp >= 0x066A && cp <= 0x066C)) return true;  // Arabic signs
     if (cp == 0x06D4) return true;
     if (cp <= 0xBF || cp == 0xD7 || cp == 0xF7 || cp == 0xFFFD) return true;
     if ((cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF01 && cp <= 0xFF0F)) return true;

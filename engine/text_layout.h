@@ -2,8 +2,9 @@
 // Text layout shared by both platforms, so a headless measurement lays text out as the desktop
 // renderer does.
 //
-// - Line breaking: explicit '\n' ends a line; with a wrap width, lines break greedily at spaces and a
-//   word wider than the width is broken between code points. `widthOf(std::string_view)` measures one
+// - Line breaking: explicit '\n' ends a line; with a wrap width, lines break greedily at spaces and
+//   between Chinese and Japanese letters (MayBreakBetween), and a word wider than the width is broken
+//   between code points. `widthOf(std::string_view)` measures one
 //   line.
 // - Direction: a line of right-to-left text is cut into runs in drawing order (VisualRuns).
 // - Fonts: a line is cut into pieces, each drawn in one font that has its letters (LinePieces), so a
@@ -86,12 +87,23 @@ std::vector<TextPiece> LinePieces(std::string_view line, bool rightToLeft, FontO
     return pieces;
 }
 
+// Whether a line may break between two code points written one after the other without a space:
+// around Chinese and Japanese letters, except before closing punctuation, a small kana or the long
+// vowel mark, and after an opening bracket.
+bool MayBreakBetween(char32_t before, char32_t after);
+
 template <typename WidthOf>
 std::vector<std::string> LayoutLines(std::string_view utf8, float wrapWidth, WidthOf&& widthOf) {
     std::vector<std::string> lines;
     if (utf8.empty()) return lines;
     const auto fits = [&](std::string_view text) { return wrapWidth <= 0.0f || widthOf(text) <= wrapWidth; };
 
+    // A piece between two break opportunities; `spaced`: the space before it is dropped at a break.
+    struct Segment {
+        std::string_view text;
+        bool spaced;
+    };
+    std::vector<Segment> segments;
     std::size_t paragraphStart = 0;
     while (paragraphStart <= utf8.size()) {
         std::size_t paragraphEnd = utf8.find('\n', paragraphStart);
@@ -103,36 +115,52 @@ std::vector<std::string> LayoutLines(std::string_view utf8, float wrapWidth, Wid
             continue;
         }
 
-        std::string line;
-        bool lineStarted = false;
-        std::size_t wordStart = 0;
-        while (wordStart <= paragraph.size()) {
+        segments.clear();
+        for (std::size_t wordStart = 0; wordStart <= paragraph.size();) {
             std::size_t wordEnd = paragraph.find(' ', wordStart);
             if (wordEnd == std::string_view::npos) wordEnd = paragraph.size();
-            std::string_view word = paragraph.substr(wordStart, wordEnd - wordStart);
+            const std::string_view word = paragraph.substr(wordStart, wordEnd - wordStart);
+            std::size_t pieceStart = 0;
+            char32_t previous = 0;
+            for (std::size_t i = 0; i < word.size();) {
+                const std::size_t at = i;
+                const char32_t cp = NextCodePoint(word, i);
+                if (at > 0 && MayBreakBetween(previous, cp)) {
+                    segments.push_back({word.substr(pieceStart, at - pieceStart), pieceStart == 0 && wordStart > 0});
+                    pieceStart = at;
+                }
+                previous = cp;
+            }
+            segments.push_back({word.substr(pieceStart), pieceStart == 0 && wordStart > 0});
+            wordStart = wordEnd + 1;
+        }
 
-            std::string candidate = lineStarted ? line + " " + std::string(word) : std::string(word);
+        std::string line;
+        bool lineStarted = false;
+        for (const Segment& segment : segments) {
+            std::string_view word = segment.text;
+            std::string candidate =
+                lineStarted ? line + (segment.spaced ? " " : "") + std::string(word) : std::string(word);
             if (fits(candidate)) {
                 line = std::move(candidate);
                 lineStarted = true;
-            } else {
-                if (lineStarted) lines.push_back(line);
-                lineStarted = true;
-                while (!fits(word)) {
-                    std::size_t cut = 0;
-                    std::size_t next = CodePointLength(word, 0);
-                    while (fits(word.substr(0, next))) {
-                        cut = next;
-                        if (next >= word.size()) break;
-                        next += CodePointLength(word, next);
-                    }
-                    if (cut == 0) cut = CodePointLength(word, 0);  // not one code point fits: one a line
-                    lines.emplace_back(word.substr(0, cut));
-                    word.remove_prefix(cut);
-                }
-                line = std::string(word);
+                continue;
             }
-            wordStart = wordEnd + 1;
+            if (lineStarted) lines.push_back(line);
+            lineStarted = true;
+            while (!fits(word)) {
+                std::size_t cut = 0;
+                std::size_t next = CodePointLength(word, 0);
+                while (fits(word.substr(0, next))) {
+                    cut = next;
+                    if (next >= word.size()) break;
+                    next += CodePointLength(word, next);
+                }
+                if (cut == 0) cut = CodePointLength(word, 0);  // not one code point fits: one a line
+                lines.emplace_back(word.substr(0, cut));
+                word.remove_prefix(cut);
+            }
+            line = std::string(word);
         }
         lines.push_back(line);
         paragraphStart = paragraphEnd + 1;

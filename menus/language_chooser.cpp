@@ -17,6 +17,7 @@
 #include "ui/label.h"
 #include "ui/layout_group.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Style = Kesto::Utils::PanelStyle;
@@ -84,8 +85,11 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
     Engine::Node& cardNode = card.GetNode();
     Ui::Sprite& edge = Style::AddCard(cardNode, "Edge", {0.0f, -682.0f}, {980.0f, 16.0f}, Style::PINK);
     edge.raycastTarget = false;
-    Style::AddText(cardNode, "Title", {0.0f, -590.0f}, {760.0f, 100.0f}, "", 62.0f).SetKey("language_title");
-    Ui::Button& close = Style::AddButton(cardNode, "Close", {420.0f, -590.0f}, {96.0f, 96.0f}, "X", Style::MUTED);
+    // The title with the close button at its end, which is the left end in a right-to-left language.
+    Engine::Node& header = cardNode.AddChild("Header");
+    header.transform.position = {0.0f, -590.0f};
+    Style::AddText(header, "Title", {}, {760.0f, 100.0f}, "", 62.0f).SetKey("language_title");
+    Ui::Button& close = Style::AddButton(header, "Close", {420.0f, 0.0f}, {96.0f, 96.0f}, "X", Style::MUTED);
     close.GetNode().GetComponentInChildren<Ui::Label>()->SetText("X");
     popup.closeSubscription = close.onClick.Subscribe([&popup] { popup.ClosePopUp(); });
 
@@ -119,7 +123,10 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
         item.chooseLanuage = &off.GetNode();
         item.LanguageSelected(false);
         popup.listLanguage.push_back(&item);
+        row.AddComponent<Ui::MirrorForRightToLeft>();
     }
+    rows.AddComponent<Ui::MirrorForRightToLeft>();
+    header.AddComponent<Ui::MirrorForRightToLeft>();
 }
 
 void ChooseLanguagePopUp::Start() {

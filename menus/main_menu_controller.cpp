@@ -16,6 +16,7 @@
 #include "services/adverts_panel_style.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/screen_manager.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -168,17 +169,21 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         marker.raycastTarget = false;
         marker.GetNode().SetActive(false);
         menu.MenuButtonsToggle[i] = &marker.GetNode();
-        AddIcon(node, "Icon", tab.icon, {0.0f, -30.0f}, 64.0f, Color::White());
-        // Under the icon, inside the pink marker of the current tab: the letters of a script with tall
-        // lines (Arabic) and of the largest text size stay on the marker.
-        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 36.0f}, {240.0f, 60.0f}, "", 28.0f, TAB_IDLE);
+        AddIcon(node, "Icon", tab.icon, {0.0f, -32.0f}, 60.0f, Color::White());
+        // Under the icon, inside the pink marker of the current tab, as wide as the tab: the letters of a
+        // script with tall lines (Arabic) and of the largest text size stay on the marker.
+        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 33.0f}, {258.0f, 66.0f}, "", 28.0f, TAB_IDLE);
         label.shrinkToFit = true;
         label.SetKey(tab.key);
     }
 
-    menu.PanelErrorNet = &MakeNotice(root, "PanelErrorNet", "notice_no_network", menu,
+    // The notices draw above the popups too (a tap in a popup may bring one), below the loading overlay.
+    Engine::Node& notices = sceneRoot.GetWorld().Root().AddChild("MenuNotices");
+    notices.SetDrawOrder(Ui::ScreenManager::LOADING_ORDER - 100);
+    menu.noticeLayer = notices.Id();
+    menu.PanelErrorNet = &MakeNotice(notices, "PanelErrorNet", "notice_no_network", menu,
                                      &MainMenuController::ClosePanelErrorNet, menu.closeSubscriptions[0]);
-    menu.PanelNoVideo = &MakeNotice(root, "PanelNoVideo", "notice_no_video", menu,
+    menu.PanelNoVideo = &MakeNotice(notices, "PanelNoVideo", "notice_no_video", menu,
                                     &MainMenuController::ClosePanelNoVideo, menu.closeSubscriptions[1]);
 }
 
@@ -247,6 +252,9 @@ void MainMenuController::Start() {
 void MainMenuController::OnDestroy() {
     if (SceneManager* navigation = SceneManager::TryInstance()) navigation->UnregisterMenu(*this);
     delayedHide.Kill();
+    closeSubscriptions = {};
+    if (Engine::Node* notices = GetWorld().Find(noticeLayer)) notices->Destroy();
+    PanelErrorNet = PanelNoVideo = nullptr;
 }
 
 bool MainMenuController::IsMenuObjectShown() const { return menuObject && menuObject->IsActiveSelf(); }

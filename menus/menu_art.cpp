@@ -54,6 +54,47 @@ Shape Gear() {
 
 Shape Polygon(Vec2 centre, std::initializer_list<Vec2> points) { return Shape{centre, std::vector<Vec2>(points)}; }
 
+Shape Disc(Vec2 centre, float radius) {
+    Shape s{centre, {}};
+    for (int i = 0; i < 24; ++i) {
+        const float a = 2.0f * PI * static_cast<float>(i) / 24.0f;
+        s.outline.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    }
+    return s;
+}
+
+// A straight stroke from `a` to `b`, `width` wide.
+Shape Stroke(Vec2 a, Vec2 b, float width) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const Vec2 n{-dy / length * width * 0.5f, dx / length * width * 0.5f};
+    return Shape{{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f},
+                 {{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}}};
+}
+
+// An arc of an ellipse with radii `r` from angle `from` to `to` (radians, y down), stroked `width`
+// wide, as short pieces.
+void Arc(std::vector<Shape>& out, Vec2 centre, Vec2 r, float from, float to, float width, int pieces) {
+    for (int i = 0; i < pieces; ++i) {
+        const float a0 = from + (to - from) * static_cast<float>(i) / static_cast<float>(pieces);
+        const float a1 = from + (to - from) * static_cast<float>(i + 1) / static_cast<float>(pieces);
+        // Each piece a little longer than its share, so neighbours overlap without a seam.
+        const float pad = (a1 - a0) * 0.15f;
+        out.push_back(Stroke({centre.x + r.x * std::cos(a0 - pad), centre.y + r.y * std::sin(a0 - pad)},
+                             {centre.x + r.x * std::cos(a1 + pad), centre.y + r.y * std::sin(a1 + pad)}, width));
+    }
+}
+
+// A letter "A" standing on `base`, `height` high.
+void LetterA(std::vector<Shape>& out, Vec2 base, float height, float width) {
+    const Vec2 top{base.x, base.y - height};
+    const float half = height * 0.42f;
+    out.push_back(Stroke(top, {base.x - half, base.y}, width));
+    out.push_back(Stroke(top, {base.x + half, base.y}, width));
+    out.push_back(Stroke({base.x - half * 0.55f, base.y - height * 0.35f},
+                         {base.x + half * 0.55f, base.y - height * 0.35f}, width * 0.8f));
+}
+
 std::vector<Shape> ShapesOf(MenuIconKind kind) {
     switch (kind) {
         case MenuIconKind::Heart: return {Heart()};
@@ -103,6 +144,64 @@ std::vector<Shape> ShapesOf(MenuIconKind kind) {
                     Polygon({0.24f, -0.22f}, {{0.18f, -0.06f}, {0.18f, -0.44f}, {0.3f, -0.3f}, {0.3f, -0.06f}}),
                     Polygon({0.0f, -0.4f}, {{-0.18f, -0.44f}, {0.18f, -0.44f}, {0.18f, -0.34f}, {-0.18f, -0.34f}})};
         case MenuIconKind::Play: return {Polygon({-0.05f, 0.0f}, {{-0.34f, -0.44f}, {0.44f, 0.0f}, {-0.34f, 0.44f}})};
+        case MenuIconKind::Speaker: {
+            std::vector<Shape> shapes{
+                Polygon({-0.33f, 0.0f}, {{-0.46f, -0.14f}, {-0.22f, -0.14f}, {-0.22f, 0.14f}, {-0.46f, 0.14f}}),
+                Polygon({-0.14f, 0.0f}, {{-0.24f, -0.14f}, {0.04f, -0.4f}, {0.04f, 0.4f}, {-0.24f, 0.14f}})};
+            Arc(shapes, {0.04f, 0.0f}, {0.2f, 0.2f}, -PI / 3.5f, PI / 3.5f, 0.08f, 4);
+            Arc(shapes, {0.04f, 0.0f}, {0.38f, 0.38f}, -PI / 3.2f, PI / 3.2f, 0.08f, 6);
+            return shapes;
+        }
+        case MenuIconKind::Globe: {
+            std::vector<Shape> shapes;
+            Arc(shapes, {}, {0.44f, 0.44f}, 0.0f, 2.0f * PI, 0.08f, 24);
+            Arc(shapes, {}, {0.18f, 0.44f}, 0.0f, 2.0f * PI, 0.07f, 20);
+            shapes.push_back(Stroke({-0.44f, 0.0f}, {0.44f, 0.0f}, 0.07f));
+            shapes.push_back(Stroke({0.0f, -0.44f}, {0.0f, 0.44f}, 0.07f));
+            Arc(shapes, {0.0f, -0.5f}, {0.4f, 0.24f}, PI * 0.2f, PI * 0.8f, 0.06f, 6);
+            Arc(shapes, {0.0f, 0.5f}, {0.4f, 0.24f}, -PI * 0.8f, -PI * 0.2f, 0.06f, 6);
+            return shapes;
+        }
+        case MenuIconKind::Share:
+            return {Stroke({0.26f, -0.3f}, {-0.26f, 0.0f}, 0.08f), Stroke({-0.26f, 0.0f}, {0.26f, 0.3f}, 0.08f),
+                    Disc({0.26f, -0.3f}, 0.15f), Disc({-0.26f, 0.0f}, 0.15f), Disc({0.26f, 0.3f}, 0.15f)};
+        case MenuIconKind::Person: {
+            Shape shoulders{{0.0f, 0.34f}, {}};
+            for (int i = 0; i <= 16; ++i) {
+                const float a = PI + PI * static_cast<float>(i) / 16.0f;
+                shoulders.outline.push_back({0.4f * std::cos(a), 0.46f + 0.4f * std::sin(a)});
+            }
+            return {Disc({0.0f, -0.2f}, 0.22f), shoulders};
+        }
+        case MenuIconKind::Info: {
+            std::vector<Shape> shapes;
+            Arc(shapes, {}, {0.44f, 0.44f}, 0.0f, 2.0f * PI, 0.08f, 24);
+            shapes.push_back(Disc({0.0f, -0.2f}, 0.07f));
+            shapes.push_back(Stroke({0.0f, -0.06f}, {0.0f, 0.26f}, 0.12f));
+            return shapes;
+        }
+        case MenuIconKind::Contrast: {
+            std::vector<Shape> shapes;
+            Arc(shapes, {}, {0.44f, 0.44f}, 0.0f, 2.0f * PI, 0.08f, 24);
+            Shape half{{0.18f, 0.0f}, {}};
+            for (int i = 0; i <= 16; ++i) {
+                const float a = -PI / 2.0f + PI * static_cast<float>(i) / 16.0f;
+                half.outline.push_back({0.44f * std::cos(a), 0.44f * std::sin(a)});
+            }
+            shapes.push_back(half);
+            return shapes;
+        }
+        case MenuIconKind::Flash:
+            return {Polygon({0.02f, -0.14f}, {{0.12f, -0.48f}, {0.2f, -0.48f}, {0.08f, -0.04f}, {-0.22f, 0.0f}}),
+                    Polygon({-0.02f, 0.14f}, {{-0.08f, 0.04f}, {0.22f, 0.0f}, {-0.12f, 0.48f}, {-0.2f, 0.48f}}),
+                    Polygon({0.0f, 0.0f}, {{-0.22f, 0.0f}, {0.08f, -0.04f}, {0.22f, 0.0f}, {-0.08f, 0.04f}}),
+                    Stroke({-0.42f, -0.42f}, {0.42f, 0.42f}, 0.1f)};
+        case MenuIconKind::TextSize: {
+            std::vector<Shape> shapes;
+            LetterA(shapes, {-0.16f, 0.42f}, 0.84f, 0.12f);
+            LetterA(shapes, {0.3f, 0.42f}, 0.48f, 0.09f);
+            return shapes;
+        }
     }
     return {};
 }

@@ -10,7 +10,26 @@
 
 namespace Kesto::Orvane {
 
-enum class MenuIconKind : std::uint8_t { Heart, Diamond, Star, Crown, Home, List, Trophy, Gear, Lock, Play };
+enum class MenuIconKind : std::uint8_t {
+    Heart,
+    Diamond,
+    Star,
+    Crown,
+    Home,
+    List,
+    Trophy,
+    Gear,
+    Lock,
+    Play,
+    Speaker,   // sound
+    Globe,     // language
+    Share,     // three linked dots
+    Person,    // a social page to follow
+    Info,      // "i" in a ring
+    Contrast,  // a ring half filled
+    Flash,     // a lightning bolt struck through: calm effects
+    TextSize,  // a large and a small "A"
+};
 
 // An icon filling the widget's rectangle in `color`.
 class MenuIcon final : public Ui::Widget {

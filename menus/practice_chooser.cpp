@@ -7,6 +7,7 @@
 #include "services/adverts_panel_style.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -20,7 +21,7 @@ namespace {
 constexpr float CARD_Y = 960.0f;
 
 Ui::Label& Caption(Engine::Node& parent, const char* name, Vec2 position, const char* key) {
-    Ui::Label& label = Style::AddText(parent, name, position, {460.0f, 80.0f}, "", 40.0f);
+    Ui::Label& label = Style::AddText(parent, name, position, {460.0f, 100.0f}, "", 40.0f);
     label.align = Engine::TextAlign::Left;
     label.SetKey(key);
     return label;
@@ -42,19 +43,20 @@ PracticeChooser& PracticeChooser::Build(Engine::Node& parent) {
     Ui::Sprite& card = Style::AddCard(panel, "Card", {540.0f, CARD_Y}, {920.0f, 640.0f}, Style::CARD);
     Engine::Node& body = card.GetNode();
 
-    Ui::Label& title = Style::AddText(body, "Title", {0.0f, -250.0f}, {800.0f, 80.0f}, "", 56.0f);
+    Ui::Label& title = Style::AddText(body, "Title", {0.0f, -250.0f}, {800.0f, 110.0f}, "", 56.0f);
     title.SetKey("song_practice");
-    chooser.lbSong = &Style::AddText(body, "Song", {0.0f, -170.0f}, {800.0f, 60.0f}, "", 40.0f, Style::GOLD);
+    chooser.lbSong = &Style::AddText(body, "Song", {0.0f, -160.0f}, {800.0f, 80.0f}, "", 40.0f, Style::GOLD);
+    chooser.lbSong->shrinkToFit = true;  // a long title of an own song
 
     Caption(body, "SpeedCaption", {-180.0f, -60.0f}, "practice_speed");
     chooser.btnSlower = &Style::AddButton(body, "Slower", {150.0f, -60.0f}, {90.0f, 80.0f}, "\u2212", Style::MUTED);
-    chooser.lbSpeed = &Style::AddText(body, "Speed", {265.0f, -60.0f}, {130.0f, 70.0f}, "", 42.0f);
+    chooser.lbSpeed = &Style::AddText(body, "Speed", {265.0f, -60.0f}, {140.0f, 80.0f}, "", 42.0f);
     chooser.btnFaster = &Style::AddButton(body, "Faster", {380.0f, -60.0f}, {90.0f, 80.0f}, "+", Style::PINK);
 
     chooser.btnRamp = &Style::AddButton(body, "Ramp", {0.0f, 60.0f}, {860.0f, 100.0f}, "", Style::CARD_EDGE);
     Ui::Label* rampCaption = chooser.btnRamp->GetNode().GetComponentInChildren<Ui::Label>();
     rampCaption->GetNode().transform.position = {-110.0f, 0.0f};
-    rampCaption->size = {600.0f, 80.0f};
+    rampCaption->size = {600.0f, 92.0f};
     rampCaption->align = Engine::TextAlign::Left;
     rampCaption->shrinkToFit = true;
     rampCaption->SetKey("practice_ramp");
@@ -70,6 +72,10 @@ PracticeChooser& PracticeChooser::Build(Engine::Node& parent) {
     chooser.btnCancel =
         &AddKeyButton(body, "Cancel", {-220.0f, 220.0f}, {340.0f, 110.0f}, "common_cancel", Style::MUTED);
     chooser.btnStart = &AddKeyButton(body, "Start", {220.0f, 220.0f}, {340.0f, 110.0f}, "practice_start", Style::PINK);
+
+    // Captions first, on the right, in a right-to-left language; the steps and switches follow on the left.
+    body.AddComponent<Ui::MirrorForRightToLeft>();
+    chooser.btnRamp->GetNode().AddComponent<Ui::MirrorForRightToLeft>();
 
     chooser.subscriptions.push_back(chooser.btnSlower->onClick.Subscribe([&chooser] { chooser.StepSpeed(-1); }));
     chooser.subscriptions.push_back(chooser.btnFaster->onClick.Subscribe([&chooser] { chooser.StepSpeed(1); }));

@@ -20,6 +20,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 #include "ui/accessibility.h"
 #include "ui/sprite.h"
 
@@ -44,10 +45,10 @@ void Report(std::string_view item) {
 Ui::Button& AddRow(Engine::Node& parent, const char* name, float y, const char* key, MenuIconKind icon) {
     Ui::Button& button = Style::AddButton(parent, name, {0.0f, y}, ROW_SIZE, "", ROW);
     Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>();
-    caption->GetNode().transform.position = {60.0f, 0.0f};
-    // Clear of the switch pill at the row's right end, and as high as the row allows for larger text sizes.
-    caption->size = {490.0f, 100.0f};
-    caption->GetNode().transform.position = {-15.0f, 0.0f};
+    // From the icon to the switch pill at the row's right end, and as high as the row allows for larger
+    // text sizes.
+    caption->size = {550.0f, 100.0f};
+    caption->GetNode().transform.position = {-45.0f, 0.0f};
     caption->align = Engine::TextAlign::Left;
     caption->fontSize = 46.0f;
     caption->shrinkToFit = true;
@@ -90,24 +91,24 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     screen.lbTitle->SetKey("settings_title");
 
     constexpr float TOP = 420.0f, STEP = ROW_STEP;
-    screen.btnSound = &AddRow(content, "Sound", TOP, "settings_sound", MenuIconKind::Play);
+    screen.btnSound = &AddRow(content, "Sound", TOP, "settings_sound", MenuIconKind::Speaker);
     screen.soundFx[0] = &AddPill(screen.btnSound->GetNode(), "Off", "settings_off", Style::MUTED);
     screen.soundFx[1] = &AddPill(screen.btnSound->GetNode(), "On", "settings_on", Style::PINK);
     screen.soundFx[0]->SetActive(false);
-    screen.btnLanguage = &AddRow(content, "Language", TOP + STEP, "settings_language", MenuIconKind::List);
-    screen.btnShare = &AddRow(content, "Share", TOP + STEP * 2, "settings_share", MenuIconKind::Heart);
-    screen.btnSocial = &AddRow(content, "Social", TOP + STEP * 3, "settings_follow", MenuIconKind::Crown);
+    screen.btnLanguage = &AddRow(content, "Language", TOP + STEP, "settings_language", MenuIconKind::Globe);
+    screen.btnShare = &AddRow(content, "Share", TOP + STEP * 2, "settings_share", MenuIconKind::Share);
+    screen.btnSocial = &AddRow(content, "Social", TOP + STEP * 3, "settings_follow", MenuIconKind::Person);
     screen.btnRate = &AddRow(content, "Rate", TOP + STEP * 4, "settings_rate", MenuIconKind::Star);
     screen.btnPrivacy = &AddRow(content, "Privacy", TOP + STEP * 5, "settings_privacy", MenuIconKind::Lock);
-    screen.btnInfo = &AddRow(content, "Info", TOP + STEP * 6, "settings_info", MenuIconKind::Diamond);
+    screen.btnInfo = &AddRow(content, "Info", TOP + STEP * 6, "settings_info", MenuIconKind::Info);
     screen.btnPlayOptions =
         &AddRow(content, "PlayOptions", TOP + STEP * 7, "settings_play_options", MenuIconKind::Gear);
     screen.btnHighContrast =
-        &AddRow(content, "HighContrast", TOP + STEP * 8, "settings_high_contrast", MenuIconKind::Star);
+        &AddRow(content, "HighContrast", TOP + STEP * 8, "settings_high_contrast", MenuIconKind::Contrast);
     screen.highContrastLook[0] = &AddPill(screen.btnHighContrast->GetNode(), "Off", "settings_off", Style::MUTED);
     screen.highContrastLook[1] = &AddPill(screen.btnHighContrast->GetNode(), "On", "settings_on", Style::PINK);
     screen.btnReduceFlashing =
-        &AddRow(content, "ReduceFlashing", TOP + STEP * 9, "settings_reduce_flashing", MenuIconKind::Heart);
+        &AddRow(content, "ReduceFlashing", TOP + STEP * 9, "settings_reduce_flashing", MenuIconKind::Flash);
     screen.reduceFlashingLook[0] = &AddPill(screen.btnReduceFlashing->GetNode(), "Off", "settings_off", Style::MUTED);
     screen.reduceFlashingLook[1] = &AddPill(screen.btnReduceFlashing->GetNode(), "On", "settings_on", Style::PINK);
 
@@ -115,21 +116,22 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& sizeRow = Style::AddCard(content, "TextSize", {0.0f, TOP + STEP * 10}, ROW_SIZE, ROW);
     sizeRow.raycastTarget = false;
     Ui::Label& sizeCaption =
-        Style::AddText(sizeRow.GetNode(), "Label", {-40.0f, 0.0f}, {440.0f, 100.0f}, "", 46.0f, Style::TEXT);
+        Style::AddText(sizeRow.GetNode(), "Label", {-85.0f, 0.0f}, {470.0f, 100.0f}, "", 46.0f, Style::TEXT);
     sizeCaption.align = Engine::TextAlign::Left;
+    sizeCaption.shrinkToFit = true;
     sizeCaption.SetKey("settings_text_size");
     Engine::Node& sizeIcon = sizeRow.GetNode().AddChild("Icon");
     sizeIcon.transform.position = {-370.0f, 0.0f};
     MenuIcon& sizeArt = sizeIcon.AddComponent<MenuIcon>();
-    sizeArt.kind = MenuIconKind::List;
+    sizeArt.kind = MenuIconKind::TextSize;
     sizeArt.size = {64.0f, 64.0f};
     sizeArt.color = Style::PINK;
-    // The size in force sits between its two steps without touching them.
+    // The size in force sits between its two steps without touching them, wide enough to grow with it.
     screen.btnTextSmaller =
-        &Style::AddButton(sizeRow.GetNode(), "Smaller", {228.0f, 0.0f}, {70.0f, 76.0f}, "\u2212", Style::MUTED);
-    screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {320.0f, 0.0f}, {100.0f, 84.0f}, "", 38.0f);
+        &Style::AddButton(sizeRow.GetNode(), "Smaller", {196.0f, 0.0f}, {70.0f, 76.0f}, "\u2212", Style::MUTED);
+    screen.lbTextSize = &Style::AddText(sizeRow.GetNode(), "Value", {300.0f, 0.0f}, {130.0f, 84.0f}, "", 38.0f);
     screen.btnTextLarger =
-        &Style::AddButton(sizeRow.GetNode(), "Larger", {412.0f, 0.0f}, {70.0f, 76.0f}, "+", Style::PINK);
+        &Style::AddButton(sizeRow.GetNode(), "Larger", {404.0f, 0.0f}, {70.0f, 76.0f}, "+", Style::PINK);
     screen.rowsBelowSocial = {&screen.btnRate->GetNode(),
                               &screen.btnPrivacy->GetNode(),
                               &screen.btnInfo->GetNode(),
@@ -137,6 +139,11 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
                               &screen.btnHighContrast->GetNode(),
                               &screen.btnReduceFlashing->GetNode(),
                               &sizeRow.GetNode()};
+    // In a right-to-left language each row reads from the right: icon, caption, then its switch or value.
+    for (Engine::Node* row : {&screen.btnSound->GetNode(), &screen.btnLanguage->GetNode(), &screen.btnShare->GetNode(),
+                              &screen.btnSocial->GetNode()})
+        row->AddComponent<Ui::MirrorForRightToLeft>();
+    for (Engine::Node* row : screen.rowsBelowSocial) row->AddComponent<Ui::MirrorForRightToLeft>();
     screen.buttonSubscriptions[10] = screen.btnTextSmaller->onClick.Subscribe([&screen] { screen.StepTextSize(-1); });
     screen.buttonSubscriptions[11] = screen.btnTextLarger->onClick.Subscribe([&screen] { screen.StepTextSize(1); });
 

@@ -165,7 +165,7 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {CARD_WIDTH, 1700.0f});
     Engine::Node& body = card.GetNode();
     Style::AddText(body, "Title", {0.0f, -770.0f}, {800.0f, 80.0f}, "", 56.0f).SetKey("import_title");
-    Ui::Label& hint = Style::AddText(body, "Hint", {-120.0f, -690.0f}, {660.0f, 70.0f}, "", 30.0f, Style::SUBTEXT);
+    Ui::Label& hint = Style::AddText(body, "Hint", {-130.0f, -683.0f}, {680.0f, 90.0f}, "", 30.0f, Style::SUBTEXT);
     hint.SetKey("import_hint");
     hint.wrap = true;
     hint.shrinkToFit = true;

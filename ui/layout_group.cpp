@@ -36,6 +36,7 @@ void Grid::Reposition() {
             const int inRow = std::min(perRow, n - row * perRow);
             x += static_cast<float>(perRow - inRow) * cellSize.x * 0.5f;
         }
+        if (rightToLeft) x = static_cast<float>(perRow) * cellSize.x - x;
         items[i]->transform.position = {x, (static_cast<float>(row) + 0.5f) * cellSize.y};
     }
 }

@@ -28,6 +28,7 @@ public:
     Engine::Vec2 cellSize{200.0f, 200.0f};
     int columns = 1;                  // cells per row; 0 or less: a single row
     bool centerHorizontally = false;  // rows shorter than `columns` are centred under the full width
+    bool rightToLeft = false;         // rows fill from the right (a right-to-left language)
 
     void Reposition();
     void Start() override { Reposition(); }

@@ -28,12 +28,13 @@ constexpr std::uint64_t TEXT_SOURCE = std::uint64_t{1} << 62;
 constexpr std::uint64_t GRADIENT_SOURCE = std::uint64_t{1} << 63;
 constexpr std::uint64_t WHITE_SOURCE = GRADIENT_SOURCE | TEXT_SOURCE;  // one white texel: fills
 // Arabic faces: drawn larger than asked, since at the same size their letters' bodies are about a
-// quarter smaller than Latin ones; and laid out in a band of these heights (in ems) above and below
-// the baseline, where every Arabic letter and mark the game shows lies, instead of the face's own
-// 2.1 em line.
+// quarter smaller than Latin ones; and laid out in a line of these heights (in ems) above and below the
+// baseline, where Arabic letters and their marks lie, instead of the face's own 2.1 em line, which
+// leaves room for marks stacked two and three high. The few marks that reach further (a hamza over an
+// alef, by a tenth of an em) are still drawn, over the line's edge.
 constexpr float ARABIC_SIZE_SCALE = 1.1f;
-constexpr float TALL_LINE_ASCENT = 1.12f;
-constexpr float TALL_LINE_DESCENT = 0.52f;
+constexpr float TALL_LINE_ASCENT = 1.0f;
+constexpr float TALL_LINE_DESCENT = 0.46f;
 constexpr char32_t ARABIC_ALEF = 0x0627;
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }

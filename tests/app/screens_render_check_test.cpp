@@ -724,12 +724,59 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
              level->songData = t.Songs().back();
              Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+             Kesto::Orvane::Counter::Clear();
              Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyScore, 1234);
              Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyStar, 2);
              t.OpenScreen(Scenes::ResultUI);
              t.Seconds(4.5);
              t.CloseEveryPopup();  // the songs the stars unlocked have their own case
              t.Seconds(2.0);
+             return true;
+         }},
+        {"result_crowns",
+         {"ResultUI"},
+         [](Fixture& t) {
+             auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+             level->songData = t.Songs()[1];
+             Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+             Kesto::Orvane::Counter::Clear();
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyScore, 98765);
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyStar, 5);
+             t.OpenScreen(Scenes::ResultUI);
+             t.Seconds(4.5);
+             t.CloseEveryPopup();
+             t.Seconds(2.0);
+             return true;
+         }},
+        {"song_error",
+         {"MainGame"},
+         [](Fixture& t) {
+             // A served song while the server cannot be reached: the play screen says so.
+             auto song = std::make_shared<Kesto::Orvane::SongDataModel>(*t.Songs().front());
+             song->storeID = "served_song";
+             song->name = "Moonlight Walk";
+             song->songURL = "http://127.0.0.1:9/moonlight_walk.mid";
+             auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+             level->songData = song;
+             Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+             t.OpenScreen(Scenes::MainGame);
+             auto* play = t.In<MainGameSceneController>("MainGame");
+             return play && t.StepUntil(
+                                [&] {
+                                    return play->currentState == MainGameSceneController::UIState::DownloadError ||
+                                           play->currentState == MainGameSceneController::UIState::ParseError;
+                                },
+                                3.0);
+         }},
+        {"practice_run",
+         {"MainGame"},
+         [](Fixture& t) {
+             if (!Kesto::Orvane::StartPracticeRun(t.Songs().front()->storeID, {.speedPercent = 70})) return false;
+             t.Seconds(3.0);
+             auto* play = t.In<MainGameSceneController>("MainGame");
+             if (!play) return false;
+             if (play->IsHowToPlayShown()) play->DismissHowToPlay();
+             t.Steps(10);
              return true;
          }},
         {"result_practice",

@@ -60,6 +60,25 @@ TEST(HeadlessGraphics, MeasuresTextWithTheFixedMetric) {
     }
 }
 
+// Japanese is written without spaces: its lines break between letters, never before a closing mark,
+// a small kana or the long vowel mark, so a short Latin word before it does not leave a line of its own.
+TEST(HeadlessGraphics, JapaneseBreaksBetweenLettersButNotBeforeClosingMarks) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;  // at 10 code points a line
+    };
+    const Case cases[] = {
+        {"MIDI ファイルを選ぶか、パスを入力", {"MIDI ファイルを", "選ぶか、パスを入力"}},
+        {"ゲームを終了しますか。", {"ゲームを終了します", "か。"}},
+        {"「曲」を選んでください", {"「曲」を選んでくださ", "い"}},
+        {"one two three four", {"one two", "three four"}},  // Latin still breaks at spaces only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Headless::Graphics::LayoutLines(20.0f, c.text, 100.0f), c.lines);
+    }
+}
+
 TEST(HeadlessGraphics, TexturesAndFontsGetStableIdsAndFailuresAreReported) {
     TempFolder folder;
     // A PNG signature and IHDR chunk of a 3 x 5 image are all the headless loader reads.

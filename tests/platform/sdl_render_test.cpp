@@ -475,8 +475,8 @@ TEST(SdlRender, ALatinNameInsideArabicTextIsDrawnInAFontThatHasItsLetters) {
 }
 
 // Arabic text sits in a line about as high as Latin text of the same size (its face's own line is
-// half as high again), and every letter and mark of it is still drawn inside that line, on every line
-// of a wrapped text.
+// half as high again); its letters and marks are drawn in that line, a hamza over an alef reaching at
+// most a tenth of the size over its edge, on every line of a wrapped text.
 TEST(SdlRender, ArabicTextIsLaidOutInALineLikeLatinTextAndDrawnInsideIt) {
     auto platform = MakePlatform(540, 960);
     ASSERT_NE(platform, nullptr);
@@ -491,7 +491,7 @@ TEST(SdlRender, ArabicTextIsLaidOutInALineLikeLatinTextAndDrawnInsideIt) {
         "\xD8\xA5\xD8\xAC\xD9\x85\xD8\xA7\xD9\x84\xD9\x8B\xD8\xA7 \xD9\x8A\xD9\x88\xD9\x85";
     const Engine::Vec2 latin = graphics.MeasureText(0, 100, "Play");
     const Engine::Vec2 line = graphics.MeasureText(arabic, 100, text);
-    EXPECT_LT(line.y, latin.y * 1.35f);
+    EXPECT_LT(line.y, latin.y * 1.25f);
     EXPECT_GT(line.y, latin.y);
 
     const Engine::Vec2 wrapped = graphics.MeasureText(arabic, 100, text, 500);
@@ -501,8 +501,9 @@ TEST(SdlRender, ArabicTextIsLaidOutInALineLikeLatinTextAndDrawnInsideIt) {
     list.AddText(text, {0, 400, 500, wrapped.y}, arabic, 100, Color::White(), Engine::TextAlign::Right);
     const Sdl::Image frame = Draw(*platform, list);
     const int top = 200, bottom = 200 + static_cast<int>(wrapped.y / 2.0f);
-    EXPECT_EQ(InkIn(frame, 0, 0, 540, top).count, 0) << "ink above the box";
-    EXPECT_EQ(InkIn(frame, 0, bottom + 1, 540, 960).count, 0) << "ink below the box";
+    const int overhang = 5;  // a tenth of the size, in frame pixels
+    EXPECT_EQ(InkIn(frame, 0, 0, 540, top - overhang).count, 0) << "ink far above the box";
+    EXPECT_EQ(InkIn(frame, 0, bottom + 1 + overhang, 540, 960).count, 0) << "ink far below the box";
     const int half = (top + bottom) / 2;
     EXPECT_GT(InkIn(frame, 0, top, 540, half).count, 200) << "the first line";
     EXPECT_GT(InkIn(frame, 0, half, 540, bottom + 1).count, 200) << "the last line";

@@ -329,6 +329,10 @@ TEST_F(ResultScreen, ReplayByVideoNeedsAVideoWatchedToTheEndAndTheHouseOnesPlayO
     Tap(*screen.RetryBtnVideo);  // the adverts have not started: no video to show
     EXPECT_TRUE(Active(screen.noVideoPanel));
     EXPECT_FALSE(Active(screen.noInternetPanel));
+    // The notice leaves the buttons in sight and within reach.
+    const Engine::Rect notice = world.Find(screen.noVideoPanel)->GetComponent<Ui::Sprite>()->WorldRect();
+    for (const Ui::Button* button : {screen.homeBtn, screen.RetryBtnVideo, screen.videoRewardBtn})
+        EXPECT_FALSE(notice.Overlaps(button->WorldRect())) << button->GetNode().Name();
     StepSeconds(3.1);
     EXPECT_FALSE(Active(screen.noVideoPanel));
 

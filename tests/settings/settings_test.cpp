@@ -18,6 +18,7 @@
 #include "ui/accessibility.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/widget.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -104,6 +105,56 @@ TEST_F(SettingsScreen, ChoosingALanguageRetextsEveryLabelSwitchesTheFontAndStore
     Chooser()->ClosePopUp();
     StepSeconds(0.3);
     EXPECT_EQ(Chooser(), nullptr);
+}
+
+// Chosen in the language chooser, a right-to-left language mirrors the rows behind it and the chooser
+// itself: icon, caption and switch read from the right, the first language stands in the right column
+// and the close button at the title's left. Back in English every row is laid out as before.
+TEST_F(SettingsScreen, RowsReadFromTheRightWhileARightToLeftLanguageIsInForce) {
+    const auto centre = [](const Ui::Widget& widget) {
+        const Engine::Rect r = widget.WorldRect();
+        return r.x + r.w * 0.5f;
+    };
+    Engine::Node& row = Screen().btnSound->GetNode();
+    const Ui::Widget& icon = *row.Find("Icon")->GetComponent<Ui::Widget>();
+    const Ui::Label& caption = *row.GetComponentInChildren<Ui::Label>();
+    const Ui::Widget& pill = *Screen().soundFx[1]->GetComponent<Ui::Widget>();
+    ASSERT_TRUE(Screen().soundFx[1]->IsActiveSelf());
+    const float englishIcon = centre(icon), englishCaption = centre(caption), englishPill = centre(pill);
+    EXPECT_LT(englishIcon, englishCaption);
+    EXPECT_LT(englishCaption, englishPill);
+    EXPECT_EQ(caption.align, Engine::TextAlign::Left);
+
+    Tap(*Screen().btnLanguage);
+    StepSeconds(0.3);
+    ASSERT_NE(Chooser(), nullptr);
+    const auto chooserOrder = [&] {
+        const Ui::Widget& english = *Row("English")->btnChoose;
+        const Ui::Widget& french = *Row("French")->btnChoose;
+        EXPECT_NEAR(english.WorldRect().y, french.WorldRect().y, 2.0f) << "one row of the grid";
+        return centre(english) > centre(french);
+    };
+    EXPECT_FALSE(chooserOrder());
+    Tap(*Row("Arabic")->btnChoose);
+    StepFrames(3);
+    ASSERT_EQ(Ui::Localization::Instance().Language(), "Arabic");
+    EXPECT_TRUE(chooserOrder()) << "the first language on the right";
+    Engine::Node& header = *Chooser()->GetNode().Find("Card/Header");
+    EXPECT_LT(centre(*header.Find("Close")->GetComponent<Ui::Widget>()),
+              centre(*header.Find("Title")->GetComponent<Ui::Widget>()));
+
+    EXPECT_GT(centre(icon), centre(caption));
+    EXPECT_GT(centre(caption), centre(pill));
+    EXPECT_EQ(caption.align, Engine::TextAlign::Right);
+    EXPECT_LT(caption.WorldRect().x + caption.WorldRect().w, icon.WorldRect().x) << "the caption ends before the icon";
+
+    Tap(*Row("English")->btnChoose);
+    StepFrames(3);
+    EXPECT_FALSE(chooserOrder());
+    EXPECT_FLOAT_EQ(centre(icon), englishIcon);
+    EXPECT_FLOAT_EQ(centre(caption), englishCaption);
+    EXPECT_FLOAT_EQ(centre(pill), englishPill);
+    EXPECT_EQ(caption.align, Engine::TextAlign::Left);
 }
 
 TEST_F(SettingsScreen, SoundSwitchMutesTheMenuPianoOnlyAndShowsItsStateWhenReopened) {

@@ -69,7 +69,7 @@ TEST_F(ImportRender, TheReviewShowsEachPartOnItsOwnRowAboveTheImportButton) {
     const Sdl::Image frame = Testing::CaptureFrame(*platform, *world, "import_review", "ORVANE_IMPORT_FRAMES");
 
     // The card, three part rows (two pitched, the drums last) and the pink import button.
-    EXPECT_TRUE(Near(Testing::AtReference(frame, 540.0f, 960.0f - 650.0f), Kesto::Utils::PanelStyle::CARD));
+    EXPECT_TRUE(Near(Testing::AtReference(frame, 540.0f + 300.0f, 960.0f - 650.0f), Kesto::Utils::PanelStyle::CARD));
     int rows = 0;
     for (const Ui::Button* row : screen->partButtons) rows += row->GetNode().IsActiveSelf() ? 1 : 0;
     EXPECT_EQ(rows, 3);

@@ -117,10 +117,11 @@ protected:
     }
 
     // The screen's labels at 100 % and at 150 %; most labels with room to spare grow, and every label
-    // whose path matches one of `mustGrow` reaches at least 140 % of its normal size unless its text
-    // would then be wider than its box (a long title is held by its width, never by its height). Each
-    // pattern has to match a shown label, so a renamed node cannot pass unseen.
-    void CheckScreen(Scenes scene, const char* name, const std::vector<std::string>& mustGrow = {}) {
+    // whose path matches one of `mustGrow` reaches at least `growth` times its normal size unless its
+    // text would then be wider than its box (a long title is held by its width, never by its height).
+    // Each pattern has to match a shown label, so a renamed node cannot pass unseen.
+    void CheckScreen(Scenes scene, const char* name, const std::vector<std::string>& mustGrow = {},
+                     float growth = 1.4f) {
         Kesto::Orvane::SceneManager::Instance().OpenScene(scene);
         for (int i = 0; i < 40; ++i) world->Step();
         const auto normal = CheckLabels(100, (std::string(name) + "_100").c_str());
@@ -133,7 +134,7 @@ protected:
                 const auto before = normal.find(label);
                 if (before == normal.end() || !std::regex_search(path, matcher)) continue;
                 ++matched;
-                const float wanted = before->second * 1.4f;
+                const float wanted = before->second * growth;
                 const float wantedWidth =
                     world->Graphics()->MeasureText(label->EffectiveFont(), wanted, label->Text(), 0.0f).x;
                 if (size < wanted) {
@@ -164,12 +165,13 @@ protected:
                                                 << members[j]->Text() << "\" at 150 %";
                 }
         int grown = 0;
+        const float grownBy = std::min(growth, 1.35f);
         for (const auto& [label, size] : large) {
             const auto before = normal.find(label);
             if (before == normal.end()) continue;
             EXPECT_GE(size, before->second)
                 << "\"" << label->Text() << "\" got smaller at " << PathOf(label->GetNode());
-            if (size >= before->second * 1.35f) {
+            if (size >= before->second * grownBy) {
                 ++grown;
             } else {
                 // Not a fault of the label: its screen gave it no room. Listed so the layout can be widened.
@@ -221,6 +223,18 @@ TEST_F(TextScaleRender, PlayScreenDisplaysKeepEveryLabelInsideItsBox) {
 TEST_F(TextScaleRender, LongerLanguagesStayInsideTheirBoxesToo) {
     ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("German"));
     CheckScreen(Scenes::SettingUI, "settings_german");
+}
+
+// Arabic, whose face's own line is half as high again as a Latin one, and Japanese: the settings
+// rows, their switches and the title grow with the text size too, mirrored rows included.
+TEST_F(TextScaleRender, ArabicAndJapaneseSettingsGrowToo) {
+    for (const char* language : {"Arabic", "Japanese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(language));
+        Kesto::Orvane::GameManager::Instance().SetupGameFont(language);
+        CheckScreen(Scenes::SettingUI, (std::string("settings_") + language).c_str(),
+                    {"Content/Title$", "Content/[A-Za-z]+/Label$", "/On/Text$", "BottomBar/[A-Za-z]+/Label$"}, 1.25f);
+    }
 }
 
 }  // namespace
