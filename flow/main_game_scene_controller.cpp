@@ -274,6 +274,16 @@ void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<Level
     gamelogic->SetLevelData(levelData);
     currentState = UIState::ParsingLevelData;
     RefreshDisplay();
+    if (const std::shared_ptr<SongTileData> own = levelLoader->ownTileSet;
+        own && own->songDataModel && levelData->songData &&
+        own->songDataModel->version == levelData->songData->version) {
+        // An own song's tiles were read by the loader across frames: they are not read a second time.
+        tileSet = own;
+        gamelogic->SetTilesData(tileSet.get());
+        if (progressbar) progressbar->SetValue(1.0f);
+        StartNewGame();
+        return;
+    }
     gamelogic->PrepareTileData(
         [this](float progress) {
             if (progressbar) progressbar->SetValue(progress);

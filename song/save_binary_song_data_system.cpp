@@ -1,5 +1,6 @@
 #include "song/save_binary_song_data_system.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "engine/files.h"
@@ -53,7 +54,11 @@ std::filesystem::path SaveBinarySongDataSystem::GetSavePath(const std::filesyste
 }
 
 std::string SaveBinarySongDataSystem::TileFileText(const SongTileData& saveGame) {
-    return ToAscii(WriteTileSet(saveGame));
+    std::string text = WriteTileSet(saveGame);
+    // Most documents are ASCII already: only the song's texts can hold other letters.
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? text : ToAscii(text);
 }
 
 std::string SaveBinarySongDataSystem::PackagedText(const SongTileData& saveGame) { return WriteTileSet(saveGame); }
