@@ -42,6 +42,7 @@
 #include "gameplay/orvane_game_play.h"
 #include "achievements/achievement_list.h"
 #include "economy/lucky_spin.h"
+#include "menus/main_menu_controller.h"
 #include "menus/own_songs_view.h"
 #include "menus/practice_chooser.h"
 #include "menus/settings_scene_controller.h"
@@ -482,6 +483,15 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              t.CloseEveryPopup();
              return t.OpenPopup(Scenes::SpinWheel);
          }},
+        {"no_network_notice",
+         {"HomeUI", "MainMenu"},
+         [](Fixture& t) {
+             auto* menu = Kesto::Orvane::MainMenuController::Instance();
+             if (!menu) return false;
+             menu->ShowPanelErrorNet();
+             t.Steps(20);
+             return true;
+         }},
         {"interstitial",
          {},
          [](Fixture& t) {
@@ -717,6 +727,19 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return play && play->IsHowToPlayShown();
          }},
         {"play", {"MainGame"}, [](Fixture& t) { return t.OpenRun() != nullptr; }},
+        {"themes",
+         {"MainGame"},
+         [](Fixture& t) {
+             MainGameSceneController* play = t.OpenRun();
+             if (!play) return false;
+             play->OpenThemes();
+             t.Seconds(1.0);
+             return play->IsThemeCarouselOpen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             auto* play = t.In<MainGameSceneController>("MainGame");
+             return play ? t.World().Find(play->themeCarousel) : nullptr;
+         }},
         {"listening",
          {"MainGame"},
          [](Fixture& t) {
