@@ -42,7 +42,10 @@
 #include "gameplay/orvane_game_play.h"
 #include "achievements/achievement_list.h"
 #include "economy/lucky_spin.h"
+#include "menus/main_menu_controller.h"
+#include "menus/own_songs_view.h"
 #include "menus/practice_chooser.h"
+#include "menus/settings_scene_controller.h"
 #include "menus/song_list_scene_controller.h"
 #include "menus/welcome_panel.h"
 #include "services/ad_helper.h"
@@ -480,6 +483,15 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              t.CloseEveryPopup();
              return t.OpenPopup(Scenes::SpinWheel);
          }},
+        {"no_network_notice",
+         {"HomeUI", "MainMenu"},
+         [](Fixture& t) {
+             auto* menu = Kesto::Orvane::MainMenuController::Instance();
+             if (!menu) return false;
+             menu->ShowPanelErrorNet();
+             t.Steps(20);
+             return true;
+         }},
         {"interstitial",
          {},
          [](Fixture& t) {
@@ -559,6 +571,48 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              if (!list) return false;
              list->OnClickOwnTab();
              t.Steps(10);
+             return true;
+         }},
+        {"own_song_rename",
+         {"SongList"},
+         [](Fixture& t) {
+             const std::string id = t.OwnSong();
+             auto* list = id.empty() ? nullptr : t.SongList();
+             if (!list || !list->ownTab) return false;
+             list->OnClickOwnTab();
+             t.Steps(10);
+             list->ownTab->OpenRename(id);
+             t.Steps(10);
+             return list->ownTab->IsDialogOpen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             auto* list = t.In<Kesto::Orvane::SongListSceneController>("SongList");
+             return list && list->ownTab ? list->ownTab->renamePanel : nullptr;
+         }},
+        {"own_song_delete",
+         {"SongList"},
+         [](Fixture& t) {
+             const std::string id = t.OwnSong();
+             auto* list = id.empty() ? nullptr : t.SongList();
+             if (!list || !list->ownTab) return false;
+             list->OnClickOwnTab();
+             t.Steps(10);
+             list->ownTab->OpenDelete(id);
+             t.Steps(10);
+             return list->ownTab->IsDialogOpen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             auto* list = t.In<Kesto::Orvane::SongListSceneController>("SongList");
+             return list && list->ownTab ? list->ownTab->deletePanel : nullptr;
+         }},
+        {"share_notice",
+         {"SettingUI", "MainMenu"},
+         [](Fixture& t) {
+             t.OpenScreen(Scenes::SettingUI);
+             auto* settings = t.In<Kesto::Orvane::SettingSceneController>("SettingUI");
+             if (!settings) return false;
+             settings->ShareGame();  // the desktop copies the text and says so
+             t.Steps(20);
              return true;
          }},
         {"own_song",
@@ -673,6 +727,19 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return play && play->IsHowToPlayShown();
          }},
         {"play", {"MainGame"}, [](Fixture& t) { return t.OpenRun() != nullptr; }},
+        {"themes",
+         {"MainGame"},
+         [](Fixture& t) {
+             MainGameSceneController* play = t.OpenRun();
+             if (!play) return false;
+             play->OpenThemes();
+             t.Seconds(1.0);
+             return play->IsThemeCarouselOpen();
+         },
+         [](Fixture& t) -> const Engine::Node* {
+             auto* play = t.In<MainGameSceneController>("MainGame");
+             return play ? t.World().Find(play->themeCarousel) : nullptr;
+         }},
         {"listening",
          {"MainGame"},
          [](Fixture& t) {
