@@ -3,6 +3,8 @@
 # performance page from them (every figure as a ratio against its budget):
 #   bench/run.sh <build dir> <out dir> [cpus=0,1] [page=docs/performance.md]
 # Google Benchmark programs write JSON (<name>.json); the measuring programs write text (<name>.txt).
+# The measures in a real window use the display named by BENCH_DISPLAY when it is set (Xvfb started
+# there when none answers), otherwise each its own (:21, :22, :23).
 set -eu
 build=$1; out=$2; cpus=${3:-0,1}
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,12 +46,13 @@ pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 --game-only
 # The home frame drawn in a real window, the picture shown each frame (Xvfb on :23 when no display
 # answers there).
 "$repo/bench/platform/window_frame.sh" "$build/bench/platform/platform_startup_frame_bench" \
-    "$out/platform_window_frame_bench.json" "$cpus"
+    "$out/platform_window_frame_bench.json" "$cpus" ${BENCH_DISPLAY:-:23}
 # The game in a real window (Xvfb when no display is set): CPU and memory sitting still.
-SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 > "$out/window.txt"
+SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 ${BENCH_DISPLAY:-:21} > "$out/window.txt"
 # A 20,000-tile song opening in a real window: every frame from the choice until the run waits on its
 # start tile (Xvfb on :22 when no display answers there).
-"$repo/bench/song/song_open_measure.sh" "$build/bench/song/song_open_window_measure" 20000 2 > "$out/song_open.txt"
+"$repo/bench/song/song_open_measure.sh" "$build/bench/song/song_open_window_measure" 20000 2 ${BENCH_DISPLAY:-:22} \
+    > "$out/song_open.txt"
 uptime >> "$out/load.txt"
 
 "$build/bench/report/bench_report" "$out" "$page"

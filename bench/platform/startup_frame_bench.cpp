@@ -120,6 +120,7 @@ void FrameRendered(benchmark::State& state, Screen screen, Output output) {
     state.counters["budget_ratio"] = seconds / static_cast<double>(state.iterations()) / STEP;
     state.counters["text_rasterised"] = static_cast<double>(graphics.TextRasterisations() - rasterisedBefore);
     state.counters["sized_copies"] = static_cast<double>(graphics.SizedCopyCount());
+    state.counters["sized_copy_pixels"] = static_cast<double>(graphics.SizedCopyPixels());
     state.SetLabel(Ui::ScreenManager::Instance().CurrentScreen() + " " + platform->RendererName());
 }
 

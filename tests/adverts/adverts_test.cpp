@@ -393,6 +393,17 @@ TEST_F(RewardedVideo, AVideoButtonShowsWhyItCannotWorkAndComesBackWhenItCan) {
             button.normalColor.r == button.disabledColor.r && button.normalColor.g == button.disabledColor.g;
         EXPECT_EQ(greyed, c.shown != VideoUnavailable::None) << c.name;
     }
+    // A caption its screen writes while no video can play (a reward set after the button was built)
+    // comes back with the video, and the reason stays in view meanwhile.
+    network.online = false;
+    Run(VideoButtonState::CHECK_SECONDS + 0.1);
+    caption.SetText("x 10");
+    Run(VideoButtonState::CHECK_SECONDS + 0.1);
+    EXPECT_EQ(caption.Text(), "Offline");
+    network.online = true;
+    fetched.videoLoaded = true;
+    Run(VideoButtonState::CHECK_SECONDS + 0.1);
+    EXPECT_EQ(caption.Text(), "x 10");
     // Still tappable: the screen's own notice answers a tap on a button that cannot work.
     int clicks = 0;
     auto token = button.onClick.Subscribe([&] { ++clicks; });
