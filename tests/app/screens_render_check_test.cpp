@@ -230,6 +230,7 @@ struct Look {
     int percent;
 };
 std::string TagOf(const Look& look) { return std::string(look.language) + "_" + std::to_string(look.percent); }
+void PrintTo(const Look& look, std::ostream* out) { *out << TagOf(look); }
 
 class ScreensRenderCheck : public ::testing::TestWithParam<Look> {
 public:
