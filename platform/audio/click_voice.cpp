@@ -13,8 +13,8 @@ ClickVoice::ClickVoice(double sampleRate) {
     for (int i = 0; i < frames; ++i) {
         const double t = i / sampleRate;
         const double envelope = (1.0 - std::exp(-t / 0.0004)) * std::exp(-t / 0.005);
-        const double tone = 0.65 * std::sin(2.0 * std::numbers::pi * 1750.0 * t) +
-                            0.35 * std::sin(2.0 * std::numbers::pi * 2900.0 * t);
+        const double tone =
+            0.65 * std::sin(2.0 * std::numbers::pi * 1750.0 * t) + 0.35 * std::sin(2.0 * std::numbers::pi * 2900.0 * t);
         shape[static_cast<std::size_t>(i)] = static_cast<float>(envelope * tone);
         peak = std::max(peak, std::fabs(envelope * tone));
     }
