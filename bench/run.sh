@@ -3,6 +3,8 @@
 # performance page from them (every figure as a ratio against its budget):
 #   bench/run.sh <build dir> <out dir> [cpus=0,1] [page=docs/performance.md]
 # Google Benchmark programs write JSON (<name>.json); the measuring programs write text (<name>.txt).
+# The measures in a real window use the display named by BENCH_DISPLAY when it is set (Xvfb started
+# there when none answers), otherwise each its own (:21, :22, :23).
 set -eu
 build=$1; out=$2; cpus=${3:-0,1}
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +25,8 @@ for program in engine/engine_bench data/message_bus_bench gameplay/gameplay_benc
                platform/platform_startup_frame_bench stage/stage_play_frame_bench menus/menus_song_list_scroll_bench \
                audio/audio_bench; do
     name=$(basename "$program")
-    pin "$build/bench/$program" --benchmark_format=json --benchmark_out="$out/$name.json" \
+    # Offscreen here; the benchmarks in a real window run below, with a display.
+    pin "$build/bench/$program" --benchmark_filter=-Window --benchmark_format=json --benchmark_out="$out/$name.json" \
         --benchmark_repetitions=3 --benchmark_report_aggregates_only=true > /dev/null
 done
 
@@ -40,11 +43,16 @@ pin "$build/bench/audio/audio_measure" startup > "$out/audio_startup.txt"
 # From the key press to its sound through the whole game (the "game:" line), 128-frame buffers.
 pin "$build/bench/audio/audio_measure" tap --buffer 128 --trials 200 --game-only yes > "$out/audio_tap.txt"
 
+# The home frame drawn in a real window, the picture shown each frame (Xvfb on :23 when no display
+# answers there).
+"$repo/bench/platform/window_frame.sh" "$build/bench/platform/platform_startup_frame_bench" \
+    "$out/platform_window_frame_bench.json" "$cpus" ${BENCH_DISPLAY:-:23}
 # The game in a real window (Xvfb when no display is set): CPU and memory sitting still.
-SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 > "$out/window.txt"
+SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 ${BENCH_DISPLAY:-:21} > "$out/window.txt"
 # A 20,000-tile song opening in a real window: every frame from the choice until the run waits on its
 # start tile (Xvfb on :22 when no display answers there).
-"$repo/bench/song/song_open_measure.sh" "$build/bench/song/song_open_window_measure" 20000 2 > "$out/song_open.txt"
+"$repo/bench/song/song_open_measure.sh" "$build/bench/song/song_open_window_measure" 20000 2 ${BENCH_DISPLAY:-:22} \
+    > "$out/song_open.txt"
 uptime >> "$out/load.txt"
 
 "$build/bench/report/bench_report" "$out" "$page"

@@ -194,10 +194,14 @@ void DataFiles::LoadLocalAchievementValue() {
 }
 
 void DataFiles::SaveAchievementData() {
+    // Copies of the packaged tables, which win over them: not worth waiting for the disk in the middle
+    // of the start-up.
+    constexpr Engine::Files::Flush flush = Engine::Files::Flush::No;
     if (!rawPropertiesData.empty())
-        FileUtilities::SaveFileWithPassword(rawPropertiesData, achievementPropertiesWritePath, ENCRYPTION_KEY, true);
+        FileUtilities::SaveFileWithPassword(rawPropertiesData, achievementPropertiesWritePath, ENCRYPTION_KEY, true,
+                                            flush);
     if (!rawAchievementData.empty())
-        FileUtilities::SaveFileWithPassword(rawAchievementData, achievementDataWritePath, ENCRYPTION_KEY, true);
+        FileUtilities::SaveFileWithPassword(rawAchievementData, achievementDataWritePath, ENCRYPTION_KEY, true, flush);
 }
 
 void DataFiles::WriteAchievementPropertiesDump(std::string_view dump) {

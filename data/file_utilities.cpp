@@ -70,11 +70,11 @@ std::optional<std::string> FileUtilities::LoadFile(const std::filesystem::path& 
 }
 
 std::optional<std::filesystem::path> FileUtilities::SaveFile(std::string_view bytes,
-                                                             const std::filesystem::path& filePath,
-                                                             bool isAbsolutePath) {
+                                                             const std::filesystem::path& filePath, bool isAbsolutePath,
+                                                             Engine::Files::Flush flush) {
     if (filePath.empty()) return std::nullopt;
     const std::filesystem::path path = Resolve(filePath, isAbsolutePath);
-    if (path.empty() || !Engine::Files::WriteAtomic(path, bytes)) return std::nullopt;
+    if (path.empty() || !Engine::Files::WriteAtomic(path, bytes, flush)) return std::nullopt;
     return path;
 }
 
@@ -104,10 +104,10 @@ std::optional<std::string> FileUtilities::LoadFileWithPassword(const std::filesy
 
 std::optional<std::filesystem::path> FileUtilities::SaveFileWithPassword(std::string_view content,
                                                                          const std::filesystem::path& filePath,
-                                                                         std::string_view password,
-                                                                         bool isAbsolutePath) {
-    if (password.empty()) return SaveFile(content, filePath, isAbsolutePath);
-    return SaveFile(Encrypt(content, password), filePath, isAbsolutePath);
+                                                                         std::string_view password, bool isAbsolutePath,
+                                                                         Engine::Files::Flush flush) {
+    if (password.empty()) return SaveFile(content, filePath, isAbsolutePath, flush);
+    return SaveFile(Encrypt(content, password), filePath, isAbsolutePath, flush);
 }
 
 std::string FileUtilities::EncodeBase64(std::string_view bytes) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/files.h"
 #include "engine/json.h"
 #include "engine/log.h"
 
@@ -29,15 +30,16 @@ public:
     // Replaces the file with `bytes` (creating its folder); the absolute path, or nothing for an empty
     // path or a failed write (logged).
     static std::optional<std::filesystem::path> SaveFile(std::string_view bytes, const std::filesystem::path& filePath,
-                                                         bool isAbsolutePath);
+                                                         bool isAbsolutePath,
+                                                         Engine::Files::Flush flush = Engine::Files::Flush::ToDisk);
     static bool IsFileExist(const std::filesystem::path& filePath, bool isAbsolutePath);
     static void DeleteFile(const std::filesystem::path& filePath, bool isAbsolutePath);
 
     static std::optional<std::string> LoadFileWithPassword(const std::filesystem::path& filePath,
                                                            std::string_view password, bool isAbsolutePath);
-    static std::optional<std::filesystem::path> SaveFileWithPassword(std::string_view content,
-                                                                     const std::filesystem::path& filePath,
-                                                                     std::string_view password, bool isAbsolutePath);
+    static std::optional<std::filesystem::path> SaveFileWithPassword(
+        std::string_view content, const std::filesystem::path& filePath, std::string_view password, bool isAbsolutePath,
+        Engine::Files::Flush flush = Engine::Files::Flush::ToDisk);
 
     // The record as plain-record JSON, saved as SaveFileWithPassword does; nothing for a null record.
     template <typename T>

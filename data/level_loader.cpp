@@ -1,5 +1,6 @@
 #include "data/level_loader.h"
 
+#include <functional>
 #include <span>
 #include <utility>
 
@@ -8,9 +9,9 @@
 #include "data/own_song_id.h"
 #include "engine/main_thread_queue.h"
 #include "engine/world.h"
-#include "song/save_binary_song_data_system.h"
 #include "engine/log.h"
 #include "song/midi_parser.h"
+#include "song/save_binary_song_data_system.h"
 
 namespace Kesto::Orvane {
 
@@ -30,6 +31,7 @@ void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songDa
     auto levelData = std::make_shared<LevelDataModel>();
     levelData->songData = songData;
     m_levelData = levelData;
+    ownTileSet = nullptr;
     if (IsOwnSongStoreID(songData->storeID)) {
         LoadOwnSong(levelData);
         return;
@@ -77,29 +79,58 @@ void LevelLoader::DownLoadAndCacheSongData(std::shared_ptr<SongDataModel> songDa
 void LevelLoader::LoadOwnSong(std::shared_ptr<LevelDataModel> levelData) {
     Engine::World& world = Engine::World::Current();
     const std::string storeID = levelData->songData->storeID;
-    std::optional<SongTileData> tiles = SaveBinarySongDataSystem::LoadTileData(world.DataFolder(), storeID);
+    std::optional<TileSetLoad> load = SaveBinarySongDataSystem::StartLoadTileData(world.DataFolder(), storeID);
+    if (!load) {
+        RefuseOwnSong(storeID);
+        return;
+    }
+    ReadOwnSongSlice(std::make_shared<TileSetLoad>(std::move(*load)), std::move(levelData));
+}
+
+void LevelLoader::ReadOwnSongSlice(std::shared_ptr<TileSetLoad> load, std::shared_ptr<LevelDataModel> levelData) {
+    // One slice a frame, from the next frame on; a loader that is gone, or that was asked for another
+    // song meanwhile, stops reading.
     std::weak_ptr<LevelLoader*> owner = self;
+    Engine::World::Current().MainThread().Post([owner, load, levelData] {
+        auto loader = owner.lock();
+        if (!loader || (*loader)->m_levelData != levelData) return;
+        const Engine::Time& time = Engine::World::Current().GetTime();
+        const std::function<double()> now = [&time] { return time.RealtimeSinceStartup(); };
+        if (!load->ReadFor(SLICE_BUDGET_SECONDS, now)) {
+            (*loader)->OnDownloadSongProgress.Emit(load->Progress());
+            (*loader)->ReadOwnSongSlice(load, levelData);
+            return;
+        }
+        (*loader)->ApplyOwnSong(load->Finish(), levelData);
+    });
+}
+
+void LevelLoader::RefuseOwnSong(const std::string& storeID) {
+    Engine::Log::Warning("Own song has no usable tile file: " + storeID);
+    std::weak_ptr<LevelLoader*> owner = self;
+    Engine::World::Current().MainThread().Post([owner, storeID] {
+        if (auto loader = owner.lock()) (*loader)->OnDownloadSongError.Emit("No tile file for " + storeID);
+    });
+}
+
+void LevelLoader::ApplyOwnSong(std::optional<SongTileData> tiles, std::shared_ptr<LevelDataModel> levelData) {
+    const std::string& storeID = levelData->songData->storeID;
     if (!tiles || !tiles->titledata || tiles->titledata->empty() || !tiles->songDataModel ||
         tiles->songDataModel->version != levelData->songData->version) {
         Engine::Log::Warning("Own song has no usable tile file: " + storeID);
-        world.MainThread().Post([owner, storeID] {
-            if (auto loader = owner.lock()) (*loader)->OnDownloadSongError.Emit("No tile file for " + storeID);
-        });
+        OnDownloadSongError.Emit("No tile file for " + storeID);
         return;
     }
     levelData->BPM = tiles->BPM;
     levelData->tickPerQuarterNote = tiles->tickPerQuarterNote;
     levelData->denominator = tiles->denominator;
     if (levelData->songData->tickPerTile <= 0) levelData->songData->tickPerTile = tiles->songDataModel->tickPerTile;
-    // The tiles are already prepared: the play screen's preparation finds them in the tile file.
+    // The tiles are already prepared: they are handed on as read, with empty note lists.
     levelData->noteData = std::make_shared<NoteList>();
     levelData->playbackData = std::make_shared<NoteList>();
-    world.MainThread().Post([owner, levelData] {
-        if (auto loader = owner.lock()) {
-            (*loader)->OnDownloadSongProgress.Emit(1.0f);
-            (*loader)->OnSongParsed.Emit(true, levelData);
-        }
-    });
+    ownTileSet = std::make_shared<SongTileData>(std::move(*tiles));
+    OnDownloadSongProgress.Emit(1.0f);
+    OnSongParsed.Emit(true, levelData);
 }
 
 }  // namespace Kesto::Orvane

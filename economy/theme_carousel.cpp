@@ -29,10 +29,13 @@ namespace EconomyUi = Kesto::Orvane::EconomyUi;
 namespace {
 
 constexpr float SCREEN_W = 1080.0f;
+constexpr float CARD_W_PANEL = 1000.0f;          // the carousel's panel
+constexpr float STRIP_W = CARD_W_PANEL - 40.0f;  // the strip, clipped inside the panel
 constexpr float STRIP_Y = 900.0f;
 constexpr float STRIP_H = 760.0f;
 constexpr float CARD_W = 250.0f;  // an item's card at full size (a 270 cell with its gap)
 constexpr float CARD_H = 440.0f;
+constexpr Color VIDEO_FACE = Color::Rgba8(226, 104, 28);
 
 ThemeVideoSource GameVideos() {
     using Kesto::Utils::VideoUnavailable;
@@ -78,6 +81,13 @@ void ThemeCarousel::Awake() {
 }
 
 void ThemeCarousel::Start() {
+    // Opens on the theme applied to play, already in the middle.
+    if (ThemeManager* themes = ThemeManager::TryInstance(); themes && scroll)
+        for (ThemeFishEyeView* item : items)
+            if (item->themeItemView && item->themeItemView->themeIndex == themes->idTheme)
+                scroll->SetScrollOffset(
+                    {std::clamp(scroll->ScrollOffset().x + OffsetOf(*item), 0.0f, scroll->MaxOffset().x),
+                     scroll->ScrollOffset().y});
     if (ThemeFishEyeView* nearest = CenteredItem()) {
         Share(nearest->themeItemView);
         CenterOn(*nearest);
@@ -153,6 +163,19 @@ void ThemeCarousel::FinishCenter() {
         if (item->themeItemView && item->themeItemView->adsBlock) item->themeItemView->ResetUI();
 }
 
+void ThemeCarousel::AfterApply() {
+    for (ThemeFishEyeView* item : items)
+        if (item->themeItemView) item->themeItemView->CheckOneVideoTheme();
+    for (ThemeFishEyeView* item : items) {
+        ThemeItemView* view = item->themeItemView;
+        if (!view) continue;
+        if (view->adsBlock)
+            view->ResetUI();
+        else
+            view->SetUnlock();
+    }
+}
+
 void ThemeCarousel::Share(ThemeItemView* item) {
     ThemeManager* manager = ThemeManager::TryInstance();
     if (!manager) return;
@@ -191,7 +214,7 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
     root.AddComponent<Ui::Shield>().color = Color{0.02f, 0.01f, 0.06f, 0.72f};
 
     // The dark purple card behind the strip, with the title ribbon and a close button.
-    const Vec2 cardSize{1000.0f, STRIP_H + 240.0f};
+    const Vec2 cardSize{CARD_W_PANEL, STRIP_H + 240.0f};
     Engine::Node& card = EconomyUi::AddCard(root, cardSize, "");
     card.transform.position = {SCREEN_W * 0.5f, STRIP_Y};
     if (Engine::Node* title = card.Find("Title"))
@@ -205,12 +228,12 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
     }));
 
     Engine::Node& viewport = root.AddChild("Strip");
-    viewport.transform.position = {0.0f, STRIP_Y - STRIP_H * 0.5f + 40.0f};
+    viewport.transform.position = {(SCREEN_W - STRIP_W) * 0.5f, STRIP_Y - STRIP_H * 0.5f - 30.0f};
     Ui::ScrollView& scroll = viewport.AddComponent<Ui::ScrollView>();
     scroll.horizontal = true;
     scroll.vertical = false;
     scroll.pivot = {0.0f, 0.0f};
-    scroll.size = {SCREEN_W, STRIP_H};
+    scroll.size = {STRIP_W, STRIP_H};
     Engine::Node& content = viewport.AddChild("Content");
     scroll.SetContent(content);
     carousel.scroll = &scroll;
@@ -218,10 +241,10 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
     ThemeManager& themes = ThemeManager::Instance();
     const float cell = 270.0f;
     const int count = static_cast<int>(THEME_NEEDS_VIDEO.size());
-    scroll.contentSize = {SCREEN_W + cell * (count - 1), STRIP_H};
+    scroll.contentSize = {STRIP_W + cell * (count - 1), STRIP_H};
     for (int i = 0; i < count; ++i) {
         Engine::Node& slot = content.AddChild("Theme" + std::to_string(i + 1));
-        slot.transform.position = {SCREEN_W * 0.5f + cell * i, STRIP_H * 0.5f};
+        slot.transform.position = {STRIP_W * 0.5f + cell * i, STRIP_H * 0.5f};
         slot.SetActive(false);  // shown (and so initialised) once its item is configured
         Engine::Node& face = slot.AddChild("Face");
         // The item's card: the theme's first background with its start tile on top.
@@ -241,13 +264,24 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
         tap.size = {CARD_W, CARD_H};
         tap.pressScale = 1.0f;
 
+        // The buttons hang under the card but keep their size while the card shrinks off the centre, so
+        // their captions stay as laid out.
         const Vec2 buttonSize{CARD_W - 10.0f, 96.0f};
         const Vec2 buttonAt{0.0f, CARD_H * 0.5f + 80.0f};
-        Ui::Button& selected = EconomyUi::AddButton(face, "Selected", buttonAt, buttonSize, "", EconomyUi::GREEN);
+        Ui::Button& selected = EconomyUi::AddButton(slot, "Selected", buttonAt, buttonSize, "", EconomyUi::GREEN);
         SetKey(selected, "theme_selected");
-        Ui::Button& select = EconomyUi::AddButton(face, "Select", buttonAt, buttonSize, "", EconomyUi::PINK);
+        Ui::Button& select = EconomyUi::AddButton(slot, "Select", buttonAt, buttonSize, "", EconomyUi::PINK);
         SetKey(select, "theme_select");
-        Ui::Button& ads = EconomyUi::AddButton(face, "Ads", buttonAt, buttonSize, "", EconomyUi::GOLD);
+        // The video button's longer caption goes on two lines, white on a deep orange.
+        const Vec2 adsSize{buttonSize.x, 124.0f};
+        Ui::Button& ads = EconomyUi::AddButton(slot, "Ads", {0.0f, buttonAt.y + (adsSize.y - buttonSize.y) * 0.5f},
+                                               adsSize, "", VIDEO_FACE);
+        if (Ui::Label* caption = EconomyUi::ChildLabel(ads.GetNode(), "Caption")) {
+            caption->wrap = true;
+            caption->fontSize = 34.0f;
+            caption->minFontSize = 22.0f;
+            caption->size = {adsSize.x - 24.0f, adsSize.y - 20.0f};
+        }
         SetKey(ads, "theme_watch_video");
         Kesto::Utils::VideoButtonState::Attach(ads);
 
@@ -274,7 +308,7 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
         carousel.items.push_back(&fishEye);
 
         carousel.clicks.push_back(tap.onClick.Subscribe([&item] { item.SelectTheme(); }));
-        carousel.clicks.push_back(select.onClick.Subscribe([&item] { item.SelectTheme(); }));
+        carousel.clicks.push_back(select.onClick.Subscribe([&item] { item.ApplyTheme(); }));
         carousel.clicks.push_back(ads.onClick.Subscribe([&item] { item.ChangeTheme(); }));
         slot.SetActive(true);
     }

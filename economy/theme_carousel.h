@@ -1,6 +1,7 @@
 #pragma once
-// The theme carousel: a horizontal strip of the nine themes over a dark purple card; the item nearest
-// the centre is enlarged, and when a drag ends the strip glides until that item sits in the middle.
+// The theme carousel: a horizontal strip of the nine themes, clipped inside a dark purple card; the item
+// nearest the centre is enlarged, and when a drag ends the strip glides until that item sits in the
+// middle. It opens on the theme applied to play. Centring previews a theme; its Select button applies it.
 // Also holds the no-video and no-network panels (each hides itself after 3 seconds).
 //
 // Build it with OpenThemeCarousel; the play screen's theme banner opens it.
@@ -56,6 +57,9 @@ public:
     void ShowPanel(Engine::NodeId panel);
     void CloseVideoPanel();
     void CloseNetworkPanel();
+    // After a theme was applied by a button or a video: the one-video-theme rule and every item's
+    // buttons again ("Selected" moves to the applied theme).
+    void AfterApply();
     // Points ThemeManager::sharedThemeItem at `item` (null clears it when it points at one of ours).
     void Share(ThemeItemView* item);
 

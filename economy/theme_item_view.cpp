@@ -73,9 +73,11 @@ void ThemeItemView::ResetUI() {
 }
 
 void ThemeItemView::SetUnlock() {
+    // "Selected" marks the theme applied to play, wherever it is in the strip; any other available
+    // theme offers "Select", which applies it.
     Engine::World& world = GetWorld();
-    Show(world, btnSelected, isCenter);
-    Show(world, btnSelect, !isCenter);
+    Show(world, btnSelected, IsApplied());
+    Show(world, btnSelect, !IsApplied());
     Show(world, btnAds, false);
 }
 
@@ -141,8 +143,8 @@ void ThemeItemView::CompleteMethode(bool completed) {
     GetWorld().Settings().Save();
     lastRunning = true;
     isThisThemeUnlock = true;
-    SetUnlock();
     TrySelectedTheme();
+    if (carousel) carousel->AfterApply();
 }
 
 void ThemeItemView::SelectTheme() {
@@ -154,19 +156,37 @@ void ThemeItemView::SelectTheme() {
         themeManager->centering = false;
 }
 
-void ThemeItemView::FinishCenterCheck() {
-    themeManager->centering = false;
-    const bool running = UnlockRunning();
+void ThemeItemView::ApplyTheme() {
+    if (themeManager->centering || !isThisThemeUnlock) return;
+    TrySelectedTheme();
+    if (carousel) {
+        carousel->Share(this);
+        carousel->AfterApply();
+    }
+    // An item off the centre glides there; its arrival finds it applied.
+    if (!isCenter && fishEye) {
+        themeManager->centering = true;
+        fishEye->RecenterItemView();
+    }
+}
+
+void ThemeItemView::CheckOneVideoTheme() {
     const int applied = themeManager->idTheme;
     // One video theme at a time: while an unlock runs, another applied theme (other than the first)
     // takes the availability from video themes that are not the unlocked one.
-    if (adsBlock && running && applied != themeIndex && applied != 0 && isThisThemeUnlock &&
+    if (adsBlock && UnlockRunning() && applied != themeIndex && applied != 0 && isThisThemeUnlock &&
         UnlockedTheme(GetWorld()) != themeIndex) {
         isThisThemeUnlock = false;
         Show(GetWorld(), btnSelected, false);
         Show(GetWorld(), btnSelect, false);
         Show(GetWorld(), btnAds, true);
     }
+}
+
+void ThemeItemView::FinishCenterCheck() {
+    themeManager->centering = false;
+    const bool running = UnlockRunning();
+    CheckOneVideoTheme();
     if (!fishEye || fishEye->isSelected) return;
     fishEye->isSelected = true;
     const bool centred = carousel && carousel->CenteredItem() == fishEye;
@@ -187,7 +207,9 @@ void ThemeItemView::FinishCenterApply() {
     isCenter = centred;
     if (centred) {
         if (carousel) carousel->Share(this);
-        if (isThisThemeUnlock)
+        // Centring shows the theme on the field; only the item's Select button (or a finished video)
+        // applies it. The applied theme centred again stays applied.
+        if (isThisThemeUnlock && IsApplied())
             TrySelectedTheme();
         else
             ShowThemeOnLy();

@@ -1,7 +1,9 @@
 #pragma once
-// One theme of the carousel: its select buttons (an available theme), or its video button (a theme
-// that needs a video and is not unlocked). Centring an available theme applies it to play; centring a
-// locked one only previews it, and the start tile then refuses to start a run.
+// One theme of the carousel: its select buttons (an available theme: "Selected" on the theme applied
+// to play, "Select" on the others), or its video button (a theme that needs a video and is not
+// unlocked). Centring a theme, by a swipe or a tap on its card, only previews it on the play field;
+// its Select button (or a finished video) applies it. While a locked theme is previewed the start tile
+// refuses to start a run.
 //
 // Availability: a free theme always (stored setting "isActiveTheme" + index = 1); a video theme from a
 // completed video until the profile's TimeToLockTheme (10 minutes of wall-clock time), and while it is
@@ -50,8 +52,13 @@ public:
     void CompleteMethode(bool completed);
     // The video button.
     void ChangeTheme();
-    // The item was tapped.
+    // The item's card was tapped: centres it (a preview).
     void SelectTheme();
+    // The item's Select button: applies the available theme (and centres it).
+    void ApplyTheme();
+    // While a video unlock runs and another theme than the first is applied, a video theme other than
+    // the unlocked one loses its availability.
+    void CheckOneVideoTheme();
 
     // The two halves of the end of a centring move: the lock checks and the first-show centring, then
     // (when no new move started) applying or previewing the centred item. The carousel runs the first

@@ -123,7 +123,7 @@ bool SetAsideLocked(const fs::path& path, fs::path* movedTo) {
 
 }  // namespace
 
-bool WriteAtomic(const fs::path& path, std::string_view bytes) {
+bool WriteAtomic(const fs::path& path, std::string_view bytes, Flush flush) {
     std::lock_guard lock(SaveMutex());
     const fs::path folder = FolderOf(path);
     std::error_code ec;
@@ -155,7 +155,7 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes) {
         }
         if ((error = WriteAll(file.Get(), bytes)) != 0) {
             step = "write";
-        } else if (::fsync(file.Get()) != 0) {
+        } else if (flush == Flush::ToDisk && ::fsync(file.Get()) != 0) {
             error = errno;
             step = "flush";
         } else if ((error = file.Close()) != 0) {
@@ -172,6 +172,7 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes) {
         return false;
     }
     // The rename is durable only once the folder entry is on the disk.
+    if (flush == Flush::No) return true;
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid()) ::fsync(dir.Get());
     return true;

@@ -3,6 +3,7 @@
 // leaves either the old file or the new one, never a torn mix. One process owns a data folder at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,7 +16,13 @@ namespace Engine::Files {
 // A folder standing where the file belongs is set aside first (see SetAside; one error line), so it
 // cannot block every later save. On failure: one error log line, false, the target untouched and the
 // temporary removed. Thread-safe.
-bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes);
+//
+// Flush::No leaves out both flushes: the file is still replaced in one step (a crash of the game keeps
+// the old file or the new one), but a power loss may lose the new one, and the save does not wait for
+// the disk. For copies that can be made again from elsewhere, such as packaged tables kept beside the
+// player's data.
+enum class Flush : std::uint8_t { ToDisk, No };
+bool WriteAtomic(const std::filesystem::path& path, std::string_view bytes, Flush flush = Flush::ToDisk);
 
 // The whole file, or nullopt when it is missing (silently) or cannot be read (one error line).
 std::optional<std::string> Read(const std::filesystem::path& path);

@@ -144,14 +144,11 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
         levelLoader->DownLoadAndCacheSongData(song);
         co_return;
     }
-    // The packaged tile set is read a slice a frame, so a song of tens of thousands of tiles opens while
-    // the loading panel keeps drawing.
-    Engine::Resources& resources = GetWorld().GetResources();
+    // The packaged tile set's file and then its document are read a slice a frame, so a song of tens of
+    // thousands of tiles opens while the loading panel keeps drawing.
     std::optional<SongTileData> tiles;
     std::optional<TileSetLoad> load;
-    if (song)
-        load = SaveBinarySongDataSystem::StartLoadTileDataFromResource(
-            song->storeID, [&resources](const std::string& path) { return resources.LoadText(path); });
+    if (song) load = SaveBinarySongDataSystem::StartLoadTileDataFromResource(song->storeID, GetWorld().GetResources());
     if (load) {
         const Engine::Time& time = GetWorld().GetTime();
         const std::function<double()> now = [&time] { return time.RealtimeSinceStartup(); };
@@ -274,6 +271,16 @@ void MainGameSceneController::OnSongParsed(bool isSucceed, std::shared_ptr<Level
     gamelogic->SetLevelData(levelData);
     currentState = UIState::ParsingLevelData;
     RefreshDisplay();
+    if (const std::shared_ptr<SongTileData> own = levelLoader->ownTileSet;
+        own && own->songDataModel && levelData->songData &&
+        own->songDataModel->version == levelData->songData->version) {
+        // An own song's tiles were read by the loader across frames: they are not read a second time.
+        tileSet = own;
+        gamelogic->SetTilesData(tileSet.get());
+        if (progressbar) progressbar->SetValue(1.0f);
+        StartNewGame();
+        return;
+    }
     gamelogic->PrepareTileData(
         [this](float progress) {
             if (progressbar) progressbar->SetValue(progress);

@@ -64,7 +64,10 @@ Ui::Label& AddText(Engine::Node& parent, std::string name, Engine::Vec2 position
 Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size, const char* key,
                       Engine::Color face) {
     Ui::Button& button = Style::AddButton(parent, std::move(name), position, size, "", face);
-    if (auto* caption = button.GetNode().GetComponentInChildren<Ui::Label>()) caption->SetKey(key);
+    if (auto* caption = button.GetNode().GetComponentInChildren<Ui::Label>()) {
+        caption->SetKey(key);
+        caption->wrap = true;  // a long caption ("Replay with a video") takes two lines before it shrinks
+    }
     return button;
 }
 

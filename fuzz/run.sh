@@ -4,7 +4,8 @@
 # into OUT. Crashes land in OUT/<target>/ as crash-* files.
 #   fuzz/run.sh <fuzz build dir> <out dir> [seconds=600] [jobs=3] [target...]
 set -eu
-build=$1; out=$2; seconds=${3:-600}; jobs=${4:-3}
+build=$(cd "$1" && pwd); out=$2; seconds=${3:-600}; jobs=${4:-3}
+mkdir -p "$out"; out=$(cd "$out" && pwd)  # both absolute: each target runs in its own folder
 shift 2; [ $# -gt 0 ] && shift; [ $# -gt 0 ] && shift
 repo=$(cd "$(dirname "$0")/.." && pwd)
 targets=${*:-"fuzz_midi_parser fuzz_tile_set_reader fuzz_data_csv fuzz_localization_csv fuzz_data_links fuzz_data_profile fuzz_data_records fuzz_json_record fuzz_consent_answer fuzz_achievement_tables fuzz_midi_analysis"}

@@ -16,6 +16,7 @@
 #include "services/adverts_panel_style.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/screen_manager.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -176,9 +177,13 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         label.SetKey(tab.key);
     }
 
-    menu.PanelErrorNet = &MakeNotice(root, "PanelErrorNet", "notice_no_network", menu,
+    // The notices draw above the popups too (a tap in a popup may bring one), below the loading overlay.
+    Engine::Node& notices = sceneRoot.GetWorld().Root().AddChild("MenuNotices");
+    notices.SetDrawOrder(Ui::ScreenManager::LOADING_ORDER - 100);
+    menu.noticeLayer = notices.Id();
+    menu.PanelErrorNet = &MakeNotice(notices, "PanelErrorNet", "notice_no_network", menu,
                                      &MainMenuController::ClosePanelErrorNet, menu.closeSubscriptions[0]);
-    menu.PanelNoVideo = &MakeNotice(root, "PanelNoVideo", "notice_no_video", menu,
+    menu.PanelNoVideo = &MakeNotice(notices, "PanelNoVideo", "notice_no_video", menu,
                                     &MainMenuController::ClosePanelNoVideo, menu.closeSubscriptions[1]);
 }
 
@@ -247,6 +252,9 @@ void MainMenuController::Start() {
 void MainMenuController::OnDestroy() {
     if (SceneManager* navigation = SceneManager::TryInstance()) navigation->UnregisterMenu(*this);
     delayedHide.Kill();
+    closeSubscriptions = {};
+    if (Engine::Node* notices = GetWorld().Find(noticeLayer)) notices->Destroy();
+    PanelErrorNet = PanelNoVideo = nullptr;
 }
 
 bool MainMenuController::IsMenuObjectShown() const { return menuObject && menuObject->IsActiveSelf(); }

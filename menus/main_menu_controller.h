@@ -143,7 +143,8 @@ private:
     Engine::Subscription lifeSubscription, diamondSubscription, recordSubscription, playSubscription;
     Engine::Subscription noVideoSubscription, networkSubscription;
     std::array<Engine::Subscription, 2> closeSubscriptions;  // the notices' close buttons
-    Engine::Subscription livesTapSubscription;               // the lives counter opens the lives panel
+    Engine::NodeId noticeLayer;                 // the notices' own node under the world's root, above the popups
+    Engine::Subscription livesTapSubscription;  // the lives counter opens the lives panel
 };
 
 }  // namespace Kesto::Orvane

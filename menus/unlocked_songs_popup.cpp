@@ -24,7 +24,14 @@ namespace {
 
 constexpr Color ROW = Color::Rgba8(58, 26, 108);
 constexpr Color NEW_BANNER = Color::Rgba8(64, 200, 170);
-constexpr Engine::Vec2 LIST_SIZE{UnlockSongItemView::WIDTH, 960.0f};
+// The card, from its top edge down: the header (bar, star, title, hint), then the list, then a margin.
+constexpr float CARD_W = 920.0f;
+constexpr float LIST_TOP = 330.0f;
+constexpr float BOTTOM_MARGIN = 44.0f;
+// Where the title may run: from the row's left text edge to just before the banner on its right.
+constexpr float TEXT_LEFT = -300.0f;
+constexpr float BANNER_LEFT = 185.0f;
+constexpr float PLAY_LEFT = 275.0f;
 
 Engine::Node& AddBanner(Engine::Node& row, const char* name, const char* key, Color face) {
     Ui::Sprite& pill = Style::AddCard(row, name, {250.0f, -36.0f}, {130.0f, 50.0f}, face);
@@ -54,10 +61,13 @@ UnlockSongItemView& UnlockSongItemView::Build(Engine::Node& parent, std::string 
     icon.size = {70.0f, 70.0f};
     icon.color = Style::PINK;
 
-    view.lbSongTitle = &Style::AddText(row, "Title", {-40.0f, -22.0f}, {520.0f, 60.0f}, "", 44.0f);
+    // The title stops short of the Hot or New banner, the author short of the Play mark.
+    view.lbSongTitle = &Style::AddText(row, "Title", {(TEXT_LEFT + BANNER_LEFT - 10.0f) * 0.5f, -22.0f},
+                                       {BANNER_LEFT - 10.0f - TEXT_LEFT, 60.0f}, "", 44.0f);
     view.lbSongTitle->align = Engine::TextAlign::Left;
     view.lbSongTitle->shrinkToFit = true;
-    view.lbAuthor = &Style::AddText(row, "Author", {-40.0f, 30.0f}, {520.0f, 44.0f}, "", 32.0f, Style::SUBTEXT);
+    view.lbAuthor = &Style::AddText(row, "Author", {(TEXT_LEFT + PLAY_LEFT - 10.0f) * 0.5f, 30.0f},
+                                    {PLAY_LEFT - 10.0f - TEXT_LEFT, 44.0f}, "", 32.0f, Style::SUBTEXT);
     view.lbAuthor->align = Engine::TextAlign::Left;
     view.lbAuthor->shrinkToFit = true;
     view.bannerHot = &AddBanner(row, "BannerHot", "song_banner_hot", Style::PINK);
@@ -106,21 +116,20 @@ void UnlockSongItemView::OnSongItemClicked() {
 void UnlockSongPopupController::Build(Engine::Node& sceneRoot) {
     UnlockSongPopupController& popup = sceneRoot.AddComponent<UnlockSongPopupController>();
     Style::AddDim(sceneRoot);
-    Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {920.0f, 1340.0f});
+    Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {CARD_W, LIST_TOP + BOTTOM_MARGIN});
+    popup.card = &card;
     Engine::Node& cardNode = card.GetNode();
-    Ui::Sprite& edge = Style::AddCard(cardNode, "Edge", {0.0f, -662.0f}, {920.0f, 16.0f}, Style::PINK);
+    Ui::Sprite& edge = Style::AddCard(cardNode, "Edge", {}, {CARD_W, 16.0f}, Style::PINK);
     edge.raycastTarget = false;
-    Style::AddStar(cardNode, "Star", {0.0f, -560.0f}, 90.0f, Style::GOLD);
-    Style::AddText(cardNode, "Title", {0.0f, -465.0f}, {800.0f, 90.0f}, "", 60.0f).SetKey("unlocked_title");
-    Style::AddText(cardNode, "Hint", {0.0f, -395.0f}, {800.0f, 56.0f}, "", 36.0f, Style::SUBTEXT)
-        .SetKey("unlocked_hint");
-    Ui::Button& close = Style::AddButton(cardNode, "Close", {400.0f, -600.0f}, {90.0f, 90.0f}, "X", Style::MUTED);
+    Style::AddStar(cardNode, "Star", {}, 90.0f, Style::GOLD);
+    Style::AddText(cardNode, "Title", {}, {800.0f, 90.0f}, "", 60.0f).SetKey("unlocked_title");
+    Style::AddText(cardNode, "Hint", {}, {800.0f, 56.0f}, "", 36.0f, Style::SUBTEXT).SetKey("unlocked_hint");
+    Ui::Button& close = Style::AddButton(cardNode, "Close", {}, {90.0f, 90.0f}, "X", Style::MUTED);
     popup.closeSubscription = close.onClick.Subscribe([&popup] { popup.ClosePopup(); });
 
     Engine::Node& viewport = cardNode.AddChild("Songs");
-    viewport.transform.position = {0.0f, 140.0f};
     Ui::ScrollView& scroll = viewport.AddComponent<Ui::ScrollView>();
-    scroll.size = LIST_SIZE;
+    scroll.size = {UnlockSongItemView::WIDTH, 0.0f};
     Engine::Node& content = viewport.AddChild("Content");
     scroll.SetContent(content);
     popup.songsView = &scroll;
@@ -129,6 +138,27 @@ void UnlockSongPopupController::Build(Engine::Node& sceneRoot) {
     popup.songsGrid->columns = 1;
     for (int i = 0; i < AUTHORED_ROWS; ++i)
         popup.listSongItems.push_back(&UnlockSongItemView::Build(content, "Row" + std::to_string(i)));
+    popup.FitRows(AUTHORED_ROWS);
+}
+
+void UnlockSongPopupController::FitRows(int rows) {
+    if (!card || !songsView) return;
+    const int visible = std::clamp(rows, 0, MAX_VISIBLE_ROWS);
+    const float listHeight = UnlockSongItemView::HEIGHT * static_cast<float>(visible);
+    card->size.y = LIST_TOP + listHeight + BOTTOM_MARGIN;
+    const float top = -card->size.y * 0.5f;
+    Engine::Node& cardNode = card->GetNode();
+    const auto place = [&cardNode](const char* name, Engine::Vec2 at) {
+        if (Engine::Node* node = cardNode.Find(name)) node->transform.position = at;
+    };
+    place("Edge", {0.0f, top + 8.0f});
+    place("Star", {0.0f, top + 110.0f});
+    place("Title", {0.0f, top + 205.0f});
+    place("Hint", {0.0f, top + 275.0f});
+    place("Close", {CARD_W * 0.5f - 60.0f, top + 70.0f});
+    songsView->size.y = listHeight;
+    songsView->GetNode().transform.position = {0.0f, top + LIST_TOP + listHeight * 0.5f};
+    songsView->SetScrollOffset({0.0f, 0.0f});  // the rows start at the list's new top
 }
 
 void UnlockSongPopupController::OnShown() {
@@ -143,6 +173,7 @@ void UnlockSongPopupController::OnSet(const Ui::SceneData& data) {
         ClosePopup();
         return;
     }
+    FitRows(static_cast<int>(newSongs->size()));
     if (songsGrid) songsGrid->enabled = false;
     for (UnlockSongItemView* view : listSongItems) {
         Engine::Node& row = view->GetNode();
@@ -178,6 +209,7 @@ Engine::Routine UnlockSongPopupController::C_Fill() {
         songsGrid->enabled = true;
         songsGrid->Reposition();
     }
+    FitRows(static_cast<int>(songs.size()));
     if (songsView) {
         songsView->contentSize = {UnlockSongItemView::WIDTH,
                                   UnlockSongItemView::HEIGHT * static_cast<float>(songs.size())};

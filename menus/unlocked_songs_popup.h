@@ -3,7 +3,8 @@
 // run's stars unlocked (a SongList as the opening data). A quarter of a second after opening, one row
 // per song shows its title, author and Hot or New banner; the first row tapped starts that song. Data
 // that is not a song list closes the popup at once. A list longer than the rows built with the popup
-// gets further rows, so every unlocked song is shown and the list scrolls. Main thread only.
+// gets further rows, so every unlocked song is shown. The card is as tall as its rows, up to
+// MAX_VISIBLE_ROWS whole rows; the list scrolls past them. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@ namespace Ui {
 class Label;
 class Button;
 class Grid;
+class Sprite;
 class ScrollView;
 }  // namespace Ui
 
@@ -59,6 +61,7 @@ class UnlockSongPopupController final : public Ui::SceneController {
 public:
     static constexpr const char* SCENE_NAME = "SongUnlockedPopup";
     static constexpr int AUTHORED_ROWS = 6;
+    static constexpr int MAX_VISIBLE_ROWS = 6;  // more rows scroll
     static constexpr float FILL_DELAY = 0.25f;
 
     // Builds the popup under `sceneRoot` (the world's scene builder for SongUnlockedPopup).
@@ -69,11 +72,15 @@ public:
     // Starts `song` once per opening: later taps are ignored.
     void OnSongClicked(std::shared_ptr<SongDataModel> song);
     void ClosePopup();
+    // Sizes the card to `rows` whole rows (at most MAX_VISIBLE_ROWS; the list scrolls past them), the
+    // header above them, so every shown row lies inside the card.
+    void FitRows(int rows);
 
     bool ShouldProcessSongItemClick() const { return shouldProcessSongItemClick; }
 
     Ui::Grid* songsGrid = nullptr;
     Ui::ScrollView* songsView = nullptr;
+    Ui::Sprite* card = nullptr;
     std::vector<UnlockSongItemView*> listSongItems;
     std::optional<SongList> newSongs;
 

@@ -142,12 +142,21 @@ void WelcomPanel::OnHidden() {
 Engine::Routine WelcomPanel::TweenIcon() {
     Engine::TweenManager& tweens = GetWorld().Tweens();
     introStep = 0;
+    // The greeting comes into view where its entrance starts, so the panel is not blank while the
+    // music waits its half second.
+    if (hello) {
+        hello->alpha = 0.0f;
+        hello->transform.position = HELLO_START;
+        hello->transform.scale = {0.3f, 0.3f};
+        tweens.Fade(*hello, HELLO_ENTRANCE_ALPHA, 0.5f);
+    }
     const Engine::Wait first{0.5f};
     co_await first;
 
     introStep = 1;
     if (au) au->Play();
     if (hello) {
+        tweens.KillAll(*hello);
         hello->alpha = HELLO_ENTRANCE_ALPHA;
         hello->transform.scale = {0.3f, 0.3f};
         helloPos = tweens.MoveFrom(*hello, HELLO_START, HELLO_PLACE, 0.9f).SetEase(Engine::Ease::OutBack);

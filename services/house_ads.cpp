@@ -261,7 +261,9 @@ void HouseAds::UpdatePanel() {
                 tile->transform.scale = {1.0f,
                                          1.0f + 0.08f * std::sin(panelElapsed * 6.0f + 1.3f * static_cast<float>(i++))};
         }
-        if (closeLabel) closeLabel->SetText(videoEnded ? "Collect" : "Close");
+        // In the player's language: "Close" while it plays, "Claim" once the reward is earned.
+        const char* key = videoEnded ? "common_claim" : "common_close";
+        if (closeLabel && closeLabel->Key() != key) closeLabel->SetKey(key);
     }
 }
 

@@ -25,8 +25,22 @@ void VideoButtonState::Refresh() {
     Apply(RewardedVideo::Unavailable());
 }
 
+namespace {
+const char* ReasonKey(VideoUnavailable reason) {
+    return reason == VideoUnavailable::NoNetwork ? VideoButtonState::OFFLINE_KEY : VideoButtonState::NO_VIDEO_KEY;
+}
+}  // namespace
+
 void VideoButtonState::Apply(VideoUnavailable reason) {
-    if (reason == shown || !button) return;
+    if (!button) return;
+    // A caption its screen wrote while the reason stood (a price set after the button was built) is the
+    // button's own caption from now on; the reason stays in view until a video can play.
+    if (caption && shown != VideoUnavailable::None && caption->Key() != ReasonKey(shown)) {
+        ownKey = caption->Key();
+        ownText = caption->Text();
+        caption->SetKey(ReasonKey(shown));
+    }
+    if (reason == shown) return;
     if (caption) {
         if (shown == VideoUnavailable::None) {
             ownKey = caption->Key();
@@ -38,7 +52,7 @@ void VideoButtonState::Apply(VideoUnavailable reason) {
             else
                 caption->SetText(ownText);
         } else {
-            caption->SetKey(reason == VideoUnavailable::NoNetwork ? OFFLINE_KEY : NO_VIDEO_KEY);
+            caption->SetKey(ReasonKey(reason));
         }
     }
     // Greyed, yet still answering a tap with its notice.

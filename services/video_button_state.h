@@ -1,6 +1,6 @@
 #pragma once
-// A rewarded-video button that shows whether it can work. While no video can be shown (offline, or
-// none loaded) the button is greyed and its caption says why ("Offline", "No video"); a tap still gets
+// A rewarded-video button that shows whether it can work. While no video can be shown (offline with an
+// advert layer that needs the network, or none loaded) the button is greyed and its caption says why ("Offline", "No video"); a tap still gets
 // the screen's notice. As soon as one can be shown it has its own look and caption back. Attached once
 // to a button that pays a video; it looks again a few times a second.
 

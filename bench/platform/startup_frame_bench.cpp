@@ -4,15 +4,19 @@
 // picture was lost), so a still screen costs what drawing it costs. The frame budget is 1/60 s; the
 // home frame's own budget is 4 ms at 540 x 960 and 16 ms at 1080 x 1920. The home screen is measured
 // twice: as a returning player sits on it (today's daily reward taken), and with the daily reward
-// popup open over it, as on the first visit of a day.
+// popup open over it, as on the first visit of a day. The home frame is also measured in a real window
+// (the game's own choice of renderer, the picture shown on the display each frame) when there is a
+// display; without one that benchmark is skipped.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/game.h"
 #include "app/startup_screen.h"
@@ -76,9 +80,24 @@ void FrameHeadless(benchmark::State& state, Screen screen) {
     state.SetLabel(Ui::ScreenManager::Instance().CurrentScreen());
 }
 
-void FrameOffscreen(benchmark::State& state, Screen screen) {
-    const Sdl::PlatformOptions options =
+enum class Output { Offscreen, Window };
+
+void FrameRendered(benchmark::State& state, Screen screen, Output output) {
+    Sdl::PlatformOptions options =
         Sdl::PlatformOptions::Offscreen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (output == Output::Window) {
+        // The window the game opens, with the renderer it chooses on this machine.
+        const char* display = std::getenv("DISPLAY");
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!display || !*display || (driver && std::string_view(driver) == "offscreen")) {
+            state.SkipWithError("no display (DISPLAY unset or SDL_VIDEODRIVER=offscreen)");
+            return;
+        }
+        options = Sdl::PlatformOptions{};
+        options.width = static_cast<int>(state.range(0));
+        options.height = static_cast<int>(state.range(1));
+        options.vsync = false;  // every frame drawn and shown, none waited for
+    }
     std::string error;
     auto platform = Sdl::Platform::Create(options, error);
     if (!platform) {
@@ -101,20 +120,25 @@ void FrameOffscreen(benchmark::State& state, Screen screen) {
     state.counters["budget_ratio"] = seconds / static_cast<double>(state.iterations()) / STEP;
     state.counters["text_rasterised"] = static_cast<double>(graphics.TextRasterisations() - rasterisedBefore);
     state.counters["sized_copies"] = static_cast<double>(graphics.SizedCopyCount());
-    state.SetLabel(Ui::ScreenManager::Instance().CurrentScreen());
+    state.counters["sized_copy_pixels"] = static_cast<double>(graphics.SizedCopyPixels());
+    state.SetLabel(Ui::ScreenManager::Instance().CurrentScreen() + " " + platform->RendererName());
 }
+
+void FrameOffscreen(benchmark::State& state, Screen screen) { FrameRendered(state, screen, Output::Offscreen); }
 
 void BM_StartupFrameHeadless(benchmark::State& state) { FrameHeadless(state, Screen::Startup); }
 void BM_HomeFrameHeadless(benchmark::State& state) { FrameHeadless(state, Screen::Home); }
 void BM_StartupFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::Startup); }
 void BM_HomeFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::Home); }
 void BM_HomeDailyRewardFrameOffscreen(benchmark::State& state) { FrameOffscreen(state, Screen::HomeDailyReward); }
+void BM_HomeFrameWindow(benchmark::State& state) { FrameRendered(state, Screen::Home, Output::Window); }
 
 BENCHMARK(BM_StartupFrameHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HomeFrameHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartupFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeDailyRewardFrameOffscreen)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeFrameWindow)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -64,8 +64,12 @@ Budget BudgetOf(const std::string& name) {
         return {128.0 / 48.0, "one 128-frame buffer at 48 kHz"};
     if (name.find("SynthBuffer32Notes/256") != std::string::npos)
         return {256.0 / 48.0, "one 256-frame buffer at 48 kHz"};
-    if (name.find("HomeFrameOffscreen/540/960") != std::string::npos) return {4.0, "the home frame at 540 x 960"};
-    if (name.find("HomeFrameOffscreen/1080/1920") != std::string::npos) return {16.0, "the home frame at 1080 x 1920"};
+    const auto home = [&name](const char* size) {
+        return name.find(std::string("HomeFrameOffscreen/") + size) != std::string::npos ||
+               name.find(std::string("HomeFrameWindow/") + size) != std::string::npos;
+    };
+    if (home("540/960")) return {4.0, "the home frame at 540 x 960"};
+    if (home("1080/1920")) return {16.0, "the home frame at 1080 x 1920"};
     // Work that happens within one frame of the game.
     for (const char* perFrame : {"BM_PlayFrame", "BM_StartupFrame", "BM_HomeFrame", "BM_HomeDailyRewardFrame",
                                  "BM_ExtractAndPrepare", "BM_ExtractOnly", "BM_ReadPackagedTileSet", "BM_OwnSongImport",
@@ -98,6 +102,11 @@ void BenchmarkRows(const fs::path& file, std::ostream& page) {
         const std::string aggregate = entry.value("aggregate_name", "");
         if (!aggregate.empty() && aggregate != "median") continue;
         std::string name = entry.value("run_name", entry.value("name", ""));
+        if (entry.value("error_occurred", false)) {
+            page << "| " << file.stem().string() << " `" << name << "` | skipped: " << entry.value("error_message", "")
+                 << " | | |\n";
+            continue;
+        }
         const double ms = ToMs(entry.value("real_time", 0.0), entry.value("time_unit", "ns"));
         const std::string label = file.stem().string() + " `" + name + "`";
         if (entry.contains("ratio_to_required")) {

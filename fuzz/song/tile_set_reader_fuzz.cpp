@@ -1,8 +1,11 @@
 // The tile-set reader on arbitrary text: it agrees with the plain-record reader over a parsed document
-// (success or failure, and every value read), and what it reads writes and reads back unchanged.
+// (success or failure, and every value read), and what it reads writes and reads back unchanged. Read a
+// slice at a time (the smallest slices there are), it gives the same set, or fails with the same reason.
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/json.h"
@@ -18,7 +21,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Kesto::Orvane;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::optional<SongTileData> fast = ReadTileSet(text);
+    std::string error;
+    const std::optional<SongTileData> fast = ReadTileSet(text, &error);
+    TileSetReader reader{std::string(text)};
+    const std::function<double()> now = [] { return 0.0; };
+    float progress = reader.Progress();
+    while (!reader.ReadFor(0.0, now)) {
+        if (reader.Progress() < progress) std::abort();
+        progress = reader.Progress();
+    }
+    std::string slicedError;
+    const std::optional<SongTileData> sliced = reader.Take(&slicedError);
+    if (sliced.has_value() != fast.has_value() || slicedError != error) std::abort();
+    if (sliced && Engine::Json::WriteRecord(*sliced) != Engine::Json::WriteRecord(*fast)) std::abort();
     std::optional<SongTileData> reference = Engine::Json::ReadRecord<SongTileData>(text);
     if (fast.has_value() != reference.has_value()) std::abort();
     if (!fast) return 0;

@@ -260,6 +260,7 @@ Graphics::Graphics(SDL_Renderer& sdlRenderer) : renderer(sdlRenderer) {
 }
 
 std::size_t Graphics::SizedCopyCount() const { return copies ? copies->Count() : 0; }
+std::size_t Graphics::SizedCopyPixels() const { return copies ? copies->Pixels() : 0; }
 
 bool Graphics::Covers(Engine::FontId font, std::string_view utf8) {
     Font* probe = FontAt(font, 32);
@@ -829,9 +830,14 @@ bool Graphics::CoversOpaquely(const Engine::DrawList& list, int outputWidth, int
 }
 
 void Graphics::FillRect(const SDL_Rect& target, const SDL_Color& colour) {
-    // A see-through fill blends every pixel; its copy blends faster.
+    // A see-through fill blends every pixel; its copy blends a little faster. A fill over most of the
+    // window (a popup's shade) is drawn directly: its copy, as large as the window, would take the room
+    // of the copies that save more.
     static constexpr SDL_Rect TEXEL{0, 0, 1, 1};
-    if (colour.a < 255 && white && DrawSized(WHITE_SOURCE, white, TEXEL, target, colour, false)) return;
+    constexpr long long LARGEST_COPIED_FILL = 512 * 512;
+    if (colour.a < 255 && white && static_cast<long long>(target.w) * target.h <= LARGEST_COPIED_FILL &&
+        DrawSized(WHITE_SOURCE, white, TEXEL, target, colour, false))
+        return;
     SDL_SetRenderDrawBlendMode(&renderer, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(&renderer, colour.r, colour.g, colour.b, colour.a);
     SDL_RenderFillRect(&renderer, &target);

@@ -81,6 +81,7 @@ public:
     std::uint64_t TextRasterisations() const { return rasterisations; }
     // Regions kept at the size and tint they are drawn with (software renderer only; else 0).
     std::size_t SizedCopyCount() const;
+    std::size_t SizedCopyPixels() const;  // their pixels together
 
     // How a string is shaped: the ISO 15924 script of its first letter with a script of its own (Latin
     // when none) and whether that script runs right to left. Text is shaped per string, so Arabic

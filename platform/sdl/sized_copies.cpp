@@ -52,14 +52,21 @@ std::size_t SizedCopies::Count() const {
 
 SizedCopies::Entry& SizedCopies::Use(const Key& key, std::uint64_t frame) {
     auto [it, first] = entries.try_emplace(key);
-    if (first) it->second.firstUsed = frame;
-    it->second.lastUsed = frame;
-    return it->second;
+    Entry& entry = it->second;
+    if (first) {
+        entry.usedBefore = frame;  // never: not the frame before this one
+        entry.lastUsed = frame;
+    } else if (entry.lastUsed != frame) {
+        entry.usedBefore = entry.lastUsed;
+        entry.lastUsed = frame;
+    }
+    return entry;
 }
 
 SDL_Texture* SizedCopies::Kept(const Key& key, Entry& entry, SDL_Texture* texture, std::uint64_t frame, bool& made) {
-    // Kept from its second frame: a draw that changes every frame is never copied.
-    if (entry.copy || entry.failed || entry.firstUsed == frame) return entry.copy;
+    // Kept once drawn in two frames running: a draw that changes every frame is never copied, nor one
+    // that only comes back now and then (a size that a pulse passes through).
+    if (entry.copy || entry.failed || entry.usedBefore + 1 != frame) return entry.copy;
     // Full: the copies not drawn in this frame or the last make room; drawn directly while none do.
     if (pixels + Area(key) > MAX_PIXELS) Evict(frame, 1);
     if (pixels + Area(key) > MAX_PIXELS) return nullptr;
@@ -80,10 +87,10 @@ SDL_Texture* SizedCopies::Find(const Key& key, SDL_Texture* texture, std::uint64
     if (!texture || key.width <= 0 || key.height <= 0 || key.region.w <= 0 || key.region.h <= 0) return nullptr;
     Entry& exact = Use(key, frame);
     if (SDL_Texture* copy = Kept(key, exact, texture, frame, made);
-        copy || exact.firstUsed != frame || key.tint.a == 255)
+        copy || exact.usedBefore + 1 == frame || key.tint.a == 255)
         return copy;
-    // Not drawn at this opacity before (a fade, or the first frame): the copy at full opacity serves, its
-    // opacity set where it is drawn.
+    // Not drawn at this opacity in the frame before (a fade, or the first frame): the copy at full
+    // opacity serves, its opacity set where it is drawn.
     Key opaque = key;
     opaque.tint.a = 255;
     SDL_Texture* copy = Kept(opaque, Use(opaque, frame), texture, frame, made);

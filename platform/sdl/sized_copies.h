@@ -2,8 +2,8 @@
 // Copies of texture regions made once at the size and tint they are drawn with. A renderer that draws
 // in software scales, tints and blends a region pixel by pixel, through temporary surfaces, every time
 // it is drawn; a kept copy at the final size with the tint applied is drawn by a plain blended copy
-// instead, which costs a fraction of that. A region is kept from the second frame it is drawn the same
-// way in (so a fading or zooming draw, different every frame, makes no copies), copies not drawn for a
+// instead, which costs a fraction of that. A region is kept once it is drawn the same way in two frames
+// running (so a fading or zooming draw, different every frame, makes no copies), copies not drawn for a
 // while are freed, and the copies together stay under a pixel budget: when it is reached, the copies
 // not drawn in the last two frames make room.
 
@@ -40,8 +40,8 @@ public:
 
     // The kept copy of `key`, tinted already and drawn blended at its own size with `opacity` (255 but
     // for a fade: a region whose opacity changes every frame is drawn from its copy at full opacity),
-    // made now from `texture` when it was asked for in an earlier, recent frame; null when it is not
-    // kept (yet): the caller draws the region itself. Making a copy changes the renderer's target and clip for a moment: the
+    // made now from `texture` when it was also drawn in the frame before; null when it is not kept
+    // (yet): the caller draws the region itself. Making a copy changes the renderer's target and clip for a moment: the
     // caller sets its clip again when `made` is set.
     SDL_Texture* Find(const Key& key, SDL_Texture* texture, std::uint64_t frame, bool& made, std::uint8_t& opacity);
     // Frees the copies not drawn since `frame` - KEEP_UNUSED_FRAMES.
@@ -56,7 +56,7 @@ private:
     };
     struct Entry {
         SDL_Texture* copy = nullptr;
-        std::uint64_t firstUsed = 0;
+        std::uint64_t usedBefore = 0;  // the frame it was drawn in before the one it was last drawn in
         std::uint64_t lastUsed = 0;
         bool failed = false;  // could not be made: drawn directly from then on
     };

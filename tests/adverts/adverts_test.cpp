@@ -230,7 +230,9 @@ protected:
 };
 
 TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
-    Ui::Localization::Instance().LoadCsv("Key,English,French\nhouse_reward_in,Reward in {0} s,Récompense dans {0} s\n");
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English,French\nhouse_reward_in,Reward in {0} s,Récompense dans {0} s\ncommon_close,Close,Fermer\n"
+        "common_claim,Claim,Récupérer\n");
     Ui::Localization::Instance().SetLanguage("French");
     const int start = Diamonds();
     ASSERT_TRUE(Ads().IsRewardVideoAvailable());
@@ -241,6 +243,8 @@ TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
     EXPECT_NEAR(house->VideoSecondsLeft(), house->videoSeconds - 5.1f, 0.05f);
     Engine::Node* countdown = world.Find(house->PanelNode())->Find("Card/Countdown");
     EXPECT_EQ(countdown->GetComponent<Ui::Label>()->Text(), "Récompense dans 10 s");
+    const auto closeCaption = [&] { return PanelClose().GetNode().GetComponentInChildren<Ui::Label>()->Text(); };
+    EXPECT_EQ(closeCaption(), "Fermer");
     Tap(PanelClose());
     Run(0.1);
     EXPECT_FALSE(house->IsVideoOnScreen());
@@ -252,6 +256,7 @@ TEST_F(RewardedVideo, ClosedEarlyGivesNothingAndWatchedToTheEndPaysOnce) {
     Helper().ShowVideoReward();
     Run(house->videoSeconds + 0.2);
     EXPECT_EQ(Diamonds(), start);  // paid when the player leaves the finished video
+    EXPECT_EQ(closeCaption(), "Récupérer");
     Tap(PanelClose());
     Run(0.5);
     EXPECT_EQ(Diamonds(), start + Helper().diamondsReward);
@@ -388,6 +393,17 @@ TEST_F(RewardedVideo, AVideoButtonShowsWhyItCannotWorkAndComesBackWhenItCan) {
             button.normalColor.r == button.disabledColor.r && button.normalColor.g == button.disabledColor.g;
         EXPECT_EQ(greyed, c.shown != VideoUnavailable::None) << c.name;
     }
+    // A caption its screen writes while no video can play (a reward set after the button was built)
+    // comes back with the video, and the reason stays in view meanwhile.
+    network.online = false;
+    Run(VideoButtonState::CHECK_SECONDS + 0.1);
+    caption.SetText("x 10");
+    Run(VideoButtonState::CHECK_SECONDS + 0.1);
+    EXPECT_EQ(caption.Text(), "Offline");
+    network.online = true;
+    fetched.videoLoaded = true;
+    Run(VideoButtonState::CHECK_SECONDS + 0.1);
+    EXPECT_EQ(caption.Text(), "x 10");
     // Still tappable: the screen's own notice answers a tap on a button that cannot work.
     int clicks = 0;
     auto token = button.onClick.Subscribe([&] { ++clicks; });

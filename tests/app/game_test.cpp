@@ -28,6 +28,7 @@
 #include "gameplay/play_scene.h"
 #include "menus/home_scene_controller.h"
 #include "menus/menu_piano.h"
+#include "economy/daily_reward.h"
 #include "audio/audio_manager.h"
 #include "platform/headless/runner.h"
 #include "services/ad_helper.h"
@@ -310,6 +311,56 @@ TEST_F(GameRestartTest, MenuButtonsClickSoftlyUnlessTheSoundIsOff) {
 
     Kesto::Utils::AudioManager::Instance().SetMuteSFX(true);  // the settings' sound switch
     EXPECT_EQ(tapAndCount(*home->btnSpin), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The first shown node called `name` under `from`.
+Engine::Node* ShownNamed(Engine::Node& from, std::string_view name) {
+    if (!from.IsActiveInHierarchy()) return nullptr;
+    if (from.Name() == name) return &from;
+    for (const auto& child : from.Children())
+        if (Engine::Node* found = ShownNamed(*child, name)) return found;
+    return nullptr;
+}
+
+// The daily reward closed by its claim or by its close button: the very next tap on the screen below
+// does what it says.
+TEST_F(GameRestartTest, TheTapAfterTheDailyRewardClosesIsNotLost) {
+    FirstStart();
+    if (HasFatalFailure()) return;
+    for (const char* way : {"Claim", "Close"}) {
+        SCOPED_TRACE(way);
+        Engine::FakeClock clock(1772528400 + (std::string(way) == "Claim" ? 0 : 4 * 86400));
+        Headless::Graphics graphics;
+        Orvane::Game game({.clock = &clock, .graphics = &graphics, .dataFolder = folder});
+        Headless::Runner runner(game.GetWorld(), clock, graphics);
+        ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+        Ui::ScreenManager& screens = Ui::ScreenManager::Instance();
+        ASSERT_TRUE(
+            runner.RunUntil([&] { return screens.TopSceneName() == Kesto::Orvane::DailyReward::POPUP_SCENE; }, 5.0));
+        runner.RunSeconds(0.5);
+        const auto centre = [](const Engine::Node* node) {
+            const Ui::Widget* widget = node ? node->GetComponentInChildren<Ui::Widget>() : nullptr;
+            const Engine::Rect r = widget ? widget->WorldRect() : Engine::Rect{};
+            return Engine::Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        };
+        Engine::Node* popup = game.GetWorld().SceneRoot(Kesto::Orvane::DailyReward::POPUP_SCENE);
+        ASSERT_NE(popup, nullptr);
+        Engine::Node* button = ShownNamed(*popup, way);
+        ASSERT_NE(button, nullptr);
+        runner.Tap(centre(button));
+        runner.RunFrames(2);
+        Engine::Node* songsTab = ShownNamed(*game.GetWorld().SceneRoot("MainMenu"), "Songs");
+        ASSERT_NE(songsTab, nullptr);
+        runner.Tap(centre(songsTab));
+        runner.RunSeconds(0.5);
+        EXPECT_TRUE(screens.PopupNames().empty());
+        EXPECT_EQ(CurrentScreen(), "SongList");
+        game.RequestQuit();
+    }
 }
 
 }  // namespace

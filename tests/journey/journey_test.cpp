@@ -497,7 +497,13 @@ TEST_F(Journey, ANewPlayersFirstHoursAndARestartThatKeepsThem) {
     const int themeIndex = videoTheme->themeIndex;
     Engine::Node* adsButton = World().Find(videoTheme->btnAds);
     ASSERT_TRUE(adsButton && adsButton->IsActiveInHierarchy());
-    // Its video button centres it first; the video starts once it is in the middle.
+    // The carousel opens on the applied theme; a swipe brings the video theme to the middle (a preview
+    // only: the applied theme stays), where its video button can be reached.
+    const int appliedBefore = ThemeManager::Instance().idTheme;
+    Drag({900.0f, 870.0f}, {900.0f - 270.0f * static_cast<float>(themeIndex - appliedBefore), 870.0f});
+    Seconds(0.5);
+    EXPECT_EQ(ThemeManager::Instance().idTheme, appliedBefore) << "a swipe applied a theme";
+    // Its video button plays the video.
     for (int i = 0; i < 3 && !World().FindByName("HouseVideo"); ++i) {
         TapWidget(*adsButton->GetComponent<Ui::Button>());
         Seconds(1.0);

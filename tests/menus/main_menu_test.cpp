@@ -257,6 +257,10 @@ TEST_F(MainMenuTest, NoticesHideThreeSecondsLaterOrWhenClosed) {
     StepSeconds(0.4);
     EXPECT_FALSE(Menu().PanelNoVideo->IsActiveSelf());
 
+    // Brought by a tap in a popup, it shows above the popup and its close button takes the touch.
+    Nav().OpenPopup(Scenes::LivesPopup);
+    StepFrames(3);
+    ASSERT_FALSE(Package().PopupNames().empty());
     Kesto::Utils::AdHelper::Instance().onNetworkError.Emit();
     ASSERT_TRUE(Menu().PanelErrorNet->IsActiveSelf());
     StepSeconds(0.3);

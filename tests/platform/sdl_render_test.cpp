@@ -201,7 +201,7 @@ TEST(SdlRender, ScaledTintedAndSeeThroughDrawsLookTheSameFromTheirKeptCopies) {
     const Engine::TextureInfo texture = graphics.CreateTexture(8, 8, texels.data());
     ASSERT_NE(texture.id, 0u);
     const Sdl::Image direct = Draw(*platform, scene(texture.id, 0.8f));
-    EXPECT_EQ(graphics.SizedCopyCount(), 0u);  // a draw is kept from its second frame
+    EXPECT_EQ(graphics.SizedCopyCount(), 0u);  // a draw is kept once drawn in two frames running
     const Sdl::Image making = Draw(*platform, scene(texture.id, 0.8f));
     const std::size_t kept = graphics.SizedCopyCount();
     EXPECT_GE(kept, text ? 4u : 3u);  // the region, the fill, the gradient and the text
@@ -211,7 +211,9 @@ TEST(SdlRender, ScaledTintedAndSeeThroughDrawsLookTheSameFromTheirKeptCopies) {
     EXPECT_LE(LargestDifference(direct, fromCopies), 3);
     EXPECT_TRUE(Near(fromCopies, 20, 20, Color::Rgba8(240, 230, 200), 0));  // around them, untouched
 
-    // A new opacity is drawn from the copies at full opacity, as a direct draw of it would be.
+    // A fade, a new opacity every frame, is drawn from the copies at full opacity from its second frame,
+    // as a direct draw of that opacity would be.
+    Draw(*platform, scene(texture.id, 0.3f));
     const Sdl::Image fading = Draw(*platform, scene(texture.id, 0.35f));
     EXPECT_GT(graphics.SizedCopyCount(), kept);
     platform.reset();

@@ -16,6 +16,7 @@
 #include "tests/result/play_flow_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/sprite.h"
 
 namespace {
 
@@ -208,6 +209,9 @@ TEST_F(ContinueOffer, OfflineAndNoVideoShowTheirNoticeForThreeSecondsAndTheOffer
     Tap(*popup->continueByVideo);
     EXPECT_TRUE(Active(popup->noInternetPanel));
     EXPECT_FALSE(Active(popup->noVideoPanel));
+    const Engine::Rect notice = world.Find(popup->noInternetPanel)->GetComponent<Ui::Sprite>()->WorldRect();
+    for (const Ui::Button* button : {popup->continueByVideo, popup->finishButton})
+        EXPECT_FALSE(notice.Overlaps(button->WorldRect())) << button->GetNode().Name() << ": the notice hides none";
     StepSeconds(3.1);
     EXPECT_FALSE(Active(popup->noInternetPanel));
 

@@ -18,6 +18,7 @@
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
+#include "song/song_json.h"
 #include "tests/result/play_flow_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -319,11 +320,11 @@ TEST_F(PlayScreenFlow, ThemeBannerOpensTheCarouselAndALockedPreviewKeepsTheRunWa
     EXPECT_EQ(shown, applied);
     EXPECT_TRUE(themes.isThemeUnlock);
 
-    // Opened again with a free theme centred: the same touch starts the run.
+    // Opened again with a free theme applied by its Select button: the same touch starts the run.
     Tap(*game.themesButton);
     StepFrames(40);
     ThemeCarousel& again = *world.Find(game.themeCarousel)->GetComponent<ThemeCarousel>();
-    again.ItemForTheme(1)->SelectTheme();
+    again.ItemForTheme(1)->ApplyTheme();
     StepFrames(40);
     ASSERT_FALSE(themes.IsPreviewedThemeLocked());
     EXPECT_EQ(themes.idTheme, 1);
@@ -425,6 +426,67 @@ TEST_F(PlayScreenFlow, TheDiamondCounterShowsThePlayersDiamonds) {
     Profile().SetCurrentDiamond(12);
     StepFrames(2);
     EXPECT_EQ(counter->Count(), 12);
+}
+
+// A clock that moves on a millisecond each time it is read, so the song's reading spends its budget a
+// few dozen tiles in, as on a slow device.
+class TickingClock final : public Engine::IClock {
+public:
+    double Realtime() const override { return now += 0.001; }
+    std::int64_t UnixSeconds() const override { return 1767225600; }
+
+private:
+    mutable double now = 0.0;
+};
+
+struct WithTickingClock {
+    TickingClock clock;
+};
+
+class SlicedSongFlow : private WithTickingClock, public PlayFlow::PlayFlowWorld {
+protected:
+    SlicedSongFlow() : PlayFlowWorld(&clock) {
+        FinishFirstRun();
+        SetWallet(5, 0);
+    }
+};
+
+// The song's tiles are read a slice a frame while the loading panel shows the share read so far; the
+// run then holds every tile of the set.
+TEST_F(SlicedSongFlow, APackagedSongIsReadAcrossFramesWithItsProgressShown) {
+    const auto song = ChoosePackagedSong("can_can");
+    Engine::Resources& resources = world.GetResources();
+    const auto whole = Kesto::Orvane::SaveBinarySongDataSystem::LoadTileDataFromResource(
+        "can_can", [&resources](const std::string& path) { return resources.LoadText(path); });
+    ASSERT_TRUE(whole);
+    Nav().OpenScene(Scenes::MainGame);
+    MainGameSceneController* game = nullptr;
+    std::vector<float> shown;
+    for (int frame = 0; frame < 20000; ++frame) {
+        StepFrames(1);
+        if (!game) game = ControllerIn<MainGameSceneController>("MainGame");
+        if (!game) continue;
+        if (game->currentState == State::TransitioningToGamePlay) break;
+        const float value = game->progressbar->Value();
+        if (value > 0.0f && value < 1.0f && (shown.empty() || shown.back() != value)) shown.push_back(value);
+    }
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->currentState, State::TransitioningToGamePlay);
+    EXPECT_GE(shown.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    // The run writes each tile's score as it generates it; everything else is the set as read in one piece.
+    const auto& tiles = game->gamelogic->listTilesData;
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_EQ(tiles->size(), whole->titledata->size());
+    int differing = 0;
+    for (std::size_t i = 0; i < tiles->size(); ++i) {
+        Kesto::Orvane::TileData tile = (*tiles)[i];
+        tile.score = (*whole->titledata)[i].score;
+        if (Engine::Json::WriteRecord(tile) != Engine::Json::WriteRecord((*whole->titledata)[i])) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(Profile().CurrentLife(), 4);
+    EXPECT_EQ(game->gamelogic->currentLevelData->songData, song);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ class StandIn final : public Ui::SceneController {};
 
 class PlayFlowWorld : public ::testing::Test {
 protected:
-    PlayFlowWorld() : world(Options()) {
+    // `clock`: the world's time source (null: its own fake clock, stepped 1/60 s a frame).
+    explicit PlayFlowWorld(Engine::IClock* clock = nullptr) : world(Options(clock)) {
         auto& package =
             world.PersistentRoot().AddChild("ScreenManager").AddComponent<Kesto::Orvane::OrvaneSceneManager>();
         package.popupFadeSeconds = 0.0f;
@@ -86,8 +87,9 @@ protected:
     }
     ~PlayFlowWorld() override { Kesto::Orvane::Counter::Clear(); }
 
-    Engine::WorldOptions Options() {
+    Engine::WorldOptions Options(Engine::IClock* clock) {
         Engine::WorldOptions options;
+        options.clock = clock;
         options.reachability = &network;
         return options;
     }

@@ -329,6 +329,10 @@ TEST_F(ResultScreen, ReplayByVideoNeedsAVideoWatchedToTheEndAndTheHouseOnesPlayO
     Tap(*screen.RetryBtnVideo);  // the adverts have not started: no video to show
     EXPECT_TRUE(Active(screen.noVideoPanel));
     EXPECT_FALSE(Active(screen.noInternetPanel));
+    // The notice leaves the buttons in sight and within reach.
+    const Engine::Rect notice = world.Find(screen.noVideoPanel)->GetComponent<Ui::Sprite>()->WorldRect();
+    for (const Ui::Button* button : {screen.homeBtn, screen.RetryBtnVideo, screen.videoRewardBtn})
+        EXPECT_FALSE(notice.Overlaps(button->WorldRect())) << button->GetNode().Name();
     StepSeconds(3.1);
     EXPECT_FALSE(Active(screen.noVideoPanel));
 
@@ -360,14 +364,15 @@ TEST_F(ResultScreen, TheFreeDiamondVideoPaysItsReward) {
     StepSeconds(3.5);
     ASSERT_NE(screen.videoRewardBtn, nullptr);
     ASSERT_TRUE(screen.videoRewardBtn->GetNode().IsActiveInHierarchy());
+
+    // Once a video can play, the button names this game's reward.
+    Kesto::Utils::Advertisements::Instance().Initialize();
+    StepSeconds(0.5);
     const auto* caption = screen.videoRewardBtn->GetNode().GetComponentInChildren<Ui::Label>();
     ASSERT_NE(caption, nullptr);
     EXPECT_NE(caption->Text().find(std::to_string(Kesto::Utils::AdHelper::Instance().diamondsReward)),
               std::string::npos)
         << caption->Text();
-
-    Kesto::Utils::Advertisements::Instance().Initialize();
-    StepSeconds(0.5);
     House().script.completeVideosAtOnce = true;
     const int diamonds = Profile().CurrentDiamond();
     Tap(*screen.videoRewardBtn);

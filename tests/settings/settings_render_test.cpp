@@ -28,6 +28,7 @@
 #include "menus/settings_scene_controller.h"
 #include "menus/settings_platform.h"
 #include "menus/settings_scenes.h"
+#include "menus/unlocked_songs_popup.h"
 #include "menus/unlocked_songs_scenes.h"
 #include "menus/welcome_panel.h"
 #include "menus/welcome_panel_scenes.h"
@@ -36,6 +37,7 @@
 #include "services/analytics_helper.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/scroll_view.h"
 
 namespace {
 
@@ -110,9 +112,13 @@ TEST_F(SettingsRender, UnlockedSongsPopupWithItsRows) {
         Scenes::SongUnlockedPopup, Ui::SceneData(Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs));
     Steps(30);
     const Sdl::Image frame = Frame("unlocked_songs");
-    // Rows start at the list's top (960 + 140 - 480); the first row's play chip sits at its right.
-    EXPECT_TRUE(Near(At(frame, 540 + 330 - 45, 620 + 75 + 22), Style::PINK)) << "first row's play chip";
-    EXPECT_TRUE(Near(At(frame, 540 + 250 - 52, 620 + 150 + 75 - 36), Style::PINK)) << "second row's Hot banner";
+    // Rows start at the list's top; the first row's play chip sits at its right.
+    const auto* popup =
+        world->SceneRoot("SongUnlockedPopup")->GetComponentInChildren<Kesto::Orvane::UnlockSongPopupController>();
+    ASSERT_NE(popup, nullptr);
+    const int top = static_cast<int>(popup->songsView->WorldRect().y);
+    EXPECT_TRUE(Near(At(frame, 540 + 330 - 45, top + 75 + 22), Style::PINK)) << "first row's play chip";
+    EXPECT_TRUE(Near(At(frame, 540 + 250 - 52, top + 150 + 75 - 36), Style::PINK)) << "second row's Hot banner";
 }
 
 TEST_F(SettingsRender, WelcomePanelAtTheEndOfItsIntro) {

@@ -44,6 +44,16 @@ SongTileData SmallTileSet() {
     return set;
 }
 
+// A clock that moves on a millisecond each time it is read, so every slice of reading spends its budget.
+class TickingClock final : public Engine::IClock {
+public:
+    double Realtime() const override { return now += 0.001; }
+    std::int64_t UnixSeconds() const override { return 1767225600; }
+
+private:
+    mutable double now = 0.0;
+};
+
 class OwnSongsTest : public ::testing::Test {
 protected:
     OwnSongsTest() {
@@ -58,10 +68,11 @@ protected:
         std::filesystem::remove_all(folder, ec);
     }
     // A new world on the same data folder: the game started again.
-    void Restart() {
+    void Restart(Engine::IClock* clock = nullptr) {
         world.reset();
         Engine::WorldOptions options;
         options.dataFolder = folder;
+        options.clock = clock;
         world = std::make_unique<Engine::World>(options);
     }
     OwnSongs& Songs() { return OwnSongs::Instance(); }
@@ -215,6 +226,62 @@ TEST_F(OwnSongsTest, TheSongLoaderReadsAnOwnSongFromItsTileFileOnALaterFrame) {
             EXPECT_EQ(errors.size(), 1u);
         }
     }
+}
+
+// A big own song is read a slice a frame: progress is reported on the way, the tiles handed on are the
+// file's, and a song asked for meanwhile replaces it.
+TEST_F(OwnSongsTest, ABigOwnSongIsReadAcrossFramesAndALaterChoiceReplacesIt) {
+    TickingClock clock;
+    Restart(&clock);
+    SongTileData big = SmallTileSet();
+    const TileList pattern = *big.titledata;
+    big.titledata = std::make_shared<TileList>();
+    for (int round = 0; big.titledata->size() < 3000; ++round)
+        for (TileData tile : pattern) {
+            tile.startTime += static_cast<float>(round) * 4.0f;
+            big.titledata->push_back(std::move(tile));
+        }
+    const std::optional<OwnSongEntry> bigSong = Songs().Add(big, "Big", "", "big.mid");
+    const std::optional<OwnSongEntry> smallSong = Songs().Add(SmallTileSet(), "Small", "", "small.mid");
+    ASSERT_TRUE(bigSong && smallSong);
+
+    LevelLoader loader;
+    std::vector<float> progress;
+    std::vector<std::shared_ptr<LevelDataModel>> parsed;
+    Engine::Subscription a = loader.OnDownloadSongProgress.Subscribe([&](float p) { progress.push_back(p); });
+    Engine::Subscription b = loader.OnSongParsed.Subscribe([&](bool ok, std::shared_ptr<LevelDataModel> l) {
+        EXPECT_TRUE(ok);
+        parsed.push_back(std::move(l));
+    });
+    const auto bigData = OwnSongs::SongData(*bigSong);
+    loader.DownLoadAndCacheSongData(bigData);
+    int frames = 0;
+    for (; parsed.empty() && frames < 600; ++frames) world->Step();
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_GT(frames, 4);
+    ASSERT_GE(progress.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress goes back";
+    EXPECT_GT(progress.front(), 0.0f);
+    EXPECT_LT(progress[progress.size() - 2], 1.0f);
+    EXPECT_EQ(progress.back(), 1.0f);
+    EXPECT_EQ(parsed[0]->songData, bigData);
+    ASSERT_TRUE(loader.ownTileSet);
+    const auto inOnePiece = SaveBinarySongDataSystem::LoadTileData(folder, bigData->storeID);
+    ASSERT_TRUE(inOnePiece);
+    EXPECT_EQ(SaveBinarySongDataSystem::TileFileText(*loader.ownTileSet),
+              SaveBinarySongDataSystem::TileFileText(*inOnePiece));
+    EXPECT_EQ(loader.ownTileSet->titledata->size(), big.titledata->size());
+
+    parsed.clear();
+    loader.DownLoadAndCacheSongData(bigData);
+    for (int i = 0; i < 2; ++i) world->Step();
+    const auto smallData = OwnSongs::SongData(*smallSong);
+    loader.DownLoadAndCacheSongData(smallData);
+    for (int i = 0; i < 600 && parsed.empty(); ++i) world->Step();
+    for (int i = 0; i < 60; ++i) world->Step();
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0]->songData, smallData);
+    EXPECT_EQ(loader.ownTileSet->titledata->size(), SmallTileSet().titledata->size());
 }
 
 }  // namespace

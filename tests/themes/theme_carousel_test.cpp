@@ -1,6 +1,6 @@
-// The theme carousel: the fish-eye sizing, centring on the nearest item, applying an available theme
-// against previewing a locked one, the ten-minute video unlock (also across a restart), and the
-// no-network and no-video panels.
+// The theme carousel: the fish-eye sizing, opening on the applied theme, centring on the nearest item,
+// previewing by a swipe or a tap against applying by the Select button, the ten-minute video unlock
+// (also across a restart), and the no-network and no-video panels.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "engine/world.h"
 #include "tests/economy/economy_fixture.h"
 #include "ui/scroll_view.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -91,6 +92,30 @@ protected:
         Item(themeIndex).SelectTheme();
         Settle();
     }
+    // Centres the theme, then taps its Select button as a player does.
+    void Apply(int themeIndex) {
+        Center(themeIndex);
+        ASSERT_TRUE(world.Find(Item(themeIndex).btnSelect)->IsActiveSelf()) << "theme " << themeIndex;
+        Tap(*world.Find(Item(themeIndex).btnSelect));
+        Settle();
+    }
+    // A finger dragged across the strip by `dx` and lifted.
+    void Swipe(float dx) {
+        const Engine::Vec2 from{540.0f, 700.0f};
+        Engine::Input& input = world.GetInput();
+        input.QueueTouch(0, Engine::TouchPhase::Began, from, world.GetTime().RealtimeSinceStartup());
+        world.Step();
+        for (int i = 1; i <= 10; ++i) {
+            input.QueueTouch(0, Engine::TouchPhase::Moved, from + Engine::Vec2{dx * i / 10.0f, 0.0f},
+                             world.GetTime().RealtimeSinceStartup());
+            world.Step();
+        }
+        input.QueueTouch(0, Engine::TouchPhase::Ended, from + Engine::Vec2{dx, 0.0f},
+                         world.GetTime().RealtimeSinceStartup());
+        world.Step();
+        Settle();
+    }
+    int Centred() { return carousel->CenteredItem()->themeItemView->themeIndex; }
     void SetWall(std::int64_t unix) { world.OwnFakeClock()->SetUnixSeconds(unix); }
     void UnlockByVideo(int themeIndex) {
         Center(themeIndex);
@@ -123,6 +148,35 @@ TEST_F(ThemeCarouselTest, OpensCentredOnTheAppliedThemeAndStoresFreeThemesAsAvai
         EXPECT_EQ(settings.GetInt("isActiveTheme" + std::to_string(i), 0), free ? 1 : 0);
         EXPECT_EQ(Item(i).isThisThemeUnlock, free);
         EXPECT_EQ(Item(i).IsShowingVideoButton(), !free);
+    }
+}
+
+// Whether `inner` lies inside `outer`.
+bool Inside(const Engine::Rect& inner, const Engine::Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+TEST_F(ThemeCarouselTest, TheStripIsClippedInsideThePanelWithTheCentredCardWhole) {
+    Open();
+    const Engine::Rect panel = root->Find("Card")->Find("Face")->GetComponent<Ui::Widget>()->WorldRect();
+    const Engine::Rect strip = carousel->scroll->WorldRect();
+    EXPECT_TRUE(Inside(strip, panel)) << "the cards are drawn beyond the panel";
+    ASSERT_TRUE(carousel->scroll->ChildClip());
+    for (const int theme : {0, 4, 8}) {
+        SCOPED_TRACE("theme " + std::to_string(theme));
+        Center(theme);
+        const ThemeFishEyeView& centred = *carousel->CenteredItem();
+        EXPECT_TRUE(
+            Inside(world.Find(centred.myWidget)->Find("Background")->GetComponent<Ui::Widget>()->WorldRect(), strip));
+        int buttons = 0;
+        for (const Engine::NodeId id : {Item(theme).btnSelected, Item(theme).btnSelect, Item(theme).btnAds}) {
+            const Engine::Node* button = world.Find(id);
+            if (!button->IsActiveSelf()) continue;
+            ++buttons;
+            EXPECT_TRUE(Inside(button->GetComponent<Ui::Widget>()->WorldRect(), strip)) << button->Name();
+        }
+        EXPECT_EQ(buttons, 1);
     }
 }
 
@@ -167,14 +221,23 @@ TEST_F(ThemeCarouselTest, TapsDuringAMoveAreIgnored) {
     EXPECT_EQ(carousel->CenteredItem()->themeItemView->themeIndex, 1);
 }
 
-TEST_F(ThemeCarouselTest, AnAvailableThemeIsAppliedALockedOneOnlyPreviewed) {
+TEST_F(ThemeCarouselTest, CentringPreviewsOnlyTheSelectButtonApplies) {
     Open();
     Center(3);
+    EXPECT_EQ(announced, 3);        // shown on the play field
+    EXPECT_EQ(themes->idTheme, 0);  // but not applied
+    EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+    EXPECT_FALSE(Item(3).IsShowingSelected());
+    EXPECT_TRUE(world.Find(Item(3).btnSelect)->IsActiveSelf());
+    EXPECT_TRUE(Item(0).IsShowingSelected());  // still the applied one
+
+    Tap(*world.Find(Item(3).btnSelect));
+    Settle();
     EXPECT_EQ(themes->idTheme, 3);
     EXPECT_EQ(themes->currentTheme, 3);
-    EXPECT_EQ(announced, 3);
     EXPECT_TRUE(themes->isThemeUnlock);
-    EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+    EXPECT_TRUE(Item(3).IsShowingSelected());
+    EXPECT_FALSE(Item(0).IsShowingSelected());
 
     Center(5);
     EXPECT_EQ(announced, 5);        // shown on the play field
@@ -184,11 +247,69 @@ TEST_F(ThemeCarouselTest, AnAvailableThemeIsAppliedALockedOneOnlyPreviewed) {
     EXPECT_TRUE(themes->IsPreviewedThemeLocked());  // the start tile refuses to start
     EXPECT_TRUE(Item(5).IsShowingVideoButton());
 
-    Center(1);
+    // The Select button of the neighbour applies it and brings it to the middle.
+    Center(0);
+    Tap(*world.Find(Item(1).btnSelect));
+    Settle();
     EXPECT_EQ(themes->idTheme, 1);
+    EXPECT_EQ(Centred(), 1);
     EXPECT_FALSE(themes->IsPreviewedThemeLocked());
     EXPECT_TRUE(Item(1).IsShowingSelected());
     EXPECT_FALSE(Item(3).IsShowingSelected());
+}
+
+TEST_F(ThemeCarouselTest, ASwipeOnlyPreviewsWhereItStops) {
+    Open();
+    Swipe(-2.0f * 270.0f);  // two cells to the left: theme 2 comes to the middle
+    EXPECT_EQ(Centred(), 2);
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(themes->idTheme, 0);
+    EXPECT_FALSE(themes->isThemeUnlock);  // closing the carousel puts the applied theme back
+    EXPECT_TRUE(Item(0).IsShowingSelected());
+    Swipe(-270.0f);  // on to theme 3, free: still only a preview
+    EXPECT_EQ(Centred(), 3);
+    EXPECT_EQ(announced, 3);
+    EXPECT_EQ(themes->idTheme, 0);
+    EXPECT_FALSE(Item(3).IsShowingSelected());
+    Swipe(3.0f * 270.0f);  // back to the applied theme
+    EXPECT_EQ(Centred(), 0);
+    EXPECT_EQ(themes->idTheme, 0);
+    EXPECT_TRUE(themes->isThemeUnlock);
+    EXPECT_TRUE(Item(0).IsShowingSelected());
+}
+
+TEST_F(ThemeCarouselTest, OpensOnTheAppliedTheme) {
+    struct Case {
+        int applied;
+        int unlocked;  // by video, -1: none
+    };
+    // A free theme, the last one, the video theme whose unlock runs, and a free theme applied while
+    // another theme's unlock runs.
+    for (const Case c : {Case{3, -1}, Case{8, 8}, Case{5, 5}, Case{1, 5}}) {
+        SCOPED_TRACE("theme " + std::to_string(c.applied));
+        Open();
+        if (c.unlocked >= 0) UnlockByVideo(c.unlocked);
+        if (c.applied != c.unlocked) Apply(c.applied);
+        ASSERT_EQ(themes->idTheme, c.applied);
+        root->Destroy();
+        StepFrames(1);
+        root = &OpenThemeCarousel(world);
+        rootId = root->Id();
+        carousel = root->GetComponent<ThemeCarousel>();
+        carousel->videos = videos.Source();
+        StepFrames(1);
+        EXPECT_EQ(Centred(), c.applied) << "at once";
+        Settle();
+        EXPECT_EQ(Centred(), c.applied);
+        EXPECT_EQ(themes->idTheme, c.applied);
+        EXPECT_TRUE(Item(c.applied).IsShowingSelected());
+        EXPECT_FALSE(themes->IsPreviewedThemeLocked());
+        root->Destroy();
+        StepFrames(1);
+        root = nullptr;
+        Profile().SetTimeToLockTheme(0);
+        themes->idTheme = 0;
+    }
 }
 
 TEST_F(ThemeCarouselTest, AVideoUnlocksATenMinuteWindowOfWallClockTime) {
@@ -204,16 +325,16 @@ TEST_F(ThemeCarouselTest, AVideoUnlocksATenMinuteWindowOfWallClockTime) {
     EXPECT_TRUE(Item(5).IsShowingSelected());
 
     // Another theme applied: the unlocked one stays available until the stamp, then asks for a video.
-    Center(0);
+    Apply(0);
     SetWall(lock - 1);
     StepFrames(1);
     EXPECT_TRUE(Item(5).isThisThemeUnlock);
     EXPECT_FALSE(Item(5).IsShowingVideoButton());
     SetWall(lock - 30);
-    Center(5);
+    Apply(5);
     EXPECT_EQ(themes->idTheme, 5);
     EXPECT_FALSE(themes->IsPreviewedThemeLocked());
-    Center(0);
+    Apply(0);
     SetWall(lock);
     StepFrames(1);
     EXPECT_FALSE(Item(5).isThisThemeUnlock);
@@ -232,7 +353,7 @@ TEST_F(ThemeCarouselTest, TheAppliedVideoThemeKeepsItsStateAfterTheWindow) {
     EXPECT_FALSE(Item(4).IsShowingVideoButton());
     EXPECT_FALSE(themes->IsPreviewedThemeLocked());
     // Once another theme is applied it asks for a video again.
-    Center(3);
+    Apply(3);
     EXPECT_FALSE(Item(4).isThisThemeUnlock);
     EXPECT_TRUE(Item(4).IsShowingVideoButton());
     Center(4);

@@ -10,6 +10,9 @@
 #include "engine/stored_settings.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/scroll_view.h"
+#include "ui/sprite.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -75,6 +78,49 @@ TEST_F(UnlockedSongsPopup, ShowsExactlyTheSongsWhoseStarThresholdWasCrossedAQuar
     StepSeconds(0.3);
     EXPECT_EQ(ShownTitles().size(), Catalogue().size());
     EXPECT_EQ(ShownTitles().back(), "Bought Only");
+}
+
+bool Inside(const Engine::Rect& inner, const Engine::Rect& outer) {
+    constexpr float SLACK = 0.5f;
+    return inner.x >= outer.x - SLACK && inner.y >= outer.y - SLACK && inner.x + inner.w <= outer.x + outer.w + SLACK &&
+           inner.y + inner.h <= outer.y + outer.h + SLACK;
+}
+
+Engine::Rect RectOf(const Engine::Node& node) { return node.GetComponent<Ui::Widget>()->WorldRect(); }
+
+TEST_F(UnlockedSongsPopup, RowsFitInsideTheCardWhateverTheirNumber) {
+    for (const std::size_t count : {1u, 3u, 6u, 9u}) {
+        SCOPED_TRACE(std::to_string(count) + " songs");
+        SongList songs;
+        for (std::size_t i = 0; i < count; ++i) songs.push_back(Catalogue()[i % Catalogue().size()]);
+        OpenWith(Ui::SceneData(songs));
+        StepSeconds(0.3);
+        ASSERT_EQ(ShownTitles().size(), count);
+        const Engine::Rect card = Popup()->card->WorldRect();
+        const Engine::Rect list = Popup()->songsView->WorldRect();
+        EXPECT_TRUE(Inside(list, card));
+        EXPECT_EQ(Popup()->songsView->vertical, count > UnlockSongPopupController::MAX_VISIBLE_ROWS);
+        const float visible =
+            static_cast<float>(std::min<std::size_t>(count, UnlockSongPopupController::MAX_VISIBLE_ROWS));
+        EXPECT_NEAR(list.h, visible * UnlockSongItemView::HEIGHT, 0.5f) << "whole rows only";
+        for (std::size_t i = 0; i < count; ++i) {
+            const UnlockSongItemView& row = *Popup()->listSongItems[i];
+            const Engine::Rect r = RectOf(row.GetNode());
+            if (i < UnlockSongPopupController::MAX_VISIBLE_ROWS) {
+                EXPECT_TRUE(Inside(r, list))
+                    << "row " << i << " at " << r.x << ", " << r.y << " " << r.w << " x " << r.h << " in " << list.x
+                    << ", " << list.y << " " << list.w << " x " << list.h;
+            } else {
+                EXPECT_GE(r.y, list.y + list.h - 0.5f) << "row " << i << " waits below, to scroll to";
+            }
+            // Texts stop short of the banner and of the Play mark.
+            const Engine::Rect title = row.lbSongTitle->WorldRect();
+            const Engine::Rect author = row.lbAuthor->WorldRect();
+            EXPECT_LE(title.x + title.w, RectOf(*row.bannerHot).x) << "row " << i;
+            EXPECT_LE(author.x + author.w, RectOf(*row.GetNode().Find("Play")).x) << "row " << i;
+        }
+        CloseAll();
+    }
 }
 
 TEST_F(UnlockedSongsPopup, DataThatIsNoSongListClosesThePopupAndAnEmptyListLeavesItOpen) {

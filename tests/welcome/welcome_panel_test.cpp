@@ -40,6 +40,10 @@ TEST_F(WelcomePanelTest, IntroRunsItsStepsOnTimeWithTheMusicFromHalfASecond) {
     WelcomPanel& panel = *Panel();
     EXPECT_EQ(panel.lbNameSong->Text(), "Morning Waltz");  // idsongfirst 2 by default
     EXPECT_FLOAT_EQ(panel.diskCover->alpha, 0.0f);
+    // Before the music, the greeting is already coming into view: the panel is never blank.
+    StepTo(start, 0.25);
+    EXPECT_GT(panel.hello->alpha, 0.1f);
+    EXPECT_EQ(panel.IntroStep(), 0);
 
     struct Case {
         double at;
