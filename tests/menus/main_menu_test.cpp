@@ -87,7 +87,7 @@ TEST_F(MainMenuTest, CountersFollowTheBusWithGainAndLowCountMarks) {
     EXPECT_TRUE(Menu().life.warning.IsPlaying()) << "the pulse loops while the count stays low";
     Profile().SetCurrentLife(8);
     StepSeconds(1.0);
-    EXPECT_FLOAT_EQ(Menu().life.pulse->transform.scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(Menu().LifeCounter().pulse->transform.scale.x, 1.0f);
     EXPECT_FALSE(Menu().diamond.warned);
 }
 
@@ -108,17 +108,19 @@ TEST_F(MainMenuTest, CountdownShowsMinutesAndSecondsAndHidesAtZero) {
     }
 }
 
-TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheTopBar) {
+TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheLivesCounterClearOfItsNumber) {
     StepSeconds(0.5);  // the bars have slid in
     MessageBus::Instance().SendMessage(Message(MessageBusType::TimeLifeCountDown, 3905), false);
     StepFrames(2);
     ASSERT_TRUE(Menu().goLifeCountdown->IsActiveInHierarchy());
-    const Engine::Rect bar = Menu().topBar->GetComponent<Ui::Widget>()->WorldRect();
     const Engine::Rect badge = Menu().goLifeCountdown->GetComponent<Ui::Widget>()->WorldRect();
-    EXPECT_GE(badge.x, bar.x);
-    EXPECT_GE(badge.y, bar.y);
-    EXPECT_LE(badge.x + badge.w, bar.x + bar.w);
-    EXPECT_LE(badge.y + badge.h, bar.y + bar.h) << "the badge hangs below the bar, over the screen's tabs";
+    const Engine::Rect lives = Menu().LifeCounter().pulse->GetComponent<Ui::Widget>()->WorldRect();
+    EXPECT_GE(badge.x, lives.x);
+    EXPECT_GE(badge.y, lives.y);
+    EXPECT_LE(badge.x + badge.w, lives.x + lives.w);
+    EXPECT_LE(badge.y + badge.h, lives.y + lives.h) << "the badge hangs over the lives counter's edge";
+    const Engine::Rect value = Menu().LifeCounter().label->WorldRect();
+    EXPECT_LE(value.y + value.h, badge.y) << "the number runs into the countdown under it";
 }
 
 TEST_F(MainMenuTest, PlayRecordAndPlayedSongReachTheTopBar) {
