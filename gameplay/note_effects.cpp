@@ -134,7 +134,7 @@ void PerfectSystem::Draw(Engine::DrawContext& context) {
     // A dark shadow under the word keeps it readable over the lightest theme and over the tiles.
     context.Text(texts[current], box, 0, fontSize, Engine::Color{0.0f, 0.0f, 0.0f, 0.9f * alpha},
                  Engine::TextAlign::Center, {0.5f, 0.5f}, {at.x + 5.0f, at.y + 5.0f});
-    context.Text(texts[current], box, 0, fontSize, Engine::Color{1.0f, 0.95f, 0.62f, alpha}, Engine::TextAlign::Center,
+    context.Text(texts[current], box, 0, fontSize, Engine::Color{1.0f, 0.84f, 0.22f, alpha}, Engine::TextAlign::Center,
                  {0.5f, 0.5f}, at);
 }
 

@@ -38,9 +38,9 @@ constexpr Color TAB_IDLE = Color::Rgba8(185, 194, 255);
 
 constexpr Vec2 TOP_BAR_PLACE{540.0f, 92.0f};
 constexpr Vec2 TOP_BAR_SIZE{1056.0f, 128.0f};
-constexpr Vec2 LIFE_COUNTDOWN_PLACE{30.0f, 31.0f};  // in the lives counter, under its number
-constexpr Vec2 LIFE_COUNTDOWN_SIZE{140.0f, 24.0f};
-constexpr float LIFE_VALUE_LIFT = 12.0f;  // the number sits higher to leave the countdown room
+constexpr Vec2 LIFE_COUNTDOWN_PLACE{30.0f, 30.0f};  // in the lives counter, under its number
+constexpr Vec2 LIFE_COUNTDOWN_SIZE{150.0f, 28.0f};
+constexpr float LIFE_VALUE_LIFT = 14.0f;  // the number sits higher to leave the countdown room
 constexpr float LIFE_VALUE_HEIGHT = 60.0f;
 constexpr Vec2 BOTTOM_BAR_PLACE{540.0f, 1838.0f};
 
@@ -146,7 +146,7 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         Style::AddCard(*menu.life.pulse, "LifeCountdown", LIFE_COUNTDOWN_PLACE, LIFE_COUNTDOWN_SIZE, Style::PINK);
     chip.raycastTarget = false;
     menu.goLifeCountdown = &chip.GetNode();
-    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {130.0f, 24.0f}, "", 22.0f);
+    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {140.0f, 28.0f}, "", 25.0f);
     Engine::Node& countdown = menu.topBar->AddChild("CountdownDisplay");
     Utils::LifeCountdownDisplay& display = countdown.AddComponent<Utils::LifeCountdownDisplay>();
     display.label = menu.lbLifeCountdown;
