@@ -41,7 +41,6 @@ constexpr Vec2 TOP_BAR_SIZE{1056.0f, 128.0f};
 constexpr Vec2 LIFE_COUNTDOWN_PLACE{30.0f, 30.0f};  // in the lives counter, under its number
 constexpr Vec2 LIFE_COUNTDOWN_SIZE{150.0f, 28.0f};
 constexpr float LIFE_VALUE_LIFT = 14.0f;  // the number sits higher to leave the countdown room
-constexpr float LIFE_VALUE_HEIGHT = 60.0f;
 constexpr Vec2 BOTTOM_BAR_PLACE{540.0f, 1838.0f};
 
 MenuIcon& AddIcon(Engine::Node& parent, const char* name, MenuIconKind kind, Vec2 position, float size, Color color) {
@@ -141,7 +140,6 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     // The countdown is a badge inside the lives counter, under its number: it never hangs over the
     // counter's edge, nor below the bar onto a screen's tabs or title.
     menu.life.label->GetNode().transform.position.y -= LIFE_VALUE_LIFT;
-    menu.life.label->size.y = LIFE_VALUE_HEIGHT;
     Ui::Sprite& chip =
         Style::AddCard(*menu.life.pulse, "LifeCountdown", LIFE_COUNTDOWN_PLACE, LIFE_COUNTDOWN_SIZE, Style::PINK);
     chip.raycastTarget = false;

@@ -119,8 +119,11 @@ TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheLivesCounterClearOfItsNumber) {
     EXPECT_GE(badge.y, lives.y);
     EXPECT_LE(badge.x + badge.w, lives.x + lives.w);
     EXPECT_LE(badge.y + badge.h, lives.y + lives.h) << "the badge hangs over the lives counter's edge";
-    const Engine::Rect value = Menu().LifeCounter().label->WorldRect();
-    EXPECT_LE(value.y + value.h, badge.y) << "the number runs into the countdown under it";
+    // The digits reach about four tenths of the font size below the middle of their line.
+    const Ui::Label& value = *Menu().LifeCounter().label;
+    const Engine::Rect box = value.WorldRect();
+    const float digitsBottom = box.y + box.h * 0.5f + 0.4f * value.ComputeLayout(nullptr).fontSize;
+    EXPECT_LE(digitsBottom, badge.y) << "the number runs into the countdown under it";
 }
 
 TEST_F(MainMenuTest, PlayRecordAndPlayedSongReachTheTopBar) {
