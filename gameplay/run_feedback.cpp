@@ -97,13 +97,16 @@ void RunFeedback::WatchRun(float /*deltaTime*/) {
     const std::int32_t consumed = gameplay->numTileConsumed;
     if (consumed < lastConsumed || state == GameState::Initialized) comboBase = consumed;  // a new run
     if (state == GameState::GameOver && lastState != GameState::GameOver) comboBase = consumed;
+    // The listening mode plays the song by itself: it earns nothing, so nothing counts or fills.
+    const bool listening = state == GameState::AutoPlay || gameplay->isListenThisSong;
+    if (listening) comboBase = consumed;
     const std::int32_t before = combo;
     combo = std::max(0, consumed - comboBase);
     if (combo > before && combo >= COMBO_SHOWN_FROM && !Ui::Accessibility::ReduceFlashing()) comboPop = 0.15f;
     lastConsumed = consumed;
     lastState = state;
 
-    barShown = Running(state) || state == GameState::GameOver;
+    barShown = !listening && (Running(state) || state == GameState::GameOver);
     const std::int32_t k = std::clamp(gameplay->currentNumStar, 0, 6);
     towardCrown = k >= 3;
     if (k >= 6) {

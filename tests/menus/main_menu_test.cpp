@@ -119,11 +119,13 @@ TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheLivesCounterClearOfItsNumber) {
     EXPECT_GE(badge.y, lives.y);
     EXPECT_LE(badge.x + badge.w, lives.x + lives.w);
     EXPECT_LE(badge.y + badge.h, lives.y + lives.h) << "the badge hangs over the lives counter's edge";
-    // The digits reach about four tenths of the font size below the middle of their line.
+    // The digits, centred in their box and each about six tenths of the font size wide, start right of
+    // the badge.
     const Ui::Label& value = *Menu().LifeCounter().label;
     const Engine::Rect box = value.WorldRect();
-    const float digitsBottom = box.y + box.h * 0.5f + 0.4f * value.ComputeLayout(nullptr).fontSize;
-    EXPECT_LE(digitsBottom, badge.y) << "the number runs into the countdown under it";
+    const float digits = 0.6f * value.ComputeLayout(nullptr).fontSize * static_cast<float>(value.Text().size());
+    ASSERT_GT(digits, 0.0f);
+    EXPECT_LE(badge.x + badge.w, box.x + (box.w - digits) * 0.5f) << "the countdown lies over the number";
 }
 
 TEST_F(MainMenuTest, PlayRecordAndPlayedSongReachTheTopBar) {
