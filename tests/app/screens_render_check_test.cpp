@@ -269,6 +269,8 @@ protected:
     }
     void TearDown() override {
         Ui::Accessibility::SetTextScalePercent(100);
+        Ui::Accessibility::SetHighContrast(false);
+        Ui::Accessibility::SetReduceFlashing(false);
         game.reset();
         platform.reset();
     }
@@ -314,6 +316,8 @@ public:
     }
     // The home screen with nothing over it.
     void Home() {
+        Ui::Accessibility::SetHighContrast(false);
+        Ui::Accessibility::SetReduceFlashing(false);
         if (Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
             house && (house->IsInterstitialOnScreen() || house->IsVideoOnScreen())) {
             StepUntil([&] { return house->CanClosePanel(); }, 60.0);
@@ -797,6 +801,15 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return true;
          }},
         {"run", {"MainGame"}, [](Fixture& t) { return t.PlayedRun(4.0) != nullptr; }},
+        {"run_high_contrast",
+         {"MainGame"},
+         [](Fixture& t) {
+             // The high-contrast field with calm effects, as the settings set them.
+             Ui::Accessibility::SetHighContrast(true);
+             Ui::Accessibility::SetReduceFlashing(true);
+             const bool played = t.PlayedRun(3.0) != nullptr;
+             return played;
+         }},
         {"pause", {"PausePopup"}, [](Fixture& t) { return t.PausedRun() != nullptr; }},
         {"pause_no_lives",
          {"LivesPopup"},
