@@ -144,14 +144,11 @@ Engine::Routine MainGameSceneController::C_StartRoutine() {
         levelLoader->DownLoadAndCacheSongData(song);
         co_return;
     }
-    // The packaged tile set is read a slice a frame, so a song of tens of thousands of tiles opens while
-    // the loading panel keeps drawing.
-    Engine::Resources& resources = GetWorld().GetResources();
+    // The packaged tile set's file and then its document are read a slice a frame, so a song of tens of
+    // thousands of tiles opens while the loading panel keeps drawing.
     std::optional<SongTileData> tiles;
     std::optional<TileSetLoad> load;
-    if (song)
-        load = SaveBinarySongDataSystem::StartLoadTileDataFromResource(
-            song->storeID, [&resources](const std::string& path) { return resources.LoadText(path); });
+    if (song) load = SaveBinarySongDataSystem::StartLoadTileDataFromResource(song->storeID, GetWorld().GetResources());
     if (load) {
         const Engine::Time& time = GetWorld().GetTime();
         const std::function<double()> now = [&time] { return time.RealtimeSinceStartup(); };

@@ -11,10 +11,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/resources.h"
 #include "song/song_data_model.h"
 #include "song/tile_set_reader.h"
 
@@ -23,23 +25,40 @@ namespace Kesto::Orvane {
 // Loads a packaged text resource by resource path ("songs/123"); nullopt when there is none.
 using ResourceTextLoader = std::function<std::optional<std::string>(const std::string& resourcePath)>;
 
-// One tile set loaded across frames: its text is read at the start, its tiles a slice at a time. Finish
-// gives what the load in one piece gives, with the same log line when the document is not a tile set.
+// One tile set loaded across frames: its file is read in chunks, then its document a slice at a time
+// (or only the document, when its text is at hand already). Finish gives what the load in one piece
+// gives, with the same log line when the document is not a tile set.
 class TileSetLoad {
 public:
+    static constexpr std::size_t CHUNK_BYTES = 153600;  // read from the file between two looks at the clock
+
+    // How a file's bytes become the document's text: a tile file's bytes above 127 read as '?', a
+    // packaged tile set loses a leading byte order mark.
+    enum class FileText { Ascii, Utf8 };
+
     TileSetLoad(std::string text, std::string source);
+    TileSetLoad(const std::filesystem::path& file, FileText kind, std::string source);
+    TileSetLoad(TileSetLoad&&) noexcept;
+    TileSetLoad& operator=(TileSetLoad&&) noexcept;
+    ~TileSetLoad();
 
     // Reads for about `budgetSeconds` on `now` (seconds); true when the whole document is read.
-    bool ReadFor(double budgetSeconds, const std::function<double()>& now) {
-        return reader.ReadFor(budgetSeconds, now);
-    }
-    float Progress() const { return reader.Progress(); }
-    // Reads what is left and gives the tile set, or nullopt after one warning. Once.
+    bool ReadFor(double budgetSeconds, const std::function<double()>& now);
+    // The share done, 0 to 1: the file's bytes read and the document's text read count alike.
+    float Progress() const;
+    // Reads what is left and gives the tile set, or nullopt after one log line. Once.
     std::optional<SongTileData> Finish();
 
 private:
-    TileSetReader reader;
-    std::string source;  // names the document in the warning
+    struct File;
+    // Reads chunks until the file is read or the budget is spent; true when the file is read.
+    bool ReadChunks(double budgetSeconds, const std::function<double()>& now, double start);
+
+    std::unique_ptr<File> file;           // while the file is being read
+    std::optional<TileSetReader> reader;  // once the text is at hand
+    std::string source;                   // names the document in the warning
+    bool failed = false;                  // the file could not be read (logged)
+    bool fromFile = false;
 };
 
 class SaveBinarySongDataSystem {
@@ -58,6 +77,10 @@ public:
     static std::optional<TileSetLoad> StartLoadTileData(const std::filesystem::path& dataFolder, std::string_view name);
     static std::optional<TileSetLoad> StartLoadTileDataFromResource(std::string_view storeID,
                                                                     const ResourceTextLoader& loadText);
+    // The packaged tile set's file, read in chunks as well; `resources` must outlive nothing: the file
+    // is found at once.
+    static std::optional<TileSetLoad> StartLoadTileDataFromResource(std::string_view storeID,
+                                                                    const Engine::Resources& resources);
     static bool IsTileDataExist(const std::filesystem::path& dataFolder, std::string_view name);
     // dataFolder / (name + ".bytes"); empty when the name is refused.
     static std::filesystem::path GetSavePath(const std::filesystem::path& dataFolder, std::string_view name);

@@ -5,7 +5,8 @@
 // presenting), its logic alone and its whole length (the pace's wait included). Budget: no frame over
 // 20 ms. Each round is one session that opens the big song, a shipped song (the yardstick), then the
 // big song again; the session's first play screen also loads the theme's art and the play screen's
-// glyphs, which later openings find ready.
+// glyphs, which later openings find ready. The frames of leaving each song for the home screen (its
+// tiles freed) are timed as well, on a line of their own.
 //
 //   song_open_window_measure [tiles=20000] [rounds=2]
 //
@@ -45,8 +46,9 @@ namespace fs = std::filesystem;
 using namespace Kesto::Orvane;
 
 constexpr double BUDGET_SECONDS = 0.020;
-constexpr double SETTLE_SECONDS = 1.0;  // on the home screen before the song is chosen
-constexpr double AFTER_SECONDS = 0.5;   // frames still timed once the run has its tiles
+constexpr double SETTLE_SECONDS = 1.0;   // on the home screen before the song is chosen
+constexpr double AFTER_SECONDS = 0.5;    // frames still timed once the run has its tiles
+constexpr double CLOSING_SECONDS = 0.8;  // frames timed after leaving for the home screen
 constexpr double GIVE_UP_SECONDS = 30.0;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -131,7 +133,7 @@ bool Settle(Sdl::Platform& platform, Engine::World& world, double& last, double 
 // Opens `song` from the home screen and times the frames until its run holds its tiles (and a little
 // after), then goes back to the home screen. False when the game could not get there.
 bool OpenSong(Sdl::Platform& platform, Orvane::Game& game, double& last, const std::shared_ptr<SongDataModel>& song,
-              Figures& figures) {
+              Figures& figures, Figures& closing) {
     Engine::World& world = game.GetWorld();
     auto level = std::make_shared<LevelDataModel>();
     level->songData = song;
@@ -150,7 +152,10 @@ bool OpenSong(Sdl::Platform& platform, Orvane::Game& game, double& last, const s
             figures.tiles = run->listTilesData->size();
         }
     }
+    // Leaving: the play screen and its tiles go, the home screen comes back.
     SceneManager::Instance().OpenScene(Scenes::HomeUI);
+    for (const double until = Now() + CLOSING_SECONDS; Now() < until;)
+        if (!RunFrame(platform, world, last, &closing)) return false;
     return Settle(platform, world, last, SETTLE_SECONDS);
 }
 
@@ -233,11 +238,14 @@ int main(int argc, char** argv) {
         } openings[] = {{"first opening", big}, {"after it", yardstick}, {"again", big}};
         for (const auto& opening : openings) {
             Figures figures;
-            if (!OpenSong(*platform, game, last, opening.song, figures)) {
+            Figures closing;
+            if (!OpenSong(*platform, game, last, opening.song, figures, closing)) {
                 std::cerr << "song_open_window_measure: " << opening.song->storeID << " did not open\n";
                 return 1;
             }
             Print(opening.song->storeID + " (" + opening.label + ")", figures);
+            closing.tiles = figures.tiles;
+            Print(opening.song->storeID + " (" + opening.label + ", leaving)", closing);
             std::fflush(stdout);
         }
         game.RequestQuit();

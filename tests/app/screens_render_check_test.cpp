@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/house_ads.h"
+#include "services/rewarded_video.h"
 #include "song/save_binary_song_data_system.h"
 #include "songimport/import_screen.h"
 #include "songimport/own_songs.h"
@@ -61,6 +63,8 @@
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
+#include "ui/scroll_view.h"
+#include "ui/sprite.h"
 #include "ui/ui_transform.h"
 #include "ui/widget.h"
 
@@ -140,11 +144,93 @@ Engine::Rect InkRect(const Ui::Label& label, const Ui::Label::Layout& layout) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
+// What a player would see as broken in the shown widgets under `roots` (nodes of one frame): the
+// problems found, and the number of labels looked at.
+struct Inspection {
+    std::vector<std::string> problems;
+    int labels = 0;
+};
+Inspection Inspect(const std::vector<const Engine::Node*>& roots, Engine::IGraphics* graphics) {
+    Inspection found;
+    struct Ink {
+        const Ui::Label* label;
+        Engine::Rect rect;
+    };
+    std::vector<Ink> inks;  // of every root: the menu bars' too
+    const auto say = [&found](const std::ostringstream& text) { found.problems.push_back(text.str()); };
+    for (const Engine::Node* root : roots) {
+        std::vector<const Engine::Node*> stack{root};
+        while (!stack.empty()) {
+            const Engine::Node* node = stack.back();
+            stack.pop_back();
+            if (!node->IsActiveInHierarchy() || node->alpha <= 0.0f) continue;
+            for (const auto& child : node->Children()) stack.push_back(child.get());
+            if (LayerOf(*node) != 0) continue;  // the play field's own world, not the screen's widgets
+            const Clip clip = ClipOf(*node);
+            if (clip.clipped && !clip.visible) continue;  // scrolled out of its list: not drawn
+            for (const auto& component : node->Components()) {
+                const auto* widget = dynamic_cast<const Ui::Widget*>(component.get());
+                if (!widget || !widget->IsActiveAndEnabled()) continue;
+                const Engine::Rect r = widget->WorldRect();
+                if (r.w <= 0.0f || r.h <= 0.0f) continue;
+                const bool shield = dynamic_cast<const Ui::Shield*>(widget) != nullptr;  // covers all by design
+                const std::optional<Engine::Rect> shown = clip.clipped ? Intersection(r, *clip.visible) : r;
+                if (!shown) continue;  // wholly outside its list's window
+                if (!shield && !Inside(*shown, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, SLACK)) {
+                    std::ostringstream text;
+                    text << PathOf(*node) << " reaches outside the window (" << shown->x << ", " << shown->y << ", "
+                         << shown->w << " x " << shown->h << ")";
+                    say(text);
+                }
+                const auto* label = dynamic_cast<const Ui::Label*>(widget);
+                if (!label || label->Text().empty() || label->color.a <= 0.0f) continue;
+                ++found.labels;
+                const Ui::Label::Layout layout = label->ComputeLayout(graphics);
+                if (layout.textSize.x > label->size.x + SLACK || layout.textSize.y > label->size.y + SLACK) {
+                    std::ostringstream text;
+                    text << "\"" << label->Text() << "\" "
+                         << (layout.textSize.x > label->size.x + SLACK ? "wider" : "taller") << " than its box at "
+                         << PathOf(*node);
+                    say(text);
+                }
+                const Engine::Rect ink = InkRect(*label, layout);
+                if (const Ui::Button* button = ButtonOf(*node, *root); button && button->size.x > 0.0f) {
+                    if (const Engine::Rect face = button->WorldRect(); !Inside(ink, face, SLACK)) {
+                        std::ostringstream text;
+                        text << "\"" << label->Text() << "\" runs past its button " << PathOf(button->GetNode())
+                             << " (letters " << ink.x << " to " << ink.x + ink.w << ", " << ink.y << " to "
+                             << ink.y + ink.h << "; button " << face.x << " to " << face.x + face.w << ", " << face.y
+                             << " to " << face.y + face.h << ")";
+                        say(text);
+                    }
+                }
+                if (const std::optional<Engine::Rect> seen = clip.clipped ? Intersection(ink, *clip.visible) : ink)
+                    inks.push_back({label, *seen});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < inks.size(); ++i)
+        for (std::size_t j = i + 1; j < inks.size(); ++j) {
+            const Ink& a = inks[i];
+            const Ink& b = inks[j];
+            if (!Intersection(a.rect, b.rect)) continue;
+            // A drop shadow: the same text beside itself under the same parent.
+            if (a.label->Text() == b.label->Text() && a.label->GetNode().Parent() == b.label->GetNode().Parent())
+                continue;
+            std::ostringstream text;
+            text << "\"" << a.label->Text() << "\" lies over \"" << b.label->Text() << "\" ("
+                 << PathOf(a.label->GetNode()) << ", " << PathOf(b.label->GetNode()) << ")";
+            say(text);
+        }
+    return found;
+}
+
 struct Look {
     const char* language;
     int percent;
 };
 std::string TagOf(const Look& look) { return std::string(look.language) + "_" + std::to_string(look.percent); }
+void PrintTo(const Look& look, std::ostream* out) { *out << TagOf(look); }
 
 class ScreensRenderCheck : public ::testing::TestWithParam<Look> {
 public:
@@ -341,6 +427,18 @@ public:
         return file.string();
     }
 
+    // No rewarded video can play from now on: the loaded one is used up and every further load fails.
+    bool NoVideo() {
+        Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
+        if (!house) return false;
+        house->script.failLoads = true;
+        Kesto::Utils::Advertisements::Instance().ShowRewardedVideo({});
+        Steps(6);
+        house->ClosePanel();
+        Seconds(1.0);
+        return Kesto::Utils::RewardedVideo::Unavailable() == Kesto::Utils::VideoUnavailable::NoVideo;
+    }
+
     // One song of the player's own, made from a packaged tile set; its store id.
     std::string OwnSong() {
         Engine::Resources& resources = World().GetResources();
@@ -366,12 +464,6 @@ public:
             ADD_FAILURE() << frame << ": the popup " << popups.back() << " covers it";
         }
 
-        int checked = 0;
-        struct Ink {
-            const Ui::Label* label;
-            Engine::Rect rect;
-        };
-        std::vector<Ink> inks;  // of every scene named: the menu bars' too
         std::vector<const Engine::Node*> roots;
         if (scenes.empty() && overlay) roots.push_back(overlay);
         for (const std::string& scene : scenes) {
@@ -379,63 +471,9 @@ public:
             EXPECT_NE(root, nullptr) << frame << ": " << scene << " is not open";
             if (root) roots.push_back(overlay && scene == scenes.front() ? overlay : root);
         }
-        for (const Engine::Node* root : roots) {
-            std::vector<const Engine::Node*> stack{root};
-            while (!stack.empty()) {
-                const Engine::Node* node = stack.back();
-                stack.pop_back();
-                if (!node->IsActiveInHierarchy() || node->alpha <= 0.0f) continue;
-                for (const auto& child : node->Children()) stack.push_back(child.get());
-                if (LayerOf(*node) != 0) continue;  // the play field's own world, not the screen's widgets
-                const Clip clip = ClipOf(*node);
-                if (clip.clipped && !clip.visible) continue;  // scrolled out of its list: not drawn
-                for (const auto& component : node->Components()) {
-                    const auto* widget = dynamic_cast<const Ui::Widget*>(component.get());
-                    if (!widget || !widget->IsActiveAndEnabled()) continue;
-                    const Engine::Rect r = widget->WorldRect();
-                    if (r.w <= 0.0f || r.h <= 0.0f) continue;
-                    const bool shield = dynamic_cast<const Ui::Shield*>(widget) != nullptr;  // covers all by design
-                    const std::optional<Engine::Rect> shown = clip.clipped ? Intersection(r, *clip.visible) : r;
-                    if (!shown) continue;  // wholly outside its list's window
-                    if (!shield) {
-                        EXPECT_TRUE(Inside(*shown, {0.0f, 0.0f, SCREEN_W, SCREEN_H}, SLACK))
-                            << frame << ": " << PathOf(*node) << " reaches outside the window (" << shown->x << ", "
-                            << shown->y << ", " << shown->w << " x " << shown->h << ")";
-                    }
-                    const auto* label = dynamic_cast<const Ui::Label*>(widget);
-                    if (!label || label->Text().empty() || label->color.a <= 0.0f) continue;
-                    ++checked;
-                    const Ui::Label::Layout layout = label->ComputeLayout(World().Graphics());
-                    EXPECT_LE(layout.textSize.x, label->size.x + SLACK)
-                        << frame << ": \"" << label->Text() << "\" wider than its box at " << PathOf(*node);
-                    EXPECT_LE(layout.textSize.y, label->size.y + SLACK)
-                        << frame << ": \"" << label->Text() << "\" taller than its box at " << PathOf(*node);
-                    const Engine::Rect ink = InkRect(*label, layout);
-                    if (const Ui::Button* button = ButtonOf(*node, *root); button && button->size.x > 0.0f) {
-                        const Engine::Rect face = button->WorldRect();
-                        EXPECT_TRUE(Inside(ink, face, SLACK))
-                            << frame << ": \"" << label->Text() << "\" runs past its button "
-                            << PathOf(button->GetNode()) << " (letters " << ink.x << " to " << ink.x + ink.w << ", "
-                            << ink.y << " to " << ink.y + ink.h << "; button " << face.x << " to " << face.x + face.w
-                            << ", " << face.y << " to " << face.y + face.h << ")";
-                    }
-                    if (const std::optional<Engine::Rect> seen = clip.clipped ? Intersection(ink, *clip.visible) : ink)
-                        inks.push_back({label, *seen});
-                }
-            }
-        }
-        for (std::size_t i = 0; i < inks.size(); ++i)
-            for (std::size_t j = i + 1; j < inks.size(); ++j) {
-                const Ink& a = inks[i];
-                const Ink& b = inks[j];
-                if (!Intersection(a.rect, b.rect)) continue;
-                // A drop shadow: the same text beside itself under the same parent.
-                if (a.label->Text() == b.label->Text() && a.label->GetNode().Parent() == b.label->GetNode().Parent())
-                    continue;
-                ADD_FAILURE() << frame << ": \"" << a.label->Text() << "\" lies over \"" << b.label->Text() << "\" ("
-                              << PathOf(a.label->GetNode()) << ", " << PathOf(b.label->GetNode()) << ")";
-            }
-        return checked;
+        const Inspection found = Inspect(roots, World().Graphics());
+        for (const std::string& problem : found.problems) ADD_FAILURE() << frame << ": " << problem;
+        return found.labels;
     }
 
     Engine::FakeClock clock;
@@ -458,6 +496,14 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return panel && t.StepUntil([&] { return panel->IntroStep() >= 8; }, 12.0);
          }},
         {"lives", {"LivesPopup"}, [](Fixture& t) { return t.OpenPopup(Scenes::LivesPopup); }},
+        {"lives_empty",
+         {"LivesPopup"},
+         [](Fixture& t) {
+             // No life left: the panel counts down to the next one.
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(0);
+             t.Seconds(1.0);
+             return t.OpenPopup(Scenes::LivesPopup);
+         }},
         {"daily_reward", {"DailyRewardPopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::DailyRewardPopUp); }},
         {"spin", {"SpinWheel"}, [](Fixture& t) { return t.OpenPopup(Scenes::SpinWheel); }},
         {"spin_reward",
@@ -752,6 +798,17 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
          }},
         {"run", {"MainGame"}, [](Fixture& t) { return t.PlayedRun(4.0) != nullptr; }},
         {"pause", {"PausePopup"}, [](Fixture& t) { return t.PausedRun() != nullptr; }},
+        {"pause_no_lives",
+         {"LivesPopup"},
+         [](Fixture& t) {
+             // Restart with no life left: the lives panel opens over the pause menu.
+             if (!t.PausedRun()) return false;
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(0);
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentDiamond(0);
+             t.In<Kesto::Orvane::PausePopUpController>("PausePopup")->Restart();
+             t.Steps(40);
+             return true;
+         }},
         {"countdown",
          {"PausePopup"},
          [](Fixture& t) {
@@ -858,6 +915,49 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              t.Seconds(4.0);
              return t.World().SceneRoot("ResultUI") != nullptr;
          }},
+
+        // With no video to play (the last cases: nothing loads again): the video buttons say so.
+        {"home_no_video", {"HomeUI", "MainMenu"}, [](Fixture& t) { return t.NoVideo(); }},
+        {"spin_no_video",
+         {"SpinWheel"},
+         [](Fixture& t) {
+             // The free turn spent and no video for the next.
+             t.OpenPopup(Scenes::SpinWheel);
+             auto* wheel = t.In<Kesto::Orvane::WheelManager>("SpinWheel");
+             if (!wheel || !wheel->spin) return false;
+             wheel->OnClickFreeSpin();
+             if (!t.StepUntil([&] { return wheel->spin->resultReady; }, 15.0)) return false;
+             wheel->OnClaimClicked();
+             t.Seconds(1.0);
+             t.CloseEveryPopup();
+             return t.NoVideo() && t.OpenPopup(Scenes::SpinWheel);
+         }},
+        {"continue_no_video",
+         {"ContinuePopup"},
+         [](Fixture& t) {
+             if (!t.NoVideo()) return false;
+             MainGameSceneController* play = t.OpenRun();
+             if (!play) return false;
+             play->OnGameOver();
+             return t.StepUntil([&] { return t.World().SceneRoot("ContinuePopup") != nullptr; }, 5.0) &&
+                    (t.Seconds(1.5), true);
+         }},
+        {"result_no_video",
+         {"ResultUI"},
+         [](Fixture& t) {
+             if (!t.NoVideo()) return false;
+             auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+             level->songData = t.Songs().back();  // still locked: its replay needs a video
+             Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+             Kesto::Orvane::Counter::Clear();
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyScore, 321);
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyStar, 1);
+             t.OpenScreen(Scenes::ResultUI);
+             t.Seconds(4.5);
+             t.CloseEveryPopup();
+             t.Seconds(2.0);
+             return true;
+         }},
     };
     return cases;
 }
@@ -890,5 +990,73 @@ INSTANTIATE_TEST_SUITE_P(ThreeScriptsAtBothTextSizes, ScreensRenderCheck,
                          ::testing::Values(Look{"English", 100}, Look{"English", 150}, Look{"Arabic", 100},
                                            Look{"Arabic", 150}, Look{"Japanese", 100}, Look{"Japanese", 150}),
                          [](const ::testing::TestParamInfo<Look>& look) { return TagOf(look.param); });
+
+// The rules themselves, on a small screen made for them: each fault is found once, and what a list
+// clips away raises nothing.
+class RenderCheckRules : public Testing::RenderTest {
+protected:
+    static Ui::Label& AddLabel(Engine::Node& parent, std::string name, Engine::Vec2 at, Engine::Vec2 size,
+                               std::string text) {
+        Engine::Node& node = parent.AddChild(std::move(name));
+        node.transform.position = at;
+        Ui::Label& label = node.AddComponent<Ui::Label>();
+        label.size = size;
+        label.fontSize = 40.0f;
+        label.SetText(std::move(text));
+        return label;
+    }
+    static void AddCard(Engine::Node& parent, std::string name, Engine::Vec2 at, Engine::Vec2 size) {
+        Engine::Node& node = parent.AddChild(std::move(name));
+        node.transform.position = at;
+        node.AddComponent<Ui::Sprite>().size = size;
+    }
+};
+
+TEST_F(RenderCheckRules, EachFaultIsFoundOnceAndAClippedListRaisesNone) {
+    Engine::Node& screen = world->Root().AddChild("Screen");
+    Engine::Node& button = screen.AddChild("Button");
+    button.transform.position = {540.0f, 200.0f};
+    button.AddComponent<Ui::Button>().size = {160.0f, 80.0f};
+    AddLabel(button, "Caption", {}, {600.0f, 80.0f}, "A caption far too long");  // its box fits, its button not
+    AddLabel(screen, "First", {400.0f, 500.0f}, {300.0f, 80.0f}, "First line");
+    AddLabel(screen, "Second", {480.0f, 520.0f}, {300.0f, 80.0f}, "Second line");
+    AddCard(screen, "Card", {1060.0f, 900.0f}, {200.0f, 200.0f});
+    AddLabel(screen, "Narrow", {540.0f, 1100.0f}, {60.0f, 80.0f}, "Much too long for its box");
+
+    // A list showing 240..840 x 1400..1600: a row inside, one half shown, one scrolled below its window
+    // (where a label outside the list lies), and a strip running past the screen's right edge.
+    Engine::Node& list = screen.AddChild("List");
+    list.transform.position = {540.0f, 1500.0f};
+    Ui::ScrollView& view = list.AddComponent<Ui::ScrollView>();
+    view.size = {600.0f, 200.0f};
+    Engine::Node& content = list.AddChild("Content");
+    view.SetContent(content);  // its origin at the list's top-left corner
+    AddLabel(content, "Shown", {300.0f, 60.0f}, {300.0f, 60.0f}, "A row");
+    AddLabel(content, "HalfShown", {300.0f, 190.0f}, {300.0f, 60.0f}, "A half row");
+    AddLabel(content, "Hidden", {300.0f, 260.0f}, {300.0f, 60.0f}, "A hidden row");
+    AddCard(content, "Strip", {500.0f, 100.0f}, {800.0f, 20.0f});
+    AddLabel(screen, "Below", {540.0f, 1660.0f}, {300.0f, 60.0f}, "Below the list");
+    world->Step();
+
+    const Inspection found = Inspect({&screen}, world->Graphics());
+    // Each problem by the words its report holds.
+    const std::vector<std::vector<std::string>> expected = {
+        {"\"A caption far too long\" runs past its button Screen/Button"},
+        {"lies over", "\"First line\"", "\"Second line\""},
+        {"Screen/Card reaches outside the window"},
+        {"\"Much too long for its box\" wider than its box at Screen/Narrow"},
+    };
+    for (const auto& words : expected)
+        EXPECT_EQ(std::count_if(found.problems.begin(), found.problems.end(),
+                                [&](const std::string& problem) {
+                                    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+                                        return problem.find(word) != std::string::npos;
+                                    });
+                                }),
+                  1)
+            << words.front();
+    EXPECT_EQ(found.problems.size(), expected.size()) << ::testing::PrintToString(found.problems);
+    EXPECT_EQ(found.labels, 7);  // every label shown; the scrolled-away row is not drawn
+}
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "engine/json.h"
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "song/song_json.h"
 
 namespace Kesto::Orvane {
@@ -236,6 +238,80 @@ TEST_F(TileFileTest, InvalidOrMissingDocumentsCountAsAbsentWithOneLogLine) {
     EXPECT_FALSE(SaveBinarySongDataSystem::LoadTileDataFromResource("1234", loader));
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].message, "NULLLL: 1234");
+}
+
+// A big tile set read across frames, from a tile file and from a packaged file: the file a chunk at a
+// time, then the document a slice at a time, with the same result and the same fault as a load in one
+// piece (a tile file's bytes above 127 read as '?', a packaged file loses its byte order mark).
+TEST_F(TileFileTest, LoadsAcrossFramesGiveWhatALoadInOnePieceGives) {
+    SongTileData set = SmallSet();
+    set.songDataModel->name = "F\xC3\xBCr Elise";
+    const TileData tile = set.titledata->front();
+    set.titledata->assign(6000, tile);
+    ASSERT_TRUE(SaveBinarySongDataSystem::SaveTileData(folder, set, "big"));
+    ASSERT_GT(fs::file_size(folder / "big.bytes"), 4 * TileSetLoad::CHUNK_BYTES);
+    fs::create_directories(folder / "assets" / "songs");
+    const std::string packaged = SaveBinarySongDataSystem::PackagedText(set);
+    std::ofstream(folder / "assets" / "songs" / "big.json", std::ios::binary) << "\xEF\xBB\xBF" << packaged;
+    std::ofstream(folder / "assets" / "songs" / "cut.json", std::ios::binary)
+        << "\xEF\xBB\xBF" << packaged.substr(0, packaged.size() - 20);
+    WriteRaw("cut.bytes", ReadRaw("big.bytes").substr(0, 300000) + "\xFF");
+    const Engine::Resources resources(folder / "assets");
+    const ResourceTextLoader loadText = [&resources](const std::string& path) { return resources.LoadText(path); };
+
+    // Read with a clock that says each look at it used up the budget: the smallest slices there are.
+    const std::function<double()> spent = [] {
+        static double now = 0.0;
+        return now += 1.0;
+    };
+    const auto inSlices = [&spent](std::optional<TileSetLoad> load, int& slices) -> std::optional<SongTileData> {
+        EXPECT_TRUE(load);
+        if (!load) return std::nullopt;
+        slices = 1;
+        float progress = load->Progress();
+        while (!load->ReadFor(0.5, spent)) {
+            ++slices;
+            EXPECT_GE(load->Progress(), progress);
+            progress = load->Progress();
+        }
+        EXPECT_EQ(load->Progress(), 1.0f);
+        return load->Finish();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::optional<TileSetLoad>()> start;
+        std::function<std::optional<SongTileData>()> whole;
+    };
+    const Case cases[] = {
+        {"tile file", [&] { return SaveBinarySongDataSystem::StartLoadTileData(folder, "big"); },
+         [&] { return SaveBinarySongDataSystem::LoadTileData(folder, "big"); }},
+        {"cut tile file", [&] { return SaveBinarySongDataSystem::StartLoadTileData(folder, "cut"); },
+         [&] { return SaveBinarySongDataSystem::LoadTileData(folder, "cut"); }},
+        {"packaged", [&] { return SaveBinarySongDataSystem::StartLoadTileDataFromResource("big", resources); },
+         [&] { return SaveBinarySongDataSystem::LoadTileDataFromResource("big", loadText); }},
+        {"cut packaged", [&] { return SaveBinarySongDataSystem::StartLoadTileDataFromResource("cut", resources); },
+         [&] { return SaveBinarySongDataSystem::LoadTileDataFromResource("cut", loadText); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::LogCapture log;
+        int slices = 0;
+        const std::optional<SongTileData> sliced = inSlices(c.start(), slices);
+        const auto slicedLog = log.Lines();
+        log.Clear();
+        const std::optional<SongTileData> whole = c.whole();
+        EXPECT_GE(slices, 3);
+        ASSERT_EQ(sliced.has_value(), whole.has_value());
+        ASSERT_EQ(slicedLog.size(), log.Lines().size());
+        for (std::size_t k = 0; k < slicedLog.size(); ++k) EXPECT_EQ(slicedLog[k].message, log.Lines()[k].message);
+        if (!whole) continue;
+        ExpectSameSet(*sliced, *whole);
+        EXPECT_EQ(sliced->titledata->size(), 6000u);
+    }
+    Engine::LogCapture log;
+    EXPECT_FALSE(SaveBinarySongDataSystem::StartLoadTileDataFromResource("none", resources));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].message, "NULLLL: none");
 }
 
 TEST_F(TileFileTest, StoreIdsThatAreNotPlainFileNamesNameNoFile) {
