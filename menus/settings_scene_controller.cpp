@@ -47,8 +47,8 @@ Ui::Button& AddRow(Engine::Node& parent, const char* name, float y, const char* 
     Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>();
     // From the icon to the switch pill at the row's right end, and as high as the row allows for larger
     // text sizes.
-    caption->size = {550.0f, 100.0f};
-    caption->GetNode().transform.position = {-45.0f, 0.0f};
+    caption->size = {530.0f, 100.0f};
+    caption->GetNode().transform.position = {-35.0f, 0.0f};
     caption->align = Engine::TextAlign::Left;
     caption->fontSize = 46.0f;
     caption->shrinkToFit = true;
@@ -116,7 +116,7 @@ void SettingSceneController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& sizeRow = Style::AddCard(content, "TextSize", {0.0f, TOP + STEP * 10}, ROW_SIZE, ROW);
     sizeRow.raycastTarget = false;
     Ui::Label& sizeCaption =
-        Style::AddText(sizeRow.GetNode(), "Label", {-85.0f, 0.0f}, {470.0f, 100.0f}, "", 46.0f, Style::TEXT);
+        Style::AddText(sizeRow.GetNode(), "Label", {-75.0f, 0.0f}, {450.0f, 100.0f}, "", 46.0f, Style::TEXT);
     sizeCaption.align = Engine::TextAlign::Left;
     sizeCaption.shrinkToFit = true;
     sizeCaption.SetKey("settings_text_size");

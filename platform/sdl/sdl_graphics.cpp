@@ -78,6 +78,8 @@ Graphics::Shaping Graphics::ShapingOf(std::string_view utf8) {
         if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
             (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7))
             return {"Latn", false};
+        // Signs and digits of a script (an Arabic percent sign, Arabic-Indic digits) do not choose it.
+        if (Engine::IsNeutral(cp) || (cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9)) continue;
         for (const Range& range : RANGES)
             if (cp >= range.first && cp <= range.last) return {range.script, range.rtl};
     }
@@ -126,8 +128,17 @@ std::vector<Graphics::LinePiece> Graphics::Pieces(Engine::FontId asked, int pixe
         Font* font = FontAt(piece.font, pixelSize);
         if (!font) continue;
         Shaping shaping = ShapingOf(piece.text);
-        // Signs and spaces of a right-to-left run are shaped with the sentence's script (mirrored brackets).
-        if (piece.rightToLeft) shaping = {shaping.rightToLeft ? shaping.script : paragraph.script, true};
+        if (piece.rightToLeft) {
+            // Signs and spaces of a right-to-left run are shaped with the sentence's script (mirrored brackets).
+            shaping = {shaping.rightToLeft ? shaping.script : paragraph.script, true};
+        } else {
+            // Left to right unless the piece has right-to-left letters: a number with an Arabic percent
+            // sign keeps its digits' order.
+            bool letters = false;
+            for (std::size_t i = 0; !paragraph.rightToLeft && !letters && i < piece.text.size();)
+                letters = Engine::IsRightToLeftLetter(Engine::NextCodePoint(piece.text, i));
+            shaping.rightToLeft = letters;
+        }
         pieces.push_back({std::string(piece.text), piece.font, font, shaping});
     }
     return pieces;

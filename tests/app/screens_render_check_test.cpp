@@ -52,6 +52,7 @@
 #include "services/ad_helper.h"
 #include "services/adverts.h"
 #include "services/house_ads.h"
+#include "services/rewarded_video.h"
 #include "song/save_binary_song_data_system.h"
 #include "songimport/import_screen.h"
 #include "songimport/own_songs.h"
@@ -229,6 +230,7 @@ struct Look {
     int percent;
 };
 std::string TagOf(const Look& look) { return std::string(look.language) + "_" + std::to_string(look.percent); }
+void PrintTo(const Look& look, std::ostream* out) { *out << TagOf(look); }
 
 class ScreensRenderCheck : public ::testing::TestWithParam<Look> {
 public:
@@ -423,6 +425,18 @@ public:
         const std::filesystem::path file = World().DataFolder() / "Garden_Band.mid";
         EXPECT_TRUE(Engine::Files::WriteAtomic(file, SongImportTest::MidiFile(1, {conductor, melody, bass})));
         return file.string();
+    }
+
+    // No rewarded video can play from now on: the loaded one is used up and every further load fails.
+    bool NoVideo() {
+        Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
+        if (!house) return false;
+        house->script.failLoads = true;
+        Kesto::Utils::Advertisements::Instance().ShowRewardedVideo({});
+        Steps(6);
+        house->ClosePanel();
+        Seconds(1.0);
+        return Kesto::Utils::RewardedVideo::Unavailable() == Kesto::Utils::VideoUnavailable::NoVideo;
     }
 
     // One song of the player's own, made from a packaged tile set; its store id.
@@ -881,6 +895,49 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              play->OnGameOver();
              t.Seconds(4.0);
              return t.World().SceneRoot("ResultUI") != nullptr;
+         }},
+
+        // With no video to play (the last cases: nothing loads again): the video buttons say so.
+        {"home_no_video", {"HomeUI", "MainMenu"}, [](Fixture& t) { return t.NoVideo(); }},
+        {"spin_no_video",
+         {"SpinWheel"},
+         [](Fixture& t) {
+             // The free turn spent and no video for the next.
+             t.OpenPopup(Scenes::SpinWheel);
+             auto* wheel = t.In<Kesto::Orvane::WheelManager>("SpinWheel");
+             if (!wheel || !wheel->spin) return false;
+             wheel->OnClickFreeSpin();
+             if (!t.StepUntil([&] { return wheel->spin->resultReady; }, 15.0)) return false;
+             wheel->OnClaimClicked();
+             t.Seconds(1.0);
+             t.CloseEveryPopup();
+             return t.NoVideo() && t.OpenPopup(Scenes::SpinWheel);
+         }},
+        {"continue_no_video",
+         {"ContinuePopup"},
+         [](Fixture& t) {
+             if (!t.NoVideo()) return false;
+             MainGameSceneController* play = t.OpenRun();
+             if (!play) return false;
+             play->OnGameOver();
+             return t.StepUntil([&] { return t.World().SceneRoot("ContinuePopup") != nullptr; }, 5.0) &&
+                    (t.Seconds(1.5), true);
+         }},
+        {"result_no_video",
+         {"ResultUI"},
+         [](Fixture& t) {
+             if (!t.NoVideo()) return false;
+             auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+             level->songData = t.Songs().back();  // still locked: its replay needs a video
+             Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+             Kesto::Orvane::Counter::Clear();
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyScore, 321);
+             Kesto::Orvane::Counter::Count(Kesto::Orvane::Counter::KeyStar, 1);
+             t.OpenScreen(Scenes::ResultUI);
+             t.Seconds(4.5);
+             t.CloseEveryPopup();
+             t.Seconds(2.0);
+             return true;
          }},
     };
     return cases;

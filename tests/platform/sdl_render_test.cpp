@@ -326,6 +326,7 @@ TEST(SdlRender, EachStringIsShapedInTheScriptOfItsLetters) {
         {"\xED\x95\x9C", "Hang", false},                             // Hangul
         {"\xE0\xB8\x81", "Thai", false},                             // Thai
         {"\xFF\xFE", "Latn", false},                                 // malformed bytes
+        {"100\xD9\xAA", "Latn", false},                              // a number with an Arabic percent sign
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -438,6 +439,27 @@ TEST(SdlRender, NumbersAndLatinKeepTheirOrderInsideRightToLeftText) {
     EXPECT_NEAR(graphics.MeasureText(arabic, 120, mixed).x / 2.0f,
                 static_cast<float>(InkIn(frame, 0, 50, 540, 200).right - InkIn(frame, 0, 50, 540, 200).left + 1),
                 graphics.MeasureText(arabic, 120, mixed).x / 2.0f * 0.15f);
+
+    // A number with the Arabic percent sign at the sentence's end: the number's run is at the left end
+    // and keeps its digits' order, drawn as "36%" alone draws, not as "63%".
+    const std::string percent = "36\xD9\xAA";
+    Engine::DrawList ending;
+    ending.clearColor = CLEAR;
+    ending.AddText(word + " " + percent, {0, 100, 1080, 300}, arabic, 120, Color::White(), Engine::TextAlign::Left);
+    ending.AddText(percent, {0, 500, 1080, 300}, arabic, 120, Color::White(), Engine::TextAlign::Left);
+    ending.AddText("63\xD9\xAA", {0, 900, 1080, 300}, arabic, 120, Color::White(), Engine::TextAlign::Left);
+    const Sdl::Image endingFrame = Draw(*platform, ending);
+    const Ink alone = InkIn(endingFrame, 0, 250, 540, 400);
+    ASSERT_GT(alone.count, 100);
+    const auto differs = [&](int top, int otherTop) {
+        int count = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = alone.left; x <= alone.right; ++x)
+                if (std::abs(endingFrame.At(x, top + y).r - endingFrame.At(x, otherTop + y).r) > 0.1f) ++count;
+        return count;
+    };
+    EXPECT_LT(differs(50, 250), alone.count / 20);
+    EXPECT_GT(differs(450, 250), alone.count / 4) << "the reversed number looks different";
 }
 
 // A Latin name inside an Arabic sentence, asked in the Arabic font (which has no Latin letters): the
