@@ -496,6 +496,14 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return panel && t.StepUntil([&] { return panel->IntroStep() >= 8; }, 12.0);
          }},
         {"lives", {"LivesPopup"}, [](Fixture& t) { return t.OpenPopup(Scenes::LivesPopup); }},
+        {"lives_empty",
+         {"LivesPopup"},
+         [](Fixture& t) {
+             // No life left: the panel counts down to the next one.
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(0);
+             t.Seconds(1.0);
+             return t.OpenPopup(Scenes::LivesPopup);
+         }},
         {"daily_reward", {"DailyRewardPopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::DailyRewardPopUp); }},
         {"spin", {"SpinWheel"}, [](Fixture& t) { return t.OpenPopup(Scenes::SpinWheel); }},
         {"spin_reward",
@@ -790,6 +798,17 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
          }},
         {"run", {"MainGame"}, [](Fixture& t) { return t.PlayedRun(4.0) != nullptr; }},
         {"pause", {"PausePopup"}, [](Fixture& t) { return t.PausedRun() != nullptr; }},
+        {"pause_no_lives",
+         {"LivesPopup"},
+         [](Fixture& t) {
+             // Restart with no life left: the lives panel opens over the pause menu.
+             if (!t.PausedRun()) return false;
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(0);
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentDiamond(0);
+             t.In<Kesto::Orvane::PausePopUpController>("PausePopup")->Restart();
+             t.Steps(40);
+             return true;
+         }},
         {"countdown",
          {"PausePopup"},
          [](Fixture& t) {
