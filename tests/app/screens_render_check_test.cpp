@@ -260,7 +260,8 @@ protected:
         // The splash, while the game loads, comes before any language is chosen.
         ASSERT_TRUE(StepUntil([&] { return World().SceneRoot("SplashScreen") != nullptr; }, 2.0));
         Steps(10);
-        if (World().SceneRoot("SplashScreen")) Check("splash", {"SplashScreen"}, nullptr);
+        ASSERT_NE(World().SceneRoot("SplashScreen"), nullptr) << "the splash went before it was drawn";
+        Check("splash", {"SplashScreen"}, nullptr);
         ASSERT_TRUE(StepUntil([&] { return game->StartupDone(); }, 5.0));
         Steps(60);
         ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(GetParam().language));
