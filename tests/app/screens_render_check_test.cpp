@@ -595,6 +595,15 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return songs.size() > 4 && t.OpenPopup(Scenes::SongUnlockedPopup, Ui::SceneData(Kesto::Orvane::SongList{
                                                                                    songs[2], songs[3], songs[4]}));
          }},
+        {"unlocked_many",
+         {"SongUnlockedPopup"},
+         [](Fixture& t) {
+             // More songs than the popup has rows for: its list scrolls.
+             const Kesto::Orvane::SongList& songs = t.Songs();
+             if (songs.size() < 12) return false;
+             return t.OpenPopup(Scenes::SongUnlockedPopup,
+                                Ui::SceneData(Kesto::Orvane::SongList(songs.begin() + 2, songs.begin() + 12)));
+         }},
         {"song_list", {"SongList", "MainMenu"}, [](Fixture& t) { return t.SongList() != nullptr; }},
         {"favourites",
          {"SongList", "MainMenu"},
