@@ -260,7 +260,8 @@ protected:
         // The splash, while the game loads, comes before any language is chosen.
         ASSERT_TRUE(StepUntil([&] { return World().SceneRoot("SplashScreen") != nullptr; }, 2.0));
         Steps(10);
-        if (World().SceneRoot("SplashScreen")) Check("splash", {"SplashScreen"}, nullptr);
+        ASSERT_NE(World().SceneRoot("SplashScreen"), nullptr) << "the splash went before it was drawn";
+        Check("splash", {"SplashScreen"}, nullptr);
         ASSERT_TRUE(StepUntil([&] { return game->StartupDone(); }, 5.0));
         Steps(60);
         ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(GetParam().language));
@@ -593,6 +594,15 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              const Kesto::Orvane::SongList& songs = t.Songs();
              return songs.size() > 4 && t.OpenPopup(Scenes::SongUnlockedPopup, Ui::SceneData(Kesto::Orvane::SongList{
                                                                                    songs[2], songs[3], songs[4]}));
+         }},
+        {"unlocked_many",
+         {"SongUnlockedPopup"},
+         [](Fixture& t) {
+             // More songs than the popup has rows for: its list scrolls.
+             const Kesto::Orvane::SongList& songs = t.Songs();
+             if (songs.size() < 12) return false;
+             return t.OpenPopup(Scenes::SongUnlockedPopup,
+                                Ui::SceneData(Kesto::Orvane::SongList(songs.begin() + 2, songs.begin() + 12)));
          }},
         {"song_list", {"SongList", "MainMenu"}, [](Fixture& t) { return t.SongList() != nullptr; }},
         {"favourites",
