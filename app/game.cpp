@@ -88,6 +88,9 @@ Game::Game(GameOptions options)
     Kesto::Orvane::SceneManager::Instance().Initialize();
 
     startupArt = StartupArt::Make(w.Graphics());
+    // The pictures of the theme a run starts with (theme 0) are decoded during the start-up's waits, a
+    // picture a frame, so the first play screen's build does not decode them all in one frame.
+    if (w.Graphics()) ThemePictureLoader::Start(w, 0);
     w.RegisterScene(StartupScreen::SPLASH_SCENE,
                     [this](Engine::Node& root) { StartupScreen::BuildSplash(root, startupArt); });
     w.RegisterScene(StartupScreen::SCENE, [this](Engine::Node& root) {

@@ -1,5 +1,7 @@
 #include "economy/theme_manager.h"
 
+#include <algorithm>
+
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
@@ -206,4 +208,35 @@ void ThemeManager::Apply(const ThemeSprites& s, const ThemeResourcePaths& paths)
     spaceAnimationPlaying = paths.playSpaceAnimation;
     spaceAnimationTime = paths.animationStart;
     currentPaths = paths;
+}
+
+std::vector<std::filesystem::path> ThemePictureFiles(const Engine::Resources& resources, int themeIndex) {
+    const ThemeResourcePaths paths = ThemeResourcesFor(themeIndex);
+    const std::string folder = Folder(paths.folder);
+    std::vector<std::string> names(paths.tiles.begin(), paths.tiles.end());
+    names.insert(names.end(), paths.bgs.begin(), paths.bgs.end());
+    names.insert(names.end(), paths.decorationPictures.begin(), paths.decorationPictures.end());
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : names) {
+        std::optional<std::filesystem::path> file = resources.FilePath(name);
+        if (!file) file = resources.FilePath(Folder(1) + name.substr(folder.size()));
+        if (file && std::find(files.begin(), files.end(), *file) == files.end()) files.push_back(*file);
+    }
+    return files;
+}
+
+ThemePictureLoader& ThemePictureLoader::Start(Engine::World& world, int themeIndex) {
+    ThemePictureLoader& loader =
+        world.PersistentRoot().AddChild("ThemePictureLoader").AddComponent<ThemePictureLoader>();
+    loader.themeIndex = themeIndex;
+    return loader;
+}
+
+void ThemePictureLoader::Update(float /*deltaTime*/) {
+    Engine::World& world = GetWorld();
+    Engine::IGraphics* graphics = world.Graphics();
+    if (!files)
+        files = graphics ? ThemePictureFiles(world.GetResources(), themeIndex) : std::vector<std::filesystem::path>{};
+    if (next < files->size()) graphics->LoadTexture((*files)[next++]);
+    if (Done()) GetNode().Destroy();
 }

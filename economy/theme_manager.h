@@ -3,7 +3,7 @@
 // a decoration, loaded from the packaged folder "Themes/Theme" + (index + 1). There are nine themes,
 // 0 to 8; any other index uses the first folder with its own backgrounds.
 //
-// Sections: ThemeDecoration · ThemeResourcePaths · ThemeItemState · ThemeManager.
+// Sections: ThemeDecoration · ThemeResourcePaths · ThemeItemState · ThemeManager · ThemePictureLoader.
 //
 // Textures are loaded through the world's graphics (none in logic-only worlds: ids stay 0, the paths are
 // still resolved) and each theme's set is loaded once per manager. A sprite missing from a theme's
@@ -11,12 +11,15 @@
 // it stays id 0 with one error line. A decoration picture missing from both is a warning: it is not drawn.
 
 #include <array>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/graphics.h"
 #include "engine/node.h"
+#include "engine/resources.h"
 #include "engine/service.h"
 #include "engine/signal.h"
 #include "ui/theme_look.h"
@@ -119,4 +122,29 @@ private:
     bool themeLockedShown = false;
     int loads = 0;
     Engine::World* lookWorld;  // where this manager is registered as the look
+};
+
+// The image files of theme `themeIndex`'s pictures (tiles, backgrounds, decoration) as ThemeManager
+// resolves them: the theme's own file, else the first folder's of the same name; a picture missing from
+// both is left out. Each file once, in load order.
+std::vector<std::filesystem::path> ThemePictureFiles(const Engine::Resources& resources, int themeIndex);
+
+// Decodes a theme's pictures into the world's graphics ahead of the scene that first wears the theme,
+// one picture a frame, so that scene's build finds them ready (the graphics keeps one texture per file)
+// instead of decoding them all in one frame. Its node goes once every picture is loaded. Without
+// graphics it does nothing and goes at once.
+class ThemePictureLoader : public Engine::Component {
+public:
+    // A loader of theme `themeIndex` on its own node under the world's persistent root.
+    static ThemePictureLoader& Start(Engine::World& world, int themeIndex);
+
+    void Update(float deltaTime) override;
+    // Every picture loaded (or nothing to load).
+    bool Done() const { return files && next >= files->size(); }
+
+    int themeIndex = 0;
+
+private:
+    std::optional<std::vector<std::filesystem::path>> files;  // listed in the first frame
+    std::size_t next = 0;
 };

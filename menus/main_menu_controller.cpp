@@ -16,6 +16,7 @@
 #include "services/adverts_panel_style.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/right_to_left.h"
 #include "ui/screen_manager.h"
 #include "ui/sprite.h"
 
@@ -61,6 +62,7 @@ MenuCounter MakeCounter(Engine::Node& bar, const char* name, float x, MenuIconKi
     counter.icon = &AddIcon(pill.GetNode(), "Icon", kind, {-78.0f, 0.0f}, 62.0f, color).GetNode();
     counter.label = &Style::AddText(pill.GetNode(), "Value", {30.0f, 0.0f}, {150.0f, 96.0f}, "0", 46.0f);
     counter.label->shrinkToFit = true;
+    pill.GetNode().AddComponent<Ui::MirrorForRightToLeft>();  // the icon first, on the right
     return counter;
 }
 
@@ -181,6 +183,10 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     Engine::Node& notices = sceneRoot.GetWorld().Root().AddChild("MenuNotices");
     notices.SetDrawOrder(Ui::ScreenManager::LOADING_ORDER - 100);
     menu.noticeLayer = notices.Id();
+    // In a right-to-left language the bars read from the right: the first tab and the lives stand there.
+    menu.topBar->AddComponent<Ui::MirrorForRightToLeft>();
+    menu.bottomBar->AddComponent<Ui::MirrorForRightToLeft>();
+
     menu.PanelErrorNet = &MakeNotice(notices, "PanelErrorNet", "notice_no_network", menu,
                                      &MainMenuController::ClosePanelErrorNet, menu.closeSubscriptions[0]);
     menu.PanelNoVideo = &MakeNotice(notices, "PanelNoVideo", "notice_no_video", menu,

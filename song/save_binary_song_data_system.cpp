@@ -97,7 +97,8 @@ TileSetLoad::TileSetLoad(const std::filesystem::path& path, FileText kind, std::
     std::error_code ec;
     file->size = std::filesystem::file_size(path, ec);
     if (ec) file->size = 0;
-    file->text.reserve(static_cast<std::size_t>(file->size));
+    // Room for the last chunk too, so the text never moves while it is read.
+    file->text.reserve(static_cast<std::size_t>(file->size) + CHUNK_BYTES);
     file->in.open(path, std::ios::binary);
     if (!file->in) {
         Engine::Log::Error("Tile data: cannot read " + path.string());

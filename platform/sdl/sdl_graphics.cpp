@@ -23,6 +23,10 @@ constexpr std::size_t MAX_KEPT_TEXTURE_PIXELS = 256 * 256;
 constexpr std::uint64_t KEEP_UNUSED_FRAMES = 120;
 constexpr std::size_t MAX_CACHED_TEXTS = 1024;
 constexpr std::size_t MAX_CACHED_MEASURES = 4096;
+// The time a frame may spend measuring and rasterising strings before new strings that are fading in
+// (drawn see-through) wait for a later frame: a screen's first frames, during its fade-in, prepare its
+// text in slices.
+constexpr double FRAME_TEXT_SECONDS = 0.005;
 // What the sized copies' source numbers name: a texture id, a rasterised string, a gradient.
 constexpr std::uint64_t TEXT_SOURCE = std::uint64_t{1} << 62;
 constexpr std::uint64_t GRADIENT_SOURCE = std::uint64_t{1} << 63;
@@ -48,6 +52,24 @@ int RasterSize(float pixels) {
     if (exact <= 32) return exact;
     const int step = exact <= 64 ? 2 : 4;
     return std::clamp((exact + step / 2) / step * step, 1, MAX_PIXEL_SIZE);
+}
+
+std::uint64_t RegionKey(Engine::TextureId id, const SDL_Rect& source) {
+    return (static_cast<std::uint64_t>(id) << 48) | (static_cast<std::uint64_t>(source.x & 0xFFF) << 36) |
+           (static_cast<std::uint64_t>(source.y & 0xFFF) << 24) | (static_cast<std::uint64_t>(source.w & 0xFFF) << 12) |
+           static_cast<std::uint64_t>(source.h & 0xFFF);
+}
+
+bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    out = {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+    return x1 > x0 && y1 > y0;
+}
+
+bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
 }
 
 template <typename T>
@@ -447,12 +469,22 @@ void Graphics::BuildKey(Engine::FontId font, int pixelSize, float size, float wr
     keyBuffer.append(utf8);
 }
 
+Graphics::TextTimer::TextTimer(Graphics& g) : graphics(g), began(SDL_GetPerformanceCounter()) {}
+
+Graphics::TextTimer::~TextTimer() {
+    const double spent =
+        static_cast<double>(SDL_GetPerformanceCounter() - began) / static_cast<double>(SDL_GetPerformanceFrequency());
+    graphics.textSeconds += spent;
+    graphics.frameTextSeconds += spent;
+}
+
 Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_view utf8, float wrapWidth) {
     if (utf8.empty() || !(size > 0.0f)) return {0.0f, 0.0f};
     BuildKey(font, 0, size, wrapWidth, Engine::TextAlign::Left, utf8);
     if (auto it = measureCache.find(keyBuffer); it != measureCache.end()) return it->second;
 
     const std::string key = keyBuffer;
+    const TextTimer timer(*this);
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
     if (!FontAt(font, layoutSize)) return {0.0f, 0.0f};
     const Shaping shaping = ShapingOf(utf8);
@@ -479,6 +511,7 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
     }
 
     ++rasterisations;
+    const TextTimer timer(*this);
     TextEntry entry;
     entry.lastUsed = frameNumber;
     entry.serial = rasterisations;
@@ -559,12 +592,30 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     if (text.empty() || command.color.a <= 0.0f || !(command.fontSize > 0.0f)) return;
     const float exactPixels = command.fontSize * letterbox.scale;
     const int pixelSize = RasterSize(exactPixels);
+    // Fading in and new while this frame has spent its time on text: drawn from a later frame on.
+    const bool mayWait = command.color.a < 1.0f && !captureRequested && frameTextSeconds >= FRAME_TEXT_SECONDS;
+    if (mayWait) {
+        BuildKey(command.font, 0, command.fontSize, 0.0f, Engine::TextAlign::Left, text);
+        if (measureCache.find(keyBuffer) == measureCache.end()) {
+            frameIncomplete = true;
+            ++textsPutOff;
+            return;
+        }
+    }
     // A box wider than the text breaks no line: drop the width, so a box that changes size (a label
     // scaled by a tween) keeps its raster.
     float wrapWidth = command.rect.w;
     if (wrapWidth > 0.0f && text.find('\n') == std::string_view::npos &&
         MeasureText(command.font, command.fontSize, text).x <= wrapWidth)
         wrapWidth = 0.0f;
+    if (mayWait) {
+        BuildKey(command.font, pixelSize, command.fontSize, wrapWidth, command.align, text);
+        if (textCache.find(keyBuffer) == textCache.end()) {
+            frameIncomplete = true;
+            ++textsPutOff;
+            return;
+        }
+    }
     const TextEntry& entry = Text(command.font, command.fontSize, pixelSize, wrapWidth, command.align, text);
     if (!entry.texture) return;
     // Drawn at the exact size: a pulsing or zooming label stays smooth and reuses its raster.
@@ -583,6 +634,15 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     const float top = boxHeight > 0.0f ? corner.y + (boxHeight - layoutH) * 0.5f : corner.y;
     const float y = top - static_cast<float>(entry.layoutTop) * stretch;
 
+    const ClipRect& clip = clipStack.back();
+    const SDL_Rect bounds{static_cast<int>(std::floor(x)) - 1, static_cast<int>(std::floor(y)) - 1,
+                          static_cast<int>(std::ceil(w)) + 3, static_cast<int>(std::ceil(h)) + 3};
+    SDL_Rect drawn{};
+    if (!Intersect(bounds, {clip.x, clip.y, clip.w, clip.h}, drawn)) return;
+    if (Hidden(drawn)) {
+        ++hiddenSkipped;
+        return;
+    }
     const SDL_Color tint = ToSdl(command.color);
     if (copies) {
         const int at = static_cast<int>(std::lround(w)), high = static_cast<int>(std::lround(h));
@@ -650,13 +710,34 @@ bool Graphics::QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, 
     return true;
 }
 
+bool Graphics::OpaqueRegion(Engine::TextureId id, const SDL_Rect& source) {
+    if (id == 0 || id > texturePixels.size() || texturePixels[id - 1].empty()) return false;
+    const std::uint64_t key = RegionKey(id, source);
+    auto it = opaqueRegions.find(key);
+    if (it == opaqueRegions.end()) {
+        const Engine::TextureInfo& info = textureInfo[id - 1];
+        const std::vector<std::uint8_t>& pixels = texturePixels[id - 1];
+        bool opaque = source.w > 0 && source.h > 0 && source.x >= 0 && source.y >= 0 &&
+                      source.x + source.w <= info.width && source.y + source.h <= info.height;
+        // Linear filtering reads one texel beyond the region's edge.
+        const int x0 = std::max(source.x - 1, 0), y0 = std::max(source.y - 1, 0);
+        const int x1 = std::min(source.x + source.w + 1, info.width),
+                  y1 = std::min(source.y + source.h + 1, info.height);
+        for (int y = y0; opaque && y < y1; ++y)
+            for (int x = x0; opaque && x < x1; ++x)
+                opaque = pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) +
+                                 static_cast<std::size_t>(x)) *
+                                    4 +
+                                3] == 255;
+        it = opaqueRegions.emplace(key, opaque).first;
+    }
+    return it->second;
+}
+
 bool Graphics::UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_Color& out) {
     constexpr std::uint64_t UNIFORM = std::uint64_t{1} << 32;
     if (id == 0 || id > texturePixels.size() || texturePixels[id - 1].empty()) return false;
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(id) << 48) | (static_cast<std::uint64_t>(source.x & 0xFFF) << 36) |
-        (static_cast<std::uint64_t>(source.y & 0xFFF) << 24) | (static_cast<std::uint64_t>(source.w & 0xFFF) << 12) |
-        static_cast<std::uint64_t>(source.h & 0xFFF);
+    const std::uint64_t key = RegionKey(id, source);
     auto it = uniformRegions.find(key);
     if (it == uniformRegions.end()) {
         const Engine::TextureInfo& info = textureInfo[id - 1];
@@ -740,8 +821,127 @@ bool Graphics::DrawSized(std::uint64_t source, SDL_Texture* texture, const SDL_R
     if (!copy) return false;
     SDL_SetTextureAlphaMod(copy, opacity);
     SDL_SetTextureBlendMode(copy, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(&renderer, copy, nullptr, &target);
+    CopyVisible(copy, {0, 0, target.w, target.h}, target);
     return true;
+}
+
+void Graphics::CopyVisible(SDL_Texture* texture, const SDL_Rect& region, const SDL_Rect& target) {
+    for (const SDL_Rect& part : VisibleParts(target)) {
+        const SDL_Rect from{region.x + part.x - target.x, region.y + part.y - target.y, part.w, part.h};
+        SDL_RenderCopy(&renderer, texture, &from, &part);
+    }
+}
+
+bool Graphics::DrawsOpaque(const Engine::DrawCommand& command, SDL_Texture* texture, const RectDraw& rect) {
+    if (rect.target.w <= 0 || rect.target.h <= 0 || rect.color.a != 255) return false;
+    if (!texture) return !rect.gradient;  // a gradient's texture is made while drawing: not counted on
+    SDL_Color uniform{};
+    if (UniformRegion(command.texture, rect.source, uniform)) return uniform.a == 255;
+    return textureOpaque[command.texture - 1] || OpaqueRegion(command.texture, rect.source);
+}
+
+Graphics::ClipRect Graphics::ClipOf(const ClipRect& outer, const Engine::Rect& rect) const {
+    const Engine::Vec2 a = letterbox.ToWindow({rect.x, rect.y});
+    const Engine::Vec2 b = letterbox.ToWindow({rect.x + rect.w, rect.y + rect.h});
+    const int x0 = std::max(outer.x, static_cast<int>(std::floor(a.x)));
+    const int y0 = std::max(outer.y, static_cast<int>(std::floor(a.y)));
+    const int x1 = std::min(outer.x + outer.w, static_cast<int>(std::ceil(b.x)));
+    const int y1 = std::min(outer.y + outer.h, static_cast<int>(std::ceil(b.y)));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Graphics::FindCovers(const Engine::DrawList& list) {
+    // Smaller rectangles hide little and would only lengthen the search.
+    constexpr long long SMALLEST_COVER = 64 * 64;
+    covers.clear();
+    if (!skipHidden) return;
+    coverClips.assign(1, clipStack.front());
+    const auto& commands = list.Commands();
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        const Engine::DrawCommand& command = commands[c];
+        if (command.kind == Engine::DrawCommand::Kind::PushClip) {
+            coverClips.push_back(ClipOf(coverClips.back(), command.rect));
+            continue;
+        }
+        if (command.kind == Engine::DrawCommand::Kind::PopClip) {
+            if (coverClips.size() > 1) coverClips.pop_back();
+            continue;
+        }
+        const ClipRect& c0 = coverClips.back();
+        if (command.kind != Engine::DrawCommand::Kind::Geometry || c0.w <= 0 || c0.h <= 0 || command.indexCount < 3 ||
+            command.firstIndex + command.indexCount > indexBuffer.size())
+            continue;
+        SDL_Texture* texture = nullptr;
+        const Engine::TextureInfo* info = nullptr;
+        if (command.texture > 0 && command.texture <= textures.size()) {
+            texture = textures[command.texture - 1];
+            info = &textureInfo[command.texture - 1];
+        }
+        const SDL_Rect clip{c0.x, c0.y, c0.w, c0.h};
+        const std::uint64_t base = static_cast<std::uint64_t>(c + 1) << 32;
+        const std::uint32_t end = command.firstIndex + command.indexCount - command.indexCount % 3;
+        for (std::uint32_t i = command.firstIndex; i < end;) {
+            RectDraw rect;
+            if (i + 6 > end || !QuadAsRect(i, info, rect)) {
+                i += 3;
+                continue;
+            }
+            SDL_Rect seen{};
+            if (static_cast<long long>(rect.target.w) * rect.target.h >= SMALLEST_COVER &&
+                Intersect(rect.target, clip, seen) && DrawsOpaque(command, texture, rect))
+                covers.push_back({{seen.x, seen.y, seen.w, seen.h}, base | i});
+            i += 6;
+        }
+    }
+}
+
+bool Graphics::Hidden(const SDL_Rect& drawn) const {
+    if (!skipHidden) return false;
+    for (const Cover& cover : covers)
+        if (cover.order > drawing && Contains({cover.rect.x, cover.rect.y, cover.rect.w, cover.rect.h}, drawn))
+            return true;
+    return false;
+}
+
+const std::vector<SDL_Rect>& Graphics::VisibleParts(const SDL_Rect& target) {
+    // Each cut adds up to three parts; past this many the rest is drawn whole (still correct).
+    constexpr std::size_t MOST_PARTS = 16;
+    visibleParts.assign(1, target);
+    if (!skipHidden) return visibleParts;
+    bool clipped = false;
+    for (const Cover& cover : covers) {
+        const SDL_Rect covered{cover.rect.x, cover.rect.y, cover.rect.w, cover.rect.h};
+        SDL_Rect overlap{};
+        if (cover.order <= drawing || !Intersect(covered, target, overlap)) continue;
+        if (!clipped) {
+            clipped = true;
+            const ClipRect& c = clipStack.back();
+            if (!Intersect(target, {c.x, c.y, c.w, c.h}, visibleParts[0])) {
+                visibleParts.clear();
+                return visibleParts;
+            }
+        }
+        if (visibleParts.size() + 3 > MOST_PARTS) break;
+        const std::size_t count = visibleParts.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const SDL_Rect part = visibleParts[k];
+            SDL_Rect hidden{};
+            if (!Intersect(part, covered, hidden)) continue;
+            // What is left of the part: the rows above and below the hidden block, and the columns beside it.
+            SDL_Rect pieces[4] = {
+                {part.x, part.y, part.w, hidden.y - part.y},
+                {part.x, hidden.y + hidden.h, part.w, part.y + part.h - hidden.y - hidden.h},
+                {part.x, hidden.y, hidden.x - part.x, hidden.h},
+                {hidden.x + hidden.w, hidden.y, part.x + part.w - hidden.x - hidden.w, hidden.h},
+            };
+            visibleParts[k].w = 0;  // replaced by its pieces
+            for (const SDL_Rect& piece : pieces)
+                if (piece.w > 0 && piece.h > 0) visibleParts.push_back(piece);
+        }
+        std::erase_if(visibleParts, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+        if (visibleParts.empty()) return visibleParts;
+    }
+    return visibleParts;
 }
 
 void Graphics::EvictStaleGradients() {
@@ -765,8 +965,30 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
     }
     const std::uint32_t end = command.firstIndex + command.indexCount - command.indexCount % 3;
     std::uint32_t pending = command.firstIndex;  // first triangle not drawn yet
+    const ClipRect& clip = clipStack.back();
+    const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
     const auto flush = [&](std::uint32_t upTo) {
         if (upTo <= pending) return;
+        drawing = commandBase | pending;
+        if (skipHidden && !covers.empty()) {
+            // The triangles' bounds, whole pixels around them.
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (std::uint32_t k = pending; k < upTo; ++k) {
+                const SDL_FPoint& p = vertexBuffer[static_cast<std::size_t>(indexBuffer[k])].position;
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            const SDL_Rect bounds{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                                  static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
+            SDL_Rect drawn{};
+            if (Intersect(bounds, clipRect, drawn) && Hidden(drawn)) {
+                ++hiddenSkipped;
+                pending = upTo;
+                return;
+            }
+        }
         if (texture) {
             SDL_SetTextureColorMod(texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture, 255);
@@ -784,7 +1006,12 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
             continue;
         }
         flush(i);  // earlier triangles first, to keep the draw order
-        if (rect.target.w > 0 && rect.target.h > 0) {
+        drawing = commandBase | i;
+        SDL_Rect drawn{};
+        const bool hidden =
+            rect.target.w > 0 && rect.target.h > 0 && Intersect(rect.target, clipRect, drawn) && Hidden(drawn);
+        if (hidden) ++hiddenSkipped;
+        if (!hidden && rect.target.w > 0 && rect.target.h > 0) {
             SDL_Color uniform{};
             if (texture && UniformRegion(command.texture, rect.source, uniform)) {
                 const auto mod = [](int texel, int tint) { return static_cast<Uint8>(texel * tint / 255); };
@@ -800,12 +1027,15 @@ void Graphics::DrawGeometry(const Engine::DrawCommand& command) {
                     !DrawSized(GRADIENT_SOURCE | shade.serial, shade.texture, whole, rect.target, untinted, opaque))
                     SDL_RenderCopy(&renderer, shade.texture, nullptr, &rect.target);
             } else if (texture) {
-                const bool opaque = textureOpaque[command.texture - 1] && rect.color.a == 255;
+                const bool opaque = DrawsOpaque(command, texture, rect);
                 if (!DrawSized(command.texture, texture, rect.source, rect.target, rect.color, opaque)) {
                     SDL_SetTextureColorMod(texture, rect.color.r, rect.color.g, rect.color.b);
                     SDL_SetTextureAlphaMod(texture, rect.color.a);
                     SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                    SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
+                    if (rect.source.w == rect.target.w && rect.source.h == rect.target.h)
+                        CopyVisible(texture, rect.source, rect.target);  // at its own size: cut exactly
+                    else
+                        SDL_RenderCopy(&renderer, texture, &rect.source, &rect.target);
                 }
             } else if (rect.color.a > 0) {
                 FillRect(rect.target, rect.color);
@@ -838,15 +1068,19 @@ void Graphics::FillRect(const SDL_Rect& target, const SDL_Color& colour) {
     if (colour.a < 255 && white && static_cast<long long>(target.w) * target.h <= LARGEST_COPIED_FILL &&
         DrawSized(WHITE_SOURCE, white, TEXEL, target, colour, false))
         return;
+    const std::vector<SDL_Rect>& parts = VisibleParts(target);
+    if (parts.empty()) return;
     SDL_SetRenderDrawBlendMode(&renderer, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(&renderer, colour.r, colour.g, colour.b, colour.a);
-    SDL_RenderFillRect(&renderer, &target);
+    SDL_RenderFillRects(&renderer, parts.data(), static_cast<int>(parts.size()));
     SDL_SetRenderDrawBlendMode(&renderer, SDL_BLENDMODE_BLEND);
 }
 
 void Graphics::Draw(const Engine::DrawList& list) {
     ++frameNumber;
     shownValid = false;
+    frameTextSeconds = 0.0;
+    frameIncomplete = false;
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
     letterbox = Letterbox::Fit(outputWidth, outputHeight);
@@ -887,8 +1121,12 @@ void Graphics::Draw(const Engine::DrawList& list) {
                          static_cast<int>(std::ceil(v.x + v.w)) - static_cast<int>(v.x),
                          static_cast<int>(std::ceil(v.y + v.h)) - static_cast<int>(v.y)});
     ApplyClip();
+    FindCovers(list);
 
-    for (const Engine::DrawCommand& command : list.Commands()) {
+    for (std::size_t index = 0; index < list.Commands().size(); ++index) {
+        const Engine::DrawCommand& command = list.Commands()[index];
+        commandBase = static_cast<std::uint64_t>(index + 1) << 32;
+        drawing = commandBase;
         switch (command.kind) {
             case Engine::DrawCommand::Kind::Geometry: {
                 const ClipRect& clip = clipStack.back();
@@ -900,19 +1138,10 @@ void Graphics::Draw(const Engine::DrawList& list) {
                 if (clip.w > 0 && clip.h > 0) DrawText(list, command);
                 break;
             }
-            case Engine::DrawCommand::Kind::PushClip: {
-                const ClipRect& outer = clipStack.back();
-                const Engine::Vec2 a = letterbox.ToWindow({command.rect.x, command.rect.y});
-                const Engine::Vec2 b =
-                    letterbox.ToWindow({command.rect.x + command.rect.w, command.rect.y + command.rect.h});
-                const int x0 = std::max(outer.x, static_cast<int>(std::floor(a.x)));
-                const int y0 = std::max(outer.y, static_cast<int>(std::floor(a.y)));
-                const int x1 = std::min(outer.x + outer.w, static_cast<int>(std::ceil(b.x)));
-                const int y1 = std::min(outer.y + outer.h, static_cast<int>(std::ceil(b.y)));
-                clipStack.push_back({x0, y0, x1 - x0, y1 - y0});
+            case Engine::DrawCommand::Kind::PushClip:
+                clipStack.push_back(ClipOf(clipStack.back(), command.rect));
                 ApplyClip();
                 break;
-            }
             case Engine::DrawCommand::Kind::PopClip:
                 if (clipStack.size() > 1) {
                     clipStack.pop_back();
@@ -961,7 +1190,7 @@ void Graphics::Render(const Engine::DrawList& list) {
     shown = list;
     shownWidth = outputWidth;
     shownHeight = outputHeight;
-    shownValid = true;
+    shownValid = !frameIncomplete;
     lastPresented = true;
     ++framesPresented;
 }

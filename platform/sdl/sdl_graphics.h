@@ -79,6 +79,16 @@ public:
     // Rasterised strings currently kept, and strings rasterised since start (cache misses).
     std::size_t CachedTextCount() const { return textCache.size(); }
     std::uint64_t TextRasterisations() const { return rasterisations; }
+    // Seconds spent measuring and rasterising strings since start.
+    double TextSeconds() const { return textSeconds; }
+    // Strings left out of a frame since start: new, fading in and past the frame's rasterising time, they
+    // are rasterised in a later frame (the frame is drawn again even when its list is the same).
+    std::uint64_t TextsPutOff() const { return textsPutOff; }
+    // Draws hidden by an opaque rectangle drawn later in the same frame are skipped, and fills and
+    // copies drawn at their own size are drawn only where none hides them (on unless turned off).
+    void SetSkipHiddenDraws(bool skip) { skipHidden = skip; }
+    // Draws skipped whole since start because a later opaque rectangle hid them.
+    std::uint64_t HiddenDrawsSkipped() const { return hiddenSkipped; }
     // Regions kept at the size and tint they are drawn with (software renderer only; else 0).
     std::size_t SizedCopyCount() const;
     std::size_t SizedCopyPixels() const;  // their pixels together
@@ -165,6 +175,24 @@ private:
     bool QuadAsRect(std::uint32_t first, const Engine::TextureInfo* info, RectDraw& out) const;
     // Whether `source` of texture `id` is one colour (`out`); answered from the kept pixels, remembered.
     bool UniformRegion(Engine::TextureId id, const SDL_Rect& source, SDL_Color& out);
+    // Whether every texel of `source` of texture `id`, and the ring linear filtering reads around it, is
+    // fully opaque; answered from the kept pixels (false without them), remembered.
+    bool OpaqueRegion(Engine::TextureId id, const SDL_Rect& source);
+    // Whether a quad of `command` (texture `texture`) covers its rectangle with opaque pixels.
+    bool DrawsOpaque(const Engine::DrawCommand& command, SDL_Texture* texture, const RectDraw& rect);
+    // Finds the frame's large opaque rectangles (see covers) before it is drawn.
+    void FindCovers(const Engine::DrawList& list);
+    // Whether `drawn` (window pixels, clipped) is hidden by an opaque rectangle drawn after the draw
+    // being made.
+    bool Hidden(const SDL_Rect& drawn) const;
+    // The parts of `target` inside the clip that no later opaque rectangle hides.
+    const std::vector<SDL_Rect>& VisibleParts(const SDL_Rect& target);
+    // Copies `region` of `texture` onto `target` at the same size, only where it is not hidden.
+    void CopyVisible(SDL_Texture* texture, const SDL_Rect& region, const SDL_Rect& target);
+    struct ClipRect {
+        int x, y, w, h;
+    };
+    ClipRect ClipOf(const ClipRect& outer, const Engine::Rect& rect) const;
     // A texture one pixel wide and `height` rows high shaded from `top` to `bottom`, opacity included,
     // and the number that names its pixels for the sized copies.
     struct Gradient {
@@ -193,6 +221,7 @@ private:
     // (a nine-slice's centre), which are drawn as fills instead of scaled, tinted copies.
     std::vector<std::vector<std::uint8_t>> texturePixels;
     std::unordered_map<std::uint64_t, std::uint64_t> uniformRegions;  // region -> rgba | 1 << 32 when uniform
+    std::unordered_map<std::uint64_t, bool> opaqueRegions;            // region -> every texel opaque
     // Vertical gradients drawn once into textures, by colours (top, bottom) and height.
     struct GradientEntry {
         SDL_Texture* texture = nullptr;
@@ -235,12 +264,35 @@ private:
     std::string keyBuffer;
     std::uint64_t frameNumber = 0;
     std::uint64_t rasterisations = 0;
+    double textSeconds = 0.0;
+    double frameTextSeconds = 0.0;  // in the frame being drawn
+    // Adds the time from its making to its end to the text's time.
+    struct TextTimer {
+        explicit TextTimer(Graphics& graphics);
+        ~TextTimer();
+        TextTimer(const TextTimer&) = delete;
+        TextTimer& operator=(const TextTimer&) = delete;
+        Graphics& graphics;
+        std::uint64_t began;
+    };
+    bool frameIncomplete = false;  // a string was put off: the frame must be drawn again
+    std::uint64_t textsPutOff = 0;
 
     Letterbox letterbox;
-    struct ClipRect {
-        int x, y, w, h;
-    };
     std::vector<ClipRect> clipStack;
+    // The frame's opaque rectangles large enough to hide draws under them, clipped, in drawing order;
+    // `order` is the command's index (from 1) above the quad's first index.
+    struct Cover {
+        ClipRect rect{};
+        std::uint64_t order = 0;
+    };
+    std::vector<Cover> covers;
+    std::uint64_t drawing = 0;      // the order of the draw being made
+    std::uint64_t commandBase = 0;  // the order of the command being drawn
+    std::vector<SDL_Rect> visibleParts;
+    std::vector<ClipRect> coverClips;
+    bool skipHidden = true;
+    std::uint64_t hiddenSkipped = 0;
     std::vector<SDL_Vertex> vertexBuffer;  // kept between frames
     std::vector<int> indexBuffer;
 

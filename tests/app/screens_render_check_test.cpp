@@ -260,7 +260,8 @@ protected:
         // The splash, while the game loads, comes before any language is chosen.
         ASSERT_TRUE(StepUntil([&] { return World().SceneRoot("SplashScreen") != nullptr; }, 2.0));
         Steps(10);
-        if (World().SceneRoot("SplashScreen")) Check("splash", {"SplashScreen"}, nullptr);
+        ASSERT_NE(World().SceneRoot("SplashScreen"), nullptr) << "the splash went before it was drawn";
+        Check("splash", {"SplashScreen"}, nullptr);
         ASSERT_TRUE(StepUntil([&] { return game->StartupDone(); }, 5.0));
         Steps(60);
         ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(GetParam().language));
@@ -269,6 +270,8 @@ protected:
     }
     void TearDown() override {
         Ui::Accessibility::SetTextScalePercent(100);
+        Ui::Accessibility::SetHighContrast(false);
+        Ui::Accessibility::SetReduceFlashing(false);
         game.reset();
         platform.reset();
     }
@@ -314,6 +317,8 @@ public:
     }
     // The home screen with nothing over it.
     void Home() {
+        Ui::Accessibility::SetHighContrast(false);
+        Ui::Accessibility::SetReduceFlashing(false);
         if (Kesto::Utils::HouseAds* house = Kesto::Utils::Advertisements::Instance().House();
             house && (house->IsInterstitialOnScreen() || house->IsVideoOnScreen())) {
             StepUntil([&] { return house->CanClosePanel(); }, 60.0);
@@ -496,6 +501,14 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return panel && t.StepUntil([&] { return panel->IntroStep() >= 8; }, 12.0);
          }},
         {"lives", {"LivesPopup"}, [](Fixture& t) { return t.OpenPopup(Scenes::LivesPopup); }},
+        {"lives_empty",
+         {"LivesPopup"},
+         [](Fixture& t) {
+             // No life left: the panel counts down to the next one.
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(0);
+             t.Seconds(1.0);
+             return t.OpenPopup(Scenes::LivesPopup);
+         }},
         {"daily_reward", {"DailyRewardPopUp"}, [](Fixture& t) { return t.OpenPopup(Scenes::DailyRewardPopUp); }},
         {"spin", {"SpinWheel"}, [](Fixture& t) { return t.OpenPopup(Scenes::SpinWheel); }},
         {"spin_reward",
@@ -581,6 +594,15 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              const Kesto::Orvane::SongList& songs = t.Songs();
              return songs.size() > 4 && t.OpenPopup(Scenes::SongUnlockedPopup, Ui::SceneData(Kesto::Orvane::SongList{
                                                                                    songs[2], songs[3], songs[4]}));
+         }},
+        {"unlocked_many",
+         {"SongUnlockedPopup"},
+         [](Fixture& t) {
+             // More songs than the popup has rows for: its list scrolls.
+             const Kesto::Orvane::SongList& songs = t.Songs();
+             if (songs.size() < 12) return false;
+             return t.OpenPopup(Scenes::SongUnlockedPopup,
+                                Ui::SceneData(Kesto::Orvane::SongList(songs.begin() + 2, songs.begin() + 12)));
          }},
         {"song_list", {"SongList", "MainMenu"}, [](Fixture& t) { return t.SongList() != nullptr; }},
         {"favourites",
@@ -789,7 +811,27 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              return true;
          }},
         {"run", {"MainGame"}, [](Fixture& t) { return t.PlayedRun(4.0) != nullptr; }},
+        {"run_high_contrast",
+         {"MainGame"},
+         [](Fixture& t) {
+             // The high-contrast field with calm effects, as the settings set them.
+             Ui::Accessibility::SetHighContrast(true);
+             Ui::Accessibility::SetReduceFlashing(true);
+             const bool played = t.PlayedRun(3.0) != nullptr;
+             return played;
+         }},
         {"pause", {"PausePopup"}, [](Fixture& t) { return t.PausedRun() != nullptr; }},
+        {"pause_no_lives",
+         {"LivesPopup"},
+         [](Fixture& t) {
+             // Restart with no life left: the lives panel opens over the pause menu.
+             if (!t.PausedRun()) return false;
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(0);
+             Kesto::Orvane::ProfileHelper::Instance().SetCurrentDiamond(0);
+             t.In<Kesto::Orvane::PausePopUpController>("PausePopup")->Restart();
+             t.Steps(40);
+             return true;
+         }},
         {"countdown",
          {"PausePopup"},
          [](Fixture& t) {

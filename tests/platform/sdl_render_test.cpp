@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -221,6 +222,134 @@ TEST(SdlRender, ScaledTintedAndSeeThroughDrawsLookTheSameFromTheirKeptCopies) {
     ASSERT_NE(fresh, nullptr);
     const Engine::TextureInfo again = fresh->GetGraphics().CreateTexture(8, 8, texels.data());
     EXPECT_LE(LargestDifference(Draw(*fresh, scene(again.id, 0.35f)), fading), 3);
+}
+
+TEST(SdlRender, DrawsHiddenByALaterOpaqueRectangleAreSkippedAndTheFrameLooksTheSame) {
+    // A screen under a popup: a backdrop, pieces of every kind (scaled and same-size textured quads,
+    // triangles, text, a see-through fill, a clipped region), a see-through shade over the whole
+    // window, and a card whose shaded, opaque centre hides most of it. Drawn with hidden draws skipped
+    // and cut away, and drawn whole: every pixel the same, in the frames that keep copies and after.
+    std::vector<std::uint8_t> varied(8 * 8 * 4);
+    for (int i = 0; i < 64; ++i) {
+        std::uint8_t* t = &varied[static_cast<std::size_t>(i) * 4];
+        t[0] = static_cast<std::uint8_t>(30 * (i % 8));
+        t[1] = static_cast<std::uint8_t>(30 * (i / 8));
+        t[2] = 180;
+        t[3] = static_cast<std::uint8_t>(255 - 20 * (i % 8));
+    }
+    // A rounded card: clear corners, a vertical shade, every texel of its centre opaque.
+    constexpr int CARD = 48, RADIUS = 12;
+    std::vector<std::uint8_t> card(CARD * CARD * 4);
+    for (int y = 0; y < CARD; ++y)
+        for (int x = 0; x < CARD; ++x) {
+            const int dx = std::max({RADIUS - x, x - (CARD - 1 - RADIUS), 0});
+            const int dy = std::max({RADIUS - y, y - (CARD - 1 - RADIUS), 0});
+            std::uint8_t* t = &card[static_cast<std::size_t>((y * CARD + x) * 4)];
+            t[0] = t[1] = t[2] = static_cast<std::uint8_t>(255 - 2 * y);
+            t[3] = dx * dx + dy * dy <= RADIUS * RADIUS ? 255 : 0;
+        }
+    const bool text = !Sdl::Graphics::SystemFont().empty();
+    const auto nineSlice = [](Engine::DrawList& list, Engine::TextureId texture, Engine::Rect r, Color tint) {
+        const float c = 24.0f, u = static_cast<float>(RADIUS) / CARD;
+        const float xs[4] = {r.x, r.x + c, r.x + r.w - c, r.x + r.w}, ys[4] = {r.y, r.y + c, r.y + r.h - c, r.y + r.h};
+        const float us[4] = {0, u, 1 - u, 1};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const Engine::Vec2 corners[4] = {
+                    {xs[col], ys[row]}, {xs[col + 1], ys[row]}, {xs[col + 1], ys[row + 1]}, {xs[col], ys[row + 1]}};
+                list.AddQuad(texture, corners, {us[col], us[row], us[col + 1] - us[col], us[row + 1] - us[row]}, tint);
+            }
+    };
+    const auto scene = [&](Engine::TextureId variedId, Engine::TextureId cardId) {
+        Engine::DrawList list;
+        list.clearColor = CLEAR;
+        list.AddRect({0, 0, 1080, 1920}, Color::Rgba8(240, 230, 200));
+        for (int i = 0; i < 4; ++i) {
+            const float y = 150.0f + 400.0f * static_cast<float>(i);
+            const Engine::Vec2 scaled[4] = {{100, y}, {500, y}, {500, y + 300}, {100, y + 300}};
+            list.AddQuad(variedId, scaled, {0, 0, 1, 1}, Color::Rgba8(200, 160, 90));
+            const Engine::Vec2 own[4] = {{600, y}, {616, y}, {616, y + 16}, {600, y + 16}};  // 8 x 8 in the window
+            list.AddQuad(variedId, own, {0, 0, 1, 1}, Color::White());
+            const Engine::Vertex fan[3] = {{{700, y}, Color::Rgba8(20, 120, 60), {}},
+                                           {{1000, y + 40}, Color::Rgba8(20, 60, 160), {}},
+                                           {{760, y + 320}, Color::Rgba8(160, 20, 60), {}}};
+            const std::uint32_t one[3] = {0, 1, 2};
+            list.AddTriangles(0, fan, 3, one, 3);
+            if (text)
+                list.AddText("Hidden or not", {80, y + 310, 920, 60}, 0, 40, Color::Black(), Engine::TextAlign::Left);
+        }
+        list.AddRect({0, 1000, 1080, 300}, Color{0.1f, 0.5f, 0.3f, 0.6f});
+        // An opaque rectangle under a clip hides only what is inside the clip.
+        list.PushClip({0, 1700, 540, 220});
+        list.AddRect({0, 1700, 1080, 220}, Color::Rgba8(90, 40, 20));
+        list.PopClip();
+        list.AddRect({0, 0, 1080, 1920}, Color{0.0f, 0.0f, 0.0f, 0.55f});           // the shade
+        nineSlice(list, cardId, {60, 200, 960, 1400}, Color::Rgba8(140, 96, 230));  // the border
+        nineSlice(list, cardId, {66, 206, 948, 1388}, Color::Rgba8(58, 26, 110));   // the card
+        list.AddQuad(variedId, std::array<Engine::Vec2, 4>{{{300, 600}, {780, 600}, {780, 900}, {300, 900}}}.data(),
+                     {0, 0, 1, 1}, Color::White());
+        if (text) list.AddText("On the card", {66, 1000, 948, 80}, 0, 50, Color::White(), Engine::TextAlign::Center);
+        return list;
+    };
+    const auto frames = [&](bool skip, std::uint64_t& skipped) {
+        auto platform = MakePlatform(540, 960);
+        std::vector<Sdl::Image> out;
+        if (!platform) return out;
+        Sdl::Graphics& graphics = platform->GetGraphics();
+        graphics.SetSkipHiddenDraws(skip);
+        const Engine::TextureId variedId = graphics.CreateTexture(8, 8, varied.data()).id;
+        const Engine::TextureId cardId = graphics.CreateTexture(CARD, CARD, card.data()).id;
+        for (int i = 0; i < 3; ++i) out.push_back(Draw(*platform, scene(variedId, cardId)));
+        skipped = graphics.HiddenDrawsSkipped();
+        return out;
+    };
+    std::uint64_t skipped = 0, skippedWhole = 0;
+    const std::vector<Sdl::Image> cut = frames(true, skipped);
+    const std::vector<Sdl::Image> whole = frames(false, skippedWhole);
+    ASSERT_EQ(cut.size(), 3u);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_GT(skipped, 0u);
+    EXPECT_EQ(skippedWhole, 0u);
+    for (std::size_t i = 0; i < cut.size(); ++i) EXPECT_EQ(LargestDifference(cut[i], whole[i]), 0) << "frame " << i;
+}
+
+TEST(SdlRender, NewTextFadingInIsPreparedOverSeveralFramesUntilTheFrameIsWhole) {
+    if (Sdl::Graphics::SystemFont().empty()) GTEST_SKIP() << "no system font";
+    // A screen's first frame, fading in, with more new strings than one frame's time for text allows.
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    for (int i = 0; i < 240; ++i)
+        list.AddText("Label " + std::to_string(i) + " of the screen",
+                     {static_cast<float>(i % 4) * 270.0f, static_cast<float>(i / 4) * 32.0f, 270, 32}, 0,
+                     18 + static_cast<float>(i % 7), Color::White().WithAlpha(0.5f), Engine::TextAlign::Left);
+    auto platform = MakePlatform(1080, 1920);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    graphics.Render(list);
+    const std::uint64_t putOff = graphics.TextsPutOff();
+    EXPECT_GT(putOff, 0u);
+    EXPECT_LT(putOff, 240u);  // the frame drew some of them
+    // The same list is drawn again (the picture is not whole yet) until every string is in it.
+    int frames = 1;
+    for (std::uint64_t before = 0; before != graphics.TextsPutOff() && frames < 100; ++frames) {
+        before = graphics.TextsPutOff();
+        graphics.Render(list);
+        EXPECT_TRUE(graphics.LastFramePresented());
+    }
+    EXPECT_LT(frames, 100);
+    graphics.Render(list);
+    EXPECT_FALSE(graphics.LastFramePresented());  // whole now: the window shows it
+    graphics.Draw(list);
+    Sdl::Image whole;
+    ASSERT_TRUE(graphics.ReadPixels(whole));
+
+    // A frame captured (a screenshot) waits for nothing: drawn whole at once, as the frames above end. A
+    // string missing from the last one would differ by far more than the copies' rounding.
+    auto fresh = MakePlatform(1080, 1920);
+    ASSERT_NE(fresh, nullptr);
+    const Sdl::Image captured = Draw(*fresh, list);
+    EXPECT_EQ(fresh->GetGraphics().TextsPutOff(), 0u);
+    EXPECT_LE(LargestDifference(whole, captured), 3);  // drawn from kept copies after a few frames
 }
 
 TEST(SdlRender, AFrameEqualToTheOneShownIsNotDrawnAgain) {

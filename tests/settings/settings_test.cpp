@@ -107,9 +107,10 @@ TEST_F(SettingsScreen, ChoosingALanguageRetextsEveryLabelSwitchesTheFontAndStore
     EXPECT_EQ(Chooser(), nullptr);
 }
 
-// Chosen in the language chooser, a right-to-left language mirrors the rows behind it and the chooser
-// itself: icon, caption and switch read from the right, the first language stands in the right column
-// and the close button at the title's left. Back in English every row is laid out as before.
+// Chosen in the language chooser, a right-to-left language mirrors the rows behind it, the chooser
+// itself and the menu's bars: icon, caption and switch read from the right, the first language and the
+// first tab stand on the right and the close button at the title's left. Back in English every row is
+// laid out as before.
 TEST_F(SettingsScreen, RowsReadFromTheRightWhileARightToLeftLanguageIsInForce) {
     const auto centre = [](const Ui::Widget& widget) {
         const Engine::Rect r = widget.WorldRect();
@@ -139,6 +140,15 @@ TEST_F(SettingsScreen, RowsReadFromTheRightWhileARightToLeftLanguageIsInForce) {
     StepFrames(3);
     ASSERT_EQ(Ui::Localization::Instance().Language(), "Arabic");
     EXPECT_TRUE(chooserOrder()) << "the first language on the right";
+    // The menu's bars too: the Home tab and the lives counter stand at the right end.
+    Kesto::Orvane::MainMenuController* menu = Kesto::Orvane::MainMenuController::Instance();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GT(centre(*menu->menuButtons[0]), centre(*menu->menuButtons[3]));
+    const Engine::Node& lives = *menu->topBar->Find("Life");
+    EXPECT_GT(centre(*lives.GetComponent<Ui::Widget>()),
+              centre(*menu->topBar->Find("Crown")->GetComponent<Ui::Widget>()));
+    EXPECT_GT(centre(*lives.Find("Icon")->GetComponent<Ui::Widget>()),
+              centre(*lives.Find("Value")->GetComponent<Ui::Widget>()));
     Engine::Node& header = *Chooser()->GetNode().Find("Card/Header");
     EXPECT_LT(centre(*header.Find("Close")->GetComponent<Ui::Widget>()),
               centre(*header.Find("Title")->GetComponent<Ui::Widget>()));
@@ -151,6 +161,7 @@ TEST_F(SettingsScreen, RowsReadFromTheRightWhileARightToLeftLanguageIsInForce) {
     Tap(*Row("English")->btnChoose);
     StepFrames(3);
     EXPECT_FALSE(chooserOrder());
+    EXPECT_LT(centre(*menu->menuButtons[0]), centre(*menu->menuButtons[3]));
     EXPECT_FLOAT_EQ(centre(icon), englishIcon);
     EXPECT_FLOAT_EQ(centre(caption), englishCaption);
     EXPECT_FLOAT_EQ(centre(pill), englishPill);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,6 +165,47 @@ TEST_F(ThemeManagerTest, SpritesComeFromTheThemesOwnFolderWhenPackaged) {
     EXPECT_NE(themes.longtile_head.id, 0u);
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Theme sprite missing: Themes/Theme3/longtile_head_43"));
     EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1);
+}
+
+TEST_F(ThemeManagerTest, PicturesLoadedAheadOnePerFrameAreAllTheManagerAsksFor) {
+    // Theme 1's own folder lacks most pictures: the loader must take the first folder's, as the manager does.
+    const std::filesystem::path root = world.DataFolder() / "assets";
+    const std::filesystem::path source = Engine::FindAssetsRoot("") / "Themes" / "Theme1";
+    std::filesystem::create_directories(root / "Themes" / "Theme2");
+    std::filesystem::copy(source, root / "Themes" / "Theme1", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(source / "tile_start.png", root / "Themes" / "Theme2" / "tile.png");
+    Engine::WorldOptions options;
+    options.graphics = &graphics;
+    options.assetsRoot = root;
+    Engine::World own(options);
+
+    // Theme 0: 13 tiles, 5 backgrounds, the notes. Theme 1: its own tile, the rest from the first folder,
+    // no cat picture in either.
+    const struct {
+        int theme;
+        std::size_t files;
+        std::filesystem::path tile;
+    } cases[] = {{0, 19, root / "Themes" / "Theme1" / "tile.png"}, {1, 18, root / "Themes" / "Theme2" / "tile.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("theme " + std::to_string(c.theme));
+        graphics.files.clear();
+        ThemePictureLoader::Start(own, c.theme);
+        for (int frame = 0; own.PersistentRoot().Find("ThemePictureLoader") != nullptr && frame < 100; ++frame) {
+            const std::size_t before = graphics.files.size();
+            own.Step(1.0f / 60.0f);
+            EXPECT_LE(graphics.files.size(), before + 1) << "one picture a frame, at frame " << frame;
+        }
+        EXPECT_EQ(own.PersistentRoot().Find("ThemePictureLoader"), nullptr) << "the loader goes when done";
+        const std::vector<std::filesystem::path> ahead = graphics.files;
+        EXPECT_EQ(ahead.size(), c.files);
+        EXPECT_NE(std::find(ahead.begin(), ahead.end(), c.tile), ahead.end());
+
+        ThemeManager::Instance().GetResourceTheme(c.theme);
+        ASSERT_GT(graphics.files.size(), ahead.size());
+        for (std::size_t i = ahead.size(); i < graphics.files.size(); ++i)
+            EXPECT_NE(std::find(ahead.begin(), ahead.end(), graphics.files[i]), ahead.end())
+                << graphics.files[i] << " was not loaded ahead";
+    }
 }
 
 TEST_F(ThemeManagerTest, ChangeAnnouncesOnlyToListenersAfterTheSpritesChanged) {
