@@ -4,7 +4,7 @@
 #   bench/run.sh <build dir> <out dir> [cpus=0,1] [page=docs/performance.md]
 # Google Benchmark programs write JSON (<name>.json); the measuring programs write text (<name>.txt).
 # The measures in a real window use the display named by BENCH_DISPLAY when it is set (Xvfb started
-# there when none answers), otherwise each its own (:21, :22, :23).
+# there when none answers), otherwise each its own (:21, :22, :23, :24).
 set -eu
 build=$1; out=$2; cpus=${3:-0,1}
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,6 +53,10 @@ SDL_VIDEODRIVER= "$repo/bench/window_measure.sh" "$build/app/orvane" 10 ${BENCH_
 # start tile (Xvfb on :22 when no display answers there).
 "$repo/bench/song/song_open_measure.sh" "$build/bench/song/song_open_window_measure" 20000 2 ${BENCH_DISPLAY:-:22} \
     > "$out/song_open.txt"
+# The start-up and entering the home screen in a real window, every frame timed (Xvfb on :24 when no
+# display answers there).
+"$repo/bench/platform/home_enter_measure.sh" "$build/bench/platform/home_enter_window_measure" 3 ${BENCH_DISPLAY:-:24} \
+    > "$out/home_enter.txt"
 uptime >> "$out/load.txt"
 
 "$build/bench/report/bench_report" "$out" "$page"

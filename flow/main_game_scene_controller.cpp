@@ -467,6 +467,13 @@ void MainGameSceneController::OpenThemes() {
 bool MainGameSceneController::IsThemeCarouselOpen() const { return GetWorld().Find(themeCarousel) != nullptr; }
 
 void MainGameSceneController::Update(float /*deltaTime*/) {
+    // Under the loading panel and how to play, both opaque, the banners' words are not laid out: nothing
+    // of them could be seen there.
+    const Engine::Node* loading = GetWorld().Find(loadingPanel);
+    const bool covered = (loading && loading->IsActiveSelf()) || IsHowToPlayShown();
+    for (Banner* banner : {bannerStart, bannerThemes})
+        if (banner && banner->label && banner->label->GetNode().IsActiveSelf() == covered)
+            banner->label->GetNode().SetActive(!covered);
     if (tapToContinue) {
         const bool waiting = gamelogic && gamelogic->CurrentGameStage() == GameState::Continue && !pauseMenuOpen;
         if (tapToContinue->GetNode().IsActiveSelf() != waiting) tapToContinue->GetNode().SetActive(waiting);

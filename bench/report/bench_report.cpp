@@ -180,6 +180,17 @@ void SongOpenRows(const fs::path& out, std::ostream& page) {
     }
 }
 
+// The start-up and entering the home screen in a real window: each part's longest frame against one frame.
+void HomeEnterRows(const fs::path& out, std::ostream& page) {
+    for (const std::string& line : Lines(out / "home_enter.txt")) {
+        const auto colon = line.find(':');
+        const double longest = After(line, "work max ");
+        if (colon == std::string::npos || std::isnan(longest)) continue;
+        page << "| home_enter_window_measure `" << line.substr(0, colon) << "`, real window, longest frame | "
+             << Fixed(longest, 2) << " ms | 16.67 ms (one frame) | " << Ratio(longest / (1000.0 / 60.0)) << " |\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,9 +217,10 @@ int main(int argc, char** argv) {
     for (const fs::path& file : results) BenchmarkRows(file, page);
     MeasuredRows(out, page);
     SongOpenRows(out, page);
+    HomeEnterRows(out, page);
     page << "\n## The measuring programs, as they printed\n";
     for (const char* name : {"audio_tap", "audio_latency", "audio_render", "audio_load", "audio_startup", "window",
-                             "song_open", "startup"}) {
+                             "song_open", "home_enter", "startup"}) {
         const std::vector<std::string> lines = Lines(out / (std::string(name) + ".txt"));
         if (lines.empty()) continue;
         page << "\n`" << name << "`:\n\n```\n";

@@ -8,7 +8,10 @@
 // glyphs, which later openings find ready. The frames of leaving each song for the home screen (its
 // tiles freed) are timed as well, on a line of their own.
 //
-//   song_open_window_measure [tiles=20000] [rounds=2]
+//   song_open_window_measure [tiles=20000] [rounds=2] [first=big]
+//
+// first=shipped turns the order round: the shipped song opens first in each session (the theme's art
+// and the glyphs loaded by that opening), then the big song, then the shipped song again.
 //
 // Needs a display (DISPLAY; bench/run.sh starts Xvfb when there is none). The song is a packaged tile
 // set of `tiles` tiles written into a copy of the assets folder; a shipped song is opened first as the
@@ -176,8 +179,9 @@ void Print(const std::string& name, const Figures& f) {
 int main(int argc, char** argv) {
     const int tileCount = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
-    if (tileCount <= 0 || rounds <= 0) {
-        std::cerr << "usage: song_open_window_measure [tiles=20000] [rounds=2]\n";
+    const std::string first = argc > 3 ? argv[3] : "big";
+    if (tileCount <= 0 || rounds <= 0 || (first != "big" && first != "shipped")) {
+        std::cerr << "usage: song_open_window_measure [tiles=20000] [rounds=2] [first=big|shipped]\n";
         return 2;
     }
     Engine::Log::SetSink([](Engine::LogLevel level, std::string_view line) {
@@ -235,7 +239,9 @@ int main(int argc, char** argv) {
         const struct {
             const char* label;
             std::shared_ptr<SongDataModel> song;
-        } openings[] = {{"first opening", big}, {"after it", yardstick}, {"again", big}};
+        } bigFirst[] = {{"first opening", big}, {"after it", yardstick}, {"again", big}},
+          shippedFirst[] = {{"first opening", yardstick}, {"after it", big}, {"again", yardstick}};
+        const auto& openings = first == "big" ? bigFirst : shippedFirst;
         for (const auto& opening : openings) {
             Figures figures;
             Figures closing;

@@ -23,6 +23,10 @@ constexpr std::size_t MAX_KEPT_TEXTURE_PIXELS = 256 * 256;
 constexpr std::uint64_t KEEP_UNUSED_FRAMES = 120;
 constexpr std::size_t MAX_CACHED_TEXTS = 1024;
 constexpr std::size_t MAX_CACHED_MEASURES = 4096;
+// The time a frame may spend measuring and rasterising strings before new strings that are fading in
+// (drawn see-through) wait for a later frame: a screen's first frames, during its fade-in, prepare its
+// text in slices.
+constexpr double FRAME_TEXT_SECONDS = 0.005;
 // What the sized copies' source numbers name: a texture id, a rasterised string, a gradient.
 constexpr std::uint64_t TEXT_SOURCE = std::uint64_t{1} << 62;
 constexpr std::uint64_t GRADIENT_SOURCE = std::uint64_t{1} << 63;
@@ -465,12 +469,22 @@ void Graphics::BuildKey(Engine::FontId font, int pixelSize, float size, float wr
     keyBuffer.append(utf8);
 }
 
+Graphics::TextTimer::TextTimer(Graphics& g) : graphics(g), began(SDL_GetPerformanceCounter()) {}
+
+Graphics::TextTimer::~TextTimer() {
+    const double spent =
+        static_cast<double>(SDL_GetPerformanceCounter() - began) / static_cast<double>(SDL_GetPerformanceFrequency());
+    graphics.textSeconds += spent;
+    graphics.frameTextSeconds += spent;
+}
+
 Engine::Vec2 Graphics::MeasureText(Engine::FontId font, float size, std::string_view utf8, float wrapWidth) {
     if (utf8.empty() || !(size > 0.0f)) return {0.0f, 0.0f};
     BuildKey(font, 0, size, wrapWidth, Engine::TextAlign::Left, utf8);
     if (auto it = measureCache.find(keyBuffer); it != measureCache.end()) return it->second;
 
     const std::string key = keyBuffer;
+    const TextTimer timer(*this);
     const int layoutSize = std::clamp(static_cast<int>(std::lround(size)), 1, MAX_PIXEL_SIZE);
     if (!FontAt(font, layoutSize)) return {0.0f, 0.0f};
     const Shaping shaping = ShapingOf(utf8);
@@ -497,6 +511,7 @@ const Graphics::TextEntry& Graphics::Text(Engine::FontId font, float size, int p
     }
 
     ++rasterisations;
+    const TextTimer timer(*this);
     TextEntry entry;
     entry.lastUsed = frameNumber;
     entry.serial = rasterisations;
@@ -577,12 +592,30 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     if (text.empty() || command.color.a <= 0.0f || !(command.fontSize > 0.0f)) return;
     const float exactPixels = command.fontSize * letterbox.scale;
     const int pixelSize = RasterSize(exactPixels);
+    // Fading in and new while this frame has spent its time on text: drawn from a later frame on.
+    const bool mayWait = command.color.a < 1.0f && !captureRequested && frameTextSeconds >= FRAME_TEXT_SECONDS;
+    if (mayWait) {
+        BuildKey(command.font, 0, command.fontSize, 0.0f, Engine::TextAlign::Left, text);
+        if (measureCache.find(keyBuffer) == measureCache.end()) {
+            frameIncomplete = true;
+            ++textsPutOff;
+            return;
+        }
+    }
     // A line that must not wrap, or a box wider than the text, breaks no line: drop the width, so a box
     // that changes size (a label scaled by a tween) keeps its raster and its words.
     float wrapWidth = command.wrap ? command.rect.w : 0.0f;
     if (wrapWidth > 0.0f && text.find('\n') == std::string_view::npos &&
         MeasureText(command.font, command.fontSize, text).x <= wrapWidth)
         wrapWidth = 0.0f;
+    if (mayWait) {
+        BuildKey(command.font, pixelSize, command.fontSize, wrapWidth, command.align, text);
+        if (textCache.find(keyBuffer) == textCache.end()) {
+            frameIncomplete = true;
+            ++textsPutOff;
+            return;
+        }
+    }
     const TextEntry& entry = Text(command.font, command.fontSize, pixelSize, wrapWidth, command.align, text);
     if (!entry.texture) return;
     // Drawn at the exact size: a pulsing or zooming label stays smooth and reuses its raster.
@@ -1046,6 +1079,8 @@ void Graphics::FillRect(const SDL_Rect& target, const SDL_Color& colour) {
 void Graphics::Draw(const Engine::DrawList& list) {
     ++frameNumber;
     shownValid = false;
+    frameTextSeconds = 0.0;
+    frameIncomplete = false;
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
     letterbox = Letterbox::Fit(outputWidth, outputHeight);
@@ -1155,7 +1190,7 @@ void Graphics::Render(const Engine::DrawList& list) {
     shown = list;
     shownWidth = outputWidth;
     shownHeight = outputHeight;
-    shownValid = true;
+    shownValid = !frameIncomplete;
     lastPresented = true;
     ++framesPresented;
 }

@@ -79,6 +79,11 @@ public:
     // Rasterised strings currently kept, and strings rasterised since start (cache misses).
     std::size_t CachedTextCount() const { return textCache.size(); }
     std::uint64_t TextRasterisations() const { return rasterisations; }
+    // Seconds spent measuring and rasterising strings since start.
+    double TextSeconds() const { return textSeconds; }
+    // Strings left out of a frame since start: new, fading in and past the frame's rasterising time, they
+    // are rasterised in a later frame (the frame is drawn again even when its list is the same).
+    std::uint64_t TextsPutOff() const { return textsPutOff; }
     // Draws hidden by an opaque rectangle drawn later in the same frame are skipped, and fills and
     // copies drawn at their own size are drawn only where none hides them (on unless turned off).
     void SetSkipHiddenDraws(bool skip) { skipHidden = skip; }
@@ -259,6 +264,19 @@ private:
     std::string keyBuffer;
     std::uint64_t frameNumber = 0;
     std::uint64_t rasterisations = 0;
+    double textSeconds = 0.0;
+    double frameTextSeconds = 0.0;  // in the frame being drawn
+    // Adds the time from its making to its end to the text's time.
+    struct TextTimer {
+        explicit TextTimer(Graphics& graphics);
+        ~TextTimer();
+        TextTimer(const TextTimer&) = delete;
+        TextTimer& operator=(const TextTimer&) = delete;
+        Graphics& graphics;
+        std::uint64_t began;
+    };
+    bool frameIncomplete = false;  // a string was put off: the frame must be drawn again
+    std::uint64_t textsPutOff = 0;
 
     Letterbox letterbox;
     std::vector<ClipRect> clipStack;

@@ -313,6 +313,45 @@ TEST(SdlRender, DrawsHiddenByALaterOpaqueRectangleAreSkippedAndTheFrameLooksTheS
     for (std::size_t i = 0; i < cut.size(); ++i) EXPECT_EQ(LargestDifference(cut[i], whole[i]), 0) << "frame " << i;
 }
 
+TEST(SdlRender, NewTextFadingInIsPreparedOverSeveralFramesUntilTheFrameIsWhole) {
+    if (Sdl::Graphics::SystemFont().empty()) GTEST_SKIP() << "no system font";
+    // A screen's first frame, fading in, with more new strings than one frame's time for text allows.
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    for (int i = 0; i < 240; ++i)
+        list.AddText("Label " + std::to_string(i) + " of the screen",
+                     {static_cast<float>(i % 4) * 270.0f, static_cast<float>(i / 4) * 32.0f, 270, 32}, 0,
+                     18 + static_cast<float>(i % 7), Color::White().WithAlpha(0.5f), Engine::TextAlign::Left);
+    auto platform = MakePlatform(1080, 1920);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    graphics.Render(list);
+    const std::uint64_t putOff = graphics.TextsPutOff();
+    EXPECT_GT(putOff, 0u);
+    EXPECT_LT(putOff, 240u);  // the frame drew some of them
+    // The same list is drawn again (the picture is not whole yet) until every string is in it.
+    int frames = 1;
+    for (std::uint64_t before = 0; before != graphics.TextsPutOff() && frames < 100; ++frames) {
+        before = graphics.TextsPutOff();
+        graphics.Render(list);
+        EXPECT_TRUE(graphics.LastFramePresented());
+    }
+    EXPECT_LT(frames, 100);
+    graphics.Render(list);
+    EXPECT_FALSE(graphics.LastFramePresented());  // whole now: the window shows it
+    graphics.Draw(list);
+    Sdl::Image whole;
+    ASSERT_TRUE(graphics.ReadPixels(whole));
+
+    // A frame captured (a screenshot) waits for nothing: drawn whole at once, as the frames above end. A
+    // string missing from the last one would differ by far more than the copies' rounding.
+    auto fresh = MakePlatform(1080, 1920);
+    ASSERT_NE(fresh, nullptr);
+    const Sdl::Image captured = Draw(*fresh, list);
+    EXPECT_EQ(fresh->GetGraphics().TextsPutOff(), 0u);
+    EXPECT_LE(LargestDifference(whole, captured), 3);  // drawn from kept copies after a few frames
+}
+
 TEST(SdlRender, AFrameEqualToTheOneShownIsNotDrawnAgain) {
     auto platform = MakePlatform(540, 960);
     ASSERT_NE(platform, nullptr);
