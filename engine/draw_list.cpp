@@ -53,7 +53,8 @@ void DrawList::AddRect(const Rect& rect, Color color) {
     AddQuad(0, corners, {0, 0, 1, 1}, color);
 }
 
-void DrawList::AddText(std::string_view utf8, const Rect& box, FontId font, float size, Color color, TextAlign align) {
+void DrawList::AddText(std::string_view utf8, const Rect& box, FontId font, float size, Color color, TextAlign align,
+                       bool wrap) {
     if (utf8.empty()) return;
     DrawCommand command;
     command.kind = DrawCommand::Kind::Text;
@@ -64,6 +65,7 @@ void DrawList::AddText(std::string_view utf8, const Rect& box, FontId font, floa
     command.color = color;
     command.align = align;
     command.rect = box;
+    command.wrap = wrap;
     textBuffer.append(utf8);
     commands.push_back(command);
 }

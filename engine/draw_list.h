@@ -38,7 +38,8 @@ struct DrawCommand {
     float fontSize = 0.0f;  // pixels
     Color color;
     TextAlign align = TextAlign::Left;
-    Rect rect;  // Text: layout box (wraps at rect.w when > 0); Clip: clip rectangle
+    Rect rect;         // Text: layout box (wraps at rect.w when > 0 and `wrap`); Clip: clip rectangle
+    bool wrap = true;  // Text: false for a single line, never broken however narrow its box
     bool operator==(const DrawCommand&) const = default;
 };
 
@@ -49,7 +50,8 @@ public:
     void AddRect(const Rect& rect, Color color);  // solid, axis-aligned
     void AddTriangles(TextureId texture, const Vertex* vertices, std::size_t vertexCount,
                       const std::uint32_t* triangleIndices, std::size_t indexCount);
-    void AddText(std::string_view utf8, const Rect& box, FontId font, float size, Color color, TextAlign align);
+    void AddText(std::string_view utf8, const Rect& box, FontId font, float size, Color color, TextAlign align,
+                 bool wrap = true);
     void PushClip(const Rect& rect);
     void PopClip();
 

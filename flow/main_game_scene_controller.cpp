@@ -81,7 +81,10 @@ void MainGameSceneController::OnShown() {
 
     // A new player (no run finished yet) is shown how to play before the first run.
     const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
-    if (Engine::Node* panel = GetWorld().Find(howToPlay)) panel->SetActive(firstRun && !practice);
+    if (Engine::Node* panel = GetWorld().Find(howToPlay)) {
+        panel->SetActive(firstRun && !practice);
+        if (panel->IsActiveSelf()) SizeHowToStepsAlike();
+    }
 
     currentState = UIState::Initialized;
     RefreshDisplay();
@@ -356,6 +359,20 @@ bool MainGameSceneController::IsHowToPlayShown() const {
     return panel && panel->IsActiveSelf();
 }
 
+void MainGameSceneController::SizeHowToStepsAlike() {
+    Engine::IGraphics* graphics = GetWorld().Graphics();
+    float smallest = 0.0f;
+    for (const Ui::Label* step : howToSteps) {
+        const float size = step->ComputeLayout(graphics).fontSize;
+        if (smallest <= 0.0f || size < smallest) smallest = size;
+    }
+    if (smallest <= 0.0f) return;
+    for (Ui::Label* step : howToSteps) {
+        const float size = step->ComputeLayout(graphics).fontSize;
+        if (size > smallest) step->fontSize *= smallest / size;
+    }
+}
+
 void MainGameSceneController::DismissHowToPlay() {
     if (Engine::Node* panel = GetWorld().Find(howToPlay)) panel->SetActive(false);
 }
@@ -467,6 +484,13 @@ void MainGameSceneController::OpenThemes() {
 bool MainGameSceneController::IsThemeCarouselOpen() const { return GetWorld().Find(themeCarousel) != nullptr; }
 
 void MainGameSceneController::Update(float /*deltaTime*/) {
+    // Under the loading panel and how to play, both opaque, the banners' words are not laid out: nothing
+    // of them could be seen there.
+    const Engine::Node* loading = GetWorld().Find(loadingPanel);
+    const bool covered = (loading && loading->IsActiveSelf()) || IsHowToPlayShown();
+    for (Banner* banner : {bannerStart, bannerThemes})
+        if (banner && banner->label && banner->label->GetNode().IsActiveSelf() == covered)
+            banner->label->GetNode().SetActive(!covered);
     if (tapToContinue) {
         const bool waiting = gamelogic && gamelogic->CurrentGameStage() == GameState::Continue && !pauseMenuOpen;
         if (tapToContinue->GetNode().IsActiveSelf() != waiting) tapToContinue->GetNode().SetActive(waiting);

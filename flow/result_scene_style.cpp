@@ -90,9 +90,12 @@ void AddSlot(Engine::Node& parent, const std::string& name, Engine::Vec2 positio
 }
 
 Engine::Node& AddNewBestEffect(Engine::Node& parent, Engine::Vec2 position) {
-    Ui::Sprite& badge = Style::AddCard(parent, "NewBest", position, {520.0f, 110.0f}, GOLD);
-    Style::AddText(badge.GetNode(), "Text", {}, {480.0f, 90.0f}, "", 56.0f, Style::CARD).SetKey("result_new_best");
-    return badge.GetNode();
+    // A gold word on the backdrop, with no card: a pill here would read as one more button beside the
+    // yellow video button under it.
+    Engine::Node& node = parent.AddChild("NewBest");
+    node.transform.position = position;
+    Style::AddText(node, "Text", {}, {760.0f, 100.0f}, "", 64.0f, GOLD).SetKey("result_new_best");
+    return node;
 }
 
 void PlayNewBest(Engine::Node& effect) {

@@ -102,12 +102,12 @@ void BuildMainGame(Engine::Node& root) {
     controller.tapToContinue->SetKey("ingame_tap_to_continue");
     controller.tapToContinue->GetNode().SetActive(false);
 
-    // How to play: over the field and the loading panel until a tap anywhere; its lines sit between
-    // the texts of the play screen under it.
+    // How to play: over the field and the loading panel until a tap anywhere, on an opaque backdrop so
+    // that neither the loading texts nor the play screen read through between its lines.
     Engine::Node& howTo = root.AddChild("HowToPlay");
     howTo.renderLayer = 0;
     howTo.SetDrawOrder(25);
-    ResultStyle::AddBackdrop(howTo).look.color = Engine::Color::Rgba8(11, 6, 28, 235);
+    ResultStyle::AddBackdrop(howTo);
     ResultStyle::AddText(howTo, "Title", {540.0f, 800.0f}, {900.0f, 130.0f}, "", 80.0f, ResultStyle::GOLD)
         .SetKey("howto_title");
     const char* steps[] = {"howto_tap", "howto_hold", "howto_miss"};
@@ -117,6 +117,7 @@ void BuildMainGame(Engine::Node& root) {
                                  {540.0f, 960.0f + 140.0f * static_cast<float>(i)}, {900.0f, 130.0f}, "", 52.0f);
         line.wrap = true;
         line.SetKey(steps[i]);
+        controller.howToSteps.push_back(&line);
     }
     ResultStyle::AddText(howTo, "Dismiss", {540.0f, 1560.0f}, {900.0f, 100.0f}, "", 48.0f, ResultStyle::PINK)
         .SetKey("howto_dismiss");

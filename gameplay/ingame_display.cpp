@@ -383,13 +383,21 @@ void DiamondEffectController::OnDisable() {
     if (instance == this) instance = nullptr;
 }
 
+Engine::Rect DiamondEffectController::CounterRect() const {
+    const Engine::Node* counter = GetWorld().Find(tagetTranform);
+    if (counter == nullptr) return {};
+    const Engine::Vec2 at = counter->WorldPosition();
+    return {at.x + COUNTER_OFFSET.x - COUNTER_SIZE.x * 0.5f, at.y + COUNTER_OFFSET.y - COUNTER_SIZE.y * 0.5f,
+            COUNTER_SIZE.x, COUNTER_SIZE.y};
+}
+
 void DiamondEffectController::Draw(Engine::DrawContext& context) {
     const PlayScreenArt& art = Art();
     Engine::World& world = GetWorld();
     // The counter's icon.
     if (Engine::Node* counter = world.Find(tagetTranform)) {
         context.SetNode(*counter);
-        DrawPill(context, art.pill, {250.0f, 84.0f}, Color{0.05f, 0.04f, 0.14f, 0.55f}, {-40.0f, 0.0f});
+        DrawPill(context, art.pill, COUNTER_SIZE, Color{0.05f, 0.04f, 0.14f, 0.55f}, COUNTER_OFFSET);
         context.Sprite(art.diamond.id, {64.0f, 64.0f}, Color::White(), {0.5f, 0.5f}, {38.0f, 0.0f});
     }
     for (const Engine::NodeId id : listDiamondIMG) {

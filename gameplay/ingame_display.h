@@ -115,6 +115,8 @@ public:
     static DiamondEffectController* Instance() { return instance; }
     static constexpr float FLIGHT_SECONDS = 0.8f;
     static constexpr int IMAGES = 5;
+    static constexpr Engine::Vec2 COUNTER_SIZE{250.0f, 84.0f};   // the counter's pill
+    static constexpr Engine::Vec2 COUNTER_OFFSET{-40.0f, 0.0f};  // its centre from the counter's place
 
     void Awake() override;
     void OnEnable() override;
@@ -130,6 +132,8 @@ public:
     void SetCount(int count);
     int Count() const { return count; }
     int InFlight() const;
+    // The counter's pill in reference pixels (y down); empty before the counter exists.
+    Engine::Rect CounterRect() const;
     // The player's diamonds, which the counter shows when set: a spend shows at once, a picked
     // diamond when its image reaches the counter. Without it the counter counts the arrivals.
     std::function<std::int32_t()> playerDiamonds;

@@ -121,18 +121,20 @@ void PerfectSystem::Update(float deltaTime) {
 
 void PerfectSystem::Draw(Engine::DrawContext& context) {
     if (current == None) return;
-    // Each touch shows the word afresh at full strength, so quick touches make it flash; calmed, it
-    // stays at one steady strength while touches keep coming and fades only at the end.
+    // Each touch shows the word afresh at full strength and it settles at a readable strength, so quick
+    // touches make it flash; calmed, it stays at one steady strength while touches keep coming. Both
+    // fade only at the end of the showing.
+    const float fade = std::clamp((SHOW_SECONDS - shownFor) / FADE_SECONDS, 0.0f, 1.0f);
     const float alpha = Ui::Accessibility::ReduceFlashing()
                             ? CALM_ALPHA * std::clamp((SHOW_SECONDS - shownFor) / CALM_FADE_SECONDS, 0.0f, 1.0f)
-                            : 1.0f - shownFor / SHOW_SECONDS;
+                            : (1.0f - (1.0f - SETTLED_ALPHA) * std::min(shownFor / FLASH_SECONDS, 1.0f)) * fade;
     const Engine::Vec2 at{540.0f - GetNode().WorldPosition().x, wowTextY - GetNode().WorldPosition().y};
     const Engine::Vec2 box{600.0f, 140.0f};
     const float fontSize = Ui::ScaledFontSize(context.Graphics(), 0, texts[current], 96.0f, box);
     // A dark shadow under the word keeps it readable over the lightest theme and over the tiles.
-    context.Text(texts[current], box, 0, fontSize, Engine::Color{0.0f, 0.0f, 0.0f, 0.75f * alpha},
+    context.Text(texts[current], box, 0, fontSize, Engine::Color{0.0f, 0.0f, 0.0f, 0.9f * alpha},
                  Engine::TextAlign::Center, {0.5f, 0.5f}, {at.x + 5.0f, at.y + 5.0f});
-    context.Text(texts[current], box, 0, fontSize, Engine::Color{1.0f, 0.92f, 0.45f, alpha}, Engine::TextAlign::Center,
+    context.Text(texts[current], box, 0, fontSize, Engine::Color{1.0f, 0.84f, 0.22f, alpha}, Engine::TextAlign::Center,
                  {0.5f, 0.5f}, at);
 }
 

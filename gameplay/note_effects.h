@@ -66,6 +66,9 @@ public:
     static constexpr float yParticleEffect = 1500.0f;
     enum Effect : int { Effect_Cool = 0, Effect_Great = 1, Effect_Perfect = 2, None = -1 };
     static constexpr float SHOW_SECONDS = 0.6f;
+    static constexpr float FLASH_SECONDS = 0.12f;  // from full strength to the settled one
+    static constexpr float SETTLED_ALPHA = 0.8f;   // held until the fade at the end of the showing
+    static constexpr float FADE_SECONDS = 0.2f;
     static constexpr float CALM_ALPHA = 0.8f;         // the steady strength while flashes are calmed
     static constexpr float CALM_FADE_SECONDS = 0.3f;  // and the fade at the end of the showing
 

@@ -201,7 +201,8 @@ PlayScreen& BuildPlayScreen(Engine::Node& root, const PlaySceneOptions& options)
     display.bannerThemes->SetText("ingame_banner_themes", "New looks in Themes");
     display.bannerThemes->color = {0.56f, 0.36f, 1.0f, 1.0f};
     display.bannerThemes->Resize({640.0f, 96.0f});
-    display.bannerStart = &AddWidget<Banner>(hud, "BannerStart", {540.0f, 1340.0f});
+    // Above the row over the start tile: the first tile a player must play stays in full view under it.
+    display.bannerStart = &AddWidget<Banner>(hud, "BannerStart", {540.0f, 900.0f});
     display.bannerStart->SetText("ingame_banner_start", "Tap START to play");
     display.score = &AddWidget<ScoreDisplay>(hud, "ScoreDisplay", {540.0f, 190.0f});
     display.recordviewStars = &AddWidget<RecordView>(hud, "RecordStars", {540.0f, 345.0f});

@@ -23,7 +23,8 @@ namespace {
 using Engine::Color;
 using Engine::Vec2;
 
-constexpr Color TRACK{1.0f, 1.0f, 1.0f, 0.22f};
+constexpr Color TRACK{1.0f, 1.0f, 1.0f, 0.3f};
+constexpr Color BED{0.05f, 0.04f, 0.14f, 0.55f};
 constexpr Color SHADOW{0.0f, 0.0f, 0.0f, 0.7f};
 constexpr Color WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -96,13 +97,16 @@ void RunFeedback::WatchRun(float /*deltaTime*/) {
     const std::int32_t consumed = gameplay->numTileConsumed;
     if (consumed < lastConsumed || state == GameState::Initialized) comboBase = consumed;  // a new run
     if (state == GameState::GameOver && lastState != GameState::GameOver) comboBase = consumed;
+    // The listening mode plays the song by itself: it earns nothing, so nothing counts or fills.
+    const bool listening = state == GameState::AutoPlay || gameplay->isListenThisSong;
+    if (listening) comboBase = consumed;
     const std::int32_t before = combo;
     combo = std::max(0, consumed - comboBase);
     if (combo > before && combo >= COMBO_SHOWN_FROM && !Ui::Accessibility::ReduceFlashing()) comboPop = 0.15f;
     lastConsumed = consumed;
     lastState = state;
 
-    barShown = Running(state) || state == GameState::GameOver;
+    barShown = !listening && (Running(state) || state == GameState::GameOver);
     const std::int32_t k = std::clamp(gameplay->currentNumStar, 0, 6);
     towardCrown = k >= 3;
     if (k >= 6) {
@@ -113,6 +117,11 @@ void RunFeedback::WatchRun(float /*deltaTime*/) {
     const std::int32_t to = gameplay->starRecords[k];
     progress =
         to > from ? std::clamp(static_cast<float>(consumed - from) / static_cast<float>(to - from), 0.0f, 1.0f) : 0.0f;
+}
+
+Engine::Rect RunFeedback::MarkRect() {
+    const float x = 540.0f + BAR_SIZE.x * 0.5f + MARK_GAP;
+    return {x - MARK_SIZE * 0.5f, BAR_Y - MARK_SIZE * 0.5f, MARK_SIZE, MARK_SIZE};
 }
 
 void RunFeedback::OnWrongTouch() {
@@ -181,16 +190,20 @@ void RunFeedback::Draw(Engine::DrawContext& context) {
 
     if (barShown) {
         const Vec2 centre{540.0f, BAR_Y};
+        // A dark bed under the track keeps the bar in sight over light tiles and backgrounds.
+        context.Sprite(art.pill.id, {BAR_SIZE.x + 10.0f, BAR_SIZE.y + 10.0f}, BED, {0.5f, 0.5f}, local(centre));
         context.Sprite(art.pill.id, BAR_SIZE, TRACK, {0.5f, 0.5f}, local(centre));
-        const float width = BAR_SIZE.x * progress;
+        // Once started, the fill is at least as long as it is high, so it is a pill and never a dot.
+        const float width = progress > 0.0f ? std::max(BAR_SIZE.x * progress, BAR_SIZE.y) : 0.0f;
         if (width > 1.0f) {
             const Color fill = contrast ? WHITE : PlayScreenArt::GOLD;
             context.Sprite(art.pill.id, {width, BAR_SIZE.y}, fill, {0.0f, 0.5f},
                            local({centre.x - BAR_SIZE.x * 0.5f, centre.y}));
         }
         const Engine::TextureInfo& mark = towardCrown ? art.crown : art.star;
-        context.Sprite(mark.id, {48.0f, 48.0f}, progress >= 1.0f ? WHITE : PlayScreenArt::GOLD, {0.5f, 0.5f},
-                       local({centre.x + BAR_SIZE.x * 0.5f + 36.0f, centre.y}));
+        const Engine::Rect place = MarkRect();
+        context.Sprite(mark.id, {place.w, place.h}, progress >= 1.0f ? WHITE : PlayScreenArt::GOLD, {0.5f, 0.5f},
+                       local({place.x + place.w * 0.5f, place.y + place.h * 0.5f}));
     }
 
     if (combo >= COMBO_SHOWN_FROM && gameplay && Running(gameplay->CurrentGameStage())) {

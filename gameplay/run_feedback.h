@@ -35,7 +35,9 @@ public:
     static constexpr float SHAKE_SCENE_UNITS = 0.04f;  // about 19 reference pixels
     static constexpr int MAX_BURSTS = 8;
     static constexpr float BAR_Y = 290.0f;  // reference pixels from the top
-    static constexpr Engine::Vec2 BAR_SIZE{440.0f, 16.0f};
+    static constexpr Engine::Vec2 BAR_SIZE{320.0f, 20.0f};
+    static constexpr float MARK_SIZE = 48.0f;  // the star or crown at the bar's right end
+    static constexpr float MARK_GAP = 32.0f;   // from the bar's end to the mark's centre
     static constexpr float COMBO_Y = 560.0f;
     static constexpr std::int32_t WRONG_NOTE_CLASH = 1;  // semitones above the failure note
 
@@ -53,6 +55,8 @@ public:
     float Progress() const { return progress; }
     bool TowardCrown() const { return towardCrown; }
     bool BarShown() const { return barShown; }
+    // Where the star or crown at the bar's end is drawn (reference pixels, y down).
+    static Engine::Rect MarkRect();
     // Bursts playing now, and the field's shake offset this frame (scene units).
     int ActiveBursts() const;
     float ShakeOffset() const { return shakeOffset; }

@@ -39,8 +39,8 @@ constexpr Color TAB_IDLE = Color::Rgba8(185, 194, 255);
 
 constexpr Vec2 TOP_BAR_PLACE{540.0f, 92.0f};
 constexpr Vec2 TOP_BAR_SIZE{1056.0f, 128.0f};
-constexpr Vec2 LIFE_COUNTDOWN_PLACE{-435.0f, 46.0f};  // in the bar
-constexpr Vec2 LIFE_COUNTDOWN_SIZE{130.0f, 32.0f};
+constexpr Vec2 LIFE_COUNTDOWN_PLACE{-66.0f, 27.0f};  // in the lives counter, over the heart's lower half
+constexpr Vec2 LIFE_COUNTDOWN_SIZE{100.0f, 32.0f};
 constexpr Vec2 BOTTOM_BAR_PLACE{540.0f, 1838.0f};
 
 MenuIcon& AddIcon(Engine::Node& parent, const char* name, MenuIconKind kind, Vec2 position, float size, Color color) {
@@ -138,13 +138,13 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.livesTapSubscription =
         livesButton.onClick.Subscribe([] { SceneManager::Instance().OpenPopup(Scenes::LivesPopup); });
 
-    // The countdown is a badge under the heart, inside the bar: nothing below the bar (a screen's tabs or
-    // title) is ever covered by it.
+    // The countdown is a badge inside the lives counter, on the heart beside the number: it never hangs
+    // over the counter's edge, nor below the bar onto a screen's tabs or title.
     Ui::Sprite& chip =
-        Style::AddCard(*menu.topBar, "LifeCountdown", LIFE_COUNTDOWN_PLACE, LIFE_COUNTDOWN_SIZE, Style::PINK);
+        Style::AddCard(*menu.life.pulse, "LifeCountdown", LIFE_COUNTDOWN_PLACE, LIFE_COUNTDOWN_SIZE, Style::PINK);
     chip.raycastTarget = false;
     menu.goLifeCountdown = &chip.GetNode();
-    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {120.0f, 30.0f}, "", 26.0f);
+    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {92.0f, 30.0f}, "", 26.0f);
     Engine::Node& countdown = menu.topBar->AddChild("CountdownDisplay");
     Utils::LifeCountdownDisplay& display = countdown.AddComponent<Utils::LifeCountdownDisplay>();
     display.label = menu.lbLifeCountdown;

@@ -132,8 +132,8 @@ Label::Layout Label::MeasureLayout(Engine::IGraphics* graphics, Engine::FontId f
         layout.box.x = rect.x;
         layout.box.w = rect.w;
     } else {
-        // An unwrapped line is placed by its measured width; the box keeps a pixel of slack so the
-        // renderer never breaks it.
+        // An unwrapped line is placed by its measured width (and a pixel of slack); it is drawn as a
+        // line that never breaks, since a scaled label's box and its text do not grow alike.
         layout.box.x = rect.x + (rect.w - layout.textSize.x) * alignFactor;
         layout.box.w = layout.textSize.x + 1.0f;
     }
@@ -153,7 +153,7 @@ void Label::Draw(Engine::DrawContext& context) {
     const Engine::Rect screen{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
     const float pixelsPerUnit = world.ApplyVector({0.0f, 1.0f}).Length() / camera.UnitsPerPixel();
     context.List().AddText(text, screen, EffectiveFont(), layout.fontSize * pixelsPerUnit,
-                           color.WithAlpha(color.a * alpha), align);
+                           color.WithAlpha(color.a * alpha), align, wrap);
 }
 
 }  // namespace Ui

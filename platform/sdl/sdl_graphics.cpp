@@ -602,9 +602,9 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
             return;
         }
     }
-    // A box wider than the text breaks no line: drop the width, so a box that changes size (a label
-    // scaled by a tween) keeps its raster.
-    float wrapWidth = command.rect.w;
+    // A line that must not wrap, or a box wider than the text, breaks no line: drop the width, so a box
+    // that changes size (a label scaled by a tween) keeps its raster and its words.
+    float wrapWidth = command.wrap ? command.rect.w : 0.0f;
     if (wrapWidth > 0.0f && text.find('\n') == std::string_view::npos &&
         MeasureText(command.font, command.fontSize, text).x <= wrapWidth)
         wrapWidth = 0.0f;

@@ -77,6 +77,15 @@ TEST_F(RunFeedbackTest, TheBarFillsTowardTheNextStarThenTheCrowns) {
     EXPECT_LT(feedback->Progress(), 0.5f);
 }
 
+TEST_F(RunFeedbackTest, TheListeningModeCountsNothingAndShowsNoBar) {
+    Load(Plain(30));
+    field->PlayAutoGame();
+    ASSERT_TRUE(StepUntil([&] { return gameplay->numTileConsumed >= 6; }, 10.0));
+    Step();
+    EXPECT_EQ(feedback->Combo(), 0);
+    EXPECT_FALSE(feedback->BarShown());
+}
+
 TEST_F(RunFeedbackTest, AWrongTouchClashesAndShakesTheFieldUnlessEffectsAreCalm) {
     for (const bool calm : {false, true}) {
         SCOPED_TRACE(calm ? "calm" : "full");

@@ -87,7 +87,7 @@ TEST_F(MainMenuTest, CountersFollowTheBusWithGainAndLowCountMarks) {
     EXPECT_TRUE(Menu().life.warning.IsPlaying()) << "the pulse loops while the count stays low";
     Profile().SetCurrentLife(8);
     StepSeconds(1.0);
-    EXPECT_FLOAT_EQ(Menu().life.pulse->transform.scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(Menu().LifeCounter().pulse->transform.scale.x, 1.0f);
     EXPECT_FALSE(Menu().diamond.warned);
 }
 
@@ -108,17 +108,24 @@ TEST_F(MainMenuTest, CountdownShowsMinutesAndSecondsAndHidesAtZero) {
     }
 }
 
-TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheTopBar) {
+TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheLivesCounterClearOfItsNumber) {
     StepSeconds(0.5);  // the bars have slid in
     MessageBus::Instance().SendMessage(Message(MessageBusType::TimeLifeCountDown, 3905), false);
     StepFrames(2);
     ASSERT_TRUE(Menu().goLifeCountdown->IsActiveInHierarchy());
-    const Engine::Rect bar = Menu().topBar->GetComponent<Ui::Widget>()->WorldRect();
     const Engine::Rect badge = Menu().goLifeCountdown->GetComponent<Ui::Widget>()->WorldRect();
-    EXPECT_GE(badge.x, bar.x);
-    EXPECT_GE(badge.y, bar.y);
-    EXPECT_LE(badge.x + badge.w, bar.x + bar.w);
-    EXPECT_LE(badge.y + badge.h, bar.y + bar.h) << "the badge hangs below the bar, over the screen's tabs";
+    const Engine::Rect lives = Menu().LifeCounter().pulse->GetComponent<Ui::Widget>()->WorldRect();
+    EXPECT_GE(badge.x, lives.x);
+    EXPECT_GE(badge.y, lives.y);
+    EXPECT_LE(badge.x + badge.w, lives.x + lives.w);
+    EXPECT_LE(badge.y + badge.h, lives.y + lives.h) << "the badge hangs over the lives counter's edge";
+    // The digits, centred in their box and each about six tenths of the font size wide, start right of
+    // the badge.
+    const Ui::Label& value = *Menu().LifeCounter().label;
+    const Engine::Rect box = value.WorldRect();
+    const float digits = 0.6f * value.ComputeLayout(nullptr).fontSize * static_cast<float>(value.Text().size());
+    ASSERT_GT(digits, 0.0f);
+    EXPECT_LE(badge.x + badge.w, box.x + (box.w - digits) * 0.5f) << "the countdown lies over the number";
 }
 
 TEST_F(MainMenuTest, PlayRecordAndPlayedSongReachTheTopBar) {

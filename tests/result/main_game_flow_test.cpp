@@ -18,11 +18,13 @@
 #include "gameplay/in_game_ui_controller.h"
 #include "gameplay/ingame_display.h"
 #include "gameplay/orvane_game_play.h"
+#include "gameplay/run_feedback.h"
 #include "song/song_json.h"
 #include "tests/result/play_flow_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/panel.h"
+#include "ui/sprite.h"
 
 namespace {
 
@@ -340,6 +342,12 @@ TEST_F(PlayScreenFlow, ANewPlayerSeesHowToPlayUntilATapAndAReturningOneDoesNot) 
     ChoosePackagedSong("fur_elise");
     MainGameSceneController& first = OpenPlayScreen(1.2);
     ASSERT_TRUE(first.IsHowToPlayShown());
+    // Nothing of the loading panel or the play screen reads through between its lines.
+    const Ui::Sprite* backdrop = world.Find(first.howToPlay)->GetComponentInChildren<Ui::Sprite>();
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_FLOAT_EQ(backdrop->look.color.a, 1.0f);
+    EXPECT_GE(backdrop->size.x, 1080.0f);
+    EXPECT_GE(backdrop->size.y, 1920.0f);
     StepSeconds(1.0);
     EXPECT_TRUE(first.IsHowToPlayShown()) << "it waits for the player";
     Tap(*first.howToPlayButton);
@@ -351,6 +359,31 @@ TEST_F(PlayScreenFlow, ANewPlayerSeesHowToPlayUntilATapAndAReturningOneDoesNot) 
     FinishFirstRun();
     MainGameSceneController& later = OpenPlayScreen(1.2);
     EXPECT_FALSE(later.IsHowToPlayShown());
+}
+
+TEST_F(PlayScreenFlow, TheStartHintLeavesTheFirstTileInView) {
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& game = OpenPlayScreen(1.2);
+    ASSERT_NE(game.bannerStart, nullptr);
+    ASSERT_TRUE(game.bannerStart->GetNode().IsActiveInHierarchy());
+    // The first tile to play sits in the row above the start tile, the two lowest rows of the screen.
+    const Engine::Rect hint = game.bannerStart->WorldRect();
+    const float firstRowTop = 1920.0f - 2.0f * Kesto::Orvane::InGameUIController::rowHeight;
+    EXPECT_LE(hint.y + hint.h, firstRowTop) << "the hint covers the first tile";
+    EXPECT_GE(hint.y, 0.0f);
+}
+
+TEST_F(PlayScreenFlow, TheProgressMarkStandsClearOfTheDiamondCounter) {
+    ChoosePackagedSong("fur_elise");
+    OpenPlayScreen(1.2);
+    const auto* diamonds = Kesto::Orvane::DiamondEffectController::Instance();
+    ASSERT_NE(diamonds, nullptr);
+    const Engine::Rect counter = diamonds->CounterRect();
+    const Engine::Rect mark = Kesto::Orvane::RunFeedback::MarkRect();
+    ASSERT_GT(counter.w, 0.0f);
+    const bool apart = mark.x + mark.w < counter.x || counter.x + counter.w < mark.x || mark.y + mark.h < counter.y ||
+                       counter.y + counter.h < mark.y;
+    EXPECT_TRUE(apart) << "the star at the bar's end touches the diamond counter";
 }
 
 namespace {

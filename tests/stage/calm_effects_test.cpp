@@ -62,6 +62,19 @@ TEST_P(CalmEffectsTest, JudgementWordStaysSteadyUnderQuickTouches) {
     EXPECT_LT(TextAlpha("Perfect"), 0.0f) << "gone after the last touch";
 }
 
+TEST_P(CalmEffectsTest, JudgementWordIsReadableForMostOfItsShowing) {
+    // A word caught mid-way through its showing must not have faded into the field behind it.
+    AddNode("Perfect").AddComponent<PerfectSystem>();
+    StepFrames(1);
+    PerfectSystem::Instance()->showEffect(PerfectSystem::Effect_Great);
+    float lowest = 1.0f;
+    for (int frame = 0; frame < 17; ++frame) {  // about the first half of its 0.6 s
+        StepFrames(1);
+        lowest = std::min(lowest, TextAlpha("Great"));
+    }
+    EXPECT_GE(lowest, 0.75f);
+}
+
 TEST_P(CalmEffectsTest, ScoreDiamondCounterAndEndlessLabelDoNotPop) {
     ScoreDisplay& score = AddNode("Score").AddComponent<ScoreDisplay>();
     EndlessLabel& endless = AddNode("Endless").AddComponent<EndlessLabel>();

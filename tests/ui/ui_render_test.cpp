@@ -1,9 +1,11 @@
 // A UI screen drawn by the desktop renderer (SDL's offscreen driver, software) and read back: a list
 // clipped to its viewport, a progress ring filled a quarter, a right-aligned label with real text
-// metrics, and a popup shield dimming what lies below.
+// metrics, a popup shield dimming what lies below, and single-line labels that stay on one line however
+// they are scaled.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -125,6 +127,50 @@ TEST(UiRender, ListRingLabelAndShieldLandOnTheirPixels) {
 
     // The panel under the shield.
     EXPECT_TRUE(Near(At(frame, 540, 1750), dimmed(Color::White())));
+}
+
+// A label that does not wrap, scaled by its node as a pulse or a fish-eye scales it: its box and its
+// text grow by slightly different amounts at every size, and the words must never break between letters.
+TEST(UiRender, ANonWrappingLabelStaysOnOneLineAtEveryScale) {
+    std::string error;
+    auto platform = Sdl::Platform::Create(Sdl::PlatformOptions::Offscreen(), error);
+    ASSERT_NE(platform, nullptr) << error;
+    if (Sdl::Graphics::SystemFont().empty()) GTEST_SKIP() << "Noto Sans is not installed";
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    Engine::WorldOptions worldOptions;
+    worldOptions.graphics = &graphics;
+
+    for (const char* text : {"ORVANE", "Choose", "\xD8\xA7\xD8\xAE\xD8\xAA\xD9\x8A\xD8\xA7\xD8\xB1"}) {
+        SCOPED_TRACE(text);
+        Engine::World world(worldOptions);
+        Engine::Node& node = world.Root().AddChild("Title");
+        node.transform.position = {540, 960};
+        auto& label = node.AddComponent<Ui::Label>();
+        label.size = {1000, 200};
+        label.fontSize = 120;
+        label.SetText(text);
+        for (int percent = 80; percent <= 140; ++percent) {
+            const float scale = static_cast<float>(percent) / 100.0f;
+            node.transform.scale = {scale, scale};
+            world.Step();
+            graphics.CaptureNextFrame();
+            graphics.Render(world.GetDrawList());
+            ASSERT_NE(graphics.CapturedFrame(), nullptr);
+            const Sdl::Image& frame = *graphics.CapturedFrame();
+            int top = 1 << 30, bottom = -1;
+            for (int y = 0; y < 960; ++y)
+                for (int x = 0; x < 540; ++x)
+                    if (frame.At(x, y).r > 0.5f) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(bottom, 0) << "no text drawn at " << percent << " %";
+            // One line's ink is at most a line high (in window pixels, half the reference size); two
+            // lines would be about twice that.
+            const float lineHeight = label.fontSize * scale * 1.4f / 2.0f;
+            EXPECT_LT(static_cast<float>(bottom - top + 1), lineHeight) << "broken at " << percent << " %";
+        }
+    }
 }
 
 }  // namespace
