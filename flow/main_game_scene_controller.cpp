@@ -81,7 +81,10 @@ void MainGameSceneController::OnShown() {
 
     // A new player (no run finished yet) is shown how to play before the first run.
     const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
-    if (Engine::Node* panel = GetWorld().Find(howToPlay)) panel->SetActive(firstRun && !practice);
+    if (Engine::Node* panel = GetWorld().Find(howToPlay)) {
+        panel->SetActive(firstRun && !practice);
+        if (panel->IsActiveSelf()) SizeHowToStepsAlike();
+    }
 
     currentState = UIState::Initialized;
     RefreshDisplay();
@@ -354,6 +357,20 @@ void MainGameSceneController::ContinueGame(bool afterPause) {
 bool MainGameSceneController::IsHowToPlayShown() const {
     const Engine::Node* panel = GetWorld().Find(howToPlay);
     return panel && panel->IsActiveSelf();
+}
+
+void MainGameSceneController::SizeHowToStepsAlike() {
+    Engine::IGraphics* graphics = GetWorld().Graphics();
+    float smallest = 0.0f;
+    for (const Ui::Label* step : howToSteps) {
+        const float size = step->ComputeLayout(graphics).fontSize;
+        if (smallest <= 0.0f || size < smallest) smallest = size;
+    }
+    if (smallest <= 0.0f) return;
+    for (Ui::Label* step : howToSteps) {
+        const float size = step->ComputeLayout(graphics).fontSize;
+        if (size > smallest) step->fontSize *= smallest / size;
+    }
 }
 
 void MainGameSceneController::DismissHowToPlay() {

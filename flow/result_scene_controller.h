@@ -56,7 +56,7 @@ public:
     static constexpr float NOTICE_SECONDS = 3.0f;
     static constexpr float BUTTON_Y = 350.0f;
     static constexpr float BUTTON_Y_WITH_BANNER = 425.0f;
-    static constexpr float BUTTON_Y_HIDDEN = -60.0f;
+    static constexpr float BUTTON_Y_HIDDEN = -100.0f;  // wholly below the window (the buttons are 150 high)
     static constexpr float HOME_X = -150.0f;
     static constexpr float RETRY_X = 150.0f;
     // The caption of homeBtn, which opens the song list: the name the tab bar gives that screen.

@@ -117,6 +117,7 @@ void BuildMainGame(Engine::Node& root) {
                                  {540.0f, 960.0f + 140.0f * static_cast<float>(i)}, {900.0f, 130.0f}, "", 52.0f);
         line.wrap = true;
         line.SetKey(steps[i]);
+        controller.howToSteps.push_back(&line);
     }
     ResultStyle::AddText(howTo, "Dismiss", {540.0f, 1560.0f}, {900.0f, 100.0f}, "", 48.0f, ResultStyle::PINK)
         .SetKey("howto_dismiss");

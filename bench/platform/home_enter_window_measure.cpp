@@ -54,9 +54,9 @@ struct TempFolder {
 struct Figures {
     std::vector<double> work;
     std::vector<std::uint64_t> rasterised;
-    std::vector<double> logic;       // seconds before drawing
-    std::vector<double> rasterising; // seconds measuring and rasterising strings
-    std::uint64_t putOff = 0;  // strings left for a later frame
+    std::vector<double> logic;        // seconds before drawing
+    std::vector<double> rasterising;  // seconds measuring and rasterising strings
+    std::uint64_t putOff = 0;         // strings left for a later frame
 };
 
 // One drawn frame as the desktop frame loop runs it (events, step, the pace's wait).
@@ -102,9 +102,8 @@ double Print(const char* part, const Figures& f) {
         "%s: %zu frames, work max %.2f ms (frame %zu: logic %.2f ms, %llu strings rasterised, text %.2f ms) p99 %.2f ms median %.2f ms, frames "
         "over 16.7 ms %ld, strings put off to a later frame %llu, budget_ratio %.3f\n",
         part, f.work.size(), f.work[worst] * 1e3, worst + 1, f.logic[worst] * 1e3,
-        static_cast<unsigned long long>(f.rasterised[worst]), f.rasterising[worst] * 1e3,
-        Quantile(f.work, 0.99) * 1e3, Quantile(f.work, 0.5) * 1e3, static_cast<long>(over),
-        static_cast<unsigned long long>(f.putOff), ratio);
+        static_cast<unsigned long long>(f.rasterised[worst]), f.rasterising[worst] * 1e3, Quantile(f.work, 0.99) * 1e3,
+        Quantile(f.work, 0.5) * 1e3, static_cast<long>(over), static_cast<unsigned long long>(f.putOff), ratio);
     return ratio;
 }
 

@@ -135,3 +135,37 @@ TEST_F(ResultRender, ContinueOfferIsAPurpleCardWithTheRingAndPinkButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResultRender, HowToPlaySetsItsRulesInOneSize) {
+    // A long rule needs a smaller size to fit its box; the short ones follow it, so the three read alike.
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English\nhowto_title,How to play\nhowto_tap,Tap\nhowto_hold,Hold the long tiles\n"
+        "howto_miss,A touch beside the tiles ends the run and every tile after it waits for the next try, "
+        "so look before you touch the field\nhowto_dismiss,Tap anywhere\n");
+    world->Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+    Engine::Resources& resources = world->GetResources();
+    auto tiles = Kesto::Orvane::SaveBinarySongDataSystem::LoadTileDataFromResource(
+        "fur_elise", [&resources](const std::string& path) { return resources.LoadText(path); });
+    ASSERT_TRUE(tiles && tiles->songDataModel);
+    auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+    level->songData = tiles->songDataModel;
+    Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = level;
+    Kesto::Orvane::ProfileHelper::Instance().SetCurrentLife(5);
+    Kesto::Orvane::SceneManager::Instance().OpenScene(Scenes::MainGame);
+    Run(1.5);
+    Engine::Node* root = world->SceneRoot("MainGame");
+    ASSERT_NE(root, nullptr);
+    auto* game = root->GetComponentInChildren<Kesto::Orvane::MainGameSceneController>();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->IsHowToPlayShown());
+    Frame("how_to_play");
+    ASSERT_EQ(game->howToSteps.size(), 3u);
+    const float longest = game->howToSteps.back()->ComputeLayout(world->Graphics()).fontSize;
+    EXPECT_LT(longest, 50.0f) << "the long rule is set smaller than the rules' 52 to fit";
+    for (const Ui::Label* step : game->howToSteps)
+        EXPECT_NEAR(step->ComputeLayout(world->Graphics()).fontSize, longest, 0.5f) << step->Text();
+}
+
+}  // namespace

@@ -155,7 +155,10 @@ TEST_F(ResultScreen, NothingScoredGivesTheLifeBackAndShowsNoNewBestEffect) {
 TEST_F(ResultScreen, ButtonsSlideInAfterTwoSecondsOrThreeAfterANewBest) {
     SetBest("song-a", 1000, 3, 0);
     ResultSceneController& plain = Show(10, 1);
-    StepSeconds(2.1);
+    StepSeconds(0.1);
+    // Until they slide in, no sliver of them shows at the bottom of the window.
+    EXPECT_GE(plain.homeBtn->WorldRect().y, 1920.0f);
+    StepSeconds(2.0);
     EXPECT_FALSE(plain.buttonsShown);
     StepSeconds(0.3);  // 2.4 s: 2.0 + 0.25
     EXPECT_TRUE(plain.buttonsShown);
