@@ -11,6 +11,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -184,6 +185,9 @@ void BuildDailyRewardPopUp(Engine::Node& sceneRoot) {
 
     Ui::Button& close = AddCloseButton(card, CARD_SIZE);
     popup.buttonSubscriptions.push_back(close.onClick.Subscribe([&popup] { popup.ClosePopUp(); }));
+    // In a right-to-left language the days run from the right (day 1 top right) and the close button
+    // stands at the header's left end.
+    card.AddComponent<Ui::MirrorForRightToLeft>();
 }
 
 }  // namespace Kesto::Orvane

@@ -18,6 +18,7 @@
 #include "services/analytics_helper.h"
 #include "services/consent.h"
 #include "services/video_button_state.h"
+#include "ui/right_to_left.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/scroll_view.h"
@@ -98,6 +99,7 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     MenuIcon& star = spinStar.AddComponent<MenuIcon>();
     star.kind = MenuIconKind::Star;
     star.color = Style::GOLD;
+    cardNode.AddComponent<Ui::MirrorForRightToLeft>();  // the title on the right, the buttons to its left
     star.size = {84.0f, 84.0f};
     home.subscriptions.push_back(home.btnSpin->onClick.Subscribe([] { WheelManager::OpenSpinPopUp(); }));
     home.subscriptions.push_back(home.btnReplay->onClick.Subscribe([&home] { home.ReplayLastSong(); }));
@@ -137,12 +139,14 @@ void HomeSceneController::OnDestroy() {
 }
 
 Engine::Node& HomeSceneController::AddHeader(const char* key, float y) {
-    Ui::Label& header =
-        Style::AddText(*container, key, {70.0f, y}, {940.0f, HEADER_HEIGHT - 6.0f}, "", 40.0f, Style::GOLD);
-    header.pivot = {0.0f, 0.5f};
+    // A heading node at the row's centre, so the heading reads from the right in a right-to-left language.
+    Engine::Node& heading = container->AddChild(key);
+    heading.transform.position = {540.0f, y};
+    Ui::Label& header = Style::AddText(heading, "Text", {}, {940.0f, HEADER_HEIGHT - 6.0f}, "", 40.0f, Style::GOLD);
     header.align = Engine::TextAlign::Left;
     header.SetKey(key);
-    return header.GetNode();
+    heading.AddComponent<Ui::MirrorForRightToLeft>();
+    return heading;
 }
 
 void HomeSceneController::SpawnSongsItem() {

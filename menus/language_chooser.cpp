@@ -83,11 +83,17 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
     Style::AddDim(sceneRoot);
     Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {980.0f, 1380.0f});
     Engine::Node& cardNode = card.GetNode();
-    Ui::Sprite& edge = Style::AddCard(cardNode, "Edge", {0.0f, -682.0f}, {980.0f, 16.0f}, Style::PINK);
-    edge.raycastTarget = false;
+    // A header bar across the card's top, as on the other popups, rounded only where it meets the card's
+    // corners.
+    Ui::Sprite& bar = Style::AddCard(cardNode, "Edge", {0.0f, -615.0f}, {980.0f, 150.0f}, Style::PINK);
+    bar.raycastTarget = false;
+    if (bar.look.textureSize.y > 0.0f) {
+        bar.look.uv.h = 1.0f - bar.look.border.top / bar.look.textureSize.y;
+        bar.look.border.bottom = 0.0f;
+    }
     // The title with the close button at its end, which is the left end in a right-to-left language.
     Engine::Node& header = cardNode.AddChild("Header");
-    header.transform.position = {0.0f, -590.0f};
+    header.transform.position = {0.0f, -615.0f};
     Style::AddText(header, "Title", {}, {760.0f, 130.0f}, "", 62.0f).SetKey("language_title");
     Ui::Button& close = Style::AddButton(header, "Close", {420.0f, 0.0f}, {96.0f, 96.0f}, "X", Style::MUTED);
     close.GetNode().GetComponentInChildren<Ui::Label>()->SetText("X");
@@ -112,7 +118,9 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
         item.btnChoose = &button;
         item.lbLanguage = row.GetComponentInChildren<Ui::Label>();
         item.lbLanguage->GetNode().transform.position = {-30.0f, 0.0f};
-        item.lbLanguage->size = {300.0f, 90.0f};
+        // A long name ("Bahasa Indonesia") takes two lines rather than shrinking far below the others.
+        item.lbLanguage->size = {300.0f, 116.0f};
+        item.lbLanguage->wrap = true;
         item.lbLanguage->shrinkToFit = true;
         item.lbLanguage->SetKey(NameKey(language));
         Ui::Sprite& on = Style::AddCard(row, "Selected", {170.0f, 0.0f}, {56.0f, 56.0f}, Style::PINK);

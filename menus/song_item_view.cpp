@@ -20,6 +20,7 @@
 #include "services/analytics_helper.h"
 #include "services/rewarded_video.h"
 #include "services/video_button_state.h"
+#include "ui/right_to_left.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -110,7 +111,7 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.lbIndex->shrinkToFit = true;
     // The title grows upward and the author downward, so the two never meet.
     view.lbSongTitle =
-        &LeftText(row, "Title", {-150.0f, -26.0f}, 500.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
+        &LeftText(row, "Title", {-160.0f, -26.0f}, 480.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
     view.lbAuthor =
         &LeftText(row, "Author", {-150.0f, 22.0f}, 500.0f, 40.0f, 29.0f, Style::SUBTEXT, Ui::VerticalAlign::Top);
     view.bannerHot = &Banner(row, "BannerHot", "song_banner_hot", Style::PINK);
@@ -151,7 +152,7 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     locked.transform.position = {300.0f, 0.0f};
     view.lockedGroup = &locked;
     AddIcon(locked, "Lock", MenuIconKind::Lock, {-200.0f, -50.0f}, 30.0f, Style::SUBTEXT);
-    view.lblDeficientStar = &LeftText(locked, "MissingStars", {0.0f, -50.0f}, 370.0f, 36.0f, 26.0f, Style::SUBTEXT,
+    view.lblDeficientStar = &LeftText(locked, "MissingStars", {10.0f, -50.0f}, 360.0f, 36.0f, 26.0f, Style::SUBTEXT,
                                       Ui::VerticalAlign::Middle);
     view.btnBuy = &Style::AddButton(locked, "Buy", {-50.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
     view.priceRuby = view.btnBuy->GetNode().GetComponentInChildren<Ui::Label>();
@@ -162,6 +163,12 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.btnTry->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("song_try");
     Utils::VideoButtonState::Attach(*view.btnTry);
     locked.SetActive(false);
+
+    // In a right-to-left language the row reads from the right: number, title and marks on the right,
+    // the buttons on the left. Rows keep it as the list reuses them and follow a change of language.
+    row.AddComponent<Ui::MirrorForRightToLeft>();
+    unlocked.AddComponent<Ui::MirrorForRightToLeft>();
+    locked.AddComponent<Ui::MirrorForRightToLeft>();
 
     view.buttonSubscriptions.push_back(view.btnPlay->onClick.Subscribe([&view] { view.OnSongItemClicked(); }));
     view.buttonSubscriptions.push_back(view.btnBuy->onClick.Subscribe([&view] { view.OnSongBuyItemClicked(); }));

@@ -23,6 +23,7 @@
 #include "songimport/own_songs.h"
 #include "song/save_binary_song_data_system.h"
 #include "engine/resources.h"
+#include "ui/right_to_left.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/recycling_list.h"
@@ -70,8 +71,11 @@ Ui::Button& AddTab(Engine::Node& parent, const char* name, const char* key, floa
 // The search field and the sort button above the Songs tab's list, and the note shown when a search
 // finds nothing.
 void BuildSearchBar(Engine::Node& tab, SongListView& view) {
-    Engine::Node& fieldNode = tab.AddChild("Search");
-    fieldNode.transform.position = {400.0f, SEARCH_Y};
+    // The field and the button about the screen's centre line, so they swap sides in a right-to-left language.
+    Engine::Node& bar = tab.AddChild("SearchBar");
+    bar.transform.position = {540.0f, SEARCH_Y};
+    Engine::Node& fieldNode = bar.AddChild("Search");
+    fieldNode.transform.position = {-140.0f, 0.0f};
     Ui::Sprite& back = Style::AddCard(fieldNode, "Back", {}, {720.0f, 76.0f}, Style::CARD_EDGE);
     back.raycastTarget = false;
     SearchField& field = fieldNode.AddComponent<SearchField>();
@@ -88,12 +92,14 @@ void BuildSearchBar(Engine::Node& tab, SongListView& view) {
     field.onChanged = [&view](const std::string& text) { view.SetQuery(text); };
     view.searchField = &field;
 
-    view.btnSort = &Style::AddButton(tab, "Sort", {900.0f, SEARCH_Y}, {260.0f, 76.0f}, "", Style::MUTED);
+    view.btnSort = &Style::AddButton(bar, "Sort", {360.0f, 0.0f}, {260.0f, 76.0f}, "", Style::MUTED);
     view.lbSort = view.btnSort->GetNode().GetComponentInChildren<Ui::Label>();
     view.lbSort->shrinkToFit = true;
     view.lbSort->SetKey(SongSortKey(view.Sort()));
     view.controlSubscriptions.push_back(
         view.btnSort->onClick.Subscribe([&view] { view.SetSort(NextSongSort(view.Sort())); }));
+
+    bar.AddComponent<Ui::MirrorForRightToLeft>();
 
     Ui::Label& none = Style::AddText(tab, "NoMatch", {540.0f, 700.0f}, {900.0f, 160.0f}, "", 42.0f, Style::SUBTEXT);
     none.SetKey("songlist_search_none");
@@ -287,10 +293,14 @@ void SongListSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& body = sceneRoot.AddChild("Body");
     screen.body = &body;
 
-    screen.btnSongTab = &AddTab(body, "SongsTabButton", "songlist_tab_songs", 203.0f, screen.songTabMarker);
+    // The tabs about the screen's centre line: in a right-to-left language Songs is on the right.
+    Engine::Node& tabs = body.AddChild("Tabs");
+    tabs.transform.position = {540.0f, 0.0f};
+    screen.btnSongTab = &AddTab(tabs, "SongsTabButton", "songlist_tab_songs", -337.0f, screen.songTabMarker);
     screen.btnFavoriteTab =
-        &AddTab(body, "FavoritesTabButton", "songlist_tab_favorites", 540.0f, screen.favoriteTabMarker);
-    screen.btnOwnTab = &AddTab(body, "OwnTabButton", "songlist_tab_own", 877.0f, screen.ownTabMarker);
+        &AddTab(tabs, "FavoritesTabButton", "songlist_tab_favorites", 0.0f, screen.favoriteTabMarker);
+    screen.btnOwnTab = &AddTab(tabs, "OwnTabButton", "songlist_tab_own", 337.0f, screen.ownTabMarker);
+    tabs.AddComponent<Ui::MirrorForRightToLeft>();
     screen.subscriptions.push_back(screen.btnSongTab->onClick.Subscribe([&screen] { screen.OnClickSongTab(); }));
     screen.subscriptions.push_back(
         screen.btnFavoriteTab->onClick.Subscribe([&screen] { screen.OnClickFavoriteTab(); }));

@@ -196,6 +196,27 @@ TEST_F(DailyRewardTest, CaptionsFollowTheLanguageWithTheNumberWhereItBelongs) {
     EXPECT_EQ(older.listDailyItem[4]->lblDate->Text(), "Jour 5");
 }
 
+// In a right-to-left language the days run from the right and the close button stands at the left end;
+// back in English both return.
+TEST_F(DailyRewardTest, DaysRunFromTheRightInARightToLeftLanguage) {
+    Ui::Localization& localization = Ui::Localization::Instance();
+    localization.LoadCsv("Key,English,Arabic\ndaily_claim,CLAIM,CLAIM-ar\n");
+    DailyRewardPopUp& popup = Open("2026-03-04T09:00:00Z_1");
+    Engine::Node& card = *popup.GetNode().Find("Card");
+    const auto x = [&](std::string_view name) { return card.Find(name)->transform.position.x; };
+    EXPECT_LT(x("Day1"), x("Day3"));
+    EXPECT_LT(x("Day4"), x("Day5"));
+    EXPECT_GT(x("Close"), 0.0f);
+    const float english = x("Day1");
+    ASSERT_TRUE(localization.SetLanguage("Arabic"));
+    EXPECT_GT(x("Day1"), x("Day3"));
+    EXPECT_GT(x("Day4"), x("Day5"));
+    EXPECT_LT(x("Close"), 0.0f);
+    ASSERT_TRUE(localization.SetLanguage("English"));
+    EXPECT_FLOAT_EQ(x("Day1"), english);
+    EXPECT_GT(x("Close"), 0.0f);
+}
+
 TEST_F(DailyRewardTest, RewardsAndIconPlacesPerSlot) {
     Config().dailyrewardDiamonds.clear();            // the popup's own: 5, 7, 9, 0, 5, 7, 10
     Config().dailyrewardLives = {0, 0, 0, 3, 2, 3};  // one slot short

@@ -223,3 +223,46 @@ TEST_F(SongRowTest, TryingWithoutAVideoShowsTheNoVideoNotice) {
 }
 
 }  // namespace
+
+// In a right-to-left language a row reads from the right (number, title, then the buttons), whether it
+// was built before the change or after, and stays so as it is handed another song; back in English every
+// part returns exactly where it was.
+TEST_F(SongRowTest, RowsReadFromTheRightInARightToLeftLanguageAndReturnInEnglish) {
+    const auto centre = [](const Ui::Widget& widget) {
+        const Engine::Rect r = widget.WorldRect();
+        return r.x + r.w * 0.5f;
+    };
+    ASSERT_TRUE(Ui::Localization::Instance().LoadCsv("KEY,English,Arabic\ncommon_play,Play,Play-ar\n"));
+    SetRecords({}, 0);
+    SongItemView& row = Row(Song("open", 0, 0));
+    const float englishIndex = centre(*row.lbIndex), englishTitle = centre(*row.lbSongTitle),
+                englishPlay = centre(*row.btnPlay);
+    EXPECT_LT(englishIndex, englishTitle);
+    EXPECT_LT(englishTitle, englishPlay);
+    EXPECT_EQ(row.lbSongTitle->align, Engine::TextAlign::Left);
+
+    ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("Arabic"));
+    SongItemView& built = Row(Song("later", 0, 0));
+    for (SongItemView* view : {&row, &built}) {
+        EXPECT_GT(centre(*view->lbIndex), centre(*view->lbSongTitle));
+        EXPECT_GT(centre(*view->lbSongTitle), centre(*view->btnPlay));
+        EXPECT_EQ(view->lbSongTitle->align, Engine::TextAlign::Right);
+    }
+    // Reused for a locked song: the lock stands before its line, on the right, and Try on the left.
+    row.SetModel(Song("locked", 50, 30));
+    ASSERT_TRUE(row.IsLocked());
+    const Ui::Widget& lock = *row.lockedGroup->Find("Lock")->GetComponent<Ui::Widget>();
+    EXPECT_GT(centre(lock), centre(*row.lblDeficientStar));
+    EXPECT_EQ(row.lblDeficientStar->align, Engine::TextAlign::Right);
+    EXPECT_LT(centre(*row.btnTry), centre(*row.lbSongTitle));
+    EXPECT_LT(row.lblDeficientStar->WorldRect().x + row.lblDeficientStar->WorldRect().w, lock.WorldRect().x)
+        << "the line ends before the lock";
+
+    ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("English"));
+    row.SetModel(Song("open", 0, 0));
+    EXPECT_FLOAT_EQ(centre(*row.lbIndex), englishIndex);
+    EXPECT_FLOAT_EQ(centre(*row.lbSongTitle), englishTitle);
+    EXPECT_FLOAT_EQ(centre(*row.btnPlay), englishPlay);
+    EXPECT_EQ(row.lbSongTitle->align, Engine::TextAlign::Left);
+    EXPECT_EQ(built.lbSongTitle->align, Engine::TextAlign::Left);
+}
