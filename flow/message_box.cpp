@@ -1,5 +1,6 @@
 #include "flow/message_box.h"
 
+#include <algorithm>
 #include <any>
 
 #include "flow/scene_manager.h"
@@ -44,6 +45,23 @@ void MessageBoxController::OnSet(const Ui::SceneData& data) {
         btnNo->GetNode().SetActive(!model.messageNo.empty());
         if (lbNo) lbNo->SetText(model.messageNo);
     }
+    SizeCaptionsAlike();
+}
+
+void MessageBoxController::SizeCaptionsAlike() {
+    // Two buttons side by side read as a pair: both captions take the size the longer one fits at.
+    if (!lbYes || !lbNo) return;
+    if (captionSize <= 0.0f) captionSize = lbYes->fontSize;
+    lbYes->fontSize = captionSize;
+    lbNo->fontSize = captionSize;
+    if (model.messageYes.empty() || model.messageNo.empty()) return;
+    Engine::IGraphics* graphics = GetWorld().Graphics();
+    const float yes = lbYes->ComputeLayout(graphics).fontSize;
+    const float no = lbNo->ComputeLayout(graphics).fontSize;
+    if (yes <= 0.0f || no <= 0.0f) return;
+    const float smaller = std::min(yes, no);
+    lbYes->fontSize *= smaller / yes;
+    lbNo->fontSize *= smaller / no;
 }
 
 void MessageBoxController::OnYesClicked() { Tap(model.OnYesButtonClicked); }

@@ -44,11 +44,13 @@ public:
 
 private:
     void Tap(const std::function<void()>& action);
+    void SizeCaptionsAlike();
 
     MessageBoxDataModel model;
     Engine::Subscription yesSubscription;
     Engine::Subscription noSubscription;
-    bool closing = false;  // one tap only: a second tap before the popup is gone does nothing
+    float captionSize = 0.0f;  // the captions' own size, before one is matched to the other
+    bool closing = false;      // one tap only: a second tap before the popup is gone does nothing
 };
 
 }  // namespace Kesto::Orvane

@@ -23,6 +23,7 @@
 #include "flow/result_scene_controller.h"
 #include "flow/result_scene_style.h"
 #include "flow/main_game_scene_controller.h"
+#include "flow/message_box.h"
 #include "flow/result_scenes.h"
 #include "flow/scene_manager.h"
 #include "engine/resources.h"
@@ -166,6 +167,27 @@ TEST_F(ResultRender, HowToPlaySetsItsRulesInOneSize) {
     EXPECT_LT(longest, 50.0f) << "the long rule is set smaller than the rules' 52 to fit";
     for (const Ui::Label* step : game->howToSteps)
         EXPECT_NEAR(step->ComputeLayout(world->Graphics()).fontSize, longest, 0.5f) << step->Text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResultRender, TheTwoButtonsOfAMessageShareOneCaptionSize) {
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English\ncommon_not_enough_diamonds,Not enough diamonds\ndiamonds_ways,Watch a video\n"
+        "home_free_diamonds,Free diamonds for watching a whole video\ncommon_close,Close\n");
+    Kesto::Orvane::SceneManager::Instance().OpenNotEnoughDiamonds();
+    Run(0.5);
+    Engine::Node* root = world->SceneRoot("MessageBoxPopup");
+    ASSERT_NE(root, nullptr);
+    auto* box = root->GetComponentInChildren<Kesto::Orvane::MessageBoxController>();
+    ASSERT_NE(box, nullptr);
+    Frame("not_enough_diamonds");
+    const float yes = box->lbYes->ComputeLayout(world->Graphics()).fontSize;
+    const float no = box->lbNo->ComputeLayout(world->Graphics()).fontSize;
+    EXPECT_LT(yes, box->lbYes->fontSize) << "the long caption is shrunk to fit its button";
+    EXPECT_NEAR(yes, no, 0.5f) << "\"Close\" beside a smaller \"" << box->lbYes->Text() << "\"";
 }
 
 }  // namespace
