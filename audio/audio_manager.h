@@ -48,7 +48,8 @@ public:
 
     // The click of a menu button (CLICK_VOLUME); none while the sound switch is off.
     void PlayClick();
-    static constexpr float CLICK_VOLUME = 0.5f;
+    // About 16 dB under full scale: a soft tick, near the music's average loudness, far under its peaks.
+    static constexpr float CLICK_VOLUME = 0.16f;
 
     // Silences the menu piano and the menus' clicks; set by the settings screen's sound switch.
     bool MuteSFX() const { return muteSFX; }

@@ -340,6 +340,13 @@ void ScoreDisplay::Awake() {
     SetScore(0);
 }
 
+void ScoreDisplay::Draw(Engine::DrawContext& context) {
+    if (!Ui::Accessibility::HighContrast() || !lbScoreDisplay) return;
+    const Ui::Label::Layout layout = lbScoreDisplay->ComputeLayout(context.Graphics());
+    const Vec2 pill{std::min(layout.textSize.x + 90.0f, size.x), std::min(layout.textSize.y * 0.8f, size.y)};
+    DrawPill(context, Art().pill, pill, Color{0.0f, 0.0f, 0.0f, 0.75f});
+}
+
 void ScoreDisplay::SetScore(int score) {
     if (score == shown) return;
     shown = score;

@@ -102,6 +102,8 @@ public:
     void SetScore(int score);
     // The pop animation (anmScoreDisplay): a short scale-up and settle; none while flashes are calmed.
     void Play();
+    // On the high-contrast field a dark pill sits under the number, so it stays readable over white tiles.
+    void Draw(Engine::DrawContext& context) override;
     Ui::Label* lbScoreDisplay = nullptr;
 
 private:

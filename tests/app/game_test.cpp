@@ -301,6 +301,10 @@ TEST_F(GameRestartTest, MenuButtonsClickSoftlyUnlessTheSoundIsOff) {
     };
 
     EXPECT_EQ(tapAndCount(*home->btnSpin), 1u) << "a button's tap clicks once";
+    // Soft: the music peaks at about 0.7 and averages about 0.13; a click at half scale stood out.
+    const auto clicks = recorder.Named("ui_click");
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_LE(clicks.front().value, 0.2f);
     if (!Ui::ScreenManager::Instance().PopupNames().empty()) Ui::ScreenManager::Instance().CloseTop();
     runner.RunSeconds(0.5);
     ASSERT_EQ(CurrentScreen(), Kesto::Orvane::HomeSceneController::SCENE_NAME);

@@ -75,6 +75,28 @@ TEST_P(CalmEffectsTest, JudgementWordIsReadableForMostOfItsShowing) {
     EXPECT_GE(lowest, 0.75f);
 }
 
+TEST_P(CalmEffectsTest, TheScoreSitsOnADarkPillOnlyOnTheHighContrastField) {
+    // White tiles pass behind the white score on the high-contrast field: a dark pill keeps it readable.
+    ScoreDisplay& score = AddNode("Score").AddComponent<ScoreDisplay>();
+    score.SetScore(128);
+    const auto darkUnderTheScore = [&] {
+        const Engine::Rect box = score.WorldRect();
+        int found = 0;
+        for (const Engine::Vertex& v : world.GetDrawList().Vertices())
+            if (v.color.r < 0.05f && v.color.g < 0.05f && v.color.b < 0.05f && v.color.a > 0.6f &&
+                v.position.x >= box.x && v.position.x <= box.x + box.w && v.position.y >= box.y &&
+                v.position.y <= box.y + box.h)
+                ++found;
+        return found;
+    };
+    Ui::Accessibility::SetHighContrast(true);
+    StepFrames(1);
+    EXPECT_GT(darkUnderTheScore(), 0);
+    Ui::Accessibility::SetHighContrast(false);
+    StepFrames(1);
+    EXPECT_EQ(darkUnderTheScore(), 0) << "the themed field keeps its look";
+}
+
 TEST_P(CalmEffectsTest, ScoreDiamondCounterAndEndlessLabelDoNotPop) {
     ScoreDisplay& score = AddNode("Score").AddComponent<ScoreDisplay>();
     EndlessLabel& endless = AddNode("Endless").AddComponent<EndlessLabel>();
