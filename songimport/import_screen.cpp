@@ -23,6 +23,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 #include "ui/panel.h"
 #include "ui/screen_manager.h"
 #include "ui/sprite.h"
@@ -771,6 +772,11 @@ void SongImportController::RefreshDisplay() {
     }
     const std::string notesWord = Text("import_notes");
     const std::string soundWord = Text("import_accompaniment");
+    // In a right-to-left language the rows read from the right: text right-aligned, the part's keyboard
+    // at the left end.
+    const bool rightToLeft = Ui::RightToLeft();
+    const float side = rightToLeft ? -1.0f : 1.0f;
+    const Engine::TextAlign readAlign = rightToLeft ? Engine::TextAlign::Right : Engine::TextAlign::Left;
     for (std::size_t row = 0; row < partButtons.size(); ++row) {
         Ui::Button& button = *partButtons[row];
         Engine::Node* keys = row < keyboards.size() ? GetWorld().Find(keyboards[row]) : nullptr;
@@ -788,7 +794,7 @@ void SongImportController::RefreshDisplay() {
             SetFace(button, entry.folder ? Style::MUTED : Style::PINK);
             caption.size.x = ROW_WIDTH - 40.0f;
             caption.GetNode().transform.position.x = 0.0f;
-            caption.align = Engine::TextAlign::Left;
+            caption.align = readAlign;
             caption.SetText(entry.up ? Text("import_folder_up") : entry.folder ? entry.name + "/" : entry.name);
             continue;
         }
@@ -821,10 +827,13 @@ void SongImportController::RefreshDisplay() {
         SetFace(button, melody ? Style::PINK : Style::MUTED);
         button.SetInteractable(!part.drums);
         caption.size.x = ROW_WIDTH - KEYBOARD_WIDTH - 60.0f;
-        caption.GetNode().transform.position.x = -(KEYBOARD_WIDTH + 20.0f) / 2.0f;
-        caption.align = Engine::TextAlign::Left;
+        caption.GetNode().transform.position.x = -side * (KEYBOARD_WIDTH + 20.0f) / 2.0f;
+        caption.align = readAlign;
         caption.SetText(std::move(text));
-        if (keys) keys->SetActive(!part.drums);
+        if (keys) {
+            keys->SetActive(!part.drums);
+            keys->transform.position.x = side * KEYBOARD_X;
+        }
         if (row < rangeMarks.size() && !part.drums) {
             const auto at = [](int key) {
                 return -KEYBOARD_WIDTH / 2.0f +

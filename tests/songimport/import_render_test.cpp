@@ -129,9 +129,10 @@ TEST_F(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCj
         const Sdl::Image review =
             Testing::CaptureFrame(*platform, *world, ("import_review_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
         ExpectTextsFit(*root, &platform->GetGraphics(), "review");
-        // The first row's keyboard: white keys with the right hand's range marked in pink.
-        EXPECT_TRUE(
-            Near(Testing::AtReference(review, 540.0f + 320.0f - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
+        // The first row's keyboard, at the row's end (the left end in Arabic): white keys with the right
+        // hand's range marked in pink.
+        const float keys = language == "Arabic" ? 540.0f - 320.0f : 540.0f + 320.0f;
+        EXPECT_TRUE(Near(Testing::AtReference(review, keys - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
         screen->ChooseName();
         world->Step();
         Testing::CaptureFrame(*platform, *world, ("import_name_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
