@@ -9,18 +9,13 @@ set -eu
 game=$1; seconds=${2:-10}; display=${3:-:21}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-xvfb=
+. "$repo/bench/display.sh"
 cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    stop_display
     rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY="$display" ORVANE_SOURCE_DIR="$repo" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-if ! xdpyinfo >/dev/null 2>&1 && ! xset q >/dev/null 2>&1; then
-    Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    xvfb=$!
-    sleep 1
-fi
+use_display "$display"
 ticks=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

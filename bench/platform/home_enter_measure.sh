@@ -6,14 +6,7 @@
 set -eu
 program=$1; rounds=${2:-3}; display=${3:-:24}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-xvfb=
-cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true; }
-trap cleanup EXIT
-export DISPLAY="$display" ORVANE_SOURCE_DIR="$repo" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-unset SDL_VIDEODRIVER
-if ! xdpyinfo >/dev/null 2>&1 && ! xset q >/dev/null 2>&1; then
-    Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    xvfb=$!
-    sleep 1
-fi
+. "$repo/bench/display.sh"
+trap stop_display EXIT
+use_display "$display"
 "$program" "$rounds"

@@ -6,15 +6,8 @@
 set -eu
 program=$1; json=$2; cpus=${3:-0,1}; display=${4:-:23}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-xvfb=
-cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true; }
-trap cleanup EXIT
-export DISPLAY="$display" ORVANE_SOURCE_DIR="$repo" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-unset SDL_VIDEODRIVER
-if ! xdpyinfo >/dev/null 2>&1 && ! xset q >/dev/null 2>&1; then
-    Xvfb "$display" -screen 0 1200x2000x24 >/dev/null 2>&1 &
-    xvfb=$!
-    sleep 1
-fi
+. "$repo/bench/display.sh"
+trap stop_display EXIT
+use_display "$display" 1200x2000x24
 taskset -c "$cpus" "$program" --benchmark_filter=Window --benchmark_format=json --benchmark_out="$json" \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true > /dev/null
