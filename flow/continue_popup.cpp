@@ -65,8 +65,11 @@ void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
     const Engine::Vec2 buttonSize{600.0f, 140.0f};
     popup.continueByDiamond = &AddKeyedButton(row, "ContinueByDiamond", {0.0f, DIAMOND_Y_WITH_VIDEO}, buttonSize,
                                               "continue_by_diamond", Style::PINK);
-    if (auto* caption = popup.continueByDiamond->GetNode().GetComponentInChildren<Ui::Label>())
-        caption->GetNode().transform.position = {-70.0f, 0.0f};
+    // The caption keeps to the left of the price, so a larger text size never runs it under the icon.
+    if (auto* caption = popup.continueByDiamond->GetNode().GetComponentInChildren<Ui::Label>()) {
+        caption->GetNode().transform.position = {-110.0f, 0.0f};
+        caption->size = {360.0f, buttonSize.y - 20.0f};
+    }
     // The price: the diamond icon, then the number.
     Engine::Node& icon = popup.continueByDiamond->GetNode().AddChild("DiamondIcon");
     icon.transform.position = {135.0f, 0.0f};

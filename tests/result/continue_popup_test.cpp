@@ -104,6 +104,26 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
     }
 }
 
+// The paid button's caption keeps to its side of the price: grown for a larger text size it stays in
+// its box, and the box ends before the diamond icon.
+TEST_F(ContinueOffer, ThePaidCaptionEndsBeforeThePrice) {
+    SetWallet(5, 9);
+    ContinuePopUpController& popup = Open();
+    ASSERT_TRUE(Shown(popup.continueByDiamond));
+    Engine::Node& button = popup.continueByDiamond->GetNode();
+    const auto* caption = button.GetComponentInChildren<Ui::Label>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Key(), "continue_by_diamond");
+    Engine::Node* icon = button.Find("DiamondIcon");
+    ASSERT_NE(icon, nullptr);
+    const auto* diamond = icon->GetComponent<Ui::Sprite>();
+    ASSERT_NE(diamond, nullptr);
+    const Engine::Rect box = caption->LocalRect();
+    const float captionRight = caption->GetNode().transform.position.x + box.x + box.w;
+    const float iconLeft = icon->transform.position.x - diamond->size.x / 2.0f;
+    EXPECT_LT(captionRight, iconLeft);
+}
+
 TEST_F(ContinueOffer, EachContinueCostsThePowerOfTheBasePriceAndIsPaidInDiamonds) {
     SetWallet(5, 10);
     ContinuePopUpController* popup = EndRun();
