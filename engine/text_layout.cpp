@@ -10,6 +10,10 @@ Direction DirectionOf(char32_t cp) {
     return IsNeutral(cp) ? Direction::Neutral : Direction::Left;
 }
 
+bool IsDigit(char32_t cp) {
+    return (cp >= '0' && cp <= '9') || (cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9);
+}
+
 bool IsSpace(char32_t cp) {
     return cp == ' ' || cp == '\t' || cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200B) || cp == 0x3000;
 }
@@ -160,7 +164,21 @@ std::vector<TextRun> VisualRuns(std::string_view line) {
         while (end < chars.size() && chars[end].direction == Direction::Neutral) ++end;
         const Direction before = k > 0 ? chars[k - 1].direction : Direction::Right;
         const Direction after = end < chars.size() ? chars[end].direction : Direction::Right;
-        if (before == Direction::Left && after == Direction::Left) {
+        // Between two left-to-right pieces the signs join them into one, except where a number stands on
+        // a side: two numbers join only through one sign between their digits ("1,250", "0:32"), a word
+        // and a number through one space at most ("Orvane 2", "No. 3"); otherwise ("0:32, 2",
+        // "Piano - 511") each number keeps to its own place in the right-to-left sentence.
+        bool joins = before == Direction::Left && after == Direction::Left;
+        if (joins) {
+            const bool digitBefore = IsDigit(chars[k - 1].cp), digitAfter = IsDigit(chars[end].cp);
+            std::size_t spaces = 0;
+            for (std::size_t j = k; j < end; ++j) spaces += IsSpace(chars[j].cp) ? 1 : 0;
+            if (digitBefore && digitAfter)
+                joins = end - k == 1 && spaces == 0;
+            else if (digitBefore || digitAfter)
+                joins = spaces <= 1;
+        }
+        if (joins) {
             for (std::size_t j = k; j < end; ++j) chars[j].direction = Direction::Left;
         } else {
             for (std::size_t j = k; j < end; ++j) chars[j].direction = Direction::Right;

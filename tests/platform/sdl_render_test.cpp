@@ -526,6 +526,12 @@ TEST(SdlRender, NumbersAndLatinKeepTheirOrderInsideRightToLeftText) {
         {word + " /home/me/songs " + other, {{" " + other, true}, {"/home/me/songs", false}, {word + " ", true}}},
         {word + " (MIDI) " + other, {{" " + other, true}, {"(MIDI)", false}, {word + " ", true}}},
         {word + " 80% \xC2\xB7 " + other, {{" \xC2\xB7 " + other, true}, {"80%", false}, {word + " ", true}}},
+        // Two numbers apart in the sentence, or a name and a number set off from it, keep their places:
+        // each number stays beside its own word.
+        {word + " 0:32\xD8\x8C 2 " + other,
+         {{" " + other, true}, {"2", false}, {"\xD8\x8C ", true}, {"0:32", false}, {word + " ", true}}},
+        {word + " Piano \"Song\" - 511 " + other,
+         {{" " + other, true}, {"511", false}, {" - ", true}, {"Piano \"Song\"", false}, {word + " ", true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
