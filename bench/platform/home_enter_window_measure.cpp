@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "bench/frame_timing.h"
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "platform/sdl/sdl_platform.h"
@@ -32,24 +33,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Kesto::Orvane::Bench::Now;
+using Kesto::Orvane::Bench::Quantile;
+using Kesto::Orvane::Bench::TempFolder;
 
 constexpr double BUDGET_SECONDS = 1.0 / 60.0;
 constexpr double ENTERED_SECONDS = 1.5;  // the home screen's fade-in and its first idle frames
 constexpr double GIVE_UP_SECONDS = 30.0;
-
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        char name[] = "/tmp/orvane_home_enter_XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 struct Figures {
     std::vector<double> work;
@@ -86,13 +76,6 @@ bool RunFrame(Sdl::Platform& platform, Engine::World& world, double& last, Figur
     return !world.QuitRequested();
 }
 
-double Quantile(std::vector<double> values, double q) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
 double Print(const char* part, const Figures& f) {
     if (f.work.empty()) return 0.0;
     const auto worst = static_cast<std::size_t>(std::max_element(f.work.begin(), f.work.end()) - f.work.begin());
@@ -121,7 +104,7 @@ int main(int argc, char** argv) {
     double worstRatio = 0.0;
     for (int round = 0; round < rounds; ++round) {
         // A returning player's data: past the welcome panel, straight to the home screen.
-        TempFolder data;
+        TempFolder data("orvane_home_enter");
         std::ofstream(data.path / "settings.json") << R"({"Language":"English","WelcomePanel":1})";
         std::string error;
         auto platform = Sdl::Platform::Create(Sdl::PlatformOptions{}, error);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "bench/frame_timing.h"
 #include "bench/song/big_tile_set.h"
 #include "data/game_manager.h"
 #include "engine/clock.h"
@@ -47,27 +48,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Kesto::Orvane;
+using Bench::Now;
+using Bench::Quantile;
+using Bench::TempFolder;
 
 constexpr double BUDGET_SECONDS = 0.020;
 constexpr double SETTLE_SECONDS = 1.0;   // on the home screen before the song is chosen
 constexpr double AFTER_SECONDS = 0.5;    // frames still timed once the run has its tiles
 constexpr double CLOSING_SECONDS = 0.8;  // frames timed after leaving for the home screen
 constexpr double GIVE_UP_SECONDS = 30.0;
-
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-// A folder that is removed with everything in it at the end.
-struct TempFolder {
-    fs::path path;
-    explicit TempFolder(const char* stem) {
-        std::string name = std::string("/tmp/") + stem + "_XXXXXX";
-        if (mkdtemp(name.data())) path = name;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 // The assets folder with one more packaged song: every entry linked, the songs folder a real one holding
 // links to the shipped songs and the big set itself.
@@ -117,13 +106,6 @@ bool RunFrame(Sdl::Platform& platform, Engine::World& world, double& last, Figur
         figures->logic.push_back(world.LastLogicSeconds());
     }
     return !world.QuitRequested();
-}
-
-double Quantile(std::vector<double> values, double q) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
 // Runs frames untimed for `seconds`; false when the game quit.
