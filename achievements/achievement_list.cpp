@@ -21,6 +21,7 @@
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/recycling_list.h"
+#include "ui/right_to_left.h"
 #include "ui/screen_manager.h"
 #include "ui/scroll_view.h"
 #include "ui/sprite.h"
@@ -238,6 +239,10 @@ AchievementItemView& AchievementItemView::Build(Engine::Node& parent, std::strin
     item.claimed = &mark.GetNode();
 
     item.imgOverlay = &Style::AddCard(row, "Overlay", {}, {WIDTH, HEIGHT}, Engine::Color::Rgba8(8, 4, 20, 90));
+    // In a right-to-left language the row reads from the right: the texts and the bar, then the reward
+    // (its icon before its number), then the claim button at the left end; the bar fills leftwards.
+    reward.AddComponent<Ui::MirrorForRightToLeft>();
+    row.AddComponent<Ui::MirrorForRightToLeft>();
     AchievementItemView* self = &item;
     item.claimSubscription = item.btnClaim->onClick.Subscribe([self] { self->OnClaimButtonClicked(); });
     return item;
@@ -425,11 +430,12 @@ void AchievementListSceneController::Build(Engine::Node& sceneRoot) {
         {"All", "achievements_tab_all", "Achievements", Achievement::AchievementType::Once},
     };
     Engine::Node& tabRow = content.AddChild("Tabs");
+    tabRow.transform.position = {540.0f, 380.0f};
     Ui::ToggleGroup& group = tabRow.AddComponent<Ui::ToggleGroup>();
     const Engine::Vec2 tabSize{440.0f, 110.0f};
     for (int i = 0; i < 2; ++i) {
         const Tab& tab = tabs[i];
-        const Engine::Vec2 at{300.0f + 480.0f * static_cast<float>(i), 380.0f};
+        const Engine::Vec2 at{-240.0f + 480.0f * static_cast<float>(i), 0.0f};
         Engine::Node& tabNode = tabRow.AddChild(std::string("Tab") + tab.name);
         tabNode.transform.position = at;
         Ui::Sprite& off = Style::AddCard(tabNode, "Off", {}, tabSize, Style::MUTED);
@@ -453,6 +459,7 @@ void AchievementListSceneController::Build(Engine::Node& sceneRoot) {
         screen.tabContents.push_back(&tabContent);
         screen.achievementListView.push_back(&list);
     }
+    tabRow.AddComponent<Ui::MirrorForRightToLeft>();  // the daily quests first, on the right
     AchievementListSceneController* self = &screen;
     for (Ui::Toggle* toggle : screen.tabButtons) {
         screen.toggleSubscriptions.push_back(
