@@ -327,7 +327,9 @@ void InfoTile::SetSongInfo(const std::string& title, int score) {
 
 void InfoTile::Draw(Engine::DrawContext& context) {
     const PlayScreenArt& art = Art();
-    DrawPill(context, art.pill, size + Vec2{0.0f, 0.0f}, Color{0.05f, 0.04f, 0.14f, 0.55f});
+    // Darker on the high-contrast field, whose white tiles pass behind it.
+    const Color back = Ui::Accessibility::HighContrast() ? TEXT_BACKING : Color{0.05f, 0.04f, 0.14f, 0.55f};
+    DrawPill(context, art.pill, size + Vec2{0.0f, 0.0f}, back);
     DrawPill(context, art.pill, {size.x - 120.0f, 4.0f}, PlayScreenArt::PINK.WithAlpha(0.8f),
              {0.0f, size.y * 0.5f - 2.0f});
 }
