@@ -252,6 +252,7 @@ bool WriteToDisk(Job& job) {
     return CommitTemporary(job.path, std::move(job.temp), Flush::ToDisk);
 }
 
+#if !defined(__EMSCRIPTEN__)
 class Writer {
 public:
     Writer() {
@@ -394,6 +395,7 @@ private:
     int draining = 0;          // drains waiting now
     int holds = 0;
 };
+#endif
 
 }  // namespace
 
