@@ -39,21 +39,13 @@ using ProblemOf = std::optional<std::string> (*)(std::string_view);
 
 fs::path PreviousCopyOf(const fs::path& path) { return fs::path(path.string() + DataFiles::PREVIOUS_COPY_SUFFIX); }
 
-// Replaces `path` with `text` atomically; a readable copy already there is kept beside it first.
+// Replaces `path` with `text` atomically; a readable copy already there is kept beside it first. The
+// disk step runs on the background writer (engine/files.h); a file that cannot be written fails here.
 bool WriteKeepingPrevious(const fs::path& path, std::string_view text, ProblemOf problemOf) {
     if (path.empty()) return false;
-    std::error_code error;
-    if (fs::is_regular_file(path, error)) {
-        std::optional<std::string> current = Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES);
-        if (current && *current != text && !problemOf(*current)) {
-            const fs::path previous = PreviousCopyOf(path);
-            const std::optional<std::string> kept =
-                fs::is_regular_file(previous, error) ? Engine::Files::Read(previous, Engine::Files::MAX_DATA_FILE_BYTES)
-                                                     : std::nullopt;
-            if (!kept || *kept != *current) Engine::Files::WriteAtomic(previous, *current);
-        }
-    }
-    return Engine::Files::WriteAtomic(path, text);
+    Engine::Files::PreviousCopy previous{PreviousCopyOf(path),
+                                         [problemOf](std::string_view current) { return !problemOf(current); }};
+    return Engine::Files::WriteAtomicLater(path, std::string(text), std::move(previous));
 }
 
 // The text of `path` when it is a valid record; else the previous copy when that is valid; else empty
@@ -62,6 +54,7 @@ bool WriteKeepingPrevious(const fs::path& path, std::string_view text, ProblemOf
 std::string ReadWithFallback(const fs::path& path, ProblemOf problemOf, std::string_view what,
                              std::string_view newRecord) {
     if (path.empty()) return {};
+    Engine::Files::AwaitWrite(path);
     std::error_code error;
     const bool exists = fs::symlink_status(path, error).type() != fs::file_type::not_found;
     std::string problem;

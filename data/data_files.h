@@ -11,7 +11,9 @@
 // write of the same file does.
 //
 // Paths are computed when the service is created, from the current world's data folder. Main thread
-// only; reads and writes complete before the call returns.
+// only. Reads complete before the call returns; the profile and the game state are written as far as
+// their temporary files before it returns (so a write that cannot be done fails at once) and reach the
+// disk on the background writer (engine/files.h), which a read of them waits for.
 
 #include <filesystem>
 #include <optional>

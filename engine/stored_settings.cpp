@@ -43,6 +43,7 @@ bool IsFile(const std::filesystem::path& path) {
 }  // namespace
 
 void StoredSettings::Load() {
+    Files::AwaitWrite(filePath);
     std::error_code ec;
     if (std::filesystem::symlink_status(filePath, ec).type() == std::filesystem::file_type::not_found) {
         // A first start, or a save that was never completed: the previous copy, when there is one.
@@ -216,17 +217,11 @@ bool StoredSettings::Save() {
         dirty = false;
     }
     // The copy being replaced is kept as the previous one when it is sound and differs.
-    if (IsFile(filePath)) {
-        const std::optional<std::string> current = Files::Read(filePath, Files::MAX_DATA_FILE_BYTES);
-        std::string problem;
-        if (current && *current != text && ParseDocument(current, problem)) {
-            const std::filesystem::path previous = PreviousCopyOf(filePath);
-            const std::optional<std::string> kept =
-                IsFile(previous) ? Files::Read(previous, Files::MAX_DATA_FILE_BYTES) : std::nullopt;
-            if (!kept || *kept != *current) Files::WriteAtomic(previous, *current);
-        }
-    }
-    if (Files::WriteAtomic(filePath, text)) return true;
+    Files::PreviousCopy previous{PreviousCopyOf(filePath), [](std::string_view current) {
+                                     std::string problem;
+                                     return ParseDocument(std::string(current), problem).has_value();
+                                 }};
+    if (Files::WriteAtomicLater(filePath, std::move(text), std::move(previous))) return true;
     std::lock_guard lock(mutex);
     dirty = true;
     return false;

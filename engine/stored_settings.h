@@ -53,8 +53,9 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    // Writes the store to the file now (also when nothing changed). False with one error line when the
-    // file cannot be written; the previous file is then untouched.
+    // Writes the store to the file (also when nothing changed): the text is taken and its temporary file
+    // written now, the wait for the disk left to the background writer (engine/files.h). False with one
+    // error line when the file cannot be written; the previous file is then untouched.
     bool Save();
 
     // True when a value changed since the last successful Save or the load.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/draw_context.h"
+#include "engine/files.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/main_thread_queue.h"
@@ -124,6 +125,8 @@ World::~World() {
     } else {
         currentWorld = LiveWorlds().empty() ? nullptr : LiveWorlds().back();
     }
+    // What its services saved is on the disk before the world is gone.
+    Files::DrainWrites();
     if (ownsDataFolder) {
         std::error_code error;
         std::filesystem::remove_all(dataFolder, error);
@@ -211,7 +214,10 @@ void World::SetApplicationPaused(bool paused) {
     time.SetPaused(paused);
     applicationPause.Emit(paused);
     // A game in the background may be ended without another word: what it stored is written now.
-    if (paused) settings->Save();
+    if (paused) {
+        settings->Save();
+        Files::DrainWrites();
+    }
 }
 
 void World::RequestQuit() {
@@ -219,6 +225,7 @@ void World::RequestQuit() {
     quitRequested = true;
     quitting.Emit();
     settings->Save();
+    Files::DrainWrites();
 }
 
 // ---- Scenes ----

@@ -169,11 +169,13 @@ public:
     const DrawList& GetDrawList() const { return drawList; }
 
     // Application lifecycle: the platform reports pause (true) and resume (false). A pause writes the
-    // stored settings; so does the end of every frame in which one of them changed.
+    // stored settings (so does the end of every frame in which one of them changed) and waits until every
+    // background save is on the disk (engine/files.h).
     Signal<bool> applicationPause;
     void SetApplicationPaused(bool paused);
     bool IsApplicationPaused() const { return appPaused; }
-    // Asks the frame loop to end after this frame; `quitting` is announced first (save here).
+    // Asks the frame loop to end after this frame; `quitting` is announced first (save here), then the
+    // settings are saved and every background save waited for.
     void RequestQuit();
     bool QuitRequested() const { return quitRequested; }
     Signal<> quitting;

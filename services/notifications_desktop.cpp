@@ -162,7 +162,7 @@ void DesktopNotifications::Load() {
 void DesktopNotifications::Save() const {
     Engine::Json::Value list = Engine::Json::Value::array();
     for (const Pending& item : pending) list.push_back(ToJson(item));
-    Engine::Files::WriteAtomic(FilePath(), Engine::Json::Dump(Engine::Json::Value{{"pending", std::move(list)}}));
+    Engine::Files::WriteAtomicLater(FilePath(), Engine::Json::Dump(Engine::Json::Value{{"pending", std::move(list)}}));
 }
 
 void DesktopNotifications::SendNotification(const NotificationRequest& request) {
@@ -171,6 +171,7 @@ void DesktopNotifications::SendNotification(const NotificationRequest& request) 
 }
 
 void DesktopNotifications::CancelAllNotifications() {
+    Engine::Files::AwaitWrite(FilePath());
     const bool hadFile = std::filesystem::exists(FilePath());
     if (pending.empty() && !hadFile) return;
     pending.clear();
@@ -187,8 +188,9 @@ int DesktopNotifications::ShowDue() {
         return 0;
     }
     pending = std::move(later);
-    // Forgotten before showing, so a crash while showing never shows one twice.
+    // Forgotten on the disk before showing, so a crash while showing never shows one twice.
     Save();
+    Engine::Files::AwaitWrite(FilePath());
     std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.dueUnix < b.dueUnix; });
     for (const Pending& item : due) notifier->Show(item.request);
     return static_cast<int>(due.size());

@@ -69,6 +69,7 @@ public:
 
 private:
     void Load();
+    // Writes the pending list; its wait for the disk runs on the background writer (engine/files.h).
     void Save() const;
     std::filesystem::path folder;
     IDesktopNotifier* notifier;

@@ -20,6 +20,7 @@
 #include "audio/midi_player.h"
 #include "song/tile_preparation.h"
 #include "songimport/own_song_report.h"
+#include "ui/accessibility.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
@@ -42,6 +43,12 @@ constexpr int KEYBOARD_LOW = 21;    // the 88 keys of a piano, A0 ..
 constexpr int KEYBOARD_HIGH = 108;  // .. C8
 constexpr float CARD_WIDTH = 980.0f;
 constexpr float ROW_WIDTH = 900.0f;
+constexpr float ROW_HEIGHT = 88.0f;
+constexpr float ROWS_TOP = -360.0f;  // the first row's centre; each further row 100 below
+constexpr float ROW_STEP = 100.0f;
+constexpr float PATH_FIELD_X = -90.0f;  // the path field leaves room for Open at its right
+constexpr float PATH_FIELD_WIDTH = 720.0f;
+constexpr float BOTTOM_Y = 790.0f;  // Back, Next, Import, Play
 constexpr const char* DOWNLOAD_REFUSED = "import:";
 constexpr std::int32_t DOWNLOAD_VERSION = 1;
 
@@ -180,8 +187,10 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     popup.subscriptions.push_back(browse.onClick.Subscribe([&popup] { popup.BrowseFiles(); }));
     popup.btBrowse = &browse;
 
-    Ui::Sprite& field = Style::AddCard(body, "Field", {-90.0f, -590.0f}, {720.0f, 90.0f}, Style::CARD_EDGE);
-    popup.lbField = &Style::AddText(field.GetNode(), "Text", {}, {690.0f, 80.0f}, "", 32.0f);
+    Ui::Sprite& field =
+        Style::AddCard(body, "Field", {PATH_FIELD_X, -590.0f}, {PATH_FIELD_WIDTH, 90.0f}, Style::CARD_EDGE);
+    popup.fieldCard = &field;
+    popup.lbField = &Style::AddText(field.GetNode(), "Text", {}, {PATH_FIELD_WIDTH - 30.0f, 80.0f}, "", 32.0f);
     popup.lbField->align = Engine::TextAlign::Left;
     popup.lbField->shrinkToFit = true;
     Ui::Button& open = Style::AddButton(body, "Open", {370.0f, -590.0f}, {200.0f, 90.0f}, "");
@@ -206,11 +215,13 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
         popup.placeButtons.push_back(&place);
     }
     for (int i = 0; i < PART_ROWS; ++i) {
-        const float y = -360.0f + 100.0f * static_cast<float>(i);
+        const float y = ROWS_TOP + ROW_STEP * static_cast<float>(i);
         Ui::Button& row =
-            Style::AddButton(body, "Part" + std::to_string(i), {0.0f, y}, {ROW_WIDTH, 88.0f}, "", Style::MUTED);
+            Style::AddButton(body, "Part" + std::to_string(i), {0.0f, y}, {ROW_WIDTH, ROW_HEIGHT}, "", Style::MUTED);
         Ui::Label& caption = CaptionOf(row);
         caption.shrinkToFit = true;
+        caption.wrap = true;  // a long part line takes two lines rather than a smaller size
+        caption.size.y = ROW_HEIGHT - 8.0f;
         const std::size_t index = static_cast<std::size_t>(i);
         popup.subscriptions.push_back(row.onClick.Subscribe([&popup, index] {
             if (popup.state == State::Reviewing) {
@@ -235,6 +246,13 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
         keys.GetNode().SetActive(false);
         popup.keyboards.push_back(keys.GetNode().Id());
     }
+
+    popup.lbEmpty =
+        &Style::AddText(body, "Empty", {0.0f, ROWS_TOP}, {ROW_WIDTH, ROW_HEIGHT}, "", 32.0f, Style::SUBTEXT);
+    popup.lbEmpty->SetKey("import_folder_empty");
+    popup.lbEmpty->shrinkToFit = true;
+    popup.lbEmpty->wrap = true;
+    popup.lbEmpty->GetNode().SetActive(false);
 
     Ui::Button& earlier = Style::AddButton(body, "PagePrevious", {-360.0f, 440.0f}, {110.0f, 90.0f}, "<", Style::MUTED);
     popup.lbPage = &Style::AddText(body, "Page", {0.0f, 440.0f}, {560.0f, 80.0f}, "", 30.0f, Style::SUBTEXT);
@@ -288,11 +306,17 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     popup.progressbar->size = {ROW_WIDTH, 30.0f};
     popup.progressbar->foreground.color = Style::PINK;
 
-    popup.lbMessage = &Style::AddText(body, "Message", {0.0f, 700.0f}, {ROW_WIDTH, 70.0f}, "", 32.0f, Style::GOLD);
+    // Kept clear of the stretch row above it and of the buttons below it.
+    popup.lbMessage = &Style::AddText(body, "Message", {0.0f, 690.0f}, {ROW_WIDTH, 56.0f}, "", 32.0f, Style::GOLD);
     popup.lbMessage->wrap = true;
     popup.lbMessage->shrinkToFit = true;
 
-    Ui::Button& confirm = Style::AddButton(body, "Confirm", {-230.0f, 780.0f}, {380.0f, 100.0f}, "");
+    Ui::Button& back = Style::AddButton(body, "Back", {-230.0f, BOTTOM_Y}, {380.0f, 100.0f}, "", Style::MUTED);
+    CaptionOf(back).SetKey("import_back");
+    CaptionOf(back).shrinkToFit = true;
+    popup.subscriptions.push_back(back.onClick.Subscribe([&popup] { popup.GoBack(); }));
+    popup.btBack = &back;
+    Ui::Button& confirm = Style::AddButton(body, "Confirm", {-230.0f, BOTTOM_Y}, {380.0f, 100.0f}, "");
     CaptionOf(confirm).SetKey("import_confirm");
     popup.subscriptions.push_back(confirm.onClick.Subscribe([&popup] {
         if (popup.state == State::Done || popup.state == State::Editing)
@@ -303,7 +327,7 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
             popup.ConfirmImport();
     }));
     popup.btConfirm = &confirm;
-    Ui::Button& play = Style::AddButton(body, "Play", {230.0f, 780.0f}, {380.0f, 100.0f}, "");
+    Ui::Button& play = Style::AddButton(body, "Play", {230.0f, BOTTOM_Y}, {380.0f, 100.0f}, "");
     CaptionOf(play).SetKey("import_play");
     popup.subscriptions.push_back(play.onClick.Subscribe([&popup] { popup.PlayImported(); }));
     popup.btPlay = &play;
@@ -326,6 +350,9 @@ void SongImportController::OnShown() {
     messageKey.clear();
     progress = 0.0f;
     pathText.clear();
+    keptSource.clear();
+    keptChoice.reset();
+    nameDraft.clear();
     places = FileBrowser::Places(FileBrowser::Home());
     if (!places.empty()) BrowseTo(places.front().path);
     GetWorld().GetInput().SetTextInputActive(true);  // the path field types while the popup is open
@@ -409,6 +436,21 @@ void SongImportController::OpenSource(std::string text) {
     std::string where = Trimmed(text);
     if (where.starts_with("file://")) where = DecodeFileAddress(where.substr(7));
     if (where.empty()) return;
+    std::filesystem::path path(where);
+    if (where.starts_with("~/")) {
+        if (const char* home = std::getenv("HOME")) path = std::filesystem::path(home) / where.substr(2);
+    }
+    std::error_code ec;
+    if (!IsWebAddress(where) && std::filesystem::is_directory(path, ec)) {
+        // A folder typed or dropped: its listing, as if the player had walked there.
+        if (state != State::Choosing && state != State::Failed) state = State::Choosing;
+        path = path.lexically_normal();
+        if (!path.has_filename() && path.has_parent_path() && path.parent_path() != path) path = path.parent_path();
+        fieldText = where;
+        messageKey.clear();
+        BrowseTo(path);
+        return;
+    }
     fieldText = where;
     source = where;
     imported.reset();
@@ -449,11 +491,6 @@ void SongImportController::OpenSource(std::string text) {
         return;
     }
 
-    std::filesystem::path path(where);
-    if (where.starts_with("~/")) {
-        if (const char* home = std::getenv("HOME")) path = std::filesystem::path(home) / where.substr(2);
-    }
-    std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         Engine::Log::Warning("Song import: no such file: " + path.string());
         Fail("import_error_read");
@@ -487,6 +524,21 @@ void SongImportController::ReadBytes(const std::string& bytes, std::string from)
     source = std::move(from);
     analysis = std::move(*read);
     choice = DefaultChoice(analysis);
+    if (source != keptSource) {
+        keptSource.clear();
+        keptChoice.reset();
+        nameDraft.clear();
+    } else if (keptChoice) {
+        // The same file again after a step back: the player's choices, where they still fit it.
+        const ImportChoice& kept = *keptChoice;
+        const bool melodyFits = kept.layout ? analysis.gameLayout
+                                            : kept.melody >= 0 &&
+                                                  static_cast<std::size_t>(kept.melody) < analysis.parts.size() &&
+                                                  !analysis.parts[static_cast<std::size_t>(kept.melody)].drums;
+        if (melodyFits && kept.tickPerTile > 0 && kept.fromBar < std::max(1, analysis.BarCount()) &&
+            kept.toBar <= analysis.BarCount())
+            choice = kept;
+    }
     state = State::Reviewing;
     messageKey = analysis.gameLayout ? "import_review_layout" : "import_review";
     RefreshDisplay();
@@ -579,10 +631,36 @@ bool SongImportController::PreviewMelody() {
 void SongImportController::ChooseName() {
     if (state != State::Reviewing) return;
     pathText = fieldText;
-    fieldText = SongName(analysis.title, source);
+    fieldText = !nameDraft.empty() && keptSource == source ? nameDraft : SongName(analysis.title, source);
     state = State::Naming;
     messageKey.clear();
     RefreshDisplay();
+}
+
+bool SongImportController::GoBack() {
+    if (state == State::Naming) {
+        nameDraft = fieldText;
+        keptSource = source;
+        fieldText = pathText;
+        state = State::Reviewing;
+        messageKey = choice.layout ? "import_review_layout" : "import_review";
+        RefreshDisplay();
+        return true;
+    }
+    if (state == State::Reviewing) {
+        keptSource = source;
+        keptChoice = choice;
+        state = State::Choosing;
+        messageKey.clear();
+        if (browser.Folder().empty()) {
+            const std::filesystem::path folder = std::filesystem::path(source).parent_path();
+            std::error_code ec;
+            if (!folder.empty() && std::filesystem::is_directory(folder, ec)) browser.Open(folder);
+        }
+        RefreshDisplay();
+        return true;
+    }
+    return false;
 }
 
 void SongImportController::BrowseTo(const std::filesystem::path& folder) {
@@ -729,7 +807,16 @@ void SongImportController::RefreshDisplay() {
     // The field holds a file's path or web address until the name step; from there on the song's name.
     const bool nameField = naming || finished;
     if (lbHint) lbHint->SetKey(naming ? "import_name_prompt" : finished ? "import_name_label" : "import_hint");
+    // Centred over a name field; beside the Browse button over a path.
+    if (lbHint) lbHint->GetNode().transform.position.x = nameField ? 0.0f : -130.0f;
     if (btOpen) btOpen->GetNode().SetActive(!nameField);
+    if (fieldCard) {
+        // A name has the row's whole width; a path leaves room for Open.
+        const float width = nameField ? ROW_WIDTH : PATH_FIELD_WIDTH;
+        fieldCard->GetNode().transform.position.x = nameField ? 0.0f : PATH_FIELD_X;
+        fieldCard->size.x = width;
+        if (lbField) lbField->size.x = width - 30.0f;
+    }
     if (progressbar) {
         progressbar->GetNode().SetActive(state == State::Reading || state == State::Preparing);
         progressbar->SetValue(progress);
@@ -849,6 +936,24 @@ void SongImportController::RefreshDisplay() {
         }
     }
 
+    SizeRowsAlike();
+
+    // A folder without a MIDI file says so under its rows (on the last page), or on the message line
+    // when the rows are full.
+    bool anyFile = false;
+    for (const BrowserEntry& entry : browser.Entries()) anyFile = anyFile || !entry.folder;
+    const bool empty = browsing && !anyFile;
+    const std::size_t shownRows = browser.Entries().size() > page * PART_ROWS
+                                      ? std::min<std::size_t>(PART_ROWS, browser.Entries().size() - page * PART_ROWS)
+                                      : 0;
+    const bool lastPage = (page + 1) * PART_ROWS >= browser.Entries().size();
+    const bool underRows = empty && lastPage && shownRows < static_cast<std::size_t>(PART_ROWS);
+    if (lbEmpty) {
+        lbEmpty->GetNode().SetActive(underRows);
+        lbEmpty->GetNode().transform.position.y = ROWS_TOP + ROW_STEP * static_cast<float>(shownRows);
+    }
+    if (lbMessage && empty && !underRows && messageKey.empty()) lbMessage->SetText(Text("import_folder_empty"));
+
     for (Engine::NodeId id : pageRow)
         if (Engine::Node* node = GetWorld().Find(id)) node->SetActive(browsing && browser.Entries().size() > PART_ROWS);
     if (lbPage && browsing) {
@@ -885,13 +990,36 @@ void SongImportController::RefreshDisplay() {
     }
     if (btConfirm) {
         btConfirm->GetNode().SetActive(reviewing || naming || finished);
-        btConfirm->GetNode().transform.position.x = finished ? -230.0f : 0.0f;
+        // Next and Import sit at the right of Back; the name's save at the left of Play.
+        btConfirm->GetNode().transform.position.x = finished ? -230.0f : 230.0f;
         CaptionOf(*btConfirm).SetKey(finished ? "import_rename" : reviewing ? "import_next" : "import_confirm");
     }
+    if (btBack) btBack->GetNode().SetActive(reviewing || naming);
     if (btPlay) btPlay->GetNode().SetActive(finished);
     if (btDelete) btDelete->GetNode().SetActive(state == State::Editing);
     if (btBrowse)
         btBrowse->GetNode().SetActive((state == State::Choosing || state == State::Failed) && ChooserAvailable());
+}
+
+void SongImportController::SizeRowsAlike() {
+    const float base = ROW_HEIGHT * 0.42f;  // the house button's caption size
+    std::vector<Ui::Label*> captions;
+    for (Ui::Button* row : partButtons) {
+        Ui::Label& caption = CaptionOf(*row);
+        caption.fontSize = base;
+        if (row->GetNode().IsActiveSelf() && !caption.Text().empty()) captions.push_back(&caption);
+    }
+    Engine::IGraphics* graphics = GetWorld().Graphics();
+    if (!graphics || captions.size() < 2) return;
+    float smallest = 0.0f;
+    for (Ui::Label* caption : captions) {
+        const float size = caption->ComputeLayout(graphics).fontSize;
+        smallest = smallest > 0.0f ? std::min(smallest, size) : size;
+    }
+    if (smallest <= 0.0f) return;
+    // The layout grows a label's size by the player's text size; each row asks for the smallest.
+    const float scale = std::max(0.01f, Ui::Accessibility::TextScale());
+    for (Ui::Label* caption : captions) caption->fontSize = std::min(base, smallest / scale);
 }
 
 }  // namespace Kesto::Orvane

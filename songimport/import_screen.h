@@ -108,7 +108,12 @@ public:
     // Reviewing, Naming: prepares the tiles and adds the song (named by the field in the name step,
     // else with the proposed name).
     void ConfirmImport();
-    // Choosing: the file browser. Opens a folder, or a MIDI file, of the rows shown.
+    // One step back. Reviewing: to the file browser in the folder it showed; the file's choices are
+    // kept and come back when the same file is opened again. Naming: to the review, the choices as
+    // they were and the name typed kept for the next name step.
+    bool GoBack();
+    // Choosing: the file browser. Opens a folder, or a MIDI file, of the rows shown. A folder typed
+    // into the field (OpenSource) opens here too.
     void BrowseTo(const std::filesystem::path& folder);
     bool ChooseEntry(std::size_t row);
     void TurnPage(int direction);
@@ -136,6 +141,7 @@ public:
 
     std::string fieldText;  // the path or URL being typed
 
+    Ui::Sprite* fieldCard = nullptr;  // the field's frame: beside Open for a path, the row's width for a name
     Ui::Label* lbField = nullptr;
     Ui::Label* lbHint = nullptr;  // what the field is for: a file, or the song's name
     Ui::Button* btOpen = nullptr;
@@ -144,6 +150,7 @@ public:
     Ui::Label* lbTickPerTile = nullptr;  // the difficulty and the note value of a tile
     Ui::Label* lbStretch = nullptr;
     Ui::Label* lbPage = nullptr;
+    Ui::Label* lbEmpty = nullptr;  // under the browser's rows: the folder holds no MIDI file
     Ui::ProgressBar* progressbar = nullptr;
     std::vector<Ui::Button*> partButtons;   // one row per part shown, pitched parts first; or browser entries
     std::vector<Ui::Sprite*> rangeMarks;    // each row's range on its keyboard
@@ -152,6 +159,7 @@ public:
     Ui::Button* btDrums = nullptr;
     Ui::Button* btPreview = nullptr;
     Ui::Button* btConfirm = nullptr;  // Import while reviewing, the name's save afterwards
+    Ui::Button* btBack = nullptr;     // beside Next and Import
     Ui::Button* btPlay = nullptr;
     Ui::Button* btDelete = nullptr;
     Ui::Button* btBrowse = nullptr;  // shown where the platform has a file chooser
@@ -161,6 +169,9 @@ private:
     void Fail(std::string key);
     void ReadBytes(const std::string& bytes, std::string source);
     void RefreshDisplay();
+    // The rows of one page read at one size: each wraps within its row, and all take the size the
+    // longest fits at.
+    void SizeRowsAlike();
     Engine::Routine C_Prepare(std::shared_ptr<ImportPlan> plan);
 
     State state = State::Choosing;
@@ -182,6 +193,11 @@ private:
     std::size_t page = 0;
     std::string pathText;  // the path under review while the field holds the name
     std::string songName;  // the name the song gets
+    // What the player chose for a file before stepping back from its review, and the name typed
+    // before stepping back from the name step; both belong to `keptSource`.
+    std::string keptSource;
+    std::optional<ImportChoice> keptChoice;
+    std::string nameDraft;
     // The platform's file chooser, while this screen has a dialog open.
     Engine::IFileChooser* chooser = nullptr;
     std::vector<Engine::Subscription> subscriptions;

@@ -7,8 +7,22 @@
 #include "ui/label.h"
 #include "ui/layout_group.h"
 #include "ui/localization.h"
+#include "ui/panel.h"
+#include "ui/sprite.h"
 
 namespace Ui {
+namespace {
+
+// A bar filled along the row fills from its other end.
+void MirrorFill(SpriteLook& look) {
+    if (look.fillMethod != FillMethod::Horizontal) return;
+    if (look.fillOrigin == FillOrigin::Left)
+        look.fillOrigin = FillOrigin::Right;
+    else if (look.fillOrigin == FillOrigin::Right)
+        look.fillOrigin = FillOrigin::Left;
+}
+
+}  // namespace
 
 bool IsRightToLeftLanguage(std::string_view language) {
     static constexpr std::string_view RIGHT_TO_LEFT[] = {"arabic", "hebrew", "persian", "farsi", "urdu"};
@@ -43,6 +57,10 @@ void MirrorForRightToLeft::Apply() {
                     label->align = Engine::TextAlign::Right;
                 else if (label->align == Engine::TextAlign::Right)
                     label->align = Engine::TextAlign::Left;
+            } else if (auto* sprite = dynamic_cast<Sprite*>(component.get())) {
+                MirrorFill(sprite->look);
+            } else if (auto* bar = dynamic_cast<ProgressBar*>(component.get())) {
+                MirrorFill(bar->foreground);
             }
     }
     if (Grid* grid = node.GetComponent<Grid>()) {

@@ -727,6 +727,31 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              t.Steps(5);
              return true;
          }},
+        {"import_empty_folder",
+         {"SongImport"},
+         [](Fixture& t) {
+             const std::filesystem::path folder = t.World().DataFolder() / "Empty" / "Old songs";
+             std::filesystem::create_directories(folder);
+             auto* import = t.Import();
+             if (!import) return false;
+             import->OpenSource(folder.parent_path().string());
+             t.Steps(5);
+             return import->lbEmpty->GetNode().IsActiveInHierarchy();
+         }},
+        {"import_done",
+         {"SongImport"},
+         [](Fixture& t) {
+             const std::string file = t.BandFile();
+             auto* import = t.Import();
+             if (!import) return false;
+             import->OpenSource(file);
+             import->ChooseName();
+             import->ConfirmImport();
+             for (int i = 0; i < 120 && import->CurrentState() != Kesto::Orvane::SongImportController::State::Done; ++i)
+                 t.Steps(1);
+             t.Steps(5);
+             return import->CurrentState() == Kesto::Orvane::SongImportController::State::Done;
+         }},
         {"achievements",
          {"AchievementListUI", "MainMenu"},
          [](Fixture& t) { return t.OpenScreen(Scenes::AchievementListUI); }},

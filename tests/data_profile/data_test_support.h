@@ -17,6 +17,7 @@
 #include "data/high_score_manager.h"
 #include "data/message_bus.h"
 #include "data/profile_helper.h"
+#include "engine/files.h"
 #include "engine/world.h"
 
 namespace DataTest {
@@ -49,7 +50,9 @@ inline void WriteFile(const fs::path& path, std::string_view content) {
     out << content;
 }
 
+// What the disk holds once the pending saves are written.
 inline std::optional<std::string> ReadFile(const fs::path& path) {
+    Engine::Files::DrainWrites();
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream buffer;

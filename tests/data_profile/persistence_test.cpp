@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <limits>
 #include <random>
 #include <string>
@@ -136,11 +137,49 @@ TEST(ProfileFile, EverySaveKeepsTheCopyItReplaces) {
     DataTest::LoadProfile();
     GameManager& manager = GameManager::Instance();
     ASSERT_TRUE(manager.SaveUserData(false));
+    Engine::Files::DrainWrites();
     EXPECT_FALSE(fs::exists(temp / "lkh456.prev")) << "nothing to keep at the first save";
+    // Each save on the disk before the next: a newer text replaces one still waiting to be written.
     ASSERT_TRUE(manager.SaveUserData(false));
+    Engine::Files::DrainWrites();
     ASSERT_TRUE(manager.SaveUserData(false));
     EXPECT_EQ(StoredProfile(temp / "lkh456")->dataVersion, 3);
     EXPECT_EQ(StoredProfile(temp / "lkh456.prev")->dataVersion, 2);
+}
+
+// The saves of a song's start do not wait for the disk: with the disk step held they return at once,
+// and once it goes on the last profile and settings saved are the ones on the disk.
+TEST(ProfileFile, SavesDoNotWaitForTheDiskAndTheLastOneIsWritten) {
+    TempFolder temp;
+    DataWorld world(temp.Path());
+    DataTest::LoadProfile();
+    GameManager& manager = GameManager::Instance();
+    ASSERT_TRUE(manager.SaveUserData(false));
+    Engine::Files::DrainWrites();
+    {
+        Engine::Files::DiskStepHold hold;
+        std::promise<void> stop;
+        std::thread safety([&hold, stopped = stop.get_future()] {
+            if (stopped.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) hold.Release();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < 3; ++i) {
+            ProfileHelper::Instance().SetCurrentLife(i);
+            EXPECT_TRUE(ProfileHelper::Instance().SaveLocalUserData());
+            world->Settings().SetInt("saves", i + 1);
+            EXPECT_TRUE(world->Settings().Save());
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        EXPECT_FALSE(manager.HasUnsavedData());
+        hold.Release();
+        stop.set_value();
+        safety.join();
+    }
+    const std::optional<UserDataModel> stored = StoredProfile(temp / "lkh456");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->life, 2);
+    EXPECT_EQ(stored->dataVersion, ProfileHelper::Instance().RawUserData()->dataVersion);
+    EXPECT_EQ(Engine::StoredSettings(temp.Path()).GetInt("saves"), 3);
 }
 
 // A write that fails (here a folder where it puts its temporary file) is tried again every second with
@@ -304,8 +343,10 @@ TEST(ProfileFile, ASaveKilledAtAnyMomentLeavesTheStateBeforeOrAfterIt) {
         DataWorld world(temp.Path());
         DataTest::LoadProfile();
         const auto started = std::chrono::steady_clock::now();
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             GameManager::Instance().WriteUserDataFile(ProfileHelper::Instance().SerializedUserData());
+            Engine::Files::DrainWrites();  // a save's time is its time to the disk
+        }
         perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
     }
     const long long window = std::clamp<long long>(3 * 3 * perSave.count(), 1000, 30000);
@@ -604,10 +645,14 @@ TEST(DataFolderDamage, AFolderInAFilesPlaceIsSetAsideOnceAndSavesGoThrough) {
         manager.LoadLocalAchievementData();
         manager.RefreshAchievementData(nullptr, nullptr);
         ASSERT_TRUE(manager.SaveUserData(false));
+        Engine::Files::DrainWrites();  // the previous copy is kept on the writer's thread
         EXPECT_EQ(log.Count(LogLevel::Error), 3) << "one line for each folder";
     }
     LogCapture log;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(manager.SaveUserData(false));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(manager.SaveUserData(false));
+        Engine::Files::DrainWrites();
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     for (const char* name : {"lkh456.prev", "device_id", "544jk6kh7"}) {
         SCOPED_TRACE(name);

@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <future>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,6 +180,104 @@ TEST(Files, DefaultDataFolderFollowsXdgDataHomeElseHome) {
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(Files::DefaultDataFolder(), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
     }
+}
+
+// ---- saves in the background ---------------------------------------------------------------------
+
+// What the disk holds now, without waiting for the writer.
+std::string OnDiskNow(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Releases a hold after a while, so a save that wrongly waits for the disk ends the test instead of
+// hanging it.
+class ReleasedLater {
+public:
+    explicit ReleasedLater(Files::DiskStepHold& hold)
+        : safety([&hold, stopped = stop.get_future()] {
+              if (stopped.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) hold.Release();
+          }) {}
+    ~ReleasedLater() {
+        stop.set_value();
+        safety.join();
+    }
+    ReleasedLater(const ReleasedLater&) = delete;
+    ReleasedLater& operator=(const ReleasedLater&) = delete;
+
+private:
+    std::promise<void> stop;
+    std::thread safety;
+};
+
+// With the disk step held (a disk that does not answer), saves return at once; a read of the file
+// waits for it; once the writer goes on, the last text is on the disk and the previous copy is a
+// version that was fully written, never the text that was replaced while it waited.
+TEST(FilesInTheBackground, ASaveDoesNotWaitForTheDiskAndTheLastTextWins) {
+    TempFolder temp;
+    const fs::path target = temp / "profile";
+    const fs::path previous = temp / "profile.prev";
+    ASSERT_TRUE(Files::WriteAtomic(target, "v0"));
+    const auto sound = [](std::string_view text) { return text.rfind('v', 0) == 0; };
+    std::future<std::optional<std::string>> read;
+    {
+        Files::DiskStepHold hold;
+        const ReleasedLater safety(hold);
+        const auto started = std::chrono::steady_clock::now();
+        for (const char* text : {"v1", "v2", "v3"})
+            ASSERT_TRUE(Files::WriteAtomicLater(target, text, {previous, sound}));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        EXPECT_EQ(OnDiskNow(target), "v0") << "the disk step has not run";
+        read = std::async(std::launch::async, [&] { return Files::Read(target); });
+        EXPECT_EQ(read.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+            << "a read waits for the pending write";
+        hold.Release();
+    }
+    EXPECT_EQ(read.get(), std::optional<std::string>("v3"));
+    EXPECT_TRUE(Files::DrainWrites());
+    EXPECT_EQ(OnDiskNow(target), "v3");
+    const std::string kept = OnDiskNow(previous);
+    EXPECT_TRUE(kept == "v0" || kept == "v1") << kept;
+    EXPECT_FALSE(fs::exists(temp / ".profile.tmp"));
+
+    // A copy that is not sound is not kept; the same text again keeps the older copy.
+    WriteFixture(target, "damaged");
+    ASSERT_TRUE(Files::WriteAtomicLater(target, "v4", {previous, sound}));
+    ASSERT_TRUE(Files::WriteAtomicLater(temp / "other", "o1"));
+    EXPECT_TRUE(Files::DrainWrites());
+    ASSERT_TRUE(Files::WriteAtomicLater(target, "v4", {previous, sound}));
+    EXPECT_TRUE(Files::DrainWrites());
+    EXPECT_EQ(OnDiskNow(target), "v4");
+    EXPECT_EQ(OnDiskNow(previous), kept);
+    EXPECT_EQ(OnDiskNow(temp / "other"), "o1");
+}
+
+// A save that cannot be started fails at once; one whose disk step fails is logged and tried again
+// until it goes through.
+TEST(FilesInTheBackground, FailuresAreToldAndTheDiskStepIsTriedAgain) {
+    TempFolder temp;
+    LogCapture log;
+    fs::create_directories(temp / ".blocked.tmp" / "inside");
+    EXPECT_FALSE(Files::WriteAtomicLater(temp / "blocked", "text"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_FALSE(fs::exists(temp / "blocked"));
+
+    const fs::path target = temp / "state";
+    {
+        Files::DiskStepHold hold;
+        const ReleasedLater safety(hold);
+        ASSERT_TRUE(Files::WriteAtomicLater(target, "new"));
+        // While the writer waits, a folder takes the file's place: the rename fails.
+        fs::create_directories(target / "inside");
+        hold.Release();
+    }
+    EXPECT_TRUE(Files::DrainWrites());
+    EXPECT_EQ(OnDiskNow(target), "new");
+    EXPECT_TRUE(fs::exists(temp / "state.bad" / "inside"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot replace"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "was a folder, not a file"));
 }
 
 // The content of save number `generation`: large enough that a write takes many system calls, and

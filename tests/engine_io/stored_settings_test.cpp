@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/files.h"
 #include "engine/log.h"
 #include "tests/engine_io/temp_folder.h"
 
@@ -104,9 +105,11 @@ TEST(StoredSettings, ADamagedFileFallsBackToThePreviousCopy) {
         settings.SetInt("UserConsent", 1);
         settings.SetInt("WelcomePanel", 1);
         ASSERT_TRUE(settings.Save());
+        Engine::Files::DrainWrites();
         EXPECT_FALSE(fs::exists(temp / "settings.json.prev")) << "nothing to keep at the first save";
         settings.SetInt("RatingShown", 1);
         ASSERT_TRUE(settings.Save());
+        Engine::Files::DrainWrites();
         ASSERT_TRUE(settings.Save());  // the same content again keeps the older copy
     }
     std::string text = ReadFixture(temp / StoredSettings::FILE_NAME);

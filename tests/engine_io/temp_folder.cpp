@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/files.h"
+
 namespace EngineIoTest {
 
 TempFolder::TempFolder() {
@@ -26,6 +28,7 @@ void WriteFixture(const std::filesystem::path& path, std::string_view content) {
 }
 
 std::string ReadFixture(const std::filesystem::path& path) {
+    Engine::Files::AwaitWrite(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read fixture " + path.string());
     std::ostringstream text;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/files.h"
 #include "engine/stored_settings.h"
 #include "flow/main_game_scene_controller.h"
 #include "flow/pause_popup.h"
@@ -72,8 +73,9 @@ protected:
         EXPECT_NE(screen, nullptr);
         return *screen;
     }
-    // Every file of the data folder with its contents.
+    // Every file of the data folder with its contents, once the pending saves are written.
     std::map<std::string, std::string> DataFiles() {
+        Engine::Files::DrainWrites();
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(world.DataFolder())) {
             if (!entry.is_regular_file()) continue;

@@ -73,7 +73,9 @@ TEST_F(ImportRender, TheReviewShowsEachPartOnItsOwnRowAboveTheImportButton) {
     int rows = 0;
     for (const Ui::Button* row : screen->partButtons) rows += row->GetNode().IsActiveSelf() ? 1 : 0;
     EXPECT_EQ(rows, 3);
-    EXPECT_TRUE(Near(Testing::AtReference(frame, 540.0f - 150.0f, 960.0f + 760.0f), Kesto::Utils::PanelStyle::PINK));
+    EXPECT_TRUE(Near(Testing::AtReference(frame, 540.0f + 150.0f, 960.0f + 790.0f), Kesto::Utils::PanelStyle::PINK));
+    EXPECT_TRUE(Near(Testing::AtReference(frame, 540.0f - 150.0f, 960.0f + 790.0f), Kesto::Utils::PanelStyle::MUTED))
+        << "Back, at the left of Next";
     // The preselected melody (the flute, second row) wears the pink face; the bass row does not.
     EXPECT_TRUE(Near(Testing::AtReference(frame, 102.0f, 960.0f - 260.0f), Kesto::Utils::PanelStyle::PINK));
     EXPECT_TRUE(Near(Testing::AtReference(frame, 102.0f, 960.0f - 360.0f), Kesto::Utils::PanelStyle::MUTED));
@@ -133,9 +135,23 @@ TEST_F(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCj
         // hand's range marked in pink.
         const float keys = language == "Arabic" ? 540.0f - 320.0f : 540.0f + 320.0f;
         EXPECT_TRUE(Near(Testing::AtReference(review, keys - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
+        // The long part lines wrap; every row reads at one size.
+        std::vector<float> sizes;
+        for (const Ui::Button* row : screen->partButtons)
+            if (row->GetNode().IsActiveSelf())
+                sizes.push_back(row->GetNode()
+                                    .GetComponentInChildren<Ui::Label>()
+                                    ->ComputeLayout(&platform->GetGraphics())
+                                    .fontSize);
+        ASSERT_EQ(sizes.size(), 4u);
+        for (float size : sizes) EXPECT_NEAR(size, sizes.front(), 0.5f);
         screen->ChooseName();
         world->Step();
-        Testing::CaptureFrame(*platform, *world, ("import_name_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
+        const Sdl::Image name =
+            Testing::CaptureFrame(*platform, *world, ("import_name_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
+        // The name field has the row's width: it reaches where Open stood.
+        EXPECT_TRUE(
+            Near(Testing::AtReference(name, 540.0f + 400.0f, 960.0f - 590.0f), Kesto::Utils::PanelStyle::CARD_EDGE));
         ExpectTextsFit(*root, &platform->GetGraphics(), "name");
         screen->ClosePopup();
         for (int i = 0; i < 3; ++i) world->Step();

@@ -279,6 +279,96 @@ TEST_F(ImportScreenTest, TheFileBrowserStartsInTheMusicFolderAndOpensFoldersAndM
     EXPECT_EQ(screen.Analysis().parts.size(), 3u);
 }
 
+TEST_F(ImportScreenTest, AFolderTypedIntoTheFieldOpensItsListingAndAFolderWithoutSongsSaysSo) {
+    LoadTexts();
+    OnDisk("songs/rag.mid", BandSong());
+    std::filesystem::create_directories(diskFolder / "empty" / "Old");
+    SongImportController& screen = Open();
+    Type((diskFolder / "songs").string());
+    EXPECT_EQ(screen.CurrentState(), State::Choosing) << screen.MessageKey();
+    EXPECT_TRUE(screen.MessageKey().empty()) << screen.MessageKey();
+    EXPECT_EQ(screen.Browser().Folder(), diskFolder / "songs");
+    EXPECT_EQ(Caption(screen.partButtons[1]), "rag.mid");
+    EXPECT_FALSE(screen.lbEmpty->GetNode().IsActiveSelf());
+
+    // A folder with only a subfolder: the way up, the subfolder, and the line under them.
+    screen.OpenSource((diskFolder / "empty").string() + "/");
+    EXPECT_EQ(screen.Browser().Folder(), diskFolder / "empty");  // the trailing slash dropped
+    EXPECT_EQ(Caption(screen.partButtons[0]), "Up one folder");
+    EXPECT_EQ(Caption(screen.partButtons[1]), "Old/");
+    EXPECT_FALSE(screen.partButtons[2]->GetNode().IsActiveSelf());
+    ASSERT_TRUE(screen.lbEmpty->GetNode().IsActiveSelf());
+    EXPECT_EQ(screen.lbEmpty->Text(), "No MIDI files in this folder");
+    EXPECT_FLOAT_EQ(screen.lbEmpty->GetNode().transform.position.y,
+                    screen.partButtons[2]->GetNode().transform.position.y);
+
+    // From the review, a folder typed over the file's path opens that folder too.
+    screen.OpenSource((diskFolder / "songs" / "rag.mid").string());
+    ASSERT_EQ(screen.CurrentState(), State::Reviewing);
+    screen.OpenSource((diskFolder / "empty").string());
+    EXPECT_EQ(screen.CurrentState(), State::Choosing);
+    EXPECT_TRUE(screen.lbEmpty->GetNode().IsActiveSelf());
+}
+
+TEST_F(ImportScreenTest, BackStepsKeepWhatThePlayerChose) {
+    LoadTexts();
+    const std::string rag = OnDisk("songs/Blue_Rag.mid", BandSong());
+    const std::string other = OnDisk("songs/Other.mid", BandSong());
+    SongImportController& screen = Open();
+    screen.BrowseTo(diskFolder / "songs");
+    EXPECT_FALSE(screen.btBack->GetNode().IsActiveSelf());  // nothing to go back to
+    ASSERT_TRUE(screen.ChooseEntry(1));
+    ASSERT_EQ(screen.CurrentState(), State::Reviewing);
+    const ImportChoice proposed = screen.Choice();
+    ASSERT_TRUE(screen.SelectMelody(1));  // the bass
+    ASSERT_TRUE(screen.SetDifficulty(ImportDifficulty::Hard));
+    ASSERT_TRUE(screen.SetDrums(false));
+    const ImportChoice chosen = screen.Choice();
+    ASSERT_NE(chosen.melody, proposed.melody);
+
+    screen.ChooseName();
+    screen.fieldText = "Bass rag";
+    ASSERT_TRUE(screen.btBack->GetNode().IsActiveSelf());
+    ASSERT_TRUE(screen.GoBack());
+    EXPECT_EQ(screen.CurrentState(), State::Reviewing);
+    EXPECT_EQ(screen.fieldText, rag);
+    EXPECT_EQ(screen.Choice().melody, chosen.melody);
+    EXPECT_EQ(screen.Choice().difficulty, ImportDifficulty::Hard);
+    EXPECT_FALSE(screen.Choice().drums);
+    screen.ChooseName();
+    EXPECT_EQ(screen.fieldText, "Bass rag");
+
+    // Back twice: the browser in its folder; the same file opened again has the same choices and name.
+    ASSERT_TRUE(screen.GoBack());
+    ASSERT_TRUE(screen.GoBack());
+    EXPECT_EQ(screen.CurrentState(), State::Choosing);
+    EXPECT_EQ(screen.Browser().Folder(), diskFolder / "songs");
+    EXPECT_EQ(Caption(screen.partButtons[1]), "Blue_Rag.mid");
+    ASSERT_TRUE(screen.ChooseEntry(1));
+    EXPECT_EQ(screen.Choice().melody, chosen.melody);
+    EXPECT_EQ(screen.Choice().tickPerTile, chosen.tickPerTile);
+    EXPECT_FALSE(screen.Choice().drums);
+    screen.ChooseName();
+    EXPECT_EQ(screen.fieldText, "Bass rag");
+    screen.ConfirmImport();
+    ASSERT_TRUE(Finish(screen));
+    ASSERT_EQ(screen.CurrentState(), State::Done);
+    EXPECT_EQ(screen.Imported()->name, "Bass rag");
+    EXPECT_EQ(screen.Imported()->tickPerTile, chosen.tickPerTile);
+    EXPECT_FALSE(screen.btBack->GetNode().IsActiveSelf());  // the song is in: rename or play
+    screen.ClosePopup();
+    world->Step();
+
+    // Another file starts from its own proposal.
+    SongImportController& again = Open();
+    again.OpenSource(rag);
+    ASSERT_TRUE(again.GoBack());
+    again.OpenSource(other);
+    ASSERT_EQ(again.CurrentState(), State::Reviewing);
+    EXPECT_EQ(again.Choice().melody, proposed.melody);
+    EXPECT_TRUE(again.Choice().drums);
+}
+
 TEST_F(ImportScreenTest, AnOwnSongOpenedForEditingIsRenamedAndDeleted) {
     SongImportController& importer = Open();
     importer.OpenSource(OnDisk("keep.mid", GameLayoutSong()));
@@ -431,7 +521,6 @@ TEST_F(ImportScreenTest, BadInputShowsItsMessageAndKeepsNothing) {
         {"truncated", OnDisk("cut.mid", good.substr(0, good.size() / 2)), "import_error_damaged", false},
         {"no notes", OnDisk("silent.mid", MidiFile(1, {conductor})), "import_error_no_notes", false},
         {"no such file", (diskFolder / "missing.mid").string(), "import_error_read", false},
-        {"a folder", diskFolder.string(), "import_error_read", false},
         {"download refused", server.Url("/files/absent.mid"), "import_error_download", false},
         {"server down", "http://127.0.0.1:" + std::to_string(DownloadTest::ClosedPort()) + "/a.mid",
          "import_error_download", false},
