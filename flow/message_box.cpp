@@ -8,6 +8,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/layout_group.h"
+#include "ui/right_to_left.h"
 
 namespace Kesto::Orvane {
 
@@ -30,6 +31,7 @@ void MessageBoxController::Build(Engine::Node& sceneRoot) {
     box.lbNo = box.btnNo->GetNode().GetComponentInChildren<Ui::Label>();
     box.yesSubscription = box.btnYes->onClick.Subscribe([&box] { box.OnYesClicked(); });
     box.noSubscription = box.btnNo->onClick.Subscribe([&box] { box.OnNoClicked(); });
+    row.AddComponent<Ui::MirrorForRightToLeft>();  // Yes first, on the right in a right-to-left language
 }
 
 void MessageBoxController::OnSet(const Ui::SceneData& data) {
