@@ -6,6 +6,8 @@
 
 #include "achievements/achievement_helper.h"
 #include "achievements/achievement_list.h"
+#include "achievements/achievement_manager.h"
+#include "achievements/achievement_tables.h"
 #include "data/game_manager.h"
 #include "data/profile_helper.h"
 #include "engine/log.h"
@@ -181,12 +183,48 @@ TEST_F(AchievementListTest, LockedRowsShowProgressAndTheFirstReward) {
     EXPECT_FALSE(Visible(locked->btnClaim));
     EXPECT_FALSE(Visible(locked->progressComplete));
     EXPECT_FLOAT_EQ(locked->imgProgress->FillAmount(), 0.5f);
+    EXPECT_EQ(locked->lbProgressCount->Text(), "1/2") << "the bar's count beside it";
     EXPECT_EQ(locked->rewardDetail->rewardIcon->spriteName, RewardIcon::HEART);
     EXPECT_EQ(locked->rewardDetail->lbRewardValue->Text(), "1");
     AchievementItemView* done = Row(*screen.achievementListView[0], "daily_one");
     ASSERT_NE(done, nullptr);
     EXPECT_TRUE(Visible(done->btnClaim));
     EXPECT_EQ(done->lbTitle->Text(), "First play");
+    EXPECT_EQ(done->lbProgressCount->Text(), "1/1");
+}
+
+TEST(AchievementProgressCount, EachConditionCountsUpToItsGoal) {
+    struct Case {
+        const char* name;
+        const char* conditions;  // the table's JSON, quotes doubled
+        int runs, misses;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"under way", "[[\"\"numTurnPlayed\"\",\"\"=\"\",10]]", 3, 0, "3/10"},
+        {"past the goal", "[[\"\"numTurnPlayed\"\",\"\"=\"\",10]]", 14, 0, "10/10"},
+        {"more than a target", "[[\"\"numTurnPlayed\"\",\"\">\"\",4]]", 2, 0, "2/5"},
+        {"two conditions", "[[\"\"numTurnPlayed\"\",\"\"=\"\",100],[\"\"totalMiss\"\",\"\"=\"\",20]]", 37, 5,
+         "37/100 \u00b7 5/20"},
+        {"below a limit counts nothing", "[[\"\"totalMiss\"\",\"\"<\"\",5]]", 0, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<Achievement::PropertyModel>> props;
+        std::vector<std::shared_ptr<Achievement::AchievementModel>> achs;
+        Achievement::AchievementTables::ReadPropertyTable("ID,initValue\nnumTurnPlayed,0\ntotalMiss,0\n", props);
+        Achievement::AchievementTables::ReadAchievementTable(
+            std::string("ID,title,description,icon,conditions,rewards,isActive\na,t,d,i,\"") + c.conditions +
+                "\",\"[[1,\"\"diamond\"\"]]\",x\n",
+            achs);
+        Achievement::AchievementManager manager;
+        manager.Initialize(props, achs);
+        manager.SetPropertyValue("numTurnPlayed", c.runs);
+        manager.SetPropertyValue("totalMiss", c.misses);
+        const Achievement::Achievement* achievement = manager.GetAchievement("a");
+        ASSERT_NE(achievement, nullptr);
+        EXPECT_EQ(Kesto::Orvane::ProgressCountText(*achievement), c.shown);
+    }
 }
 
 // In a right-to-left language both tabs' rows read from the right: title and bar, then the reward's
