@@ -82,7 +82,7 @@ void MainGameSceneController::OnShown() {
     // A new player (no run finished yet) is shown how to play before the first run.
     const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
     if (Engine::Node* panel = GetWorld().Find(howToPlay)) {
-        panel->SetActive(firstRun && !practice);
+        panel->SetActive(firstRun && !practice && !onSingleRunOver);
         if (panel->IsActiveSelf()) SizeHowToStepsAlike();
     }
 
@@ -201,7 +201,10 @@ void MainGameSceneController::StartNewGame() {
     }
     currentState = UIState::TransitioningToGamePlay;
     PrepareRun();
-    if (InGameUIController* field = NoteField()) field->gameStarted = true;
+    if (InGameUIController* field = NoteField()) {
+        field->gameStarted = true;
+        if (autoplay) field->PlayAutoGame();
+    }
     if (!practice) AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
     if (const PerfectSystem* judge = PerfectSystem::Instance()) judgedAtStart = CountsOf(*judge);
     StartRoutine(HideLoadingLater());
@@ -331,6 +334,10 @@ void MainGameSceneController::RefreshDisplay() {
 
 void MainGameSceneController::OnGameOver() {
     if (!gamelogic) return;
+    if (onSingleRunOver) {
+        onSingleRunOver();
+        return;
+    }
     const std::int32_t price = gamelogic->GetPriceForContinuePlaying();
     const bool listening = gamelogic->isListenThisSong;
     const bool allowed = gamelogic->CanContinue();
@@ -425,6 +432,10 @@ void MainGameSceneController::QuitRun() {
     if (!gamelogic) return;
     gamelogic->ChangeStatusToGameOver();
     if (InGameUIController* field = NoteField()) field->gameStarted = false;
+    if (onSingleRunOver) {
+        onSingleRunOver();
+        return;
+    }
     EndGame();
 }
 
@@ -457,7 +468,13 @@ void MainGameSceneController::FirstRunEnding() {
     SceneManager::Instance().OpenScene(Scenes::HomeUI);
 }
 
-void MainGameSceneController::OnHomeButtonClicked() { SceneManager::Instance().OpenScene(Scenes::SongList); }
+void MainGameSceneController::OnHomeButtonClicked() {
+    if (onSingleRunOver) {
+        onSingleRunOver();
+        return;
+    }
+    SceneManager::Instance().OpenScene(Scenes::SongList);
+}
 
 void MainGameSceneController::ShowThemes() {
     if (bannerStart) bannerStart->Show();

@@ -10,6 +10,7 @@
 // opens the result screen, which stores nothing either. Its speed is the song's times speedPercent/100,
 // and without speedRamp the speed table is flattened so the run keeps its start speed.
 
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +63,12 @@ public:
 
     MainGameSceneController();
     ~MainGameSceneController() override;
+
+    // A single run asked for by store id (RegisterSingleRunScene): its end, and leaving it, call this
+    // instead of the continue offer, the result screen or the song list; nor is how to play shown.
+    std::function<void()> onSingleRunOver;
+    // The screen was built for the listening mode: each run plays itself once it is ready.
+    bool autoplay = false;
 
     void OnShown() override;
     // A text containing "replay" counts a replay; one containing "continue" resumes as after a pause.

@@ -164,6 +164,7 @@ bool ConsentCheck::InConsentCountry() const {
 }
 
 void ConsentCheck::OpenTermsPopup() {
+    awaitingAnswer = true;
     if (openTermsPopup) {
         openTermsPopup();
     } else {
@@ -207,6 +208,7 @@ void ConsentCheck::InitializeAds() {
 }
 
 void ConsentCheck::RecordAnswer(bool accept) {
+    awaitingAnswer = false;
     Advertisements::Instance().SetUserConsent(accept);
     if (!GetWorld().Settings().Save()) Engine::Log::Warning("Consent: the settings could not be written");
     InitializeAds();
