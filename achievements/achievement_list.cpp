@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <utility>
 
+#include "achievements/achievement_manager.h"
 #include "data/game_manager.h"
 #include "engine/draw_context.h"
 #include "engine/draw_list.h"
@@ -19,6 +21,7 @@
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/recycling_list.h"
+#include "ui/right_to_left.h"
 #include "ui/screen_manager.h"
 #include "ui/scroll_view.h"
 #include "ui/sprite.h"
@@ -91,9 +94,47 @@ void Localize(Ui::Label& label, const char* key, const char* english) {
     }
 }
 
-Ui::Sprite& Bar(Engine::Node& parent, std::string name, Engine::Vec2 position, Engine::Vec2 size, Engine::Color color) {
-    Ui::Sprite& bar = Style::AddCard(parent, std::move(name), position, size, color);
-    return bar;
+// A bar's fill with round ends: the filled part is drawn as a pill of its own, at least as long as it is
+// high once started, instead of a pill cut off square at the fill's edge. Fills from the left, or from
+// the right with FillOrigin::Right.
+class PillFill final : public Ui::Sprite {
+public:
+    void Draw(Engine::DrawContext& context) override {
+        const float alpha = context.Alpha();
+        const float amount = std::clamp(look.fillAmount, 0.0f, 1.0f);
+        if (alpha <= 0.0f || look.color.a <= 0.0f || amount <= 0.0f) return;
+        const Engine::Rect whole = LocalRect();
+        Engine::Rect filled = whole;
+        filled.w = std::min(std::max(whole.w * amount, whole.h), whole.w);
+        if (look.fillOrigin == Ui::FillOrigin::Right) filled.x = whole.x + whole.w - filled.w;
+        Ui::SpriteLook pill = look;
+        pill.fillMethod = Ui::FillMethod::None;
+        Ui::BuildSpriteGeometry(pill, filled, geometry);
+        Ui::EmitSpriteGeometry(context, GetWorldTransform(), geometry, pill.texture, alpha);
+    }
+
+private:
+    Ui::SpriteGeometry geometry;
+};
+
+// The bars are BAR_HEIGHT high: the house's small rounded face then makes both ends half circles.
+constexpr float BAR_HEIGHT = 32.0f;
+constexpr float BAR_WIDTH = 500.0f;
+constexpr Engine::Vec2 BAR_AT{-440.0f + BAR_WIDTH * 0.5f, 70.0f};  // its left end under the texts'
+
+Ui::Sprite& Bar(Engine::Node& parent, std::string name, Engine::Color color) {
+    return Style::AddCard(parent, std::move(name), BAR_AT, {BAR_WIDTH, BAR_HEIGHT}, color);
+}
+
+Ui::Sprite& FillBar(Engine::Node& parent, std::string name, Engine::Color color) {
+    Engine::Node& node = parent.AddChild(std::move(name));
+    node.transform.position = BAR_AT;
+    PillFill& fill = node.AddComponent<PillFill>();
+    fill.size = {BAR_WIDTH, BAR_HEIGHT};
+    Style::Round(fill, color);
+    fill.look.fillMethod = Ui::FillMethod::Horizontal;
+    fill.look.fillOrigin = Ui::FillOrigin::Left;
+    return fill;
 }
 
 void SetShown(Engine::Node* node, bool shown) {
@@ -137,6 +178,24 @@ void RewardDetailView::SetReward(const std::string& iconSpriteName, const std::s
 
 // ---- AchievementItemView ------------------------------------------------------------------------
 
+std::string ProgressCountText(const Achievement::Achievement& achievement) {
+    std::string text;
+    const bool unlocked = achievement.Model().isUnlocked;
+    for (const Achievement::Operator* condition : achievement.Operators()) {
+        const Achievement::OperatorModel& model = condition->Model();
+        std::int64_t goal = model.targetValue;
+        if (model.expressionString == ">")
+            goal += 1;
+        else if (model.expressionString != "=")
+            continue;
+        if (goal <= 0) continue;
+        const std::int64_t value = unlocked ? goal : std::clamp<std::int64_t>(condition->CurrentValue(), 0, goal);
+        if (!text.empty()) text += " \u00b7 ";
+        text += std::to_string(value) + "/" + std::to_string(goal);
+    }
+    return text;
+}
+
 AchievementItemView& AchievementItemView::Build(Engine::Node& parent, std::string name) {
     Ui::Sprite& card = Style::AddCard(parent, std::move(name), {}, {WIDTH, HEIGHT}, ROW);
     Engine::Node& row = card.GetNode();
@@ -150,11 +209,14 @@ AchievementItemView& AchievementItemView::Build(Engine::Node& parent, std::strin
     item.lbDescription->align = Engine::TextAlign::Left;
     item.lbDescription->shrinkToFit = true;
 
-    Bar(row, "ProgressBack", {-130.0f, 70.0f}, {620.0f, 30.0f}, BAR_BACK);
-    item.imgProgress = &Bar(row, "Progress", {-130.0f, 70.0f}, {620.0f, 30.0f}, BAR_FILL);
-    item.imgProgress->look.fillMethod = Ui::FillMethod::Horizontal;
-    item.imgProgress->look.fillOrigin = Ui::FillOrigin::Left;
-    item.progressComplete = &Bar(row, "ProgressComplete", {-130.0f, 70.0f}, {620.0f, 30.0f}, BAR_DONE);
+    Bar(row, "ProgressBack", BAR_BACK);
+    item.imgProgress = &FillBar(row, "Progress", BAR_FILL);
+    item.progressComplete = &Bar(row, "ProgressComplete", BAR_DONE);
+    // The count beside the bar's right end, clear of the claim button.
+    item.lbProgressCount = &Style::AddText(row, "Count", {BAR_AT.x + BAR_WIDTH * 0.5f + 100.0f, BAR_AT.y},
+                                           {170.0f, 48.0f}, "", 34.0f, Style::SUBTEXT);
+    item.lbProgressCount->align = Engine::TextAlign::Left;
+    item.lbProgressCount->wrap = false;
 
     Engine::Node& reward = row.AddChild("Reward");
     reward.transform.position = {270.0f, -52.0f};
@@ -177,6 +239,10 @@ AchievementItemView& AchievementItemView::Build(Engine::Node& parent, std::strin
     item.claimed = &mark.GetNode();
 
     item.imgOverlay = &Style::AddCard(row, "Overlay", {}, {WIDTH, HEIGHT}, Engine::Color::Rgba8(8, 4, 20, 90));
+    // In a right-to-left language the row reads from the right: the texts and the bar, then the reward
+    // (its icon before its number), then the claim button at the left end; the bar fills leftwards.
+    reward.AddComponent<Ui::MirrorForRightToLeft>();
+    row.AddComponent<Ui::MirrorForRightToLeft>();
     AchievementItemView* self = &item;
     item.claimSubscription = item.btnClaim->onClick.Subscribe([self] { self->OnClaimButtonClicked(); });
     return item;
@@ -203,6 +269,12 @@ void AchievementItemView::RefreshItemView() {
             const AchievementHelper* helper = AchievementHelper::TryInstance();
             imgProgress->SetFillAmount(helper ? helper->GetAchievementProgress(model->ID) : 0.0f);
         }
+    }
+    if (lbProgressCount) {
+        const AchievementHelper* helper = AchievementHelper::TryInstance();
+        const Achievement::AchievementManager* manager = helper ? helper->Manager() : nullptr;
+        const Achievement::Achievement* achievement = manager ? manager->GetAchievement(model->ID) : nullptr;
+        lbProgressCount->SetText(achievement ? ProgressCountText(*achievement) : std::string());
     }
     if (rewardDetail && !model->listReward.empty()) {
         const Achievement::AchievementRewardModel& first = model->listReward.front();
@@ -358,11 +430,12 @@ void AchievementListSceneController::Build(Engine::Node& sceneRoot) {
         {"All", "achievements_tab_all", "Achievements", Achievement::AchievementType::Once},
     };
     Engine::Node& tabRow = content.AddChild("Tabs");
+    tabRow.transform.position = {540.0f, 380.0f};
     Ui::ToggleGroup& group = tabRow.AddComponent<Ui::ToggleGroup>();
     const Engine::Vec2 tabSize{440.0f, 110.0f};
     for (int i = 0; i < 2; ++i) {
         const Tab& tab = tabs[i];
-        const Engine::Vec2 at{300.0f + 480.0f * static_cast<float>(i), 380.0f};
+        const Engine::Vec2 at{-240.0f + 480.0f * static_cast<float>(i), 0.0f};
         Engine::Node& tabNode = tabRow.AddChild(std::string("Tab") + tab.name);
         tabNode.transform.position = at;
         Ui::Sprite& off = Style::AddCard(tabNode, "Off", {}, tabSize, Style::MUTED);
@@ -386,6 +459,7 @@ void AchievementListSceneController::Build(Engine::Node& sceneRoot) {
         screen.tabContents.push_back(&tabContent);
         screen.achievementListView.push_back(&list);
     }
+    tabRow.AddComponent<Ui::MirrorForRightToLeft>();  // the daily quests first, on the right
     AchievementListSceneController* self = &screen;
     for (Ui::Toggle* toggle : screen.tabButtons) {
         screen.toggleSubscriptions.push_back(

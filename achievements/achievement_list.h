@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "achievements/achievement.h"
 #include "achievements/achievement_helper.h"
 #include "achievements/achievement_models.h"
 #include "engine/node.h"
@@ -51,6 +52,11 @@ public:
     void SetReward(const std::string& iconSpriteName, const std::string& rewardValue);
 };
 
+// The text beside a row's bar: "value/goal" for each condition that counts up to a goal ("=" reaches its
+// target, ">" passes it), joined by " · " when there are several; each value kept within 0..goal, and
+// the goal itself once the achievement is unlocked. Empty when no condition counts up.
+std::string ProgressCountText(const Achievement::Achievement& achievement);
+
 class AchievementItemView final : public Engine::Component {
 public:
     static constexpr float WIDTH = 960.0f;
@@ -61,6 +67,7 @@ public:
     Ui::Sprite* imgProgress = nullptr;       // fill amount = progress of a locked achievement
     Ui::Sprite* progressComplete = nullptr;  // the full bar of an unlocked one
     Ui::Sprite* imgOverlay = nullptr;        // dims a locked row
+    Ui::Label* lbProgressCount = nullptr;    // "3/10" beside the bar (ProgressCountText)
     Engine::Node* claimed = nullptr;         // the claimed mark
     RewardDetailView* rewardDetail = nullptr;
     Ui::Button* btnClaim = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/world.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 
 namespace Kesto::Utils {
 
@@ -131,6 +132,10 @@ void LifeCountdownDisplay::OnEnable() {
         const LivesManager* lives = LivesManager::TryInstance();
         if (lives && lives->CurrentLife() >= lives->MaxLife()) Show(0);
     });
+    Refresh();
+}
+
+void LifeCountdownDisplay::Refresh() {
     const LivesManager* lives = LivesManager::TryInstance();
     Show(lives && lives->IsCountingDown() ? lives->SecondsRemaining() : 0);
 }
@@ -147,7 +152,15 @@ void LifeCountdownDisplay::Show(std::int32_t seconds) {
     const LivesManager* lives = LivesManager::TryInstance();
     const bool full = lives && lives->CurrentLife() >= lives->MaxLife();
     if (shown) shown->SetActive(seconds > 0 && !full);
-    if (label && seconds > 0) label->SetText(LivesManager::CountdownText(seconds));
+    if (!label || seconds <= 0) return;
+    std::string text = LivesManager::CountdownText(seconds);
+    if (!textKey.empty()) {
+        const Ui::Localization* texts = Ui::Localization::TryInstance();
+        std::string line = texts && texts->Has(textKey) ? texts->Get(textKey) : fallback;
+        if (const auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, text);
+        text = std::move(line);
+    }
+    label->SetText(text);
 }
 
 }  // namespace Kesto::Utils

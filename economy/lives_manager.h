@@ -83,16 +83,21 @@ private:
 // The top bar's life countdown: while a life is recharging `label` shows the minutes and seconds left
 // (CountdownText) and `countdownObject` is shown; otherwise that object is hidden. Follows the
 // TimeLifeCountDown messages while enabled. `countdownObject` (default: the label's node) must not be
-// this component's own node, which stays active to keep listening.
+// this component's own node, which stays active to keep listening. With a `textKey` the label shows
+// that localised text with the time in place of "{0}" (`fallback` while the table lacks the key).
 class LifeCountdownDisplay final : public Engine::Component {
 public:
     Ui::Label* label = nullptr;
     Engine::NodeId countdownObject;
+    std::string textKey;
+    std::string fallback = "{0}";
 
     void OnEnable() override;
     void OnDisable() override;
     // Shows `seconds` left, or hides the countdown for 0 or less and while the lives are full.
     void Show(std::int32_t seconds);
+    // Shows the recharge as it stands now (done on enabling; again by an owner that set `label` later).
+    void Refresh();
 
 private:
     Engine::Subscription countdownSubscription;

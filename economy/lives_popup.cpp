@@ -5,6 +5,7 @@
 #include "data/game_manager.h"
 #include "data/message_bus.h"
 #include "data/profile_helper.h"
+#include "economy/lives_manager.h"
 #include "economy/lives_popup_style.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -12,6 +13,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/navigator.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -23,7 +25,7 @@ const std::vector<std::int32_t> LivesPopUpController::DEFAULT_VALUES{5, 10, 20, 
 const std::vector<std::int32_t> LivesPopUpController::DEFAULT_PRICES{25, 45, 85, 200};
 
 namespace {
-constexpr Vec2 CARD_SIZE{920.0f, 1240.0f};
+constexpr Vec2 CARD_SIZE{920.0f, 1320.0f};
 constexpr Vec2 OFFER_SIZE{390.0f, 400.0f};
 }  // namespace
 
@@ -35,6 +37,7 @@ void LivesExchangeItem::InitUI() {
 void LivesPopUpController::OnShown() {
     SetUpOffers();
     RefreshLives();
+    if (nextLifeCountdown) nextLifeCountdown->Refresh();
     lifeSubscription = Utils::MessageBus::Instance().Subscribe(Utils::MessageBusType::LifeChanged,
                                                                [this](const Utils::Message&) { RefreshLives(); });
 }
@@ -114,8 +117,10 @@ void BuildLivesPopup(Engine::Node& sceneRoot) {
     Engine::Node& card = AddCard(sceneRoot, CARD_SIZE, "LIVES");
     if (Ui::Label* title = ChildLabel(card, "Title")) SetLocalText(*title, "lives_title", "LIVES");
 
+    // From the header bar down: the lives held, the time to the next one, the hint, then the offers,
+    // which keep the same margin to the card's bottom as to its sides.
     Engine::Node& bar = card.AddChild("LifeBar");
-    bar.transform.position = {0.0f, -400.0f};
+    bar.transform.position = {0.0f, -470.0f};
     AddShape(bar, "Back", Shape::Rounded, {}, {520.0f, 150.0f}, SLOT);
     Engine::Node& heart = bar.AddChild("LifeBarEffect");
     heart.transform.position = {-150.0f, 0.0f};
@@ -123,13 +128,26 @@ void BuildLivesPopup(Engine::Node& sceneRoot) {
     AddShape(heart, "Heart", Shape::Heart, {}, {110.0f, 110.0f}, HEART);
     controller.lifeBarEffect = heart.Id();
     controller.lbCurrentLives = &AddLabel(bar, "CurrentLives", {60.0f, 0.0f}, {300.0f, 120.0f}, "0", 84.0f);
-    SetLocalText(AddLabel(card, "Hint", {0.0f, -275.0f}, {800.0f, 60.0f}, "", 40.0f, SOFT_TEXT), "lives_hint",
+
+    // Shown while a life is recharging, hidden while the lives are full; follows the countdown's seconds.
+    Engine::Node& nextLife = card.AddChild("NextLife");
+    controller.lbNextLife = &AddLabel(nextLife, "Text", {0.0f, -355.0f}, {800.0f, 56.0f}, "", 38.0f, GOLD);
+    Utils::LifeCountdownDisplay& countdown = nextLife.AddComponent<Utils::LifeCountdownDisplay>();
+    countdown.label = controller.lbNextLife;
+    countdown.textKey = "lives_next_life";
+    countdown.fallback = "Next life in {0}";
+    controller.nextLifeCountdown = &countdown;
+
+    SetLocalText(AddLabel(card, "Hint", {0.0f, -290.0f}, {800.0f, 60.0f}, "", 40.0f, SOFT_TEXT), "lives_hint",
                  "Exchange diamonds for lives");
 
+    constexpr float GAP = 30.0f;
+    const float margin = (CARD_SIZE.x - 2.0f * OFFER_SIZE.x - GAP) * 0.5f;
+    const float lowerRow = CARD_SIZE.y * 0.5f - margin - OFFER_SIZE.y * 0.5f;
     for (int i = 0; i < 4; ++i) {
         Engine::Node& offer = card.AddChild("Offer" + std::to_string(i + 1));
-        offer.transform.position = {(i % 2 == 0 ? -1.0f : 1.0f) * (OFFER_SIZE.x * 0.5f + 15.0f),
-                                    (i < 2 ? -20.0f : 410.0f)};
+        offer.transform.position = {(i % 2 == 0 ? -1.0f : 1.0f) * (OFFER_SIZE.x + GAP) * 0.5f,
+                                    i < 2 ? lowerRow - OFFER_SIZE.y - GAP : lowerRow};
         AddShape(offer, "Back", Shape::Rounded, {}, OFFER_SIZE, SLOT);
         AddShape(offer, "Heart", Shape::Heart, {-70.0f, -90.0f}, {120.0f, 120.0f}, HEART);
         LivesExchangeItem& item = offer.AddComponent<LivesExchangeItem>();
@@ -142,10 +160,16 @@ void BuildLivesPopup(Engine::Node& sceneRoot) {
         item.button = &buy;
         controller.buttonSubscriptions.push_back(buy.onClick.Subscribe([&item] { item.Click(); }));
         controller.listLivesExchangeItem.push_back(&item);
+        offer.AddComponent<Ui::MirrorForRightToLeft>();
+        buy.GetNode().AddComponent<Ui::MirrorForRightToLeft>();
     }
 
     Ui::Button& close = AddCloseButton(card, CARD_SIZE);
     controller.buttonSubscriptions.push_back(close.onClick.Subscribe([&controller] { controller.CloseThisPopUp(); }));
+    // In a right-to-left language each heart stands before its number on the right, the first offer on
+    // the right and the close button at the title's left.
+    bar.AddComponent<Ui::MirrorForRightToLeft>();
+    card.AddComponent<Ui::MirrorForRightToLeft>();
 }
 
 }  // namespace Kesto::Orvane

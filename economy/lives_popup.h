@@ -15,6 +15,10 @@ class Button;
 class Label;
 }  // namespace Ui
 
+namespace Kesto::Utils {
+class LifeCountdownDisplay;
+}
+
 namespace Kesto::Orvane {
 
 // One offer button: `livesValue` lives for `price` diamonds.
@@ -40,6 +44,8 @@ public:
     static const std::vector<std::int32_t> DEFAULT_PRICES;
 
     Ui::Label* lbCurrentLives = nullptr;
+    Ui::Label* lbNextLife = nullptr;  // "Next life in 03:03" while a life is recharging; hidden while full
+    Utils::LifeCountdownDisplay* nextLifeCountdown = nullptr;
     std::vector<LivesExchangeItem*> listLivesExchangeItem;
     Engine::NodeId lifeBarEffect;
     // The last effect fired on the lives bar ("life1".."life4"); empty before the first purchase.

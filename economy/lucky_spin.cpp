@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
 
 #include "services/video_button_state.h"
 #include "audio/midi_player.h"
@@ -9,6 +12,7 @@
 #include "economy/lives_popup_style.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/service.h"
 #include "engine/stored_settings.h"
 #include "engine/tween.h"
 #include "engine/web.h"
@@ -16,6 +20,7 @@
 #include "services/adverts.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -72,6 +77,106 @@ int PositiveMod(int a, int b) { return ((a % b) + b) % b; }
 
 Color Lighter(Color c) {
     return {c.r + (1.0f - c.r) * 0.45f, c.g + (1.0f - c.g) * 0.45f, c.b + (1.0f - c.b) * 0.45f, c.a};
+}
+
+// ---- the wheel's art ----------------------------------------------------------------------------
+// Drawn once per world, one texel per reference unit (twice the pixels of the default window), with
+// edges anti-aliased from their exact distance, so neither the slices' edges nor the rim step or blur
+// as the wheel turns. A slice reaches a little past its neighbours' edges (the next one drawn covers
+// it), so no seam of the background shows between two slices; the rim, drawn over the slices' outer
+// ends, hides where they stop.
+
+constexpr float RIM_INNER = WHEEL_RADIUS - 4.0f;
+constexpr float RIM_OUTER = WHEEL_RADIUS + 28.0f;
+constexpr float SLICE_HALF_ANGLE = 22.5f + 1.0f;  // degrees: half a slice, and the overlap
+constexpr int ART_PAD = 3;                        // texels of transparent margin
+
+float Coverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+
+class WheelArt final : public Engine::Service<WheelArt> {
+public:
+    // One slice, white (tinted by the slice's colour): its tip at the wheel's centre, at `SliceTip()` of
+    // the texture, centred on the upward axis; a little darker towards the rim.
+    const Engine::TextureInfo& Slice() {
+        if (sliceMade) return slice;
+        sliceMade = true;
+        Engine::IGraphics* graphics = GetWorld().Graphics();
+        if (!graphics) return slice;
+        const float half = SLICE_HALF_ANGLE * std::numbers::pi_v<float> / 180.0f;
+        const float reach = WHEEL_RADIUS + 2.0f;
+        const int w = static_cast<int>(std::ceil(2.0f * reach * std::sin(half))) + 2 * ART_PAD;
+        const int h = static_cast<int>(std::ceil(reach)) + 2 * ART_PAD;
+        const float tipX = static_cast<float>(w) * 0.5f, tipY = static_cast<float>(h - ART_PAD);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float px = static_cast<float>(x) + 0.5f - tipX, up = tipY - (static_cast<float>(y) + 0.5f);
+                const float r = std::hypot(px, up);
+                // Outside the arc, or outside either straight edge (the line through the tip at `half`).
+                const float side = std::fabs(px) * std::cos(half) - up * std::sin(half);
+                const float alpha = up < 0.0f ? 0.0f : Coverage(std::max(r - reach, side));
+                const float shade = 1.0f - 0.12f * (r / reach) * (r / reach);
+                Put(pixels, w, x, y, shade, shade, shade, alpha);
+            }
+        slice = graphics->CreateTexture(w, h, pixels.data());
+        sliceTip = {0.5f, tipY / static_cast<float>(h)};
+        return slice;
+    }
+    Vec2 SliceTip() const { return sliceTip; }
+
+    // The golden rim, a ring from RIM_INNER to RIM_OUTER around the texture's centre: rounded like a
+    // tube, lit from above, with a thin dark line where it meets the slices.
+    const Engine::TextureInfo& Rim() {
+        if (rimMade) return rim;
+        rimMade = true;
+        Engine::IGraphics* graphics = GetWorld().Graphics();
+        if (!graphics) return rim;
+        const int size = static_cast<int>(std::ceil(2.0f * RIM_OUTER)) + 2 * ART_PAD;
+        const float c = static_cast<float>(size) * 0.5f;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - c, dy = static_cast<float>(y) + 0.5f - c;
+                const float r = std::hypot(dx, dy);
+                const float alpha = Coverage(std::max(r - RIM_OUTER, RIM_INNER - r));
+                if (alpha <= 0.0f) continue;
+                const float across = std::clamp((r - RIM_INNER) / (RIM_OUTER - RIM_INNER), 0.0f, 1.0f);
+                float light = 0.78f + 0.32f * std::sin(across * std::numbers::pi_v<float>) - 0.10f * dy / RIM_OUTER;
+                light *= 1.0f - 0.45f * Coverage(std::fabs(r - RIM_INNER - 2.0f) - 1.5f);  // the dark inner line
+                Put(pixels, size, x, y, GOLD.r * light, GOLD.g * light, GOLD.b * light, alpha);
+            }
+        rim = graphics->CreateTexture(size, size, pixels.data());
+        return rim;
+    }
+
+private:
+    static void Put(std::vector<std::uint8_t>& pixels, int width, int x, int y, float r, float g, float b, float a) {
+        std::uint8_t* p =
+            &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+        const auto byte = [](float v) {
+            return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        };
+        p[0] = byte(r);
+        p[1] = byte(g);
+        p[2] = byte(b);
+        p[3] = byte(a);
+    }
+
+    Engine::TextureInfo slice{}, rim{};
+    Vec2 sliceTip{0.5f, 1.0f};
+    bool sliceMade = false, rimMade = false;
+};
+
+// A sprite of the wheel's art under `parent`; a plain coloured square without graphics.
+Ui::Sprite& AddArt(Engine::Node& parent, std::string name, const Engine::TextureInfo& texture, Vec2 pivot,
+                   Color color) {
+    Engine::Node& node = parent.AddChild(std::move(name));
+    Ui::Sprite& sprite = node.AddComponent<Ui::Sprite>();
+    sprite.size = {static_cast<float>(texture.width), static_cast<float>(texture.height)};
+    if (texture.id != 0) sprite.SetTexture(texture);
+    sprite.pivot = pivot;
+    sprite.look.color = color;
+    return sprite;
 }
 
 void SetActive(Engine::World& world, Engine::NodeId id, bool active) {
@@ -392,32 +497,32 @@ void BuildSpinWheel(Engine::Node& sceneRoot) {
     manager.SpinPanel = spinPanel.Id();
     Engine::Node& stand = spinPanel.AddChild("Wheel");
     stand.transform.position = {0.0f, -70.0f};
-    // One disc under the slices makes the golden rim (large blended shapes are kept few: each costs a
-    // full pass over its pixels on software renderers).
-    AddShape(stand, "Rim", Shape::Disc, {}, {2 * WHEEL_RADIUS + 56.0f, 2 * WHEEL_RADIUS + 56.0f}, GOLD);
-
     Engine::Node& wheel = stand.AddChild("Chunks");
     SpinController& spin = wheel.AddComponent<SpinController>();
     spin.manager = &manager;
     spin.wheel = wheel.Id();
     manager.spin = &spin;
+    WheelArt& art = WheelArt::Instance();
     for (int i = 0; i < SpinController::SLICE_COUNT; ++i) {
         Engine::Node& sliceNode = wheel.AddChild("Chunk" + std::to_string(i));
         Chunk& chunk = sliceNode.AddComponent<Chunk>();
         chunk.myIndex = i;
         chunk.normalColor = SLICE_COLORS[i % 2];
         chunk.activeColor = Lighter(chunk.normalColor);
-        // A wedge of the disc, turned so that it is centred on the slice's upward axis.
-        Ui::Sprite& wedge =
-            AddShape(sliceNode, "Wedge", Shape::Disc, {}, {2 * WHEEL_RADIUS, 2 * WHEEL_RADIUS}, chunk.normalColor);
-        wedge.look.fillMethod = Ui::FillMethod::Radial360;
-        wedge.look.fillOrigin = Ui::FillOrigin::Top;
-        wedge.look.fillAmount = 1.0f / SpinController::SLICE_COUNT;
-        wedge.GetNode().transform.rotation = -180.0f / SpinController::SLICE_COUNT;
-        chunk.spRend = &wedge;
+        // The slice, centred on its node's upward axis, its tip at the wheel's centre.
+        chunk.spRend = &AddArt(sliceNode, "Wedge", art.Slice(), art.SliceTip(), chunk.normalColor);
         const bool diamonds = PayoutOf(manager.rewarItem[static_cast<std::size_t>(i)].spiNrewardType).diamonds;
-        AddShape(sliceNode, "Icon", diamonds ? Shape::Diamond : Shape::Heart, {0.0f, -WHEEL_RADIUS * 0.42f},
-                 {74.0f, 74.0f}, diamonds ? DIAMOND : HEART);
+        const Vec2 iconAt{0.0f, -WHEEL_RADIUS * 0.42f};
+        // A heart is red on a pink slice: a white edge around it keeps it apart (the heart again, white,
+        // a little way off in each of eight directions, under it).
+        if (!diamonds)
+            for (int k = 0; k < 8; ++k) {
+                const float angle = static_cast<float>(k) * std::numbers::pi_v<float> / 4.0f;
+                AddShape(sliceNode, "IconEdge" + std::to_string(k), Shape::Heart,
+                         {iconAt.x + 6.0f * std::cos(angle), iconAt.y + 6.0f * std::sin(angle)}, {74.0f, 74.0f}, TEXT);
+            }
+        AddShape(sliceNode, "Icon", diamonds ? Shape::Diamond : Shape::Heart, iconAt, {74.0f, 74.0f},
+                 diamonds ? DIAMOND : HEART);
         chunk.valueText = &AddLabel(sliceNode, "Value", {0.0f, -WHEEL_RADIUS * 0.68f}, {130.0f, 80.0f}, "", 60.0f);
         chunk.valueText->GetNode().AddComponent<Upright>();
         // Pegs on the rim at 22.5, 7.5 and -7.5 degrees from the slice's axis.
@@ -429,6 +534,8 @@ void BuildSpinWheel(Engine::Node& sceneRoot) {
         }
         spin.chunkSlices.push_back(&chunk);
     }
+    // Over the slices' outer ends; round, so it need not turn with them.
+    AddArt(stand, "Rim", art.Rim(), {0.5f, 0.5f}, Color::White());
     AddShape(stand, "Hub", Shape::Disc, {}, {150.0f, 150.0f}, GOLD);
     AddShape(stand, "HubFace", Shape::Disc, {}, {118.0f, 118.0f}, CARD_TOP);
     AddShape(stand, "HubStar", Shape::Diamond, {}, {64.0f, 64.0f}, DIAMOND);
@@ -467,6 +574,8 @@ void BuildSpinWheel(Engine::Node& sceneRoot) {
     rewardPanel.SetActive(false);
 
     Ui::Button& close = AddCloseButton(card, CARD_SIZE);
+    if (Ui::RightToLeft())
+        close.GetNode().transform.position.x = -close.GetNode().transform.position.x;  // the title's left
     manager.buttonSubscriptions.push_back(close.onClick.Subscribe([&manager] { manager.ClosePanel(); }));
 }
 

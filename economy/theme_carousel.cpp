@@ -19,6 +19,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/panel.h"
+#include "ui/right_to_left.h"
 #include "ui/scroll_view.h"
 #include "ui/sprite.h"
 
@@ -67,6 +68,7 @@ Engine::Node& AddNotice(Engine::Node& parent, std::string name, const char* key,
         if (auto* label = title->GetComponent<Ui::Label>()) label->SetKey("themes_title");
     EconomyUi::AddLabel(card, "Message", {0.0f, 20.0f}, {size.x - 100.0f, 200.0f}, "", 44.0f).SetKey(key);
     Ui::Button& closeButton = EconomyUi::AddCloseButton(card, size);
+    if (Ui::RightToLeft()) closeButton.GetNode().transform.position.x = -closeButton.GetNode().transform.position.x;
     carousel.clicks.push_back(closeButton.onClick.Subscribe([&carousel, close] { (carousel.*close)(); }));
     holder.SetActive(false);
     return holder;
@@ -220,6 +222,10 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
     if (Engine::Node* title = card.Find("Title"))
         if (auto* label = title->GetComponent<Ui::Label>()) label->SetKey("themes_title");
     Ui::Button& close = EconomyUi::AddCloseButton(card, cardSize);
+    // In a right-to-left language the strip runs from the right: theme 1 at its right end, the next
+    // themes to its left (a swipe to the right brings them in), and the close button at the title's left.
+    const bool rightToLeft = Ui::RightToLeft();
+    if (rightToLeft) close.GetNode().transform.position.x = -close.GetNode().transform.position.x;
 
     ThemeCarousel& carousel = root.AddComponent<ThemeCarousel>();
     Engine::NodeId rootId = root.Id();
@@ -244,7 +250,8 @@ Engine::Node& OpenThemeCarousel(Engine::Node& parent) {
     scroll.contentSize = {STRIP_W + cell * (count - 1), STRIP_H};
     for (int i = 0; i < count; ++i) {
         Engine::Node& slot = content.AddChild("Theme" + std::to_string(i + 1));
-        slot.transform.position = {STRIP_W * 0.5f + cell * i, STRIP_H * 0.5f};
+        const float along = STRIP_W * 0.5f + cell * i;
+        slot.transform.position = {rightToLeft ? scroll.contentSize.x - along : along, STRIP_H * 0.5f};
         slot.SetActive(false);  // shown (and so initialised) once its item is configured
         Engine::Node& face = slot.AddChild("Face");
         // The item's card: the theme's first background with its start tile on top.

@@ -34,7 +34,7 @@ public:
     static constexpr float PANEL_SECONDS = 3.0f;
 
     Ui::ScrollView* scroll = nullptr;
-    std::vector<ThemeFishEyeView*> items;  // in strip order
+    std::vector<ThemeFishEyeView*> items;  // theme 1 first
     Engine::NodeId panelNoVideo, panelNoNetwork;
     ThemeVideoSource videos;
     std::vector<Engine::Subscription> clicks;  // the carousel's buttons

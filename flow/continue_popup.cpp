@@ -21,6 +21,7 @@
 #include "services/video_button_state.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -79,6 +80,8 @@ void ContinuePopUpController::Build(Engine::Node& sceneRoot) {
     diamond.look.color = diamond.look.texture ? Engine::Color::White() : PlayScreenArt::CYAN;
     popup.lbPriceToContinue = &Style::AddText(popup.continueByDiamond->GetNode(), "Price", {220.0f, 0.0f},
                                               {100.0f, 100.0f}, "x 0", 50.0f, Style::GOLD);
+    // In a right-to-left language the caption stands on the right and the price, its icon first, at the left.
+    popup.continueByDiamond->GetNode().AddComponent<Ui::MirrorForRightToLeft>();
     popup.continueByVideo = &AddKeyedButton(row, "ContinueByVideo", {0.0f, VIDEO_Y_WITH_DIAMOND}, buttonSize,
                                             "continue_by_video", Style::PINK);
     Utils::VideoButtonState::Attach(*popup.continueByVideo);

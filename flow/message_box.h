@@ -1,5 +1,6 @@
 #pragma once
-// The message box popup (MessageBoxPopup): a message and up to two buttons. A button whose text is
+// The message box popup (MessageBoxPopup): an optional title in a header bar, a message and up to two
+// buttons, on the dimmed backdrop of the game's other popups. A button whose text is
 // empty is hidden and taken out of the button row, so the row arranges the remaining one. A tap calls
 // the button's action (when there is one) and then closes the popup.
 
@@ -13,6 +14,7 @@
 namespace Ui {
 class Button;
 class Label;
+class Sprite;
 }  // namespace Ui
 
 namespace Kesto::Orvane {
@@ -23,6 +25,7 @@ struct MessageBoxDataModel {
     std::function<void()> OnYesButtonClicked;
     std::string messageNo;
     std::function<void()> OnNoButtonClicked;
+    std::string title;  // empty: no header bar
 };
 
 class MessageBoxController final : public Ui::SceneController {
@@ -36,6 +39,7 @@ public:
     void OnYesClicked();
     void OnNoClicked();
 
+    Ui::Label* lbTitle = nullptr;
     Ui::Label* lbMessage = nullptr;
     Ui::Button* btnYes = nullptr;
     Ui::Button* btnNo = nullptr;
@@ -44,8 +48,12 @@ public:
 
 private:
     void Tap(const std::function<void()>& action);
+    void ShowTitle(bool titled);
     void SizeCaptionsAlike();
 
+    Ui::Sprite* cardEdge = nullptr;
+    Ui::Sprite* cardFace = nullptr;
+    Engine::Node* header = nullptr;
     MessageBoxDataModel model;
     Engine::Subscription yesSubscription;
     Engine::Subscription noSubscription;

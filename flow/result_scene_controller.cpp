@@ -26,6 +26,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 
 namespace Kesto::Orvane {
 
@@ -35,6 +36,9 @@ std::shared_ptr<SongDataModel> CurrentSong() {
     const auto& level = GameManager::Instance().SessionData().currentLevel;
     return level ? level->songData : nullptr;
 }
+
+// The bar's buttons stand in reading order: the song list first, on the right in a right-to-left language.
+float ReadingSide() { return Ui::RightToLeft() ? -1.0f : 1.0f; }
 
 void ReplaceMarker(std::string& text, const char* marker, int value) {
     const auto at = text.find(marker);
@@ -79,13 +83,14 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
     Engine::Node& bar = sceneRoot.AddChild("Buttons");
     bar.transform.position = {540.0f, 1920.0f};
     const Engine::Vec2 size{270.0f, 150.0f};
+    const float side = ReadingSide();
     // It leads to the song list (Menu), so it carries the song list's own name, as the tab bar does.
-    screen.homeBtn = &ResultStyle::AddButton(bar, "HomeBtn", BarPosition(HOME_X, BUTTON_Y_HIDDEN), size, SONG_LIST_KEY,
-                                             ResultStyle::MUTED);
-    screen.RetryBtn = &ResultStyle::AddButton(bar, "RetryBtn", BarPosition(RETRY_X, BUTTON_Y_HIDDEN), size,
+    screen.homeBtn = &ResultStyle::AddButton(bar, "HomeBtn", BarPosition(side * HOME_X, BUTTON_Y_HIDDEN), size,
+                                             SONG_LIST_KEY, ResultStyle::MUTED);
+    screen.RetryBtn = &ResultStyle::AddButton(bar, "RetryBtn", BarPosition(side * RETRY_X, BUTTON_Y_HIDDEN), size,
                                               "result_replay", ResultStyle::PINK);
-    screen.RetryBtnVideo = &ResultStyle::AddButton(bar, "RetryBtnVideo", BarPosition(RETRY_X, BUTTON_Y_HIDDEN), size,
-                                                   "result_replay_video", ResultStyle::PINK);
+    screen.RetryBtnVideo = &ResultStyle::AddButton(bar, "RetryBtnVideo", BarPosition(side * RETRY_X, BUTTON_Y_HIDDEN),
+                                                   size, "result_replay_video", ResultStyle::PINK);
     Utils::VideoButtonState::Attach(*screen.RetryBtnVideo);
     screen.RetryBtn->GetNode().SetActive(false);
     screen.RetryBtnVideo->GetNode().SetActive(false);
@@ -306,9 +311,10 @@ void ResultSceneController::OnHidden() { HideBanner(); }
 
 void ResultSceneController::SlideButtons(float y, float seconds) {
     Engine::TweenManager& tweens = GetWorld().Tweens();
-    tweens.Move(homeBtn->GetNode(), BarPosition(HOME_X, y), seconds);
-    tweens.Move(RetryBtn->GetNode(), BarPosition(RETRY_X, y), seconds);
-    tweens.Move(RetryBtnVideo->GetNode(), BarPosition(RETRY_X, y), seconds);
+    const float side = ReadingSide();
+    tweens.Move(homeBtn->GetNode(), BarPosition(side * HOME_X, y), seconds);
+    tweens.Move(RetryBtn->GetNode(), BarPosition(side * RETRY_X, y), seconds);
+    tweens.Move(RetryBtnVideo->GetNode(), BarPosition(side * RETRY_X, y), seconds);
 }
 
 void ResultSceneController::HideBanner() {

@@ -47,7 +47,7 @@ RunLinks PlayFlowRunLinks() {
     return links;
 }
 
-void BuildMainGame(Engine::Node& root) {
+void BuildMainGame(Engine::Node& root, const SingleRunSetup* single) {
     PlaySceneOptions options;
     const auto& level = GameManager::Instance().SessionData().currentLevel;
     if (level && level->songData) {
@@ -58,11 +58,15 @@ void BuildMainGame(Engine::Node& root) {
     }
     options.links = PlayFlowRunLinks();
     options.logSongStart = [](std::string_view name) { Utils::AnalyticsHelper::Instance().LogSongstart(name); };
+    if (single && single->adjust) single->adjust(options);
     ThemeManager::Instance();  // the field wears the applied theme
     PlayScreen& screen = BuildPlayScreen(root, options);
+    if (single && single->built) single->built(screen);
 
     MainGameSceneController& controller = root.AddComponent<MainGameSceneController>();
     controller.gamelogic = screen.gameplay;
+    if (single) controller.onSingleRunOver = single->over;
+    controller.autoplay = options.autoplay;
     if (screen.display) {
         controller.bannerStart = screen.display->bannerStart;
         controller.bannerThemes = screen.display->bannerThemes;
@@ -141,10 +145,15 @@ void BuildMainGame(Engine::Node& root) {
 }  // namespace
 
 void RegisterResultScenes(Engine::World& world) {
-    world.RegisterScene(MainGameSceneController::SCENE_NAME, &BuildMainGame);
+    world.RegisterScene(MainGameSceneController::SCENE_NAME, [](Engine::Node& root) { BuildMainGame(root, nullptr); });
     world.RegisterScene(ContinuePopUpController::SCENE_NAME, &ContinuePopUpController::Build);
     world.RegisterScene(PausePopUpController::SCENE_NAME, &PausePopUpController::Build);
     world.RegisterScene(ResultSceneController::SCENE_NAME, &ResultSceneController::Build);
+}
+
+void RegisterSingleRunScene(Engine::World& world, SingleRunSetup setup) {
+    world.RegisterScene(MainGameSceneController::SCENE_NAME,
+                        [setup = std::move(setup)](Engine::Node& root) { BuildMainGame(root, &setup); });
 }
 
 }  // namespace Kesto::Orvane

@@ -111,7 +111,8 @@ void SceneManager::OpenExitConfirmation() {
 void SceneManager::OpenNotEnoughDiamonds() {
     const Ui::Localization& texts = Ui::Localization::Instance();
     MessageBoxDataModel box;
-    box.message = texts.Get("common_not_enough_diamonds") + "\n" + texts.Get("diamonds_ways");
+    box.title = texts.Get("common_not_enough_diamonds");
+    box.message = texts.Get("diamonds_ways");
     box.messageYes = texts.Get("home_free_diamonds");
     box.OnYesButtonClicked = [] { Utils::AdHelper::Instance().ShowVideoReward(); };
     box.messageNo = texts.Get("common_close");

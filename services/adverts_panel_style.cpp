@@ -109,6 +109,8 @@ public:
     }
 };
 
+}  // namespace
+
 void Round(Ui::Sprite& sprite, Engine::Color color) {
     sprite.look.color = color;
     // Corners keep their size: large ones on large shapes, small ones on small shapes, and a shape too
@@ -121,8 +123,6 @@ void Round(Ui::Sprite& sprite, Engine::Color color) {
     const float border = large ? FACE_RADIUS : SMALL_FACE_RADIUS;
     if (shortest >= 2.0f * border) sprite.look.border = {border, border, border, border};
 }
-
-}  // namespace
 
 Ui::Sprite& AddDim(Engine::Node& parent, Engine::Color color) {
     Engine::Node& node = parent.AddChild("Dim");

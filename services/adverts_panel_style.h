@@ -22,6 +22,9 @@ inline constexpr Engine::Color TEXT = Engine::Color::White();
 inline constexpr Engine::Color SUBTEXT = Engine::Color::Rgba8(185, 194, 255);
 inline constexpr Engine::Color GOLD = Engine::Color::Rgba8(255, 208, 92);
 
+// Gives `sprite` (already sized) the house's rounded face tinted `color`: large corners on large shapes,
+// small ones on small shapes; a shape exactly twice the small corner high is a pill with round ends.
+void Round(Ui::Sprite& sprite, Engine::Color color);
 // A full-screen dimming sprite that takes every touch.
 Ui::Sprite& AddDim(Engine::Node& parent, Engine::Color color = DIM);
 // A rounded card of `size` centred on `position` (its node's local position).

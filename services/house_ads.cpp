@@ -298,9 +298,11 @@ void HouseAds::Tick(float dt) {
     if (rewarded == Slot::Loading && (rewardedLeft -= dt) <= 0.0f) {
         if (script.failLoads) {
             rewardedLeft = retrySeconds;  // stays loading: tried again later
+            rewardedLoadFailed = true;
             events.rewardedAvailabilityChanged.Emit(false);
         } else {
             rewarded = Slot::Ready;
+            rewardedLoadFailed = false;
             events.rewardedAvailabilityChanged.Emit(true);
         }
     }

@@ -54,6 +54,10 @@ void VideoButtonState::Apply(VideoUnavailable reason) {
         } else {
             caption->SetKey(ReasonKey(reason));
         }
+        // A reason is longer than most captions: it keeps to the caption's box (clear of the button's
+        // icon) by shrinking, and the caption's own setting comes back with the video.
+        if (shown == VideoUnavailable::None) ownShrink = caption->shrinkToFit;
+        caption->shrinkToFit = reason == VideoUnavailable::None ? ownShrink : true;
     }
     // Greyed, yet still answering a tap with its notice.
     if (shown == VideoUnavailable::None) ownColor = button->normalColor;

@@ -7,8 +7,22 @@
 #include "ui/label.h"
 #include "ui/layout_group.h"
 #include "ui/localization.h"
+#include "ui/panel.h"
+#include "ui/sprite.h"
 
 namespace Ui {
+namespace {
+
+// A bar filled along the row fills from its other end.
+void MirrorFill(SpriteLook& look) {
+    if (look.fillMethod != FillMethod::Horizontal) return;
+    if (look.fillOrigin == FillOrigin::Left)
+        look.fillOrigin = FillOrigin::Right;
+    else if (look.fillOrigin == FillOrigin::Right)
+        look.fillOrigin = FillOrigin::Left;
+}
+
+}  // namespace
 
 bool IsRightToLeftLanguage(std::string_view language) {
     static constexpr std::string_view RIGHT_TO_LEFT[] = {"arabic", "hebrew", "persian", "farsi", "urdu"};
@@ -37,13 +51,20 @@ void MirrorForRightToLeft::Apply() {
     Engine::Node& node = GetNode();
     for (const auto& child : node.Children()) {
         child->transform.position.x = -child->transform.position.x;
-        for (const auto& component : child->Components())
+        for (const auto& component : child->Components()) {
+            // A widget hung from one side (a left pivot) hangs from the other.
+            if (auto* widget = dynamic_cast<Widget*>(component.get())) widget->pivot.x = 1.0f - widget->pivot.x;
             if (auto* label = dynamic_cast<Label*>(component.get())) {
                 if (label->align == Engine::TextAlign::Left)
                     label->align = Engine::TextAlign::Right;
                 else if (label->align == Engine::TextAlign::Right)
                     label->align = Engine::TextAlign::Left;
+            } else if (auto* sprite = dynamic_cast<Sprite*>(component.get())) {
+                MirrorFill(sprite->look);
+            } else if (auto* bar = dynamic_cast<ProgressBar*>(component.get())) {
+                MirrorFill(bar->foreground);
             }
+        }
     }
     if (Grid* grid = node.GetComponent<Grid>()) {
         grid->rightToLeft = mirrored;

@@ -6,6 +6,8 @@
 
 #include "achievements/achievement_helper.h"
 #include "achievements/achievement_list.h"
+#include "achievements/achievement_manager.h"
+#include "achievements/achievement_tables.h"
 #include "data/game_manager.h"
 #include "data/profile_helper.h"
 #include "engine/log.h"
@@ -181,12 +183,113 @@ TEST_F(AchievementListTest, LockedRowsShowProgressAndTheFirstReward) {
     EXPECT_FALSE(Visible(locked->btnClaim));
     EXPECT_FALSE(Visible(locked->progressComplete));
     EXPECT_FLOAT_EQ(locked->imgProgress->FillAmount(), 0.5f);
+    EXPECT_EQ(locked->lbProgressCount->Text(), "1/2") << "the bar's count beside it";
     EXPECT_EQ(locked->rewardDetail->rewardIcon->spriteName, RewardIcon::HEART);
     EXPECT_EQ(locked->rewardDetail->lbRewardValue->Text(), "1");
     AchievementItemView* done = Row(*screen.achievementListView[0], "daily_one");
     ASSERT_NE(done, nullptr);
     EXPECT_TRUE(Visible(done->btnClaim));
     EXPECT_EQ(done->lbTitle->Text(), "First play");
+    EXPECT_EQ(done->lbProgressCount->Text(), "1/1");
+}
+
+TEST(AchievementProgressCount, EachConditionCountsUpToItsGoal) {
+    struct Case {
+        const char* name;
+        const char* conditions;  // the table's JSON, quotes doubled
+        int runs, misses;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"under way", "[[\"\"numTurnPlayed\"\",\"\"=\"\",10]]", 3, 0, "3/10"},
+        {"past the goal", "[[\"\"numTurnPlayed\"\",\"\"=\"\",10]]", 14, 0, "10/10"},
+        {"more than a target", "[[\"\"numTurnPlayed\"\",\"\">\"\",4]]", 2, 0, "2/5"},
+        {"two conditions", "[[\"\"numTurnPlayed\"\",\"\"=\"\",100],[\"\"totalMiss\"\",\"\"=\"\",20]]", 37, 5,
+         "37/100 \u00b7 5/20"},
+        {"below a limit counts nothing", "[[\"\"totalMiss\"\",\"\"<\"\",5]]", 0, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<Achievement::PropertyModel>> props;
+        std::vector<std::shared_ptr<Achievement::AchievementModel>> achs;
+        Achievement::AchievementTables::ReadPropertyTable("ID,initValue\nnumTurnPlayed,0\ntotalMiss,0\n", props);
+        Achievement::AchievementTables::ReadAchievementTable(
+            std::string("ID,title,description,icon,conditions,rewards,isActive\na,t,d,i,\"") + c.conditions +
+                "\",\"[[1,\"\"diamond\"\"]]\",x\n",
+            achs);
+        Achievement::AchievementManager manager;
+        manager.Initialize(props, achs);
+        manager.SetPropertyValue("numTurnPlayed", c.runs);
+        manager.SetPropertyValue("totalMiss", c.misses);
+        const Achievement::Achievement* achievement = manager.GetAchievement("a");
+        ASSERT_NE(achievement, nullptr);
+        EXPECT_EQ(Kesto::Orvane::ProgressCountText(*achievement), c.shown);
+    }
+}
+
+// In a right-to-left language both tabs' rows read from the right: title and bar, then the reward's
+// icon and number, then the claim button at the left end, the texts aligned right and the bar filling
+// leftwards; the daily quests' tab stands on the right. Back in English every part is where it was.
+TEST_F(AchievementListTest, RowsReadFromTheRightInARightToLeftLanguage) {
+    Ui::Localization& texts = Ui::Localization::Instance();
+    ASSERT_TRUE(texts.LoadCsv("Key,English,Arabic\nt_daily_one,First play,First play-ar\n"));
+    ASSERT_TRUE(texts.SetLanguage("English"));
+    AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
+    AchievementHelper::Instance().LogAchievement("songFinish", 2);
+    AchievementListSceneController& screen = Screen();
+    const auto centre = [](const Ui::Widget& widget) {
+        const Engine::Rect r = widget.WorldRect();
+        return r.x + r.w * 0.5f;
+    };
+    struct Case {
+        std::size_t tab;
+        const char* id;  // a row whose reward can be claimed
+    };
+    for (const Case c : {Case{0, "daily_one"}, Case{1, "songs_two"}}) {
+        SCOPED_TRACE(c.id);
+        screen.tabButtons[c.tab]->SetIsOn(true);
+        screen.achievementListView[c.tab]->RefreshAchievementList();
+        StepFrames(1);
+        AchievementItemView* row = Row(*screen.achievementListView[c.tab], c.id);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(Visible(row->btnClaim));
+        const Ui::Widget* parts[] = {row->lbTitle,
+                                     row->lbDescription,
+                                     row->imgProgress,
+                                     row->rewardDetail->rewardIcon,
+                                     row->rewardDetail->lbRewardValue,
+                                     row->btnClaim};
+        std::vector<float> english;
+        for (const Ui::Widget* part : parts) english.push_back(centre(*part));
+        const auto order = [&] {
+            std::vector<float> at;
+            for (const Ui::Widget* part : parts) at.push_back(centre(*part));
+            // title over description and bar, then icon, number and button along the row
+            return std::vector<bool>{at[0] < at[3], at[3] < at[4], at[4] < at[5]};
+        };
+        EXPECT_EQ(order(), (std::vector<bool>{true, true, true}));
+        EXPECT_GT(centre(*screen.tabButtons[1]), centre(*screen.tabButtons[0]));
+
+        ASSERT_TRUE(texts.SetLanguage("Arabic"));
+        EXPECT_EQ(order(), (std::vector<bool>{false, false, false}));
+        EXPECT_LT(centre(*screen.tabButtons[1]), centre(*screen.tabButtons[0])) << "the first tab on the right";
+        EXPECT_EQ(row->lbTitle->align, Engine::TextAlign::Right);
+        EXPECT_EQ(row->lbDescription->align, Engine::TextAlign::Right);
+        EXPECT_EQ(row->rewardDetail->lbRewardValue->align, Engine::TextAlign::Right);
+        EXPECT_EQ(row->imgProgress->look.fillOrigin, Ui::FillOrigin::Right);
+        EXPECT_EQ(row->lbTitle->Text(), c.tab == 0 ? "First play-ar" : "t_songs_two");
+        // Rows the list lays out while Arabic is in force read from the right too.
+        screen.achievementListView[c.tab]->RefreshAchievementList();
+        StepFrames(1);
+        row = Row(*screen.achievementListView[c.tab], c.id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(order(), (std::vector<bool>{false, false, false}));
+
+        ASSERT_TRUE(texts.SetLanguage("English"));
+        for (std::size_t i = 0; i < english.size(); ++i) EXPECT_FLOAT_EQ(centre(*parts[i]), english[i]) << i;
+        EXPECT_EQ(row->lbTitle->align, Engine::TextAlign::Left);
+        EXPECT_EQ(row->imgProgress->look.fillOrigin, Ui::FillOrigin::Left);
+    }
 }
 
 TEST_F(AchievementListTest, ScrollPositionsMapToDataAndOutOfRangeIsLogged) {

@@ -116,7 +116,8 @@ TEST_F(LivesPopupTest, OffersAndCloseWorkByTouchAndATooDearOfferSaysWhy) {
     ASSERT_NE(box, nullptr) << "the price answers the tap";
     auto* message = box->GetComponentInChildren<Kesto::Orvane::MessageBoxController>();
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->lbMessage->Text(), "Not enough diamonds\nWatch a video");
+    EXPECT_EQ(message->lbTitle->Text(), "Not enough diamonds");
+    EXPECT_EQ(message->lbMessage->Text(), "Watch a video");
     EXPECT_EQ(Ui::ScreenManager::Instance().TopSceneName(), Kesto::Orvane::MessageBoxController::SCENE_NAME);
     Kesto::Orvane::SceneManager::Instance().CloseScene();
     StepFrames(30);
@@ -125,6 +126,34 @@ TEST_F(LivesPopupTest, OffersAndCloseWorkByTouchAndATooDearOfferSaysWhy) {
     Tap(*popup.GetNode().Find("Card/Close"));
     StepFrames(30);
     EXPECT_EQ(world.SceneRoot(LivesPopUpController::SCENE_NAME), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LivesPopupTest, TheNextLifeLineCountsDownBelowTheMaximumAndHidesWhenFull) {
+    Ui::Localization::Instance().LoadCsv("Key,English\nlives_next_life,Next life in {0}\n");
+    SetProfile(18, 100, static_cast<double>(Testing::NOW - 117));  // the countdown resumes with 183 s left
+    Kesto::Utils::LivesManager::Instance().Initialize();
+    LivesPopUpController& popup = Open();
+    ASSERT_NE(popup.lbNextLife, nullptr);
+    EXPECT_TRUE(popup.lbNextLife->GetNode().IsActiveInHierarchy());
+    EXPECT_EQ(popup.lbNextLife->Text(), "Next life in 03:03");
+    RunSeconds(2);
+    StepFrames(1);  // the second's message arrives a frame later
+    EXPECT_EQ(popup.lbNextLife->Text(), "Next life in 03:01") << "it ticks each second";
+
+    popup.listLivesExchangeItem[0]->Click();  // 5 lives: above the maximum of 20
+    StepFrames(2);
+    EXPECT_FALSE(popup.lbNextLife->GetNode().IsActiveInHierarchy()) << "lives full: no countdown shown";
+
+    // Opened again while the running countdown finishes its life: still full, still hidden.
+    popup.CloseThisPopUp();
+    StepFrames(30);
+    LivesPopUpController& again = Open();
+    EXPECT_TRUE(Kesto::Utils::LivesManager::Instance().IsCountingDown());
+    EXPECT_FALSE(again.lbNextLife->GetNode().IsActiveInHierarchy());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,27 @@ TEST_F(PopupsRender, LuckySpinPopup) {
     const Engine::Vec2 at = FaceOf(*spin, 260.0f);
     EXPECT_TRUE(Pink(Testing::AtReference(frame, at.x, at.y)));
     ExpectDimmedCorner(frame);
+
+    // The rim's outer edge is crisp: along rays clear of the needle, at most two pixels (a step of 2
+    // reference units is one) lie between the rim's gold and the card behind it.
+    const Engine::Node* rim = world->FindByName("Rim");
+    ASSERT_NE(rim, nullptr);
+    const Engine::Vec2 centre = rim->WorldPosition();
+    const auto gold = [](Color c) { return c.r > 0.78f && c.g > 0.55f && c.b < 0.55f; };
+    for (const float degrees : {100.0f, 160.0f, 200.0f, 250.0f, 290.0f, 340.0f}) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        const auto sample = [&](float r) {
+            return Testing::AtReference(frame, centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+        };
+        const Color card = sample(450.0f);
+        int between = 0;
+        for (float r = 400.0f; r <= 440.0f; r += 2.0f) {
+            const Color c = sample(r);
+            const float fromCard = std::fabs(c.r - card.r) + std::fabs(c.g - card.g) + std::fabs(c.b - card.b);
+            if (!gold(c) && fromCard > 0.15f) ++between;
+        }
+        EXPECT_LE(between, 2) << "a soft rim at " << degrees << " degrees";
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "economy/lives_popup_style.h"
 #include "engine/resources.h"
 #include "engine/world.h"
 #include "flow/flow_scenes.h"
@@ -72,9 +73,10 @@ TEST_F(PanelsRender, MessageBoxIsARoundedPurpleCardWithPinkYes) {
     Kesto::Orvane::SceneManager::Instance().OpenExitConfirmation();
     world->Step();
     const Sdl::Image frame = Frame("message_box");
-    // Card 860 x 560 around the centre; the shield dims what lies outside it.
-    EXPECT_TRUE(Near(At(frame, 540, 760), Style::CARD)) << "card";
-    EXPECT_FALSE(Near(At(frame, 114, 684), Style::CARD)) << "rounded top-left corner";
+    // Card 860 x 560 around the centre, in the economy popups' face; the backdrop dims what lies outside.
+    EXPECT_TRUE(Near(At(frame, 540, 760), Kesto::Orvane::EconomyUi::CARD_TOP)) << "card";
+    EXPECT_FALSE(Near(At(frame, 114, 684), Kesto::Orvane::EconomyUi::CARD_TOP)) << "rounded top-left corner";
+    EXPECT_FALSE(Near(At(frame, 540, 660), Kesto::Orvane::EconomyUi::PINK)) << "a box without a title has no header";
     // Yes centred on x 370, No on x 710, both on y 1140.
     EXPECT_TRUE(Near(At(frame, 250, 1140), Style::PINK)) << "yes";
     EXPECT_TRUE(Near(At(frame, 830, 1140), Style::MUTED)) << "no";

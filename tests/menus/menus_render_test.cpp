@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 #include "flow/flow_scenes.h"
 #include "flow/orvane_scene_manager.h"
 #include "flow/scene_manager.h"
+#include "menus/language_chooser.h"
 #include "menus/main_menu_controller.h"
 #include "menus/menu_scenes.h"
 #include "menus/own_songs_view.h"
@@ -44,6 +46,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
+#include "ui/accessibility.h"
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/screen_manager.h"
@@ -201,12 +204,11 @@ TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
     EXPECT_TRUE(Near(At(frame, 100, 236), Style::PINK)) << "Songs tab chosen";
     EXPECT_TRUE(Near(At(frame, 980, 236), Style::MUTED)) << "Favourites tab not chosen";
     // The Songs tab lists the songs that are neither Hot nor New: the fourth (s8, 48 stars needed) is
-    // locked, so its try button shows where play would be: greyed, since no video can be shown offline.
+    // locked, so its try button shows where play would be. The house adverts play offline and their
+    // video is on its way before the consent decision: the button wears its own face, not the grey of
+    // a button that cannot work.
     const Color tryFace = At(frame, 540 + 300 + 120 + 52, 392 + ROW * 7 / 2 + 28);
-    const auto spread = [](Color c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
-    EXPECT_FALSE(Near(tryFace, Style::MUTED)) << "try button of a locked row";
-    EXPECT_LT(spread(tryFace), spread(Style::MUTED) * 0.5f) << "the try button has lost its colour";
-    EXPECT_GT(tryFace.r, 0.2f) << "the try button is still drawn";
+    EXPECT_TRUE(Near(tryFace, Style::MUTED)) << "try button of a locked row";
 }
 
 TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {
@@ -288,3 +290,38 @@ TEST_F(MenusRender, MySongsTabAndThePracticeChooser) {
 }
 
 }  // namespace
+
+// The language chooser writes every name at one size: a long name ("Bahasa Indonesia") takes two lines
+// rather than shrinking far below the others, in a Latin, a right-to-left and a CJK language, and a
+// larger text size never draws a name smaller than at 100 %.
+TEST_F(MenusRender, TheLanguageChooserWritesEveryNameAtOneSize) {
+    Kesto::Orvane::SceneManager& navigation = Kesto::Orvane::SceneManager::Instance();
+    for (const std::string language : {"English", "Arabic", "Japanese"}) {
+        std::map<std::string, float> atHundred;
+        for (const int percent : {100, 150}) {
+            SCOPED_TRACE(language + " " + std::to_string(percent));
+            Ui::Accessibility::SetTextScalePercent(percent);
+            Ui::Localization::Instance().SetLanguage(language);
+            Kesto::Orvane::GameManager::Instance().SetupGameFont(language);
+            navigation.OpenPopup(Scenes::ChooseLanguagePopUp);
+            Steps(20);
+            Frame(("language_sizes_" + language + "_" + std::to_string(percent)).c_str());
+            const auto* chooser = world->SceneRoot("ChooseLanguagePopUp")->GetComponent<ChooseLanguagePopUp>();
+            ASSERT_NE(chooser, nullptr);
+            std::vector<float> sizes;
+            for (const ChooseLanguageItemView* item : chooser->listLanguage) {
+                const float size = item->lbLanguage->ComputeLayout(world->Graphics()).fontSize;
+                sizes.push_back(size);
+                if (percent == 100)
+                    atHundred[item->language] = size;
+                else
+                    EXPECT_GE(size, atHundred[item->language]) << item->language;
+            }
+            std::sort(sizes.begin(), sizes.end());
+            EXPECT_GE(sizes.front(), 0.8f * sizes[sizes.size() / 2]) << "the smallest name against the middle one";
+            navigation.CloseScene();
+            Steps(20);
+        }
+    }
+    Ui::Accessibility::SetTextScalePercent(100);
+}

@@ -181,9 +181,8 @@ TEST_F(SongRowTest, TheBuyButtonRaisesThePurchaseForItsOwner) {
     ASSERT_NE(box, nullptr) << "no word of the missing diamonds";
     auto* controller = box->GetComponentInChildren<Kesto::Orvane::MessageBoxController>();
     ASSERT_NE(controller, nullptr);
-    EXPECT_NE(controller->lbMessage->Text().find(Ui::Localization::Instance().Get("common_not_enough_diamonds")),
-              std::string::npos);
-    EXPECT_NE(controller->lbMessage->Text().find(Ui::Localization::Instance().Get("diamonds_ways")), std::string::npos);
+    EXPECT_EQ(controller->lbTitle->Text(), Ui::Localization::Instance().Get("common_not_enough_diamonds"));
+    EXPECT_EQ(controller->lbMessage->Text(), Ui::Localization::Instance().Get("diamonds_ways"));
 }
 
 TEST_F(SongRowTest, FavouriteToggleFollowsTheHearts) {

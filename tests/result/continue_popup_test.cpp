@@ -16,6 +16,7 @@
 #include "tests/result/play_flow_world.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/sprite.h"
 
 namespace {
@@ -105,8 +106,11 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
 }
 
 // The paid button's caption keeps to its side of the price: grown for a larger text size it stays in
-// its box, and the box ends before the diamond icon.
+// its box, and the box ends before the diamond icon, which stands before the number. In a right-to-left
+// language the caption stands on the right and the price at the left, and back in English all return.
 TEST_F(ContinueOffer, ThePaidCaptionEndsBeforeThePrice) {
+    Ui::Localization& texts = Ui::Localization::Instance();
+    ASSERT_TRUE(texts.LoadCsv("Key,English,Arabic\ncontinue_by_diamond,Continue,Continue-ar\n"));
     SetWallet(5, 9);
     ContinuePopUpController& popup = Open();
     ASSERT_TRUE(Shown(popup.continueByDiamond));
@@ -118,10 +122,26 @@ TEST_F(ContinueOffer, ThePaidCaptionEndsBeforeThePrice) {
     ASSERT_NE(icon, nullptr);
     const auto* diamond = icon->GetComponent<Ui::Sprite>();
     ASSERT_NE(diamond, nullptr);
-    const Engine::Rect box = caption->LocalRect();
-    const float captionRight = caption->GetNode().transform.position.x + box.x + box.w;
-    const float iconLeft = icon->transform.position.x - diamond->size.x / 2.0f;
-    EXPECT_LT(captionRight, iconLeft);
+    const float englishCaption = caption->GetNode().transform.position.x;
+    const float englishPrice = popup.lbPriceToContinue->GetNode().transform.position.x;
+    struct Case {
+        const char* language;
+        float reading;  // +1 left to right, -1 right to left
+    };
+    for (const Case c : {Case{"English", 1.0f}, Case{"Arabic", -1.0f}, Case{"English", 1.0f}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(texts.SetLanguage(c.language));
+        const Engine::Rect box = caption->LocalRect();
+        const float captionAt = caption->GetNode().transform.position.x;
+        const float captionEnd = c.reading * (captionAt + (c.reading > 0 ? box.x + box.w : box.x));
+        const float iconStart = c.reading * icon->transform.position.x - diamond->size.x / 2.0f;
+        EXPECT_LT(captionEnd, iconStart);
+        EXPECT_LT(c.reading * icon->transform.position.x,
+                  c.reading * popup.lbPriceToContinue->GetNode().transform.position.x)
+            << "the icon, then the number";
+    }
+    EXPECT_FLOAT_EQ(caption->GetNode().transform.position.x, englishCaption);
+    EXPECT_FLOAT_EQ(popup.lbPriceToContinue->GetNode().transform.position.x, englishPrice);
 }
 
 TEST_F(ContinueOffer, EachContinueCostsThePowerOfTheBasePriceAndIsPaidInDiamonds) {

@@ -173,7 +173,7 @@ TEST_F(ResultRender, HowToPlaySetsItsRulesInOneSize) {
 
 namespace {
 
-TEST_F(ResultRender, TheTwoButtonsOfAMessageShareOneCaptionSize) {
+TEST_F(ResultRender, NotEnoughDiamondsHasAHeadingAndTwoButtonsOfOneCaptionSize) {
     Ui::Localization::Instance().LoadCsv(
         "Key,English\ncommon_not_enough_diamonds,Not enough diamonds\ndiamonds_ways,Watch a video\n"
         "home_free_diamonds,Free diamonds for watching a whole video\ncommon_close,Close\n");
@@ -188,6 +188,19 @@ TEST_F(ResultRender, TheTwoButtonsOfAMessageShareOneCaptionSize) {
     const float no = box->lbNo->ComputeLayout(world->Graphics()).fontSize;
     EXPECT_LT(yes, box->lbYes->fontSize) << "the long caption is shrunk to fit its button";
     EXPECT_NEAR(yes, no, 0.5f) << "\"Close\" beside a smaller \"" << box->lbYes->Text() << "\"";
+
+    // The heading stands in the card's header bar, above the explanation and larger than it.
+    ASSERT_NE(box->lbTitle, nullptr);
+    EXPECT_TRUE(box->lbTitle->GetNode().IsActiveInHierarchy());
+    EXPECT_EQ(box->lbTitle->Text(), "Not enough diamonds");
+    EXPECT_EQ(box->lbMessage->Text(), "Watch a video");
+    const Engine::Node* header = root->Find("Card/Header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->IsActiveInHierarchy());
+    EXPECT_NEAR(box->lbTitle->GetNode().WorldPosition().y, header->WorldPosition().y, 1.0f);
+    EXPECT_LT(header->WorldPosition().y, box->lbMessage->GetNode().WorldPosition().y);
+    EXPECT_GT(box->lbTitle->ComputeLayout(world->Graphics()).fontSize,
+              box->lbMessage->ComputeLayout(world->Graphics()).fontSize);
 }
 
 }  // namespace

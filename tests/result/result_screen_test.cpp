@@ -269,17 +269,33 @@ TEST_F(ResultScreen, ReplayOpensThePlayScreenWithTheReplayCommandUnlessLivesRunO
     EXPECT_EQ(Profile().CurrentLife(), 1);  // the replayed run took its life
 }
 
+// The song list's button comes first in reading order: on the left, and on the right in a right-to-left
+// language; the screen shown in English again puts it back.
 TEST_F(ResultScreen, MenuGoesToTheSongListAndSaysSo) {
-    Ui::Localization::Instance().LoadCsv("Key,English\nmenu_songs,Songs\n");
-    ResultSceneController& screen = Show(10, 1);
-    StepSeconds(3.5);
-    ASSERT_TRUE(screen.buttonsShown);
-    const auto* caption = screen.homeBtn->GetNode().GetComponentInChildren<Ui::Label>();
-    ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->Text(), "Songs") << "the button is named after the screen it opens";
-    Tap(*screen.homeBtn);
-    StepSeconds(0.5);
-    EXPECT_EQ(Package().CurrentScreen(), "SongList");
+    Ui::Localization& texts = Ui::Localization::Instance();
+    texts.LoadCsv("Key,English,Arabic\nmenu_songs,Songs,Songs-ar\n");
+    struct Case {
+        const char* language;
+        const char* caption;
+        float homeX;
+    };
+    for (const Case c :
+         {Case{"English", "Songs", -150.0f}, Case{"Arabic", "Songs-ar", 150.0f}, Case{"English", "Songs", -150.0f}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(texts.SetLanguage(c.language));
+        ResultSceneController& screen = Show(10, 1);
+        StepSeconds(3.5);
+        ASSERT_TRUE(screen.buttonsShown);
+        StepSeconds(1.0);  // slid in
+        const auto* caption = screen.homeBtn->GetNode().GetComponentInChildren<Ui::Label>();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->Text(), c.caption) << "the button is named after the screen it opens";
+        EXPECT_EQ(screen.homeBtn->GetNode().transform.position, ResultSceneController::BarPosition(c.homeX, 350.0f));
+        EXPECT_EQ(screen.RetryBtn->GetNode().transform.position, ResultSceneController::BarPosition(-c.homeX, 350.0f));
+        Tap(*screen.homeBtn);
+        StepSeconds(0.5);
+        EXPECT_EQ(Package().CurrentScreen(), "SongList");
+    }
 }
 
 TEST_F(ResultScreen, TheBannerNeverCoversTheButtonsAndGoesWithTheScreen) {

@@ -21,6 +21,7 @@
 #include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "tests/economy/economy_fixture.h"
+#include "ui/localization.h"
 #include "ui/scroll_view.h"
 #include "ui/widget.h"
 
@@ -276,6 +277,45 @@ TEST_F(ThemeCarouselTest, ASwipeOnlyPreviewsWhereItStops) {
     EXPECT_EQ(themes->idTheme, 0);
     EXPECT_TRUE(themes->isThemeUnlock);
     EXPECT_TRUE(Item(0).IsShowingSelected());
+}
+
+// In a right-to-left language the next themes lie to the left of theme 1, a swipe to the right brings
+// them to the middle and the close button stands at the title's left; opened again in English the strip
+// runs from the left as before. Opening on the applied theme and the item sizes stay.
+TEST_F(ThemeCarouselTest, TheStripRunsFromTheRightInARightToLeftLanguage) {
+    Ui::Localization& localization = Ui::Localization::Instance();
+    ASSERT_TRUE(localization.LoadCsv("Key,English,Arabic\nthemes_title,Themes,Themes-ar\n"));
+    const auto x = [&](int themeIndex) { return carousel->ItemForTheme(themeIndex)->GetNode().WorldPosition().x; };
+    struct Case {
+        const char* language;
+        float next;  // the side theme 2 lies on, seen from theme 1
+    };
+    for (const Case c : {Case{"English", 1.0f}, Case{"Arabic", -1.0f}, Case{"English", 1.0f}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(localization.SetLanguage(c.language));
+        Open();
+        EXPECT_EQ(Centred(), 0);
+        EXPECT_NEAR(x(0), 540.0f, 0.5f) << "theme 1 in the middle";
+        EXPECT_NEAR(x(1) - x(0), c.next * 270.0f, 0.5f);
+        EXPECT_NEAR(x(8) - x(0), c.next * 8.0f * 270.0f, 0.5f);
+        EXPECT_EQ((root->Find("Card")->Find("Close")->transform.position.x > 0.0f) ? 1.0f : -1.0f, c.next);
+        EXPECT_FLOAT_EQ(world.Find(carousel->items[1]->myWidget)->transform.scale.x, 243.0f / 270.0f);
+        Swipe(-c.next * 2.0f * 270.0f);  // the finger moves toward theme 1: theme 3 comes to the middle
+        EXPECT_EQ(Centred(), 2);
+        EXPECT_NEAR(x(2), 540.0f, 0.5f);
+        Swipe(c.next * 5.0f * 270.0f);  // past the strip's start: it stops on theme 1
+        EXPECT_EQ(Centred(), 0);
+        Apply(3);
+        root->Destroy();
+        StepFrames(1);
+        Open();  // opens on the applied theme
+        EXPECT_EQ(Centred(), 3);
+        EXPECT_NEAR(x(3), 540.0f, 0.5f);
+        Apply(0);
+        root->Destroy();
+        StepFrames(1);
+        root = nullptr;
+    }
 }
 
 TEST_F(ThemeCarouselTest, OpensOnTheAppliedTheme) {
