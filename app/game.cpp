@@ -24,6 +24,7 @@
 #include "flow/scene_manager.h"
 #include "gameplay/game_state.h"
 #include "gameplay/orvane_game_play.h"
+#include "gameplay/ingame_display.h"
 #include "gameplay/play_scene.h"
 #include "gameplay/run_summary.h"
 #include "menus/menu_scenes.h"
@@ -89,7 +90,11 @@ Game::Game(GameOptions options)
     startupArt = StartupArt::Make(w.Graphics());
     // The pictures of the theme a run starts with (theme 0) are decoded during the start-up's waits, a
     // picture a frame, so the first play screen's build does not decode them all in one frame.
-    if (w.Graphics()) ThemePictureLoader::Start(w, 0);
+    // The play screen's icons and fonts likewise, a piece a frame.
+    if (w.Graphics()) {
+        ThemePictureLoader::Start(w, 0);
+        Kesto::Orvane::PlayScreenArtLoader::Instance();
+    }
     w.RegisterScene(StartupScreen::SPLASH_SCENE,
                     [this](Engine::Node& root) { StartupScreen::BuildSplash(root, startupArt); });
     w.RegisterScene(StartupScreen::SCENE, [this](Engine::Node& root) {

@@ -123,10 +123,45 @@ Engine::Routine MainGameSceneController::HideListLater() {
         if (Engine::Node* node = GetWorld().Find(id)) node->SetActive(false);
 }
 
+void PlayedSongTiles::Awake() {
+    if (Ui::ScreenManager* screens = Ui::ScreenManager::TryInstance()) {
+        activated = screens->sceneActivated.Subscribe([this](const std::string&) {
+            const SceneManager* scenes = SceneManager::TryInstance();
+            const Scenes shown = scenes ? scenes->CurrentScene : Scenes::ScenesManager;
+            if (shown != Scenes::MainGame && shown != Scenes::ResultUI) Release();
+        });
+    }
+}
+
+void PlayedSongTiles::Keep(std::shared_ptr<const SongDataModel> song, std::shared_ptr<SongTileData> set) {
+    kept = std::move(song);
+    tiles = std::move(set);
+}
+
+std::shared_ptr<SongTileData> PlayedSongTiles::TilesOf(const SongDataModel& song) const {
+    if (!kept || !tiles || !tiles->songDataModel || kept->name != song.name) return nullptr;
+    return tiles->songDataModel->version == song.version ? tiles : nullptr;
+}
+
+void PlayedSongTiles::Release() {
+    kept.reset();
+    tiles.reset();
+}
+
 void MainGameSceneController::LoadLevel() {
     levelData = GameManager::Instance().SessionData().currentLevel;
     const auto current = SongOf(levelData);
-    const auto held = gamelogic ? SongOf(gamelogic->currentLevelData) : nullptr;
+    auto held = gamelogic ? SongOf(gamelogic->currentLevelData) : nullptr;
+    if (current && !held && gamelogic) {
+        if (std::shared_ptr<SongTileData> kept = PlayedSongTiles::Instance().TilesOf(*current)) {
+            // The song played last, played again: its tiles are still in place.
+            tileSet = std::move(kept);
+            gamelogic->Initialize();
+            gamelogic->SetLevelData(levelData);
+            gamelogic->SetTilesData(tileSet.get());
+            held = SongOf(gamelogic->currentLevelData);
+        }
+    }
     if (current && held && held->name == current->name) {
         StartNewGame();
         return;
@@ -200,6 +235,7 @@ void MainGameSceneController::StartNewGame() {
         Utils::AnalyticsHelper::Instance().LogLevelStarted(song ? song->name : std::string());
     }
     currentState = UIState::TransitioningToGamePlay;
+    if (tileSet) PlayedSongTiles::Instance().Keep(song, tileSet);
     PrepareRun();
     if (InGameUIController* field = NoteField()) {
         field->gameStarted = true;

@@ -21,6 +21,7 @@
 #include "data/message.h"
 #include "engine/node.h"
 #include "engine/routine.h"
+#include "engine/service.h"
 #include "engine/signal.h"
 #include "flow/practice.h"
 #include "gameplay/run_summary.h"
@@ -38,6 +39,24 @@ namespace Kesto::Orvane {
 class OrvaneGamePlay;
 class InGameUIController;
 class Banner;
+
+// The tile set of the song played last, kept while the player stays on the play screen and the result
+// screen (popups over them included). The run controller belongs to the play screen and is made anew
+// with each showing; a replay's takes these tiles, still in place, instead of reading the set again.
+// They go as soon as another screen shows.
+class PlayedSongTiles final : public Engine::Service<PlayedSongTiles> {
+public:
+    void Awake() override;
+    void Keep(std::shared_ptr<const SongDataModel> song, std::shared_ptr<SongTileData> tiles);
+    // The kept tiles when they are those of `song` (the same name, and the version it asks for), else null.
+    std::shared_ptr<SongTileData> TilesOf(const SongDataModel& song) const;
+    void Release();
+
+private:
+    std::shared_ptr<const SongDataModel> kept;
+    std::shared_ptr<SongTileData> tiles;
+    Engine::Subscription activated;
+};
 
 class MainGameSceneController final : public Ui::SceneController {
 public:

@@ -20,20 +20,47 @@ bool Fits(Engine::IGraphics& graphics, Engine::FontId font, std::string_view tex
 
 float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize, float minSize,
                   Engine::Vec2 box, bool wrap) {
-    if (maxSize <= minSize || Fits(graphics, font, text, maxSize, box, wrap)) return std::max(maxSize, minSize);
-    // Text grows with its size, so the largest fitting whole size is found by bisection.
-    int lo = static_cast<int>(std::ceil(minSize));
-    int hi = static_cast<int>(std::ceil(maxSize)) - 1;
-    if (hi < lo || !Fits(graphics, font, text, static_cast<float>(lo), box, wrap)) return minSize;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo + 1) / 2;
-        if (Fits(graphics, font, text, static_cast<float>(mid), box, wrap)) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
+    if (maxSize <= minSize) return std::max(maxSize, minSize);
+    const Engine::Vec2 full = graphics.MeasureText(font, maxSize, text, wrap ? box.x : 0.0f);
+    if (full.x <= box.x + FIT_SLACK && full.y <= box.y + FIT_SLACK) return maxSize;
+    const int lo = static_cast<int>(std::ceil(minSize));
+    const int hi = static_cast<int>(std::ceil(maxSize)) - 1;
+    if (hi < lo) return minSize;
+    // Every size measured first costs its glyphs' loading, so few sizes are tried: text grows about in
+    // proportion to its size, and the size the full measure scales to is tried first. From there the
+    // sizes that fit and those that do not are bracketed in steps that double, then split in halves.
+    const float scale = std::min(full.x > 0.0f ? box.x / full.x : 1.0f, full.y > 0.0f ? box.y / full.y : 1.0f);
+    const int guess = std::clamp(static_cast<int>(std::floor(maxSize * scale)), lo, hi);
+    int good = lo - 1;  // the largest size known to fit (lo - 1: none yet)
+    int bad = hi + 1;   // the smallest size known not to fit (hi + 1: none yet)
+    const auto fits = [&](int size) { return Fits(graphics, font, text, static_cast<float>(size), box, wrap); };
+    if (fits(guess)) {
+        good = guess;
+        for (int step = 1; good + step < bad; step *= 2) {
+            if (!fits(good + step)) {
+                bad = good + step;
+                break;
+            }
+            good += step;
+        }
+    } else {
+        bad = guess;
+        for (int step = 1; bad - step > good; step *= 2) {
+            if (fits(bad - step)) {
+                good = bad - step;
+                break;
+            }
+            bad -= step;
         }
     }
-    return static_cast<float>(lo);
+    while (bad - good > 1) {
+        const int mid = good + (bad - good) / 2;
+        if (fits(mid))
+            good = mid;
+        else
+            bad = mid;
+    }
+    return good < lo ? minSize : static_cast<float>(good);
 }
 
 float ScaledFontSize(Engine::IGraphics* graphics, Engine::FontId font, std::string_view text, float fontSize,
