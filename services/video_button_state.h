@@ -40,7 +40,7 @@ private:
     Ui::Label* caption = nullptr;
     std::string ownKey, ownText;  // the caption's own key or text, kept while a reason shows
     Engine::Color ownColor = Engine::Color::White();
-    bool ownShrink = false;
+    bool ownShrink = false, ownWrap = false;
     VideoUnavailable shown = VideoUnavailable::None;
     float untilCheck = 0.0f;
 };

@@ -109,14 +109,17 @@ void Label::OnEnable() {
 
 void Label::OnDisable() { languageSubscription.Reset(); }
 
+bool Label::LayoutCached(const Engine::IGraphics* graphics, Engine::FontId usedFont, float textScale) const {
+    return cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
+           cache.textScale == textScale && cache.minFontSize == minFontSize && cache.size == size &&
+           cache.pivot == pivot && cache.align == align && cache.verticalAlign == verticalAlign && cache.wrap == wrap &&
+           cache.shrinkToFit == shrinkToFit && cache.text == text;
+}
+
 Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
     const Engine::FontId usedFont = EffectiveFont();
     const float textScale = Accessibility::TextScale();
-    if (cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
-        cache.textScale == textScale && cache.minFontSize == minFontSize && cache.size == size &&
-        cache.pivot == pivot && cache.align == align && cache.verticalAlign == verticalAlign && cache.wrap == wrap &&
-        cache.shrinkToFit == shrinkToFit && cache.text == text)
-        return cache.layout;
+    if (LayoutCached(graphics, usedFont, textScale)) return cache.layout;
     cache = {graphics,  text,
              usedFont,  fontSize,
              textScale, minFontSize,
@@ -171,7 +174,13 @@ void Label::Draw(Engine::DrawContext& context) {
     if (text.empty()) return;
     const float alpha = context.Alpha();
     if (alpha <= 0.0f || color.a <= 0.0f) return;
-    const Layout layout = ComputeLayout(context.Graphics());
+    // Fading in while the frame has spent its time on text: a label not laid out yet waits for a later
+    // frame, which its fade draws, so a screen's first frames lay its words out in slices.
+    Engine::IGraphics* graphics = context.Graphics();
+    if (color.a * alpha < 1.0f && graphics && graphics->TextTimeSpent() &&
+        !LayoutCached(graphics, EffectiveFont(), Accessibility::TextScale()))
+        return;
+    const Layout layout = ComputeLayout(graphics);
     const Affine world = GetWorldTransform();
     const Engine::Camera& camera = context.GetCamera();
     const Engine::Vec2 a = camera.WorldToScreen(world.Apply({layout.box.x, layout.box.y}));

@@ -505,6 +505,37 @@ TEST_F(AdvertsTest, BannerAtTheBottomRetriesFailuresUntilHidden) {
     EXPECT_TRUE(Ads().hideBanners);
 }
 
+// In a right-to-left language the banner reads from the right: its picture, then its texts aligned
+// right, then Play at the left end; shown again in English it is laid out as before.
+TEST_F(AdvertsTest, TheBannerReadsFromTheRightInARightToLeftLanguage) {
+    Ui::Localization& texts = Ui::Localization::Instance();
+    ASSERT_TRUE(texts.LoadCsv("Key,English,Arabic\nhouse_banner_title,New songs,New songs-ar\n"));
+    Ads().Initialize();
+    struct Case {
+        const char* language;
+        float reading;  // +1 from the left, -1 from the right
+        Engine::TextAlign align;
+    };
+    for (const Case c :
+         {Case{"English", 1.0f, Engine::TextAlign::Left}, Case{"Arabic", -1.0f, Engine::TextAlign::Right},
+          Case{"English", 1.0f, Engine::TextAlign::Left}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(texts.SetLanguage(c.language));
+        Helper().ShowBanner();
+        Run(0.5);
+        Engine::Node* banner = world.Find(house->BannerNode());
+        ASSERT_NE(banner, nullptr);
+        Engine::Node& strip = *banner->Find("Strip");
+        const auto x = [&](const char* part) { return c.reading * strip.Find(part)->transform.position.x; };
+        EXPECT_FLOAT_EQ(x("Tiles"), -410.0f);
+        EXPECT_FLOAT_EQ(x("Title"), 40.0f);
+        EXPECT_FLOAT_EQ(x("Play"), 420.0f);
+        EXPECT_EQ(strip.Find("Title")->GetComponent<Ui::Label>()->align, c.align);
+        Ads().HideBanner();
+        Run(0.5);
+    }
+}
+
 TEST_F(AdvertsTest, ConsentIsStoredAndReachesTheLayerOnceInitialised) {
     EXPECT_EQ(Ads().GetConsent(), UserConsent::Unset);
     EXPECT_FALSE(Ads().UserConsentWasSet());

@@ -105,6 +105,28 @@ protected:
     }
 };
 
+TEST_F(LabelTest, AFadingLabelNotLaidOutYetWaitsWhileTheFrameHasSpentItsTextTime) {
+    Ui::Label& fading = MakeLabel("fading");
+    fading.SetText("Fading");
+    fading.color.a = 0.5f;
+    Ui::Label& solid = MakeLabel("solid");
+    solid.SetText("Solid");
+    graphics.textTimeSpent = true;
+    world.Step();
+    EXPECT_EQ(TextCommand("Fading"), nullptr);
+    EXPECT_NE(TextCommand("Solid"), nullptr) << "an opaque label never waits";
+    graphics.textTimeSpent = false;
+    world.Step();
+    EXPECT_NE(TextCommand("Fading"), nullptr);
+    // Laid out once, it is drawn in every frame; a new text is laid out anew, and waits again.
+    graphics.textTimeSpent = true;
+    world.Step();
+    EXPECT_NE(TextCommand("Fading"), nullptr);
+    fading.SetText("Other words");
+    world.Step();
+    EXPECT_EQ(TextCommand("Other words"), nullptr);
+}
+
 TEST_F(LabelTest, AlignmentPlacesTheMeasuredText) {
     Ui::Label& label = MakeLabel("title");
     label.SetText("Hello");  // 100 x 40 at size 40; the widget is -200..200 by -50..50
