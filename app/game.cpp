@@ -24,7 +24,7 @@
 #include "flow/scene_manager.h"
 #include "gameplay/game_state.h"
 #include "gameplay/orvane_game_play.h"
-#include "gameplay/game_links.h"
+#include "gameplay/ingame_display.h"
 #include "gameplay/play_scene.h"
 #include "gameplay/run_summary.h"
 #include "menus/menu_scenes.h"
@@ -90,7 +90,11 @@ Game::Game(GameOptions options)
     startupArt = StartupArt::Make(w.Graphics());
     // The pictures of the theme a run starts with (theme 0) are decoded during the start-up's waits, a
     // picture a frame, so the first play screen's build does not decode them all in one frame.
-    if (w.Graphics()) ThemePictureLoader::Start(w, 0);
+    // The play screen's icons and fonts likewise, a piece a frame.
+    if (w.Graphics()) {
+        ThemePictureLoader::Start(w, 0);
+        Kesto::Orvane::PlayScreenArtLoader::Instance();
+    }
     w.RegisterScene(StartupScreen::SPLASH_SCENE,
                     [this](Engine::Node& root) { StartupScreen::BuildSplash(root, startupArt); });
     w.RegisterScene(StartupScreen::SCENE, [this](Engine::Node& root) {
@@ -105,7 +109,7 @@ Game::Game(GameOptions options)
     Kesto::Orvane::RegisterUnlockedSongsScenes(w);
     Kesto::Orvane::RegisterWelcomePanelScene(w);
     // Its play screen takes over from the single-song one the flow registered; a --play run registers
-    // its own again when it opens.
+    // its single run (the same screen, its end leading back to the start-up screen) when it opens.
     Kesto::Orvane::RegisterResultScenes(w);
     Kesto::Utils::RegisterConsentScenes(w);
     Kesto::Orvane::RegisterAchievementListScene(w);
@@ -169,28 +173,42 @@ void Game::EnterFirstScreen() {
 }
 
 void Game::OpenPlayScreen(std::string storeID, bool listen) {
-    Kesto::Orvane::PlaySceneOptions play;
-    play.storeID = std::move(storeID);
-    play.autoplay = listen;
-    play.bot = bot && !listen;
-    play.botMissAfter = botMissAfter;
-    if (auto* scores = Kesto::Orvane::HighScoreManager::TryInstance(); scores && scores->IsInit())
-        play.highScore = scores->GetHighScore(play.storeID, Kesto::Orvane::ScoreType::Score);
-    play.links = Kesto::Orvane::GameRunLinks();
-    play.logSongStart = [](std::string_view name) { Kesto::Utils::AnalyticsHelper::Instance().LogSongstart(name); };
+    // The run is the current level, as when the player picks the song: the catalogue's record where it
+    // has one. The song is packaged (the command line checked it), so it is read from there, never
+    // downloaded.
+    auto song = std::make_shared<Kesto::Orvane::SongDataModel>();
+    for (const auto& listed : Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs)
+        if (listed && listed->storeID == storeID) *song = *listed;
+    song->storeID = storeID;
+    song->songURL.clear();
+    auto level = std::make_shared<Kesto::Orvane::LevelDataModel>();
+    level->songData = std::move(song);
+    Kesto::Orvane::GameManager::Instance().SessionData().currentLevel = std::move(level);
+
+    // The same play screen and controller as a run picked in the menus; the listening mode and the
+    // touch bot change its options, and the run's end leads back to the start-up screen.
+    Kesto::Orvane::SingleRunSetup setup;
+    setup.adjust = [this, listen, storeID](Kesto::Orvane::PlaySceneOptions& play) {
+        play.autoplay = listen;
+        play.bot = bot && !listen;
+        play.botMissAfter = botMissAfter;
+        if (auto* scores = Kesto::Orvane::HighScoreManager::TryInstance(); scores && scores->IsInit())
+            play.highScore = scores->GetHighScore(storeID, Kesto::Orvane::ScoreType::Score);
+    };
     // Each opening builds a fresh run; its frames are timed from the start.
-    world->RegisterScene(Kesto::Orvane::PLAY_SCENE, [this, play = std::move(play)](Engine::Node& root) {
+    setup.built = [this](Kesto::Orvane::PlayScreen& screen) {
         *frameTimes = {};
-        ThemeManager::Instance();  // the field wears the applied theme
-        Kesto::Orvane::PlayScreen& screen = Kesto::Orvane::BuildPlayScreen(root, play);
-        if (!screen.gameplay) return;
         timedRun = screen.gameplay;
-        // The end of a run leads back to the start-up screen.
-        runEnded = screen.gameplay->OnGameOver.Subscribe([this] {
-            lastRunSummary = RunSummary();
-            Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
-        });
-    });
+    };
+    setup.over = [this] {
+        lastRunSummary = RunSummary();
+        Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+        // The run is no longer the scene in front, so the start-up screen's Play can open one again.
+        auto& scenes = Kesto::Orvane::SceneManager::Instance();
+        scenes.BeforeScene = scenes.CurrentScene;
+        scenes.CurrentScene = ProjectConstants::Scenes::ScenesManager;
+    };
+    Kesto::Orvane::RegisterSingleRunScene(*world, std::move(setup));
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);
 }
 

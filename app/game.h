@@ -95,7 +95,6 @@ private:
     StartupArt startupArt;
     std::unique_ptr<Kesto::Orvane::FrameTimes> frameTimes;    // of the frames of the play screen's run
     const Kesto::Orvane::OrvaneGamePlay* timedRun = nullptr;  // the run they are of
-    Engine::Subscription runEnded;
     bool startupDone = false;
     std::string playStoreID;
     bool autoplay = false;

@@ -197,13 +197,24 @@ void DataFiles::SaveAchievementData() {
         FileUtilities::SaveFileWithPassword(rawAchievementData, achievementDataWritePath, ENCRYPTION_KEY, true, flush);
 }
 
-void DataFiles::WriteAchievementPropertiesDump(std::string_view dump) {
-    FileUtilities::SaveFileWithPassword(dump, achievementPropertiesDumpWritePath, ENCRYPTION_KEY, true);
+namespace {
+
+// An achievement dump as SaveFileWithPassword stores it, its wait for the disk left to the background
+// writer: a run's end does not wait for the disk either.
+void WriteDump(const fs::path& path, std::string_view dump) {
+    if (path.empty()) return;
+    const std::string_view password = DataFiles::ENCRYPTION_KEY;
+    Engine::Files::WriteAtomicLater(path,
+                                    password.empty() ? std::string(dump) : FileUtilities::Encrypt(dump, password));
 }
 
-void DataFiles::WriteAchievementUnlockedDump(std::string_view dump) {
-    FileUtilities::SaveFileWithPassword(dump, achievementDataDumpWritePath, ENCRYPTION_KEY, true);
+}  // namespace
+
+void DataFiles::WriteAchievementPropertiesDump(std::string_view dump) {
+    WriteDump(achievementPropertiesDumpWritePath, dump);
 }
+
+void DataFiles::WriteAchievementUnlockedDump(std::string_view dump) { WriteDump(achievementDataDumpWritePath, dump); }
 
 void DataFiles::ChooseAchievementTables(const std::optional<std::string>& packagedProperties,
                                         const std::optional<std::string>& packagedAchievements) {

@@ -13,7 +13,8 @@
 // Paths are computed when the service is created, from the current world's data folder. Main thread
 // only. Reads complete before the call returns; the profile and the game state are written as far as
 // their temporary files before it returns (so a write that cannot be done fails at once) and reach the
-// disk on the background writer (engine/files.h), which a read of them waits for.
+// disk on the background writer (engine/files.h), which a read of them waits for; so do the achievement
+// dumps.
 
 #include <filesystem>
 #include <optional>

@@ -46,6 +46,7 @@ const std::string& DeviceId::Get() {
     if (!id.empty()) return id;
     const fs::path path = FileUtilities::GetWritablePath(DEVICE_ID_FILE);
     // Anything but a file in its place is set aside by the write below.
+    Engine::Files::AwaitWrite(path);
     std::error_code error;
     std::optional<std::string> stored =
         fs::is_regular_file(path, error) ? Engine::Files::Read(path, Engine::Files::MAX_DATA_FILE_BYTES) : std::nullopt;
@@ -55,7 +56,7 @@ const std::string& DeviceId::Get() {
         Engine::Log::Warning("The installation identifier is unreadable; making a new one");
     }
     id = NewInstallationId();
-    Engine::Files::WriteAtomic(path, id + "\n");
+    Engine::Files::WriteAtomicLater(path, id + "\n");
     return id;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/navigator.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -159,10 +160,16 @@ void BuildLivesPopup(Engine::Node& sceneRoot) {
         item.button = &buy;
         controller.buttonSubscriptions.push_back(buy.onClick.Subscribe([&item] { item.Click(); }));
         controller.listLivesExchangeItem.push_back(&item);
+        offer.AddComponent<Ui::MirrorForRightToLeft>();
+        buy.GetNode().AddComponent<Ui::MirrorForRightToLeft>();
     }
 
     Ui::Button& close = AddCloseButton(card, CARD_SIZE);
     controller.buttonSubscriptions.push_back(close.onClick.Subscribe([&controller] { controller.CloseThisPopUp(); }));
+    // In a right-to-left language each heart stands before its number on the right, the first offer on
+    // the right and the close button at the title's left.
+    bar.AddComponent<Ui::MirrorForRightToLeft>();
+    card.AddComponent<Ui::MirrorForRightToLeft>();
 }
 
 }  // namespace Kesto::Orvane

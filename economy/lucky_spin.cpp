@@ -20,6 +20,7 @@
 #include "services/adverts.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -632,6 +633,8 @@ void BuildSpinWheel(Engine::Node& sceneRoot) {
     rewardPanel.SetActive(false);
 
     Ui::Button& close = AddCloseButton(card, CARD_SIZE);
+    if (Ui::RightToLeft())
+        close.GetNode().transform.position.x = -close.GetNode().transform.position.x;  // the title's left
     manager.buttonSubscriptions.push_back(close.onClick.Subscribe([&manager] { manager.ClosePanel(); }));
 }
 

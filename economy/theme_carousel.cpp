@@ -68,6 +68,7 @@ Engine::Node& AddNotice(Engine::Node& parent, std::string name, const char* key,
         if (auto* label = title->GetComponent<Ui::Label>()) label->SetKey("themes_title");
     EconomyUi::AddLabel(card, "Message", {0.0f, 20.0f}, {size.x - 100.0f, 200.0f}, "", 44.0f).SetKey(key);
     Ui::Button& closeButton = EconomyUi::AddCloseButton(card, size);
+    if (Ui::RightToLeft()) closeButton.GetNode().transform.position.x = -closeButton.GetNode().transform.position.x;
     carousel.clicks.push_back(closeButton.onClick.Subscribe([&carousel, close] { (carousel.*close)(); }));
     holder.SetActive(false);
     return holder;

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -252,6 +253,7 @@ bool WriteToDisk(Job& job) {
     return CommitTemporary(job.path, std::move(job.temp), Flush::ToDisk);
 }
 
+#if !defined(__EMSCRIPTEN__)
 class Writer {
 public:
     Writer() {
@@ -289,13 +291,13 @@ public:
             waiting.push_back(Job{path, std::move(bytes), std::move(previous), std::move(temp)});
         }
         StartWorker();
-        changed->notify_all();
+        changed.notify_all();
         return true;
     }
 
     void Await(const fs::path& path) {
         std::unique_lock lock(mutex);
-        changed->wait(lock, [&] { return !Pending(path); });
+        changed.wait(lock, [&] { return !Pending(path); });
     }
 
     bool Drain() {
@@ -305,8 +307,8 @@ public:
         ++draining;
         for (Job& job : waiting) job.retryAt = {};
         StartWorker();
-        changed->notify_all();
-        changed->wait(lock, [&] {
+        changed.notify_all();
+        changed.wait(lock, [&] {
             return !busy && std::all_of(waiting.begin(), waiting.end(),
                                         [&](const Job& job) { return job.failed && job.triedInDrain >= drain; });
         });
@@ -321,7 +323,7 @@ public:
     void Unhold() {
         std::lock_guard lock(mutex);
         --holds;
-        changed->notify_all();
+        changed.notify_all();
     }
 
 private:
@@ -332,9 +334,9 @@ private:
     }
 
     void StartWorker() {
-        if (worker) return;
-        worker = std::make_unique<std::thread>([this] { Run(); });
-        worker->detach();
+        if (started) return;
+        started = true;
+        std::thread([this] { Run(); }).detach();
     }
 
     // The writer's thread: one job at a time, the oldest that is due.
@@ -347,15 +349,15 @@ private:
                 SteadyTime next = SteadyTime::max();
                 for (const Job& job : waiting) next = std::min(next, job.retryAt);
                 if (next == SteadyTime::max())
-                    changed->wait(lock);
+                    changed.wait(lock);
                 else
-                    changed->wait_until(lock, next);
+                    changed.wait_until(lock, next);
                 continue;
             }
             busy = std::move(*due);
             waiting.erase(due);
             busy->triedInDrain = drains;
-            changed->wait(lock, [&] { return holds == 0; });
+            changed.wait(lock, [&] { return holds == 0; });
             lock.unlock();
             const bool written = WriteToDisk(*busy);
             lock.lock();
@@ -371,29 +373,29 @@ private:
                 job.temp = FileDescriptor();
                 waiting.push_front(std::move(job));
             }
-            changed->notify_all();
+            changed.notify_all();
         }
     }
 
     // In the child of a fork only the forking thread goes on: the writer's thread is started again when
     // needed.
     void AfterFork() {
-        (void)changed.release();  // may hold the parent's waiters
-        changed = std::make_unique<std::condition_variable>();
-        worker.reset();  // detached: the object only marks that the thread was started
+        new (&changed) std::condition_variable();  // the old one may count the parent's waiters
+        started = false;
         busy.reset();
         mutex.unlock();
     }
 
     std::mutex mutex;
-    std::unique_ptr<std::condition_variable> changed = std::make_unique<std::condition_variable>();
-    std::unique_ptr<std::thread> worker;
+    std::condition_variable changed;
+    bool started = false;  // the writer's thread runs (detached; it lives as long as the process)
     std::list<Job> waiting;
     std::optional<Job> busy;
     std::uint64_t drains = 0;  // drains begun
     int draining = 0;          // drains waiting now
     int holds = 0;
 };
+#endif
 
 }  // namespace
 

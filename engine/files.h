@@ -58,7 +58,8 @@ void AwaitWrite(const std::filesystem::path& path);
 bool DrainWrites();
 
 // While one lives, the writer stops inside its disk step as it would on a disk that does not answer:
-// tests use it to show that a save does not wait for the disk. Release ends it early.
+// tests use it to show that a save does not wait for the disk. Release ends it early; a drain (or a
+// read of a file being written) waits until the hold ends, so release it first on the same thread.
 class DiskStepHold {
 public:
     DiskStepHold();

@@ -32,6 +32,10 @@ public:
     virtual Vec2 MeasureText(FontId font, float size, std::string_view utf8, float wrapWidth = 0.0f) = 0;
     // Draws the frame (the platform scales the reference screen to the window) and presents it.
     virtual void Render(const DrawList& list) = 0;
+    // Whether the frame being made has spent the time it gives to text: a text not measured before that
+    // is fading in may leave its layout to a later frame (its fade draws that frame). Platforms without
+    // such a budget never answer yes.
+    virtual bool TextTimeSpent() const { return false; }
 };
 
 }  // namespace Engine

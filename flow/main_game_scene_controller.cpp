@@ -84,7 +84,7 @@ void MainGameSceneController::OnShown() {
     // A new player (no run finished yet) is shown how to play before the first run.
     const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
     if (Engine::Node* panel = GetWorld().Find(howToPlay)) {
-        panel->SetActive(firstRun && !practice);
+        panel->SetActive(firstRun && !practice && !onSingleRunOver);
         if (panel->IsActiveSelf()) {
             WordHowToPlay();
             SizeHowToStepsAlike();
@@ -128,10 +128,45 @@ Engine::Routine MainGameSceneController::HideListLater() {
         if (Engine::Node* node = GetWorld().Find(id)) node->SetActive(false);
 }
 
+void PlayedSongTiles::Awake() {
+    if (Ui::ScreenManager* screens = Ui::ScreenManager::TryInstance()) {
+        activated = screens->sceneActivated.Subscribe([this](const std::string&) {
+            const SceneManager* scenes = SceneManager::TryInstance();
+            const Scenes shown = scenes ? scenes->CurrentScene : Scenes::ScenesManager;
+            if (shown != Scenes::MainGame && shown != Scenes::ResultUI) Release();
+        });
+    }
+}
+
+void PlayedSongTiles::Keep(std::shared_ptr<const SongDataModel> song, std::shared_ptr<SongTileData> set) {
+    kept = std::move(song);
+    tiles = std::move(set);
+}
+
+std::shared_ptr<SongTileData> PlayedSongTiles::TilesOf(const SongDataModel& song) const {
+    if (!kept || !tiles || !tiles->songDataModel || kept->name != song.name) return nullptr;
+    return tiles->songDataModel->version == song.version ? tiles : nullptr;
+}
+
+void PlayedSongTiles::Release() {
+    kept.reset();
+    tiles.reset();
+}
+
 void MainGameSceneController::LoadLevel() {
     levelData = GameManager::Instance().SessionData().currentLevel;
     const auto current = SongOf(levelData);
-    const auto held = gamelogic ? SongOf(gamelogic->currentLevelData) : nullptr;
+    auto held = gamelogic ? SongOf(gamelogic->currentLevelData) : nullptr;
+    if (current && !held && gamelogic) {
+        if (std::shared_ptr<SongTileData> kept = PlayedSongTiles::Instance().TilesOf(*current)) {
+            // The song played last, played again: its tiles are still in place.
+            tileSet = std::move(kept);
+            gamelogic->Initialize();
+            gamelogic->SetLevelData(levelData);
+            gamelogic->SetTilesData(tileSet.get());
+            held = SongOf(gamelogic->currentLevelData);
+        }
+    }
     if (current && held && held->name == current->name) {
         StartNewGame();
         return;
@@ -205,8 +240,12 @@ void MainGameSceneController::StartNewGame() {
         Utils::AnalyticsHelper::Instance().LogLevelStarted(song ? song->name : std::string());
     }
     currentState = UIState::TransitioningToGamePlay;
+    if (tileSet) PlayedSongTiles::Instance().Keep(song, tileSet);
     PrepareRun();
-    if (InGameUIController* field = NoteField()) field->gameStarted = true;
+    if (InGameUIController* field = NoteField()) {
+        field->gameStarted = true;
+        if (autoplay) field->PlayAutoGame();
+    }
     if (!practice) AchievementHelper::Instance().LogAchievement("numTurnPlayed", 1);
     if (const PerfectSystem* judge = PerfectSystem::Instance()) judgedAtStart = CountsOf(*judge);
     StartRoutine(HideLoadingLater());
@@ -336,6 +375,10 @@ void MainGameSceneController::RefreshDisplay() {
 
 void MainGameSceneController::OnGameOver() {
     if (!gamelogic) return;
+    if (onSingleRunOver) {
+        onSingleRunOver();
+        return;
+    }
     const std::int32_t price = gamelogic->GetPriceForContinuePlaying();
     const bool listening = gamelogic->isListenThisSong;
     const bool allowed = gamelogic->CanContinue();
@@ -437,6 +480,10 @@ void MainGameSceneController::QuitRun() {
     if (!gamelogic) return;
     gamelogic->ChangeStatusToGameOver();
     if (InGameUIController* field = NoteField()) field->gameStarted = false;
+    if (onSingleRunOver) {
+        onSingleRunOver();
+        return;
+    }
     EndGame();
 }
 
@@ -469,7 +516,13 @@ void MainGameSceneController::FirstRunEnding() {
     SceneManager::Instance().OpenScene(Scenes::HomeUI);
 }
 
-void MainGameSceneController::OnHomeButtonClicked() { SceneManager::Instance().OpenScene(Scenes::SongList); }
+void MainGameSceneController::OnHomeButtonClicked() {
+    if (onSingleRunOver) {
+        onSingleRunOver();
+        return;
+    }
+    SceneManager::Instance().OpenScene(Scenes::SongList);
+}
 
 void MainGameSceneController::ShowThemes() {
     if (bannerStart) bannerStart->Show();

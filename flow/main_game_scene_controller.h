@@ -10,6 +10,7 @@
 // opens the result screen, which stores nothing either. Its speed is the song's times speedPercent/100,
 // and without speedRamp the speed table is flattened so the run keeps its start speed.
 
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "data/message.h"
 #include "engine/node.h"
 #include "engine/routine.h"
+#include "engine/service.h"
 #include "engine/signal.h"
 #include "flow/practice.h"
 #include "gameplay/run_summary.h"
@@ -37,6 +39,24 @@ namespace Kesto::Orvane {
 class OrvaneGamePlay;
 class InGameUIController;
 class Banner;
+
+// The tile set of the song played last, kept while the player stays on the play screen and the result
+// screen (popups over them included). The run controller belongs to the play screen and is made anew
+// with each showing; a replay's takes these tiles, still in place, instead of reading the set again.
+// They go as soon as another screen shows.
+class PlayedSongTiles final : public Engine::Service<PlayedSongTiles> {
+public:
+    void Awake() override;
+    void Keep(std::shared_ptr<const SongDataModel> song, std::shared_ptr<SongTileData> tiles);
+    // The kept tiles when they are those of `song` (the same name, and the version it asks for), else null.
+    std::shared_ptr<SongTileData> TilesOf(const SongDataModel& song) const;
+    void Release();
+
+private:
+    std::shared_ptr<const SongDataModel> kept;
+    std::shared_ptr<SongTileData> tiles;
+    Engine::Subscription activated;
+};
 
 class MainGameSceneController final : public Ui::SceneController {
 public:
@@ -65,6 +85,12 @@ public:
 
     MainGameSceneController();
     ~MainGameSceneController() override;
+
+    // A single run asked for by store id (RegisterSingleRunScene): its end, and leaving it, call this
+    // instead of the continue offer, the result screen or the song list; nor is how to play shown.
+    std::function<void()> onSingleRunOver;
+    // The screen was built for the listening mode: each run plays itself once it is ready.
+    bool autoplay = false;
 
     void OnShown() override;
     // A text containing "replay" counts a replay; one containing "continue" resumes as after a pause.

@@ -9,6 +9,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/layout_group.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -42,6 +43,7 @@ void MessageBoxController::Build(Engine::Node& sceneRoot) {
     box.lbNo = box.btnNo->GetNode().GetComponentInChildren<Ui::Label>();
     box.yesSubscription = box.btnYes->onClick.Subscribe([&box] { box.OnYesClicked(); });
     box.noSubscription = box.btnNo->onClick.Subscribe([&box] { box.OnNoClicked(); });
+    row.AddComponent<Ui::MirrorForRightToLeft>();  // Yes first, on the right in a right-to-left language
     box.ShowTitle(false);
 }
 

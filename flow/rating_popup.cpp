@@ -14,6 +14,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
 namespace Kesto::Orvane {
@@ -177,6 +178,14 @@ void RatingPopUpController::Build(Engine::Node& sceneRoot) {
 
     popup.closeButton = &Style::AddButton(c, "Close", {380.0f, -550.0f}, {90.0f, 90.0f}, "X", Style::MUTED);
     popup.subscriptions.push_back(popup.closeButton->onClick.Subscribe([&popup] { popup.CloseScene(); }));
+
+    // In a right-to-left language the first star stands on the right, each option's box at the right
+    // of its text, and the close button at the left.
+    for (RatingOptionFeedbackItem* item : popup.listRatingOption)
+        item->GetNode().AddComponent<Ui::MirrorForRightToLeft>();
+    feedback.AddComponent<Ui::MirrorForRightToLeft>();
+    stars.AddComponent<Ui::MirrorForRightToLeft>();
+    c.AddComponent<Ui::MirrorForRightToLeft>();
 }
 
 void RatingPopUpController::OnShown() {

@@ -68,6 +68,9 @@ void ResultSceneController::Build(Engine::Node& sceneRoot) {
         ResultStyle::AddSlot(stars, "Star" + std::to_string(i + 1), at, false);
         ResultStyle::AddSlot(crowns, "Crown" + std::to_string(i + 1), at, true);
     }
+    // The first star is earned first: on the right in a right-to-left language.
+    stars.AddComponent<Ui::MirrorForRightToLeft>();
+    crowns.AddComponent<Ui::MirrorForRightToLeft>();
     screen.starImages = stars.Id();
     screen.crownImages = crowns.Id();
 

@@ -18,6 +18,7 @@
 #include "services/analytics_helper.h"
 #include "ui/button.h"
 #include "ui/panel.h"
+#include "ui/right_to_left.h"
 
 namespace Kesto::Orvane {
 
@@ -47,7 +48,7 @@ RunLinks PlayFlowRunLinks() {
     return links;
 }
 
-void BuildMainGame(Engine::Node& root) {
+void BuildMainGame(Engine::Node& root, const SingleRunSetup* single) {
     PlaySceneOptions options;
     const auto& level = GameManager::Instance().SessionData().currentLevel;
     if (level && level->songData) {
@@ -58,11 +59,15 @@ void BuildMainGame(Engine::Node& root) {
     }
     options.links = PlayFlowRunLinks();
     options.logSongStart = [](std::string_view name) { Utils::AnalyticsHelper::Instance().LogSongstart(name); };
+    if (single && single->adjust) single->adjust(options);
     ThemeManager::Instance();  // the field wears the applied theme
     PlayScreen& screen = BuildPlayScreen(root, options);
+    if (single && single->built) single->built(screen);
 
     MainGameSceneController& controller = root.AddComponent<MainGameSceneController>();
     controller.gamelogic = screen.gameplay;
+    if (single) controller.onSingleRunOver = single->over;
+    controller.autoplay = options.autoplay;
     if (screen.display) {
         controller.bannerStart = screen.display->bannerStart;
         controller.bannerThemes = screen.display->bannerThemes;
@@ -89,8 +94,11 @@ void BuildMainGame(Engine::Node& root) {
     bar.background.color = ResultStyle::MUTED;
     bar.foreground.color = ResultStyle::PINK;
     controller.progressbar = &bar;
-    controller.backButton =
-        &ResultStyle::AddButton(panel, "Back", {170.0f, 140.0f}, {240.0f, 110.0f}, "loading_back", ResultStyle::MUTED);
+    // In a right-to-left language the bar fills from the right and Back stands at the top right.
+    const bool rightToLeft = Ui::RightToLeft();
+    if (rightToLeft) bar.foreground.fillOrigin = Ui::FillOrigin::Right;
+    controller.backButton = &ResultStyle::AddButton(panel, "Back", {rightToLeft ? 1080.0f - 170.0f : 170.0f, 140.0f},
+                                                    {240.0f, 110.0f}, "loading_back", ResultStyle::MUTED);
     controller.loadingPanel = panel.Id();
 
     // Over the field, below the score: the run waits for the touch that resumes it.
@@ -147,10 +155,15 @@ void BuildMainGame(Engine::Node& root) {
 }  // namespace
 
 void RegisterResultScenes(Engine::World& world) {
-    world.RegisterScene(MainGameSceneController::SCENE_NAME, &BuildMainGame);
+    world.RegisterScene(MainGameSceneController::SCENE_NAME, [](Engine::Node& root) { BuildMainGame(root, nullptr); });
     world.RegisterScene(ContinuePopUpController::SCENE_NAME, &ContinuePopUpController::Build);
     world.RegisterScene(PausePopUpController::SCENE_NAME, &PausePopUpController::Build);
     world.RegisterScene(ResultSceneController::SCENE_NAME, &ResultSceneController::Build);
+}
+
+void RegisterSingleRunScene(Engine::World& world, SingleRunSetup setup) {
+    world.RegisterScene(MainGameSceneController::SCENE_NAME,
+                        [setup = std::move(setup)](Engine::Node& root) { BuildMainGame(root, &setup); });
 }
 
 }  // namespace Kesto::Orvane

@@ -170,66 +170,107 @@ std::string LocalizedText(const char* key, std::string fallback) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-void PlayScreenArt::Awake() {
-    Engine::World& world = GetWorld();
+bool PlayScreenArtPieces::MakeNext(Engine::World& world) {
     Engine::IGraphics* g = world.Graphics();
     const auto starShape = [](float size) {
         const auto points = StarPoints(size * 0.5f, size * 0.53f, size * 0.47f, size * 0.2f);
         return [points](Vec2 p) { return PolygonDistance(points, p); };
     };
-    star = MakeIcon(g, 128, 128, starShape(128), Color::Rgba8(255, 236, 140), Color::Rgba8(255, 170, 40), 5.0f,
-                    Color::Rgba8(255, 250, 220), 6.0f);
-    markOff = MakeIcon(g, 128, 128, starShape(128), Color{1, 1, 1, 0.10f}, Color{1, 1, 1, 0.06f}, 4.0f,
-                       Color{1, 1, 1, 0.35f});
-    const std::array<Vec2, 7> crownPoints = {Vec2{14, 108}, Vec2{114, 108}, Vec2{122, 34}, Vec2{90, 66},
-                                             Vec2{64, 18},  Vec2{38, 66},   Vec2{6, 34}};
-    crown = MakeIcon(
-        g, 128, 128, [crownPoints](Vec2 p) { return PolygonDistance(crownPoints, p) - 3.0f; },
-        Color::Rgba8(255, 226, 120), Color::Rgba8(240, 140, 40), 5.0f, Color::Rgba8(255, 248, 210), 6.0f);
-    const std::array<Vec2, 5> gem = {Vec2{64, 120}, Vec2{8, 48}, Vec2{34, 14}, Vec2{94, 14}, Vec2{120, 48}};
-    diamond = MakeIcon(
-        g, 128, 128, [gem](Vec2 p) { return PolygonDistance(gem, p) - 2.0f; }, Color::Rgba8(200, 250, 255),
-        Color::Rgba8(60, 170, 255), 5.0f, Color::Rgba8(240, 255, 255), 6.0f);
-    ring = MakeIcon(
-        g, 256, 256, [](Vec2 p) { return std::abs(std::hypot(p.x - 128.0f, p.y - 128.0f) - 112.0f) - 12.0f; },
-        Color::White(), Color::White(), 0.0f, Color::White());
-    ringTrack = ring;
-    pill = MakeIcon(
-        g, 192, 96,
-        [](Vec2 p) {
-            const float qx = std::abs(p.x - 96.0f) - 48.0f, qy = std::abs(p.y - 48.0f);
-            return std::hypot(std::max(qx, 0.0f), qy) - 47.0f + std::min(qx, 0.0f) * 0.0f;
-        },
-        Color::White(), Color::White(), 0.0f, Color::White());
-    softDot = MakeSoft(g, 64, 0);
-    bubble = MakeSoft(g, 96, 1);
-    snowflake = MakeSoft(g, 64, 2);
-    spinnerDot = softDot;
-    // An eighth note: head, stem and flag.
-    musicNote = MakeIcon(
-        g, 96, 128,
-        [](Vec2 p) {
-            const float head = std::hypot((p.x - 34.0f) / 1.25f, p.y - 100.0f) - 17.0f;
-            const float stem = std::max(std::abs(p.x - 52.0f) - 5.0f, std::abs(p.y - 58.0f) - 44.0f);
-            const float flag =
-                std::max(std::hypot(p.x - 58.0f, p.y - 36.0f) - 26.0f, -(std::hypot(p.x - 46.0f, p.y - 46.0f) - 26.0f));
-            return std::min({head, stem, std::max(flag, 47.0f - p.x)});
-        },
-        Color::White(), Color::White(), 0.0f, Color::White());
-    titleFont = LoadFont(world, "Fonts/fontBold");
-    bodyFont = LoadFont(world, "Fonts/fontDefault");
-    if (titleFont == 0 && g != nullptr) {
-        // No bold resource: the bold face beside the default font's file, when the family has one.
-        if (const auto regular = world.GetResources().FilePath("Fonts/fontDefault")) {
-            std::string name = regular->filename().string();
-            if (const auto at = name.find("Regular"); at != std::string::npos) {
-                name.replace(at, 7, "Bold");
-                std::error_code error;
-                const std::filesystem::path bold = regular->parent_path() / name;
-                if (std::filesystem::is_regular_file(bold, error)) titleFont = g->LoadFont(bold);
-            }
+    switch (made) {
+        case 0:
+            star = MakeIcon(g, 128, 128, starShape(128), Color::Rgba8(255, 236, 140), Color::Rgba8(255, 170, 40), 5.0f,
+                            Color::Rgba8(255, 250, 220), 6.0f);
+            break;
+        case 1:
+            markOff = MakeIcon(g, 128, 128, starShape(128), Color{1, 1, 1, 0.10f}, Color{1, 1, 1, 0.06f}, 4.0f,
+                               Color{1, 1, 1, 0.35f});
+            break;
+        case 2: {
+            const std::array<Vec2, 7> crownPoints = {Vec2{14, 108}, Vec2{114, 108}, Vec2{122, 34}, Vec2{90, 66},
+                                                     Vec2{64, 18},  Vec2{38, 66},   Vec2{6, 34}};
+            crown = MakeIcon(
+                g, 128, 128, [crownPoints](Vec2 p) { return PolygonDistance(crownPoints, p) - 3.0f; },
+                Color::Rgba8(255, 226, 120), Color::Rgba8(240, 140, 40), 5.0f, Color::Rgba8(255, 248, 210), 6.0f);
+            break;
         }
+        case 3: {
+            const std::array<Vec2, 5> gem = {Vec2{64, 120}, Vec2{8, 48}, Vec2{34, 14}, Vec2{94, 14}, Vec2{120, 48}};
+            diamond = MakeIcon(
+                g, 128, 128, [gem](Vec2 p) { return PolygonDistance(gem, p) - 2.0f; }, Color::Rgba8(200, 250, 255),
+                Color::Rgba8(60, 170, 255), 5.0f, Color::Rgba8(240, 255, 255), 6.0f);
+            break;
+        }
+        case 4:
+            ring = MakeIcon(
+                g, 256, 256, [](Vec2 p) { return std::abs(std::hypot(p.x - 128.0f, p.y - 128.0f) - 112.0f) - 12.0f; },
+                Color::White(), Color::White(), 0.0f, Color::White());
+            ringTrack = ring;
+            break;
+        case 5:
+            pill = MakeIcon(
+                g, 192, 96,
+                [](Vec2 p) {
+                    const float qx = std::abs(p.x - 96.0f) - 48.0f, qy = std::abs(p.y - 48.0f);
+                    return std::hypot(std::max(qx, 0.0f), qy) - 47.0f + std::min(qx, 0.0f) * 0.0f;
+                },
+                Color::White(), Color::White(), 0.0f, Color::White());
+            break;
+        case 6:
+            softDot = MakeSoft(g, 64, 0);
+            spinnerDot = softDot;
+            break;
+        case 7: bubble = MakeSoft(g, 96, 1); break;
+        case 8: snowflake = MakeSoft(g, 64, 2); break;
+        case 9:
+            // An eighth note: head, stem and flag.
+            musicNote = MakeIcon(
+                g, 96, 128,
+                [](Vec2 p) {
+                    const float head = std::hypot((p.x - 34.0f) / 1.25f, p.y - 100.0f) - 17.0f;
+                    const float stem = std::max(std::abs(p.x - 52.0f) - 5.0f, std::abs(p.y - 58.0f) - 44.0f);
+                    const float flag = std::max(std::hypot(p.x - 58.0f, p.y - 36.0f) - 26.0f,
+                                                -(std::hypot(p.x - 46.0f, p.y - 46.0f) - 26.0f));
+                    return std::min({head, stem, std::max(flag, 47.0f - p.x)});
+                },
+                Color::White(), Color::White(), 0.0f, Color::White());
+            break;
+        case 10:
+            titleFont = LoadFont(world, "Fonts/fontBold");
+            bodyFont = LoadFont(world, "Fonts/fontDefault");
+            if (titleFont == 0 && g != nullptr) {
+                // No bold resource: the bold face beside the default font's file, when the family has one.
+                if (const auto regular = world.GetResources().FilePath("Fonts/fontDefault")) {
+                    std::string name = regular->filename().string();
+                    if (const auto at = name.find("Regular"); at != std::string::npos) {
+                        name.replace(at, 7, "Bold");
+                        std::error_code error;
+                        const std::filesystem::path bold = regular->parent_path() / name;
+                        if (std::filesystem::is_regular_file(bold, error)) titleFont = g->LoadFont(bold);
+                    }
+                }
+            }
+            break;
+        default: return false;
     }
+    ++made;
+    return true;
+}
+
+void PlayScreenArt::Awake() {
+    if (PlayScreenArtLoader* loader = PlayScreenArtLoader::TryInstance()) {
+        static_cast<PlayScreenArtPieces&>(*this) = loader->pieces;
+        loader->GetNode().Destroy();
+    }
+    while (MakeNext(GetWorld())) {}
+}
+
+void PlayScreenArtLoader::Update(float /*deltaTime*/) {
+    if (PlayScreenArt::TryInstance()) {
+        GetNode().Destroy();
+        return;
+    }
+    if (!pieces.MakeNext(GetWorld()) || pieces.made == PlayScreenArtPieces::PIECES)
+        PlayScreenArt::Instance();  // takes the pieces
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -23,11 +23,10 @@
 
 namespace Kesto::Orvane {
 
-// Icons and fonts of the play screen, drawn once per world when the world has graphics (ids stay 0,
-// sizes are kept, without). Generated, so the theme folders hold only the field's art.
-class PlayScreenArt : public Engine::Service<PlayScreenArt> {
-public:
-    void Awake() override;
+// The icons and fonts of the play screen, made one piece at a time, so that the making can be spread
+// over frames (PlayScreenArtLoader).
+struct PlayScreenArtPieces {
+    static constexpr int PIECES = 11;
 
     Engine::TextureInfo star, crown, diamond;  // filled, gold / gold / cyan
     Engine::TextureInfo markOff;               // an unreached record: a dim star outline
@@ -36,6 +35,18 @@ public:
     Engine::TextureInfo softDot, bubble, snowflake, musicNote, spinnerDot;
     Engine::FontId titleFont = 0;  // bold when the resource "Fonts/fontBold" exists
     Engine::FontId bodyFont = 0;
+    int made = 0;  // pieces made so far
+
+    // Makes the next piece in `world`; false once every piece is made (nothing is made then).
+    bool MakeNext(Engine::World& world);
+};
+
+// Icons and fonts of the play screen, drawn once per world when the world has graphics (ids stay 0,
+// sizes are kept, without). Generated, so the theme folders hold only the field's art. Created on first
+// use: it takes the pieces a PlayScreenArtLoader has made so far and makes the others at once.
+class PlayScreenArt : public Engine::Service<PlayScreenArt>, public PlayScreenArtPieces {
+public:
+    void Awake() override;
 
     // The font for a localised text drawn in `own`: `own` while the language in force is written in
     // the Latin or Cyrillic letters the play screen's fonts have, else 0, the language's own font.
@@ -45,6 +56,15 @@ public:
     static constexpr Engine::Color GOLD = {1.0f, 0.82f, 0.35f, 1.0f};
     static constexpr Engine::Color LILAC = {0.725f, 0.76f, 1.0f, 1.0f};
     static constexpr Engine::Color CYAN = {0.37f, 0.9f, 1.0f, 1.0f};
+};
+
+// Makes the play screen's art a piece a frame, during frames that wait anyway (the start-up's), so the
+// first play screen's build finds it made instead of drawing every icon in one frame. Once every piece
+// is made it hands them to PlayScreenArt and its node goes; it also goes when PlayScreenArt exists.
+class PlayScreenArtLoader : public Engine::Service<PlayScreenArtLoader> {
+public:
+    void Update(float deltaTime) override;
+    PlayScreenArtPieces pieces;
 };
 
 // Shows the text of localisation key `key` (and follows language changes) when the table has it,

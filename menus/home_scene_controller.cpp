@@ -77,7 +77,11 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     home.btnVideo = &Style::AddButton(cardNode, "FreeDiamonds", {150.0f, 52.0f}, {190.0f, 72.0f}, "", Style::MUTED);
     home.lbVideoReward = home.btnVideo->GetNode().GetComponentInChildren<Ui::Label>();
     Utils::VideoButtonState::Attach(*home.btnVideo);
-    home.lbVideoReward->GetNode().transform.position = {20.0f, 0.0f};
+    // The caption keeps to the right of the diamond, whatever it says (the reward, or why no video
+    // plays): its box starts where the icon ends.
+    home.lbVideoReward->GetNode().transform.position = {25.5f, 0.0f};
+    home.lbVideoReward->size.x = 123.0f;
+    home.lbVideoReward->shrinkToFit = true;
     Engine::Node& diamond = home.btnVideo->GetNode().AddChild("Diamond");
     diamond.transform.position = {-62.0f, 0.0f};
     MenuIcon& icon = diamond.AddComponent<MenuIcon>();

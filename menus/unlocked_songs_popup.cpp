@@ -12,6 +12,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/layout_group.h"
+#include "ui/right_to_left.h"
 #include "ui/scroll_view.h"
 #include "ui/sprite.h"
 
@@ -80,6 +81,7 @@ UnlockSongItemView& UnlockSongItemView::Build(Engine::Node& parent, std::string 
     Style::AddText(play.GetNode(), "Text", {}, {100.0f, 48.0f}, "", 30.0f).SetKey("common_play");
 
     view.tapSubscription = button.onClick.Subscribe([&view] { view.OnSongItemClicked(); });
+    row.AddComponent<Ui::MirrorForRightToLeft>();  // the disc on the right, the Play mark at the left
     row.SetActive(false);
     return view;
 }
@@ -119,8 +121,17 @@ void UnlockSongPopupController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {CARD_W, LIST_TOP + BOTTOM_MARGIN});
     popup.card = &card;
     Engine::Node& cardNode = card.GetNode();
-    Ui::Sprite& edge = Style::AddCard(cardNode, "Edge", {}, {CARD_W, 16.0f}, Style::PINK);
+    // A pink cap over the card's top that follows its rounded corners: the top slice of a card face
+    // (the face of a card as large as this one, so its corners match the card's).
+    Ui::Sprite& edge = Style::AddCard(cardNode, "Edge", {}, {CARD_W, 200.0f}, Style::PINK);
     edge.raycastTarget = false;
+    if (edge.look.textureSize.y > 0.0f && edge.look.border.top > 0.0f) {
+        edge.look.uv.h = edge.look.border.top / edge.look.textureSize.y;
+        edge.look.border.bottom = 0.0f;
+        edge.size.y = edge.look.border.top;
+    } else {
+        edge.size.y = 16.0f;
+    }
     Style::AddStar(cardNode, "Star", {}, 90.0f, Style::GOLD);
     Style::AddText(cardNode, "Title", {}, {800.0f, 90.0f}, "", 60.0f).SetKey("unlocked_title");
     Style::AddText(cardNode, "Hint", {}, {800.0f, 56.0f}, "", 36.0f, Style::SUBTEXT).SetKey("unlocked_hint");
@@ -151,11 +162,12 @@ void UnlockSongPopupController::FitRows(int rows) {
     const auto place = [&cardNode](const char* name, Engine::Vec2 at) {
         if (Engine::Node* node = cardNode.Find(name)) node->transform.position = at;
     };
-    place("Edge", {0.0f, top + 8.0f});
+    if (Engine::Node* edge = cardNode.Find("Edge"))
+        edge->transform.position = {0.0f, top + edge->GetComponent<Ui::Sprite>()->size.y * 0.5f};
     place("Star", {0.0f, top + 110.0f});
     place("Title", {0.0f, top + 205.0f});
     place("Hint", {0.0f, top + 275.0f});
-    place("Close", {CARD_W * 0.5f - 60.0f, top + 70.0f});
+    place("Close", {(Ui::RightToLeft() ? -1.0f : 1.0f) * (CARD_W * 0.5f - 60.0f), top + 70.0f});
     songsView->size.y = listHeight;
     songsView->GetNode().transform.position = {0.0f, top + LIST_TOP + listHeight * 0.5f};
     songsView->SetScrollOffset({0.0f, 0.0f});  // the rows start at the list's new top

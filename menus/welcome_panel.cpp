@@ -65,10 +65,16 @@ void WelcomPanel::Build(Engine::Node& sceneRoot) {
     back.transform.position = {540.0f, 960.0f};
     back.AddComponent<Kesto::Orvane::GradientBackdrop>().size = {1080.0f, 1920.0f};
 
-    Ui::Label& hello = Style::AddText(sceneRoot, "Hello", HELLO_START, {900.0f, 200.0f}, "", 130.0f, Style::PINK);
+    // The greeting on a panel of its own, as wide as the welcome card below it: both come in together
+    // (the entrance moves, scales and fades the panel with its text), so the text never floats alone.
+    Ui::Sprite& helloPanel = Style::AddCard(sceneRoot, "Hello", HELLO_START, {900.0f, 230.0f});
+    helloPanel.raycastTarget = false;
+    Ui::Label& hello =
+        Style::AddText(helloPanel.GetNode(), "Text", {0.0f, 0.0f}, {840.0f, 200.0f}, "", 130.0f, Style::PINK);
     hello.SetKey("welcome_hello");
-    hello.GetNode().alpha = 0.0f;
-    panel.hello = &hello.GetNode();
+    hello.shrinkToFit = true;
+    helloPanel.GetNode().alpha = 0.0f;
+    panel.hello = &helloPanel.GetNode();
 
     // The welcome card: the message, the first song on its disc, the play button and the tap hint.
     Ui::Sprite& card = Style::AddCard(sceneRoot, "WelcomeCard", CARD_PLACE, {900.0f, 1000.0f});

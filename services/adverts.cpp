@@ -205,6 +205,39 @@ void Advertisements::ShowRewardedVideo(std::function<void(bool)> onComplete) {
     Sdk().ShowRewardedVideo(rewardedVideoAdUnit);
 }
 
+void Advertisements::ShowRewardedVideoWhenReady(std::function<void(bool)> onComplete, float seconds) {
+    if (auto earlier = std::exchange(waitingVideo, nullptr)) earlier(false);
+    StopRoutine(videoWait);
+    videoWait = {};
+    if (IsRewardVideoAvailable()) {
+        ShowRewardedVideo(std::move(onComplete));
+        return;
+    }
+    waitingVideo = std::move(onComplete);
+    videoWait = StartRoutine(C_ShowVideoWhenReady(seconds));
+}
+
+Engine::Routine Advertisements::C_ShowVideoWhenReady(float seconds) {
+    const double until = GetWorld().GetTime().RealtimeSinceStartup() + seconds;
+    while (!IsRewardVideoAvailable() && GetWorld().GetTime().RealtimeSinceStartup() < until) {
+        const Engine::NextFrame frame;
+        co_await frame;
+    }
+    std::function<void(bool)> onComplete = std::exchange(waitingVideo, nullptr);
+    videoWait = {};
+    if (IsRewardVideoAvailable())
+        ShowRewardedVideo(std::move(onComplete));
+    else if (onComplete)
+        onComplete(false);
+}
+
+bool Advertisements::RewardedVideoComing() const {
+    if (!house || sdk != static_cast<const IAdvertisingSdk*>(house)) return false;
+    // Before the consent decision the house layer is not started yet; it loads its first video as
+    // soon as it is.
+    return !initialized || house->RewardedVideoComing();
+}
+
 // ---- consent ----
 
 void Advertisements::SetUserConsent(bool accept) {

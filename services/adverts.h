@@ -54,6 +54,7 @@ public:
     std::function<void(bool)> OnCompleteMethod;
     bool rewardedWatched = false;
     bool initialized = false;
+    static constexpr float VIDEO_WAIT_SECONDS = 10.0f;  // a video asked for while one is on its way
     bool hideBanners = false;
     bool isBannerOnScreen = false;
 
@@ -89,6 +90,13 @@ public:
     bool IsRewardVideoAvailable() const;
     // Nothing happens when no video is available. `onComplete(true)` only for a video watched to its end.
     void ShowRewardedVideo(std::function<void(bool)> onComplete);
+    // Shows a video as soon as one is available, waiting at most `seconds` of real time (a newer call
+    // replaces a waiting one, which is told the video was not watched); `onComplete(false)` when none
+    // came.
+    void ShowRewardedVideoWhenReady(std::function<void(bool)> onComplete, float seconds = VIDEO_WAIT_SECONDS);
+    // The house layer is in use and a video of it is on its way: the layer waits for its
+    // initialisation, or loads its next video.
+    bool RewardedVideoComing() const;
 
     void SetUserConsent(bool accept);
     void SetCCPAConsent(bool accept);
@@ -105,6 +113,9 @@ private:
     void Subscribe();
     void DebugLog(std::string_view event) const;
     Engine::Routine C_ReloadInterstitial();
+    Engine::Routine C_ShowVideoWhenReady(float seconds);
+    std::function<void(bool)> waitingVideo;  // the caller of ShowRewardedVideoWhenReady still waiting
+    Engine::RoutineHandle videoWait;
     void DestroyBanner();
 
     HouseAds* house = nullptr;

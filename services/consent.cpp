@@ -14,6 +14,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 #include "ui/screen_manager.h"
 
 namespace Kesto::Utils {
@@ -163,6 +164,7 @@ bool ConsentCheck::InConsentCountry() const {
 }
 
 void ConsentCheck::OpenTermsPopup() {
+    awaitingAnswer = true;
     if (openTermsPopup) {
         openTermsPopup();
     } else {
@@ -206,6 +208,7 @@ void ConsentCheck::InitializeAds() {
 }
 
 void ConsentCheck::RecordAnswer(bool accept) {
+    awaitingAnswer = false;
     Advertisements::Instance().SetUserConsent(accept);
     if (!GetWorld().Settings().Save()) Engine::Log::Warning("Consent: the settings could not be written");
     InitializeAds();
@@ -401,6 +404,7 @@ void PrivacyPopUpController::Build(Engine::Node& sceneRoot) {
     popup.subscriptions.push_back(buttons[1]->onClick.Subscribe([self] { self->TOSPressed(); }));
     popup.subscriptions.push_back(buttons[2]->onClick.Subscribe([self] { self->ADChoicesPressed(); }));
     popup.subscriptions.push_back(close.onClick.Subscribe([self] { self->CloseThisPopUp(); }));
+    frameNode.AddComponent<Ui::MirrorForRightToLeft>();  // the first tab on the right in a right-to-left language
     popup.Star();
 }
 

@@ -72,6 +72,8 @@ public:
     void OnDestroy() override;
 
     bool ConsentRecorded() const;
+    // The terms popup was opened and the player has not answered it yet.
+    bool AwaitingAnswer() const { return awaitingAnswer; }
     // The decision: offline, lookup, then the popup or consent and adverts.
     void CheckGDPR();
     // Advertisements::Initialize, then the home screen's daily-reward check 2 s later when it asked.
@@ -96,6 +98,7 @@ private:
     EEAChecker checker;
     Engine::RoutineHandle homeRoutine;
     bool deciding = false;
+    bool awaitingAnswer = false;
 };
 
 // The consent popup: the terms panel (accept, decline, the two documents, close) and the two document

@@ -11,6 +11,7 @@
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/panel.h"
+#include "ui/right_to_left.h"
 
 namespace Kesto::Utils {
 
@@ -106,6 +107,7 @@ void HouseAds::BuildBanner() {
     Ui::Button& play = Style::AddButton(s, "Play", {420.0f, 0.0f}, {170.0f, 90.0f}, "");
     Style::SetCaptionKey(play, "common_play");
     bannerClickSubscription = play.onClick.Subscribe([this] { events.bannerClicked.Emit(); });
+    s.AddComponent<Ui::MirrorForRightToLeft>();  // the picture on the right and Play at the left in Arabic
     bannerNode = node.Id();
 }
 
@@ -298,9 +300,11 @@ void HouseAds::Tick(float dt) {
     if (rewarded == Slot::Loading && (rewardedLeft -= dt) <= 0.0f) {
         if (script.failLoads) {
             rewardedLeft = retrySeconds;  // stays loading: tried again later
+            rewardedLoadFailed = true;
             events.rewardedAvailabilityChanged.Emit(false);
         } else {
             rewarded = Slot::Ready;
+            rewardedLoadFailed = false;
             events.rewardedAvailabilityChanged.Emit(true);
         }
     }

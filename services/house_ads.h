@@ -55,6 +55,8 @@ public:
     bool IsInterstitialReady() const override { return interstitial == Slot::Ready; }
     void ShowInterstitial(const std::string& placement) override;
     bool IsRewardedVideoAvailable() const override { return rewarded == Slot::Ready; }
+    // A rewarded video is loading and the last load did not fail: one is there in a moment.
+    bool RewardedVideoComing() const { return rewarded == Slot::Loading && !rewardedLoadFailed; }
     void ShowRewardedVideo(const std::string& placement) override;
     // The house adverts are drawn by the game itself: they need no network.
     bool PlaysOffline() const override { return true; }
@@ -98,6 +100,7 @@ private:
     bool paused = false;
 
     Slot banner = Slot::Empty, interstitial = Slot::Empty, rewarded = Slot::Empty;
+    bool rewardedLoadFailed = false;
     float bannerLeft = 0.0f, interstitialLeft = 0.0f, rewardedLeft = 0.0f;  // load time left
     std::vector<std::function<void()>> posted;                              // events raised at the next update
     BannerPosition bannerPosition = BannerPosition::BOTTOM;

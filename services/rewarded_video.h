@@ -38,7 +38,12 @@ namespace RewardedVideo {
 // advert layer that plays offline (the house adverts), otherwise only while the network is reachable.
 bool Reachable();
 
-// Why a video cannot be shown now; None when one can (always with a registered source).
+// A video of the house adverts is on its way: they are loading their next one, or wait to be started
+// by the consent decision (which does not wait for the player's answer).
+bool Coming();
+
+// Why a video cannot be shown now; None when one can (always with a registered source) or is on its
+// way (Coming: Play then shows it once it has loaded).
 VideoUnavailable Unavailable();
 
 // Shows a video on behalf of the node `owner` when one can be shown, and returns None; otherwise shows

@@ -54,6 +54,15 @@ void VideoButtonState::Apply(VideoUnavailable reason) {
         } else {
             caption->SetKey(ReasonKey(reason));
         }
+        // A reason is longer than most captions: it keeps to the caption's box (clear of the button's
+        // icon), on two lines where one would make it tiny, and the caption's own setting comes back
+        // with the video.
+        if (shown == VideoUnavailable::None) {
+            ownShrink = caption->shrinkToFit;
+            ownWrap = caption->wrap;
+        }
+        caption->shrinkToFit = reason == VideoUnavailable::None ? ownShrink : true;
+        caption->wrap = reason == VideoUnavailable::None ? ownWrap : true;
     }
     // Greyed, yet still answering a tap with its notice.
     if (shown == VideoUnavailable::None) ownColor = button->normalColor;

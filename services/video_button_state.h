@@ -2,7 +2,8 @@
 // A rewarded-video button that shows whether it can work. While no video can be shown (offline with an
 // advert layer that needs the network, or none loaded) the button is greyed and its caption says why ("Offline", "No video"); a tap still gets
 // the screen's notice. As soon as one can be shown it has its own look and caption back. Attached once
-// to a button that pays a video; it looks again a few times a second.
+// to a button that pays a video; it looks again a few times a second. A house video on its way (the
+// layer loading it, or waiting for the consent decision to start it) counts as one that can be shown.
 
 #include <string>
 
@@ -39,6 +40,7 @@ private:
     Ui::Label* caption = nullptr;
     std::string ownKey, ownText;  // the caption's own key or text, kept while a reason shows
     Engine::Color ownColor = Engine::Color::White();
+    bool ownShrink = false, ownWrap = false;
     VideoUnavailable shown = VideoUnavailable::None;
     float untilCheck = 0.0f;
 };

@@ -437,8 +437,9 @@ void SongImportController::OpenSource(std::string text) {
     if (where.starts_with("file://")) where = DecodeFileAddress(where.substr(7));
     if (where.empty()) return;
     std::filesystem::path path(where);
-    if (where.starts_with("~/")) {
-        if (const char* home = std::getenv("HOME")) path = std::filesystem::path(home) / where.substr(2);
+    if (where == "~" || where.starts_with("~/")) {
+        if (const char* home = std::getenv("HOME"))
+            path = where == "~" ? std::filesystem::path(home) : std::filesystem::path(home) / where.substr(2);
     }
     std::error_code ec;
     if (!IsWebAddress(where) && std::filesystem::is_directory(path, ec)) {

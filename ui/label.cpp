@@ -20,20 +20,47 @@ bool Fits(Engine::IGraphics& graphics, Engine::FontId font, std::string_view tex
 
 float FitFontSize(Engine::IGraphics& graphics, Engine::FontId font, std::string_view text, float maxSize, float minSize,
                   Engine::Vec2 box, bool wrap) {
-    if (maxSize <= minSize || Fits(graphics, font, text, maxSize, box, wrap)) return std::max(maxSize, minSize);
-    // Text grows with its size, so the largest fitting whole size is found by bisection.
-    int lo = static_cast<int>(std::ceil(minSize));
-    int hi = static_cast<int>(std::ceil(maxSize)) - 1;
-    if (hi < lo || !Fits(graphics, font, text, static_cast<float>(lo), box, wrap)) return minSize;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo + 1) / 2;
-        if (Fits(graphics, font, text, static_cast<float>(mid), box, wrap)) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
+    if (maxSize <= minSize) return std::max(maxSize, minSize);
+    const Engine::Vec2 full = graphics.MeasureText(font, maxSize, text, wrap ? box.x : 0.0f);
+    if (full.x <= box.x + FIT_SLACK && full.y <= box.y + FIT_SLACK) return maxSize;
+    const int lo = static_cast<int>(std::ceil(minSize));
+    const int hi = static_cast<int>(std::ceil(maxSize)) - 1;
+    if (hi < lo) return minSize;
+    // Every size measured first costs its glyphs' loading, so few sizes are tried: text grows about in
+    // proportion to its size, and the size the full measure scales to is tried first. From there the
+    // sizes that fit and those that do not are bracketed in steps that double, then split in halves.
+    const float scale = std::min(full.x > 0.0f ? box.x / full.x : 1.0f, full.y > 0.0f ? box.y / full.y : 1.0f);
+    const int guess = std::clamp(static_cast<int>(std::floor(maxSize * scale)), lo, hi);
+    int good = lo - 1;  // the largest size known to fit (lo - 1: none yet)
+    int bad = hi + 1;   // the smallest size known not to fit (hi + 1: none yet)
+    const auto fits = [&](int size) { return Fits(graphics, font, text, static_cast<float>(size), box, wrap); };
+    if (fits(guess)) {
+        good = guess;
+        for (int step = 1; good + step < bad; step *= 2) {
+            if (!fits(good + step)) {
+                bad = good + step;
+                break;
+            }
+            good += step;
+        }
+    } else {
+        bad = guess;
+        for (int step = 1; bad - step > good; step *= 2) {
+            if (fits(bad - step)) {
+                good = bad - step;
+                break;
+            }
+            bad -= step;
         }
     }
-    return static_cast<float>(lo);
+    while (bad - good > 1) {
+        const int mid = good + (bad - good) / 2;
+        if (fits(mid))
+            good = mid;
+        else
+            bad = mid;
+    }
+    return good < lo ? minSize : static_cast<float>(good);
 }
 
 float ScaledFontSize(Engine::IGraphics* graphics, Engine::FontId font, std::string_view text, float fontSize,
@@ -82,14 +109,17 @@ void Label::OnEnable() {
 
 void Label::OnDisable() { languageSubscription.Reset(); }
 
+bool Label::LayoutCached(const Engine::IGraphics* graphics, Engine::FontId usedFont, float textScale) const {
+    return cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
+           cache.textScale == textScale && cache.minFontSize == minFontSize && cache.size == size &&
+           cache.pivot == pivot && cache.align == align && cache.verticalAlign == verticalAlign && cache.wrap == wrap &&
+           cache.shrinkToFit == shrinkToFit && cache.text == text;
+}
+
 Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
     const Engine::FontId usedFont = EffectiveFont();
     const float textScale = Accessibility::TextScale();
-    if (cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
-        cache.textScale == textScale && cache.minFontSize == minFontSize && cache.size == size &&
-        cache.pivot == pivot && cache.align == align && cache.verticalAlign == verticalAlign && cache.wrap == wrap &&
-        cache.shrinkToFit == shrinkToFit && cache.text == text)
-        return cache.layout;
+    if (LayoutCached(graphics, usedFont, textScale)) return cache.layout;
     cache = {graphics,  text,
              usedFont,  fontSize,
              textScale, minFontSize,
@@ -144,7 +174,13 @@ void Label::Draw(Engine::DrawContext& context) {
     if (text.empty()) return;
     const float alpha = context.Alpha();
     if (alpha <= 0.0f || color.a <= 0.0f) return;
-    const Layout layout = ComputeLayout(context.Graphics());
+    // Fading in while the frame has spent its time on text: a label not laid out yet waits for a later
+    // frame, which its fade draws, so a screen's first frames lay its words out in slices.
+    Engine::IGraphics* graphics = context.Graphics();
+    if (color.a * alpha < 1.0f && graphics && graphics->TextTimeSpent() &&
+        !LayoutCached(graphics, EffectiveFont(), Accessibility::TextScale()))
+        return;
+    const Layout layout = ComputeLayout(graphics);
     const Affine world = GetWorldTransform();
     const Engine::Camera& camera = context.GetCamera();
     const Engine::Vec2 a = camera.WorldToScreen(world.Apply({layout.box.x, layout.box.y}));

@@ -65,6 +65,8 @@ private:
     void Bind();
     void Retext();
     Layout MeasureLayout(Engine::IGraphics* graphics, Engine::FontId usedFont, float textScale) const;
+    // Whether the last layout was made from what the label is now.
+    bool LayoutCached(const Engine::IGraphics* graphics, Engine::FontId usedFont, float textScale) const;
     // The last layout and what it was computed from; text is measured again only when one changes.
     struct LayoutCache {
         const Engine::IGraphics* graphics = nullptr;

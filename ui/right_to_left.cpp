@@ -51,7 +51,9 @@ void MirrorForRightToLeft::Apply() {
     Engine::Node& node = GetNode();
     for (const auto& child : node.Children()) {
         child->transform.position.x = -child->transform.position.x;
-        for (const auto& component : child->Components())
+        for (const auto& component : child->Components()) {
+            // A widget hung from one side (a left pivot) hangs from the other.
+            if (auto* widget = dynamic_cast<Widget*>(component.get())) widget->pivot.x = 1.0f - widget->pivot.x;
             if (auto* label = dynamic_cast<Label*>(component.get())) {
                 if (label->align == Engine::TextAlign::Left)
                     label->align = Engine::TextAlign::Right;
@@ -62,6 +64,7 @@ void MirrorForRightToLeft::Apply() {
             } else if (auto* bar = dynamic_cast<ProgressBar*>(component.get())) {
                 MirrorFill(bar->foreground);
             }
+        }
     }
     if (Grid* grid = node.GetComponent<Grid>()) {
         grid->rightToLeft = mirrored;

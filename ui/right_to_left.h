@@ -16,9 +16,10 @@ bool IsRightToLeftLanguage(std::string_view language);
 bool RightToLeft();
 
 // Put on a node whose children are placed about its centre (a row, a card): while the language in
-// force is written right to left, every child's x position changes sign, left- and right-aligned
-// labels on the children swap their alignment, bars on them filled along the row fill from the other
-// end, and a Grid on the node fills its rows from the right.
+// force is written right to left, every child's x position changes sign and its widgets' horizontal
+// pivots turn about their middle (so a widget hung from its left edge hangs from its right), left- and
+// right-aligned labels on the children swap their alignment, bars on them filled along the row fill
+// from the other end, and a Grid on the node fills its rows from the right.
 // Follows every change of language while enabled, and when enabled again.
 class MirrorForRightToLeft : public Engine::Component {
 public:

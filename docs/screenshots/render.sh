@@ -20,7 +20,7 @@ shot() { name=$1; shift; "$game" --window 360x640 --screenshot "$scratch/$name.p
 shot welcome --data-dir "$scratch/first" --frames 420
 "$soak" --data-dir "$scratch/later" --minutes 8 >/dev/null
 shot daily_reward --data-dir "$scratch/later" --frames 420
-shot start_tile --data-dir "$scratch/play" --play fur_elise --frames 150
+shot start_tile --data-dir "$scratch/play" --play fur_elise --frames 220
 shot listening --data-dir "$scratch/listen" --play entertainer --autoplay --frames 900
 # The touch bot plays: the judgement word, the burst of the tile just played, the count and the bar.
 shot play_feedback --data-dir "$scratch/feedback" --play ode_to_joy --bot --frames 404

@@ -469,6 +469,8 @@ void Graphics::BuildKey(Engine::FontId font, int pixelSize, float size, float wr
     keyBuffer.append(utf8);
 }
 
+bool Graphics::TextTimeSpent() const { return !captureRequested && frameTextSeconds >= FRAME_TEXT_SECONDS; }
+
 Graphics::TextTimer::TextTimer(Graphics& g) : graphics(g), began(SDL_GetPerformanceCounter()) {}
 
 Graphics::TextTimer::~TextTimer() {
@@ -593,7 +595,7 @@ void Graphics::DrawText(const Engine::DrawList& list, const Engine::DrawCommand&
     const float exactPixels = command.fontSize * letterbox.scale;
     const int pixelSize = RasterSize(exactPixels);
     // Fading in and new while this frame has spent its time on text: drawn from a later frame on.
-    const bool mayWait = command.color.a < 1.0f && !captureRequested && frameTextSeconds >= FRAME_TEXT_SECONDS;
+    const bool mayWait = command.color.a < 1.0f && TextTimeSpent();
     if (mayWait) {
         BuildKey(command.font, 0, command.fontSize, 0.0f, Engine::TextAlign::Left, text);
         if (measureCache.find(keyBuffer) == measureCache.end()) {
@@ -1079,7 +1081,6 @@ void Graphics::FillRect(const SDL_Rect& target, const SDL_Color& colour) {
 void Graphics::Draw(const Engine::DrawList& list) {
     ++frameNumber;
     shownValid = false;
-    frameTextSeconds = 0.0;
     frameIncomplete = false;
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
@@ -1158,7 +1159,10 @@ void Graphics::Draw(const Engine::DrawList& list) {
     }
 }
 
-void Graphics::Present() { SDL_RenderPresent(&renderer); }
+void Graphics::Present() {
+    SDL_RenderPresent(&renderer);
+    frameTextSeconds = 0.0;  // the next frame's text time begins: its layout, then its drawing
+}
 
 bool Graphics::ReadPixels(Image& out) const {
     int w = 0, h = 0;
@@ -1179,6 +1183,7 @@ void Graphics::Render(const Engine::DrawList& list) {
     SDL_GetRendererOutputSize(&renderer, &outputWidth, &outputHeight);
     if (!captureRequested && shownValid && outputWidth == shownWidth && outputHeight == shownHeight && list == shown) {
         lastPresented = false;
+        frameTextSeconds = 0.0;
         return;
     }
     Draw(list);

@@ -81,9 +81,12 @@ public:
     std::uint64_t TextRasterisations() const { return rasterisations; }
     // Seconds spent measuring and rasterising strings since start.
     double TextSeconds() const { return textSeconds; }
-    // Strings left out of a frame since start: new, fading in and past the frame's rasterising time, they
-    // are rasterised in a later frame (the frame is drawn again even when its list is the same).
+    // Strings left out of a frame since start: new, fading in and past the frame's text time, they are
+    // rasterised in a later frame (the frame is drawn again even when its list is the same).
     std::uint64_t TextsPutOff() const { return textsPutOff; }
+    // The frame's text time (measuring while its list is built, then rasterising while it is drawn) is
+    // spent: text new and fading in waits for a later frame. Never while a capture is asked for.
+    bool TextTimeSpent() const override;
     // Draws hidden by an opaque rectangle drawn later in the same frame are skipped, and fills and
     // copies drawn at their own size are drawn only where none hides them (on unless turned off).
     void SetSkipHiddenDraws(bool skip) { skipHidden = skip; }

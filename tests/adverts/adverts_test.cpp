@@ -17,6 +17,8 @@
 #include "engine/world.h"
 #include "services/ad_helper.h"
 #include "services/adverts.h"
+#include "services/consent.h"
+#include "services/rewarded_video.h"
 #include "services/house_ads.h"
 #include "services/video_button_state.h"
 #include "tests/support/fetched_adverts.h"
@@ -411,6 +413,72 @@ TEST_F(RewardedVideo, AVideoButtonShowsWhyItCannotWorkAndComesBackWhenItCan) {
     EXPECT_EQ(clicks, 1);
 }
 
+// The first start: adverts wait for the consent decision, which the home screen makes 2 s after it
+// opens. The house adverts need nothing from outside, so their buttons work from the first frame: a
+// tap makes the decision at once and the video shows once loaded.
+TEST_F(AdvertsTest, HouseVideoButtonsWorkFromTheFirstFrameBeforeTheConsentDecision) {
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English\nwatch,Watch a video\nvideo_unavailable_offline,Offline\nvideo_unavailable_none,No video now\n");
+    network.online = false;
+    Kesto::Utils::ConsentCheck& consent = Kesto::Utils::ConsentCheck::Instance();
+    consent.deviceCountry = "US";
+    int asked = 0;
+    consent.openTermsPopup = [&] { ++asked; };
+    const auto button = [&](const char* name) -> Ui::Button& {
+        Engine::Node& node = world.Root().AddChild(name);
+        Ui::Button& made = node.AddComponent<Ui::Button>();
+        made.normalColor = Engine::Color::Rgba8(255, 92, 141);
+        node.AddChild("Label").AddComponent<Ui::Label>().SetKey("watch");
+        return made;
+    };
+    Ui::Button& first = button("First");
+    VideoButtonState& state = VideoButtonState::Attach(first);
+    ASSERT_FALSE(Ads().initialized);
+    EXPECT_EQ(state.Shown(), VideoUnavailable::None);  // as built, before any frame
+    EXPECT_EQ(first.GetNode().GetComponentInChildren<Ui::Label>()->Text(), "Watch a video");
+    EXPECT_NE(first.normalColor.r, first.disabledColor.r);
+
+    int watched = 0;
+    EXPECT_EQ(Kesto::Utils::RewardedVideo::Show(first.GetNode().Id(), [&] { ++watched; }), VideoUnavailable::None);
+    EXPECT_TRUE(Ads().initialized);  // offline outside the consent countries: decided at once
+    Run(0.5);
+    ASSERT_TRUE(house->IsVideoOnScreen());
+    Run(house->videoSeconds + 0.2);
+    house->ClosePanel();
+    Run(0.1);
+    EXPECT_EQ(watched, 1);
+    // The next video loading behind the scenes keeps the button as it is.
+    Run(VideoButtonState::CHECK_SECONDS + 0.01);
+    EXPECT_EQ(state.Shown(), VideoUnavailable::None);
+
+    // A layer whose loads fail has no video on its way: the button says so.
+    house->script.failLoads = true;
+    Kesto::Utils::RewardedVideo::Show(first.GetNode().Id(), {});
+    Run(0.2);
+    house->ClosePanel();
+    Run(1.0);
+    EXPECT_EQ(state.Shown(), VideoUnavailable::NoVideo);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(AdvertsTest, BeforeTheConsentAnswerAVideoButtonOfAConsentCountrySaysNoVideo) {
+    network.online = false;
+    Kesto::Utils::ConsentCheck& consent = Kesto::Utils::ConsentCheck::Instance();
+    consent.deviceCountry = "DE";
+    int asked = 0;
+    consent.openTermsPopup = [&] { ++asked; };
+    EXPECT_EQ(Kesto::Utils::RewardedVideo::Unavailable(), VideoUnavailable::None);
+    // The tap asks the question; until the player answers nothing starts the adverts.
+    int results = 0;
+    Kesto::Utils::RewardedVideo::Play([&](bool) { ++results; });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Kesto::Utils::RewardedVideo::Unavailable(), VideoUnavailable::NoVideo);
+    consent.RecordAnswer(false);
+    Run(0.5);
+    EXPECT_TRUE(house->IsVideoOnScreen()) << "the video asked for shows once the answer started the adverts";
+    EXPECT_EQ(results, 0);
+}
+
 TEST_F(AdvertsTest, BannerAtTheBottomRetriesFailuresUntilHidden) {
     Ads().Initialize();
     Helper().ShowBanner();
@@ -435,6 +503,37 @@ TEST_F(AdvertsTest, BannerAtTheBottomRetriesFailuresUntilHidden) {
     EXPECT_EQ(failures, before + 1);
     EXPECT_EQ(world.Find(house->BannerNode()), nullptr);
     EXPECT_TRUE(Ads().hideBanners);
+}
+
+// In a right-to-left language the banner reads from the right: its picture, then its texts aligned
+// right, then Play at the left end; shown again in English it is laid out as before.
+TEST_F(AdvertsTest, TheBannerReadsFromTheRightInARightToLeftLanguage) {
+    Ui::Localization& texts = Ui::Localization::Instance();
+    ASSERT_TRUE(texts.LoadCsv("Key,English,Arabic\nhouse_banner_title,New songs,New songs-ar\n"));
+    Ads().Initialize();
+    struct Case {
+        const char* language;
+        float reading;  // +1 from the left, -1 from the right
+        Engine::TextAlign align;
+    };
+    for (const Case c :
+         {Case{"English", 1.0f, Engine::TextAlign::Left}, Case{"Arabic", -1.0f, Engine::TextAlign::Right},
+          Case{"English", 1.0f, Engine::TextAlign::Left}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(texts.SetLanguage(c.language));
+        Helper().ShowBanner();
+        Run(0.5);
+        Engine::Node* banner = world.Find(house->BannerNode());
+        ASSERT_NE(banner, nullptr);
+        Engine::Node& strip = *banner->Find("Strip");
+        const auto x = [&](const char* part) { return c.reading * strip.Find(part)->transform.position.x; };
+        EXPECT_FLOAT_EQ(x("Tiles"), -410.0f);
+        EXPECT_FLOAT_EQ(x("Title"), 40.0f);
+        EXPECT_FLOAT_EQ(x("Play"), 420.0f);
+        EXPECT_EQ(strip.Find("Title")->GetComponent<Ui::Label>()->align, c.align);
+        Ads().HideBanner();
+        Run(0.5);
+    }
 }
 
 TEST_F(AdvertsTest, ConsentIsStoredAndReachesTheLayerOnceInitialised) {

@@ -24,6 +24,8 @@
 #include "engine/resources.h"
 #include "engine/stored_settings.h"
 #include "engine/world.h"
+#include "engine/log.h"
+#include "flow/main_game_scene_controller.h"
 #include "gameplay/orvane_game_play.h"
 #include "gameplay/play_scene.h"
 #include "menus/home_scene_controller.h"
@@ -193,13 +195,20 @@ TEST_F(GameRestartTest, APlayRunAskedForByStoreIDOpensFirstAndItsEndLeadsToTheSt
         game.RequestQuit();
     }
 
+    Engine::LogCapture log;
     Engine::FakeClock playClock;
     Headless::Graphics playGraphics;
     Orvane::Game play({.clock = &playClock, .graphics = &playGraphics, .dataFolder = folder, .playStoreID = second});
     Headless::Runner playRunner(play.GetWorld(), playClock, playGraphics);
     ASSERT_TRUE(playRunner.RunUntil([&] { return play.StartupDone(); }, 3.0));
     ASSERT_TRUE(playRunner.RunUntil([&] { return CurrentScreen() == Kesto::Orvane::PLAY_SCENE; }, 2.0));
-    playRunner.RunFrames(2);
+    // The play screen reads the song's tiles as a run picked in the menus does, over a few frames.
+    ASSERT_TRUE(playRunner.RunUntil(
+        [&] {
+            const Kesto::Orvane::OrvaneGamePlay* playing = Kesto::Orvane::OrvaneGamePlay::Instance();
+            return playing && playing->CachedLevelData();
+        },
+        2.0));
     Kesto::Orvane::OrvaneGamePlay* run = Kesto::Orvane::OrvaneGamePlay::Instance();
     ASSERT_NE(run, nullptr);
     ASSERT_NE(run->CachedLevelData(), nullptr);
@@ -207,6 +216,13 @@ TEST_F(GameRestartTest, APlayRunAskedForByStoreIDOpensFirstAndItsEndLeadsToTheSt
     EXPECT_EQ(run->CachedLevelData()->songData->storeID, second);
     EXPECT_EQ(play.GetWorld().SceneRoot("WelcomPanel"), nullptr);  // no menus in front of it
     EXPECT_FALSE(play.RunSummary().is_null());
+    // The play screen is the one a run picked in the menus gets: its controller (loading panel, pause
+    // menu) is there, and navigation found it.
+    EXPECT_NE(play.GetWorld()
+                  .SceneRoot(Kesto::Orvane::PLAY_SCENE)
+                  ->GetComponentInChildren<Kesto::Orvane::MainGameSceneController>(),
+              nullptr);
+    EXPECT_FALSE(log.Contains(Engine::LogLevel::Warning, "Scene has no controller"));
 
     // The run's end (after its failure animation) brings the start-up screen back.
     run->ProcessGameOverEvent();
@@ -214,6 +230,14 @@ TEST_F(GameRestartTest, APlayRunAskedForByStoreIDOpensFirstAndItsEndLeadsToTheSt
     EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
     EXPECT_NE(play.GetWorld().FindByName("PlayButton"), nullptr);
     EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance(), nullptr);
+
+    // Its Play starts a song again: the run that ended no longer counts as the scene in front.
+    Engine::Node* startup = play.GetWorld().SceneRoot(Orvane::StartupScreen::SCENE);
+    ASSERT_NE(startup, nullptr);
+    auto* screen = startup->GetComponentInChildren<Orvane::StartupScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->Play();
+    EXPECT_TRUE(playRunner.RunUntil([&] { return CurrentScreen() == Kesto::Orvane::PLAY_SCENE; }, 2.0));
 }
 
 // The achievement dumps the profile holds, as the last save wrote them.

@@ -15,9 +15,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game.h"
@@ -1061,6 +1063,125 @@ INSTANTIATE_TEST_SUITE_P(ThreeScriptsAtBothTextSizes, ScreensRenderCheck,
 
 // The rules themselves, on a small screen made for them: each fault is found once, and what a list
 // clips away raises nothing.
+// In a right-to-left language the popups read from the right: each case names parts that stand in
+// reading order, the first left of the second in English and right of it in Arabic; opened in English
+// again every part is back where it was.
+class ReadingOrder : public ScreensRenderCheck {};
+
+TEST_P(ReadingOrder, PopupsReadFromTheRightInArabicAndAsBeforeInEnglish) {
+    struct Order {
+        const char* name;
+        const char* scene;
+        std::function<void(ReadingOrder&)> open;
+        std::vector<std::pair<const char*, const char*>> pairs;  // (first, then) in reading order
+    };
+    const auto popup = [](Scenes scene) { return [scene](ReadingOrder& t) { t.OpenPopup(scene); }; };
+    const std::vector<Order> orders = {
+        {"rating",
+         "RatePopUp",
+         popup(Scenes::RatePopUp),
+         {{"Card/Stars/Star1", "Card/Stars/Star2"},
+          {"Card/Stars/Star4", "Card/Stars/Star5"},
+          {"Card/Feedback/Option1", "Card/Feedback/Option1/Label"},
+          {"Card/Feedback/Option4/Label", "Card/Feedback/Option4/Comment"},
+          {"Card/Title", "Card/Close"}}},
+        {"privacy",
+         "PrivacyPopUp",
+         popup(Scenes::PrivacyPopUp),
+         {{"Frame/PrivacyPolicyTab", "Frame/TOSTab"}, {"Frame/TOSTab", "Frame/ADChoicesTab"}}},
+        {"exit",
+         "MessageBoxPopup",
+         [](ReadingOrder& t) {
+             t.Nav().OpenExitConfirmation();
+             t.Steps(40);
+         },
+         {{"Card/Buttons/Yes", "Card/Buttons/No"}}},
+        {"lives",
+         "LivesPopup",
+         popup(Scenes::LivesPopup),
+         {{"Card/LifeBar/LifeBarEffect", "Card/LifeBar/CurrentLives"},
+          {"Card/Offer1", "Card/Offer2"},
+          {"Card/Offer3/Heart", "Card/Offer3/Supply"},
+          {"Card/Offer3/Buy/Diamond", "Card/Offer3/Buy/Caption"},
+          {"Card/Title", "Card/Close"}}},
+        {"spin", "SpinWheel", popup(Scenes::SpinWheel), {{"Card/Title", "Card/Close"}}},
+        {"song_error",
+         "MainGame",
+         [](ReadingOrder& t) {
+             for (const Case& screen : Cases()) {
+                 if (std::string_view(screen.name) == "song_error") {
+                     EXPECT_TRUE(screen.open(t));
+                 }
+             }
+         },
+         {{"LoadingPanel/Back", "LoadingPanel/Message"}}},
+        {"unlocked",
+         "SongUnlockedPopup",
+         [](ReadingOrder& t) {
+             const Kesto::Orvane::SongList& songs = t.Songs();
+             t.OpenPopup(Scenes::SongUnlockedPopup,
+                         Ui::SceneData(Kesto::Orvane::SongList(songs.begin(), songs.begin() + 3)));
+         },
+         {{"Card/Songs/Content/Row0/Disc", "Card/Songs/Content/Row0/Title"},
+          {"Card/Songs/Content/Row0/Title", "Card/Songs/Content/Row0/Play"},
+          {"Card/Title", "Card/Close"}}},
+    };
+    std::map<std::string, float> english;  // each part's x the first time in English
+    for (const char* language : {"English", "Arabic", "English"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(language));
+        Kesto::Orvane::GameManager::Instance().SetupGameFont(language);
+        const bool arabic = std::string_view(language) == "Arabic";
+        for (const Order& order : orders) {
+            SCOPED_TRACE(order.name);
+            Home();
+            order.open(*this);
+            const Engine::Node* root = World().SceneRoot(order.scene);
+            ASSERT_NE(root, nullptr);
+            const auto x = [&](const char* path) {
+                const Engine::Node* part = root->Find(path);
+                EXPECT_NE(part, nullptr) << path;
+                return part ? part->WorldPosition().x : 0.0f;
+            };
+            for (const auto& [first, then] : order.pairs) {
+                EXPECT_EQ(x(first) > x(then), arabic) << first << " before " << then;
+                for (const char* path : {first, then}) {
+                    const std::string key = std::string(order.name) + ":" + path;
+                    if (!english.contains(key)) {
+                        english[key] = x(path);
+                    } else if (!arabic) {
+                        EXPECT_FLOAT_EQ(x(path), english[key]) << path << " back in its place";
+                    }
+                }
+            }
+            CloseEveryPopup();
+        }
+    }
+}
+
+// The pink cap of the new songs popup is the top of the card itself: as wide, from the same top edge and
+// rounded at the same corners, so no strip of it stands above the card's rounded corners.
+TEST_P(ReadingOrder, TheNewSongsPopupsCapFollowsTheCardsCorners) {
+    Home();
+    const Kesto::Orvane::SongList& songs = Songs();
+    OpenPopup(Scenes::SongUnlockedPopup, Ui::SceneData(Kesto::Orvane::SongList(songs.begin(), songs.begin() + 3)));
+    const Engine::Node* card = World().SceneRoot("SongUnlockedPopup")->Find("Card");
+    ASSERT_NE(card, nullptr);
+    const auto* face = card->GetComponent<Ui::Sprite>();
+    const auto* cap = card->Find("Edge")->GetComponent<Ui::Sprite>();
+    ASSERT_TRUE(face && cap);
+    const Engine::Rect outer = face->WorldRect(), top = cap->WorldRect();
+    EXPECT_FLOAT_EQ(top.y, outer.y);
+    EXPECT_FLOAT_EQ(top.w, outer.w);
+    EXPECT_GT(cap->look.border.top, 0.0f);
+    EXPECT_FLOAT_EQ(cap->look.border.top, face->look.border.top) << "the card's own corners";
+    EXPECT_FLOAT_EQ(cap->look.border.bottom, 0.0f);
+    EXPECT_LE(top.h, cap->look.border.top + 0.5f) << "only the rounded top";
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEnglish, ReadingOrder, ::testing::Values(Look{"English", 100}),
+                         [](const ::testing::TestParamInfo<Look>& look) { return TagOf(look.param); });
+
 class RenderCheckRules : public Testing::RenderTest {
 protected:
     static Ui::Label& AddLabel(Engine::Node& parent, std::string name, Engine::Vec2 at, Engine::Vec2 size,

@@ -204,12 +204,11 @@ TEST_F(MenusRender, SongListWithLockedRowsAndTheSongsTabMarked) {
     EXPECT_TRUE(Near(At(frame, 100, 236), Style::PINK)) << "Songs tab chosen";
     EXPECT_TRUE(Near(At(frame, 980, 236), Style::MUTED)) << "Favourites tab not chosen";
     // The Songs tab lists the songs that are neither Hot nor New: the fourth (s8, 48 stars needed) is
-    // locked, so its try button shows where play would be: greyed, since no video can be shown offline.
+    // locked, so its try button shows where play would be. The house adverts play offline and their
+    // video is on its way before the consent decision: the button wears its own face, not the grey of
+    // a button that cannot work.
     const Color tryFace = At(frame, 540 + 300 + 120 + 52, 392 + ROW * 7 / 2 + 28);
-    const auto spread = [](Color c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
-    EXPECT_FALSE(Near(tryFace, Style::MUTED)) << "try button of a locked row";
-    EXPECT_LT(spread(tryFace), spread(Style::MUTED) * 0.5f) << "the try button has lost its colour";
-    EXPECT_GT(tryFace.r, 0.2f) << "the try button is still drawn";
+    EXPECT_TRUE(Near(tryFace, Style::MUTED)) << "try button of a locked row";
 }
 
 TEST_F(MenusRender, NoNetworkNoticeOverTheScreen) {

@@ -352,6 +352,24 @@ TEST(SdlRender, NewTextFadingInIsPreparedOverSeveralFramesUntilTheFrameIsWhole) 
     EXPECT_LE(LargestDifference(whole, captured), 3);  // drawn from kept copies after a few frames
 }
 
+TEST(SdlRender, MeasuringWhileTheListIsBuiltSpendsTheFramesTextTimeToo) {
+    if (Sdl::Graphics::SystemFont().empty()) GTEST_SKIP() << "no system font";
+    auto platform = MakePlatform(540, 960);
+    ASSERT_NE(platform, nullptr);
+    Sdl::Graphics& graphics = platform->GetGraphics();
+    EXPECT_FALSE(graphics.TextTimeSpent());
+    int measured = 0;
+    for (; !graphics.TextTimeSpent() && measured < 2000; ++measured)
+        graphics.MeasureText(0, 20.0f + static_cast<float>(measured % 60), "Label " + std::to_string(measured));
+    EXPECT_LT(measured, 2000);
+    Engine::DrawList list;
+    list.clearColor = CLEAR;
+    graphics.Render(list);
+    EXPECT_FALSE(graphics.TextTimeSpent()) << "each frame has its own time";
+    graphics.MeasureText(0, 20.0f, "Label 1");
+    EXPECT_FALSE(graphics.TextTimeSpent()) << "a measure already made costs nothing";
+}
+
 TEST(SdlRender, AFrameEqualToTheOneShownIsNotDrawnAgain) {
     auto platform = MakePlatform(540, 960);
     ASSERT_NE(platform, nullptr);

@@ -74,6 +74,40 @@ TEST_F(PlayScreenFlow, PackagedSongStartsARunThatCostsOneLife) {
     EXPECT_EQ(Profile().CurrentLife(), 4);
 }
 
+TEST_F(PlayScreenFlow, AReplayFromTheResultScreenStartsAtOnceOnTheTilesStillInPlace) {
+    ChoosePackagedSong("fur_elise");
+    MainGameSceneController& first = OpenPlayScreen(1.0);
+    ASSERT_EQ(first.currentState, State::TransitioningToGamePlay);
+    const auto* tiles = first.gamelogic->listTilesData.get();
+    first.QuitRun();
+    StepSeconds(0.5);
+    ASSERT_EQ(Package().CurrentScreen(), "ResultUI");
+    const int lives = Profile().CurrentLife();
+
+    // The result screen's replay: the play screen comes after the navigation's 0.3 s and starts its run
+    // in the frame it is shown, on the same tiles.
+    Nav().OpenScene(Scenes::MainGame, Ui::SceneData(std::string("replay")));
+    StepSeconds(0.3);
+    StepFrames(2);
+    MainGameSceneController* replay = ControllerIn<MainGameSceneController>("MainGame");
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->currentState, State::TransitioningToGamePlay);
+    EXPECT_EQ(replay->gamelogic->listTilesData.get(), tiles);
+    EXPECT_EQ(Profile().CurrentLife(), lives - 1);
+    EXPECT_TRUE(LoadingShown(*replay));  // for the 1 s after the start, as after any start
+    StepSeconds(1.05);
+    EXPECT_FALSE(LoadingShown(*replay));
+
+    // Another screen in between: the tiles went with it, and the same song is read again.
+    Nav().OpenScene(Scenes::SongList);
+    StepSeconds(0.2);
+    MainGameSceneController& again = OpenPlayScreen(0.45);
+    EXPECT_EQ(again.currentState, State::Downloading);
+    StepSeconds(0.4);
+    EXPECT_EQ(again.currentState, State::TransitioningToGamePlay);
+    EXPECT_NE(again.gamelogic->listTilesData.get(), tiles);
+}
+
 TEST_F(PlayScreenFlow, MissingOrOutdatedTileSetsSendThePlayerBackWithoutCharging) {
     struct Case {
         const char* name;

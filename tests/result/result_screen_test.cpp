@@ -269,8 +269,8 @@ TEST_F(ResultScreen, ReplayOpensThePlayScreenWithTheReplayCommandUnlessLivesRunO
     EXPECT_EQ(Profile().CurrentLife(), 1);  // the replayed run took its life
 }
 
-// The song list's button comes first in reading order: on the left, and on the right in a right-to-left
-// language; the screen shown in English again puts it back.
+// The song list's button and the first star come first in reading order: on the left, and on the right
+// in a right-to-left language; the screen shown in English again puts them back.
 TEST_F(ResultScreen, MenuGoesToTheSongListAndSaysSo) {
     Ui::Localization& texts = Ui::Localization::Instance();
     texts.LoadCsv("Key,English,Arabic\nmenu_songs,Songs,Songs-ar\n");
@@ -292,6 +292,11 @@ TEST_F(ResultScreen, MenuGoesToTheSongListAndSaysSo) {
         EXPECT_EQ(caption->Text(), c.caption) << "the button is named after the screen it opens";
         EXPECT_EQ(screen.homeBtn->GetNode().transform.position, ResultSceneController::BarPosition(c.homeX, 350.0f));
         EXPECT_EQ(screen.RetryBtn->GetNode().transform.position, ResultSceneController::BarPosition(-c.homeX, 350.0f));
+        for (const char* first : {"StarImages/Star1On", "StarImages/Star1Off", "CrownImages/Crown1On"}) {
+            const Engine::Node* slot = screen.GetNode().Find(first);
+            ASSERT_NE(slot, nullptr) << first;
+            EXPECT_FLOAT_EQ(slot->transform.position.x, c.homeX / 150.0f * 200.0f) << first;
+        }
         Tap(*screen.homeBtn);
         StepSeconds(0.5);
         EXPECT_EQ(Package().CurrentScreen(), "SongList");

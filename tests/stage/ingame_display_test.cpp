@@ -12,11 +12,88 @@
 #include "gameplay/ingame_display.h"
 #include "gameplay/particles.h"
 #include "tests/support/alloc_counter.h"
+#include "platform/headless/headless_graphics.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
 
 using namespace Kesto::Orvane;
+
+// Counts the textures made through the graphics.
+class TextureCounter final : public Engine::IGraphics {
+public:
+    Engine::TextureInfo LoadTexture(const std::filesystem::path& file) override { return inner.LoadTexture(file); }
+    Engine::TextureInfo CreateTexture(int w, int h, const std::uint8_t* rgba) override {
+        ++made;
+        return inner.CreateTexture(w, h, rgba);
+    }
+    Engine::FontId LoadFont(const std::filesystem::path& file, int face) override { return inner.LoadFont(file, face); }
+    void SetDefaultFont(Engine::FontId font) override { inner.SetDefaultFont(font); }
+    Engine::Vec2 MeasureText(Engine::FontId f, float s, std::string_view t, float w) override {
+        return inner.MeasureText(f, s, t, w);
+    }
+    void Render(const Engine::DrawList& list) override { inner.Render(list); }
+    int made = 0;
+    Headless::Graphics inner;
+};
+
+class ArtLoaderTest : public ::testing::Test {
+protected:
+    ArtLoaderTest() : world(Options(graphics)) { world.MakeCurrent(); }
+    static Engine::WorldOptions Options(TextureCounter& g) {
+        Engine::WorldOptions options;
+        options.graphics = &g;
+        return options;
+    }
+    static int TexturesOfTheArt() {
+        TextureCounter counter;
+        Engine::World own(Options(counter));
+        own.MakeCurrent();
+        PlayScreenArt::Instance();
+        return counter.made;
+    }
+    void Step() { world.Step(1.0f / 60.0f); }
+    bool LoaderGone() { return world.PersistentRoot().Find("PlayScreenArtLoader") == nullptr; }
+
+    TextureCounter graphics;
+    Engine::World world;
+};
+
+TEST_F(ArtLoaderTest, MakesTheArtAPieceAFrameThenHandsItOver) {
+    const int textures = TexturesOfTheArt();
+    world.MakeCurrent();
+    ASSERT_GT(textures, 3);
+    PlayScreenArtLoader::Instance();
+    int frames = 0;
+    for (; !PlayScreenArt::TryInstance() && frames < 100; ++frames) {
+        const int before = graphics.made;
+        Step();
+        EXPECT_LE(graphics.made, before + 1) << "one piece a frame, at frame " << frames;
+    }
+    EXPECT_EQ(frames, PlayScreenArtPieces::PIECES);
+    EXPECT_EQ(graphics.made, textures) << "every piece made once";
+    const PlayScreenArt& art = PlayScreenArt::Instance();
+    EXPECT_NE(art.star.id, 0u);
+    EXPECT_NE(art.musicNote.id, 0u);
+    Step();
+    EXPECT_TRUE(LoaderGone());
+}
+
+TEST_F(ArtLoaderTest, ArtNeededEarlyKeepsThePiecesMadeAndMakesTheRest) {
+    const int textures = TexturesOfTheArt();
+    world.MakeCurrent();
+    PlayScreenArtLoader& loader = PlayScreenArtLoader::Instance();
+    for (int frame = 0; frame < 3; ++frame) Step();
+    const Engine::TextureId star = loader.pieces.star.id;
+    ASSERT_NE(star, 0u);
+    const PlayScreenArt& art = PlayScreenArt::Instance();
+    EXPECT_EQ(art.star.id, star);
+    EXPECT_NE(art.musicNote.id, 0u);
+    EXPECT_EQ(graphics.made, textures) << "no piece made twice";
+    Step();
+    EXPECT_TRUE(LoaderGone());
+    EXPECT_EQ(graphics.made, textures);
+}
 
 class DisplayTest : public Testing::WorldFixture {
 protected:

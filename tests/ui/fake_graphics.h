@@ -61,6 +61,9 @@ public:
         return {widest, static_cast<float>(lines) * size};
     }
 
+    bool TextTimeSpent() const override { return textTimeSpent; }
+
+    bool textTimeSpent = false;  // what TextTimeSpent answers
     Engine::FontId lastFont = 10;
     Engine::FontId defaultFont = 0;
 };

@@ -40,6 +40,54 @@ TEST(FitFontSize, LargestSizeThatFits) {
             << c.text << " in " << c.box.x << "x" << c.box.y << (c.wrap ? " wrapped" : "");
 }
 
+// Counts the sizes measured: each new size costs a real font its glyphs' loading.
+class CountingGraphics : public UiTest::FakeGraphics {
+public:
+    Engine::Vec2 MeasureText(Engine::FontId font, float size, std::string_view text, float wrapWidth) override {
+        ++measured;
+        return FakeGraphics::MeasureText(font, size, text, wrapWidth);
+    }
+    int measured = 0;
+};
+
+TEST(FitFontSize, SameSizeAsEverySizeTriedInTurnWithFewMeasures) {
+    // Against the plain search (every whole size from the largest down), over boxes from far too small
+    // to large enough, one line and wrapped; unwrapped text grows in proportion to its size, so the
+    // first guess lands next to the answer and at most five sizes are measured (halving 12 to 39 from
+    // the start measures up to seven).
+    const char* texts[] = {"0", "Hello world", "Tap the tiles as they reach the line"};
+    for (const char* text : texts) {
+        for (float height : {20.0f, 50.0f, 100.0f, 400.0f}) {
+            for (float width = 10.0f; width <= 900.0f; width += 7.0f) {
+                for (bool wrap : {false, true}) {
+                    UiTest::FakeGraphics plain;
+                    const auto fits = [&](float size) {
+                        const Engine::Vec2 m = plain.MeasureText(0, size, text, wrap ? width : 0.0f);
+                        return m.x <= width + 0.5f && m.y <= height + 0.5f;
+                    };
+                    float expected = 12.0f;
+                    if (fits(40.0f)) {
+                        expected = 40.0f;
+                    } else {
+                        for (int size = 39; size >= 12; --size) {
+                            if (fits(static_cast<float>(size))) {
+                                expected = static_cast<float>(size);
+                                break;
+                            }
+                        }
+                    }
+                    CountingGraphics counting;
+                    EXPECT_EQ(Ui::FitFontSize(counting, 0, text, 40.0f, 12.0f, {width, height}, wrap), expected)
+                        << text << " in " << width << "x" << height << (wrap ? " wrapped" : "");
+                    if (!wrap) {
+                        EXPECT_LE(counting.measured, 5) << text << " in " << width << "x" << height;
+                    }
+                }
+            }
+        }
+    }
+}
+
 class LabelTest : public UiTest::UiWorld {
 protected:
     Ui::Label& MakeLabel(const char* name, Engine::Node* parent = nullptr) {
@@ -56,6 +104,28 @@ protected:
         return nullptr;
     }
 };
+
+TEST_F(LabelTest, AFadingLabelNotLaidOutYetWaitsWhileTheFrameHasSpentItsTextTime) {
+    Ui::Label& fading = MakeLabel("fading");
+    fading.SetText("Fading");
+    fading.color.a = 0.5f;
+    Ui::Label& solid = MakeLabel("solid");
+    solid.SetText("Solid");
+    graphics.textTimeSpent = true;
+    world.Step();
+    EXPECT_EQ(TextCommand("Fading"), nullptr);
+    EXPECT_NE(TextCommand("Solid"), nullptr) << "an opaque label never waits";
+    graphics.textTimeSpent = false;
+    world.Step();
+    EXPECT_NE(TextCommand("Fading"), nullptr);
+    // Laid out once, it is drawn in every frame; a new text is laid out anew, and waits again.
+    graphics.textTimeSpent = true;
+    world.Step();
+    EXPECT_NE(TextCommand("Fading"), nullptr);
+    fading.SetText("Other words");
+    world.Step();
+    EXPECT_EQ(TextCommand("Other words"), nullptr);
+}
 
 TEST_F(LabelTest, AlignmentPlacesTheMeasuredText) {
     Ui::Label& label = MakeLabel("title");
