@@ -18,6 +18,7 @@
 #include "services/analytics_helper.h"
 #include "ui/button.h"
 #include "ui/panel.h"
+#include "ui/right_to_left.h"
 
 namespace Kesto::Orvane {
 
@@ -93,8 +94,11 @@ void BuildMainGame(Engine::Node& root, const SingleRunSetup* single) {
     bar.background.color = ResultStyle::MUTED;
     bar.foreground.color = ResultStyle::PINK;
     controller.progressbar = &bar;
-    controller.backButton =
-        &ResultStyle::AddButton(panel, "Back", {170.0f, 140.0f}, {240.0f, 110.0f}, "loading_back", ResultStyle::MUTED);
+    // In a right-to-left language the bar fills from the right and Back stands at the top right.
+    const bool rightToLeft = Ui::RightToLeft();
+    if (rightToLeft) bar.foreground.fillOrigin = Ui::FillOrigin::Right;
+    controller.backButton = &ResultStyle::AddButton(panel, "Back", {rightToLeft ? 1080.0f - 170.0f : 170.0f, 140.0f},
+                                                    {240.0f, 110.0f}, "loading_back", ResultStyle::MUTED);
     controller.loadingPanel = panel.Id();
 
     // Over the field, below the score: the run waits for the touch that resumes it.

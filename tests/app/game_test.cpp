@@ -230,6 +230,14 @@ TEST_F(GameRestartTest, APlayRunAskedForByStoreIDOpensFirstAndItsEndLeadsToTheSt
     EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
     EXPECT_NE(play.GetWorld().FindByName("PlayButton"), nullptr);
     EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance(), nullptr);
+
+    // Its Play starts a song again: the run that ended no longer counts as the scene in front.
+    Engine::Node* startup = play.GetWorld().SceneRoot(Orvane::StartupScreen::SCENE);
+    ASSERT_NE(startup, nullptr);
+    auto* screen = startup->GetComponentInChildren<Orvane::StartupScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->Play();
+    EXPECT_TRUE(playRunner.RunUntil([&] { return CurrentScreen() == Kesto::Orvane::PLAY_SCENE; }, 2.0));
 }
 
 // The achievement dumps the profile holds, as the last save wrote them.

@@ -1085,6 +1085,16 @@ TEST_P(ReadingOrder, PopupsReadFromTheRightInArabicAndAsBeforeInEnglish) {
           {"Card/Offer3/Buy/Diamond", "Card/Offer3/Buy/Caption"},
           {"Card/Title", "Card/Close"}}},
         {"spin", "SpinWheel", popup(Scenes::SpinWheel), {{"Card/Title", "Card/Close"}}},
+        {"song_error",
+         "MainGame",
+         [](ReadingOrder& t) {
+             for (const Case& screen : Cases()) {
+                 if (std::string_view(screen.name) == "song_error") {
+                     EXPECT_TRUE(screen.open(t));
+                 }
+             }
+         },
+         {{"LoadingPanel/Back", "LoadingPanel/Message"}}},
         {"unlocked",
          "SongUnlockedPopup",
          [](ReadingOrder& t) {
