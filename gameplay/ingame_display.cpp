@@ -269,6 +269,10 @@ void PlayScreenArtLoader::Update(float /*deltaTime*/) {
         GetNode().Destroy();
         return;
     }
+    if (firstFrame) {
+        firstFrame = false;  // it already draws the window's first picture
+        return;
+    }
     if (!pieces.MakeNext(GetWorld()) || pieces.made == PlayScreenArtPieces::PIECES)
         PlayScreenArt::Instance();  // takes the pieces
 }

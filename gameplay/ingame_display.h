@@ -58,13 +58,17 @@ public:
     static constexpr Engine::Color CYAN = {0.37f, 0.9f, 1.0f, 1.0f};
 };
 
-// Makes the play screen's art a piece a frame, during frames that wait anyway (the start-up's), so the
-// first play screen's build finds it made instead of drawing every icon in one frame. Once every piece
-// is made it hands them to PlayScreenArt and its node goes; it also goes when PlayScreenArt exists.
+// Makes the play screen's art a piece a frame from its second frame on, during frames that wait anyway
+// (the start-up's), so the first play screen's build finds it made instead of drawing every icon in one
+// frame. Once every piece is made it hands them to PlayScreenArt and its node goes; it also goes when
+// PlayScreenArt exists.
 class PlayScreenArtLoader : public Engine::Service<PlayScreenArtLoader> {
 public:
     void Update(float deltaTime) override;
     PlayScreenArtPieces pieces;
+
+private:
+    bool firstFrame = true;
 };
 
 // Shows the text of localisation key `key` (and follows language changes) when the table has it,
