@@ -119,6 +119,19 @@ public:
     Ui::Label* lbHighScore = nullptr;
 };
 
+// Texts at the top of the field stay readable while light tiles pass behind them (the high-contrast
+// field's tiles are white): each sits on a dark pill. DrawTextBacking draws one behind a text of
+// `textSize` centred on `centre`, in the current node's local space, `alpha` times its full strength.
+inline constexpr Engine::Color TEXT_BACKING{0.0f, 0.0f, 0.0f, 0.78f};
+void DrawTextBacking(Engine::DrawContext& context, Engine::Vec2 textSize, Engine::Vec2 centre, float alpha = 1.0f);
+
+// The dark pill behind `label`, a child of this node, as wide as its text, while the label is shown.
+class LabelBacking : public Ui::Widget {
+public:
+    Ui::Label* label = nullptr;
+    void Draw(Engine::DrawContext& context) override;
+};
+
 // The run's score at the top of the screen, with a pop when it changes.
 class ScoreDisplay : public Ui::Widget {
 public:

@@ -71,6 +71,18 @@ TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheWelcomePanelOnAFirs
     EXPECT_TRUE(lives->IsInitialized());
 }
 
+TEST_F(GameTest, TheBackKeyOnTheWelcomePanelAsksWhetherToLeave) {
+    ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+    runner.RunSeconds(0.5);
+    ASSERT_EQ(CurrentScreen(), "WelcomPanel");
+    runner.Press(Engine::Key::Escape);
+    runner.RunSeconds(0.5);
+    const std::vector<std::string> popups = Ui::ScreenManager::Instance().PopupNames();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups.front(), "MessageBoxPopup");
+    EXPECT_FALSE(game.QuitRequested());
+}
+
 TEST_F(GameTest, OfflineTheResultInterstitialsKeepThePackagedInterval) {
     using Kesto::Utils::AdHelper;
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
