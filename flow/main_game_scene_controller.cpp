@@ -164,6 +164,7 @@ void MainGameSceneController::LoadLevel() {
             gamelogic->Initialize();
             gamelogic->SetLevelData(levelData);
             gamelogic->SetTilesData(tileSet.get());
+            if (progressbar) progressbar->SetValue(1.0f);
             held = SongOf(gamelogic->currentLevelData);
         }
     }

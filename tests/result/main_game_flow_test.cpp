@@ -95,6 +95,7 @@ TEST_F(PlayScreenFlow, AReplayFromTheResultScreenStartsAtOnceOnTheTilesStillInPl
     EXPECT_EQ(replay->gamelogic->listTilesData.get(), tiles);
     EXPECT_EQ(Profile().CurrentLife(), lives - 1);
     EXPECT_TRUE(LoadingShown(*replay));  // for the 1 s after the start, as after any start
+    EXPECT_EQ(replay->progressbar->Value(), 1.0f) << "the song is ready";
     StepSeconds(1.05);
     EXPECT_FALSE(LoadingShown(*replay));
 
