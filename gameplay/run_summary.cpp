@@ -78,7 +78,10 @@ Engine::Json::Value RunSummary(const OrvaneGamePlay& run, const FrameTimes& time
     summary["tilesPlayed"] = run.numTileConsumed;
     summary["tilesGenerated"] = run.numTileGenerated;
     summary["score"] = Counter::GetQuantity(Counter::KeyScore);
-    summary["stars"] = Counter::GetQuantity(Counter::KeyStar);
+    // The run's counter holds stars and crowns together (1 to 6); the screens show up to three stars, then crowns.
+    const int starsAndCrowns = Counter::GetQuantity(Counter::KeyStar);
+    summary["stars"] = std::clamp(starsAndCrowns, 0, 3);
+    summary["crowns"] = std::clamp(starsAndCrowns - 3, 0, 3);
     summary["speed"] = run.GetCurrentSpeed();
     summary["startSpeed"] = run.speedAtFirstTouch;
     summary["continues"] = run.numContinue;

@@ -301,42 +301,107 @@ void SetSeconds(NoteList& notes, std::uint32_t mpqn, std::int32_t ticksPerQuarte
     }
 }
 
+// How much a part sounds like a tune: mostly one note at a time, moving by steps rather than by the
+// leaps of broken chords, notes shorter than held chords, high rather than low, not sparse.
+struct LeadTraits {
+    float singleShare = 0.0f;  // onsets that sound one note alone
+    float stepShare = 0.0f;    // onsets whose top note lies within a whole tone of the previous one
+    std::size_t onsets = 0;    // notes starting together count once
+    bool held = false;         // half its notes or more last a half note or longer: pads, held chords
+};
+
+LeadTraits TraitsOf(const MidiPart& part, std::int32_t ticksPerQuarterNote) {
+    LeadTraits traits;
+    const std::int64_t quarter = std::max(ticksPerQuarterNote, 1);
+    const std::int64_t slack = quarter / 16;  // a chord played loosely, a legato overlap
+    std::vector<std::int64_t> lengths;
+    lengths.reserve(part.notes.size());
+    std::size_t singles = 0;
+    std::size_t steps = 0;
+    std::int32_t previousTop = -1;
+    std::int64_t soundingUntil = 0;
+    for (std::size_t i = 0; i < part.notes.size();) {
+        const std::int64_t start = part.notes[i].tickAppear;
+        std::size_t next = i;
+        std::int64_t groupEnd = 0;
+        std::int32_t top = 0;
+        while (next < part.notes.size() && part.notes[next].tickAppear <= start + slack) {
+            groupEnd = std::max<std::int64_t>(
+                groupEnd, std::int64_t{part.notes[next].tickAppear} + part.notes[next].durationInTick);
+            lengths.push_back(part.notes[next].durationInTick);
+            top = std::max(top, part.notes[next].nodeID);
+            ++next;
+        }
+        if (next - i == 1 && soundingUntil <= start + slack) ++singles;
+        if (previousTop >= 0 && std::abs(top - previousTop) <= 2) ++steps;
+        previousTop = top;
+        soundingUntil = std::max(soundingUntil, groupEnd);
+        ++traits.onsets;
+        i = next;
+    }
+    if (traits.onsets > 0) traits.singleShare = static_cast<float>(singles) / static_cast<float>(traits.onsets);
+    if (traits.onsets > 1) traits.stepShare = static_cast<float>(steps) / static_cast<float>(traits.onsets - 1);
+    if (!lengths.empty()) {
+        std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
+                         lengths.end());
+        traits.held = lengths[lengths.size() / 2] >= 2 * quarter;
+    }
+    return traits;
+}
+
 // The preselected melody (see the header).
 void SuggestMelody(MidiAnalysis& analysis) {
     std::size_t busiest = 0;
     for (const MidiPart& part : analysis.parts)
         if (!part.drums) busiest = std::max(busiest, part.notes.size());
+    // Chords count once: an accompaniment of broken chords is not busier than the tune over it.
+    std::vector<std::size_t> pitched = analysis.MelodyCandidates();
+    std::vector<LeadTraits> all;
+    std::size_t mostOnsets = 1;
+    for (std::size_t i : pitched) {
+        all.push_back(TraitsOf(analysis.parts[i], analysis.ticksPerQuarterNote));
+        mostOnsets = std::max(mostOnsets, all.back().onsets);
+    }
     std::vector<std::size_t> candidates;
-    for (std::size_t i : analysis.MelodyCandidates()) {
-        const MidiPart& part = analysis.parts[i];
-        if (IsPercussiveProgram(part.program)) continue;
-        if (static_cast<float>(part.notes.size()) < MELODY_SHARE * static_cast<float>(busiest)) continue;
-        candidates.push_back(i);
+    std::vector<LeadTraits> traits;
+    for (std::size_t k = 0; k < pitched.size(); ++k) {
+        if (IsPercussiveProgram(analysis.parts[pitched[k]].program)) continue;
+        if (static_cast<float>(all[k].onsets) < MELODY_SHARE * static_cast<float>(mostOnsets)) continue;
+        candidates.push_back(pitched[k]);
+        traits.push_back(all[k]);
     }
     // A file of nothing but percussion or thin parts still gets a melody: its busiest pitched part.
     if (candidates.empty()) {
-        for (std::size_t i : analysis.MelodyCandidates())
+        for (std::size_t i : pitched)
             if (analysis.parts[i].notes.size() == busiest) {
                 analysis.suggestedMelody = static_cast<std::int32_t>(i);
                 return;
             }
         return;
     }
-    for (std::size_t i : candidates)
-        if (!analysis.parts[i].sharedName && NameSaysMelody(analysis.parts[i].name)) {
-            analysis.suggestedMelody = static_cast<std::int32_t>(i);
-            return;
-        }
-    const bool anyAboveBass =
-        std::any_of(candidates.begin(), candidates.end(), [&](std::size_t i) { return !analysis.parts[i].Bass(); });
-    const MidiPart* best = nullptr;
-    for (std::size_t i : candidates) {
-        const MidiPart& part = analysis.parts[i];
-        if (anyAboveBass && part.Bass()) continue;
-        if (!best || part.meanPitch > best->meanPitch ||
-            (part.meanPitch == best->meanPitch && part.notes.size() > best->notes.size())) {
-            best = &part;
-            analysis.suggestedMelody = static_cast<std::int32_t>(i);
+    // Held parts and bass lines are the melody only when nothing else can be.
+    auto accompanies = [&](std::size_t k) {
+        const MidiPart& part = analysis.parts[candidates[k]];
+        return part.Bass() ? 2 : traits[k].held ? 1 : 0;
+    };
+    int least = 2;
+    for (std::size_t k = 0; k < candidates.size(); ++k) least = std::min(least, accompanies(k));
+    float bestScore = 0.0f;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (accompanies(k) > least) continue;
+        const MidiPart& part = analysis.parts[candidates[k]];
+        float score = traits[k].singleShare + 0.5f * traits[k].stepShare;
+        score += std::clamp((part.meanPitch - 48.0f) / 24.0f, 0.0f, 1.0f);
+        score += 0.25f * std::min(1.0f, 2.0f * static_cast<float>(traits[k].onsets) / static_cast<float>(mostOnsets));
+        if (!part.sharedName && NameSaysMelody(part.name)) score += 1.0f;
+        // Ties: more notes, then file order.
+        const bool better =
+            analysis.suggestedMelody < 0 || score > bestScore ||
+            (score == bestScore &&
+             part.notes.size() > analysis.parts[static_cast<std::size_t>(analysis.suggestedMelody)].notes.size());
+        if (better) {
+            bestScore = score;
+            analysis.suggestedMelody = static_cast<std::int32_t>(candidates[k]);
         }
     }
 }

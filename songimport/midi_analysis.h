@@ -15,11 +15,14 @@
 // note up to the next tile, so no note is lost to the tile rule.
 //
 // The melody preselected comes from the parts with at least MELODY_SHARE of the busiest pitched part's
-// notes that are neither drums nor pitched percussion nor sound effects: the first whose own track name
-// says it is a melody (melody, lead, vocal, voice, solo, tune, theme, right hand; a name several parts
-// of one track share is the piece's title and says nothing); else the highest mean pitch, a bass line
-// only when nothing higher qualifies (ties: more notes, then file order).
-//
+// onsets (notes starting together count once) that are neither drums nor pitched percussion nor sound
+// effects. Held parts (pads, sustained chords: half the notes a half note or longer) and bass lines are
+// taken only when nothing else qualifies. Among the rest the most tune-like wins: mostly one note at a
+// time, moving by steps more than by leaps, high, not sparse, and a track name that says it is a melody
+// (melody, lead, vocal, voice, solo, tune, theme, right hand; a name several parts of one track share is
+// the piece's title and says nothing) counts for more than any one of those (ties: more notes, then file
+// order).
+
 // The tile length follows the difficulty: the note value whose tile rate at the song's tempo is nearest
 // the difficulty's rate (dotted values count a little further), within PLAYABLE_MIN_RATE and
 // FIRST_PASS_MAX_RATE tiles a second, so that a perfect first pass keeps the music's pace.
@@ -52,7 +55,7 @@ std::string_view ImportProblemKey(ImportProblem problem);
 inline constexpr std::size_t MAX_MIDI_FILE_BYTES = 8u * 1024u * 1024u;
 inline constexpr std::int32_t DRUM_CHANNEL = 9;  // channel 10 as players count
 inline constexpr float IMPORT_TICK_TOLERANCE = 0.125f;
-// A part with fewer notes than this share of the busiest pitched part's is not preselected as the melody.
+// A part with fewer onsets than this share of the busiest pitched part's is not preselected as the melody.
 inline constexpr float MELODY_SHARE = 0.2f;
 // Tile rates (rows a second at the start speed). Below the minimum a song drags; above the first-pass
 // maximum the run's first pass cannot keep the music's pace, since a fresh run never starts faster, so

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "gameplay/note_effects.h"
+#include "gameplay/run_summary.h"
 #include "tests/gameplay/play_fixture.h"
 #include "tests/support/alloc_counter.h"
 
@@ -714,6 +716,21 @@ TEST_F(PlayRunTest, TouchAreasWidenWithTheSpeedRatio) {
         EXPECT_NEAR(Active(0).box->size.y, c.shortArea.y, 0.01f) << c.ratio;
         EXPECT_NEAR(Active(1).box->size.x, c.longArea.x, 0.01f) << c.ratio;
         EXPECT_NEAR(Active(1).box->size.y, c.longArea.y, 0.01f) << c.ratio;
+    }
+}
+
+// The summary of a headless run gives stars up to three and the crowns past them apart, as the screens do.
+TEST_F(PlayRunTest, TheSummarySplitsTheCounterIntoStarsAndCrowns) {
+    Load(Plain(9), 120.0f, 480.0f);
+    StartRun();
+    const FrameTimes times;
+    for (const auto [counter, stars, crowns] : {std::array{0, 0, 0}, {2, 2, 0}, {3, 3, 0}, {4, 3, 1}, {6, 3, 3}}) {
+        SCOPED_TRACE(counter);
+        Counter::Clear();
+        if (counter > 0) Counter::Count(Counter::KeyStar, counter);
+        const Engine::Json::Value summary = RunSummary(*gameplay, times);
+        EXPECT_EQ(summary["stars"], stars);
+        EXPECT_EQ(summary["crowns"], crowns);
     }
 }
 

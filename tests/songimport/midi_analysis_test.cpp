@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <span>
 
@@ -195,6 +196,54 @@ TEST(MidiAnalysisTest, AManyInstrumentFileOffersItsPitchedPartsAndNeverSoundsThe
     MidiTrack high;
     high.Name("Pad").Run(0, 8, 480, 480, 84, 1);
     EXPECT_EQ(Analyse(MidiFile(1, {MidiTrack{}, high, low})).suggestedMelody, 1);
+}
+
+// A stepwise lead of eighths on channel 1 (around E4) beside a part that the old "highest part" rule
+// took for the melody: each sits higher and plays at least as many notes, but accompanies.
+TEST(MidiAnalysisTest, TheLeadLikePartIsSuggestedOverHigherPadsChordsAndBrokenChords) {
+    struct Case {
+        const char* what;
+        std::function<void(MidiTrack&)> other;  // on channel 2
+    };
+    const std::vector<Case> cases = {
+        {"a pad of held four-note chords, a bar each",
+         [](MidiTrack& t) {
+             t.Program(0, 1, 88);
+             for (std::uint32_t bar = 0; bar < 8; ++bar)
+                 for (int pitch : {72, 76, 79, 84}) t.Note(1920 * bar, 1920, pitch, 1);
+         }},
+        {"short block chords on every beat",
+         [](MidiTrack& t) {
+             for (std::uint32_t beat = 0; beat < 32; ++beat)
+                 for (int pitch : {72, 76, 79}) t.Note(480 * beat, 240, pitch, 1);
+         }},
+        {"broken chords, one note at a time in leaps",
+         [](MidiTrack& t) {
+             const int arpeggio[4] = {60, 67, 72, 76};
+             for (std::uint32_t i = 0; i < 64; ++i) t.Note(240 * i, 240, arpeggio[i % 4], 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MidiTrack lead;
+        lead.Name("Sax").Program(0, 0, 65).Run(0, 64, 240, 220, 62, 0);
+        MidiTrack other;
+        other.Name("Keys");
+        c.other(other);
+        const MidiAnalysis analysis = Analyse(MidiFile(1, {MidiTrack{}.Tempo(0, 500000), lead, other}));
+        ASSERT_EQ(analysis.parts.size(), 2u);
+        EXPECT_GT(analysis.parts[1].meanPitch, analysis.parts[0].meanPitch);
+        EXPECT_EQ(analysis.suggestedMelody, 0);
+        EXPECT_EQ(analysis.parts[0].role, PartRole::Melody);
+    }
+    // Alone with a bass line, the pad is the melody after all: a file always proposes one.
+    MidiTrack pad;
+    pad.Program(0, 0, 88);
+    for (std::uint32_t half = 0; half < 16; ++half)
+        for (int pitch : {72, 76, 79}) pad.Note(960 * half, 960, pitch, 0);
+    MidiTrack bass;
+    bass.Program(0, 1, 33).Run(0, 64, 240, 220, 36, 1);
+    EXPECT_EQ(Analyse(MidiFile(1, {MidiTrack{}, pad, bass})).suggestedMelody, 0);
 }
 
 TEST(MidiAnalysisTest, ManyTempoChangesPlayAtTheTempoThatCoversMostOfThePiece) {
