@@ -213,8 +213,10 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 posit
     button.normalColor = face;
     button.pressedColor = {face.r * 0.8f, face.g * 0.8f, face.b * 0.8f, face.a};
     sprite.look.color = face;
+    // The caption keeps clear of the rounded ends: 20 from each at least, more on a tall button.
+    const float margin = std::max(40.0f, size.y * 0.5f);
     Ui::Label& label =
-        AddText(node, "Label", {0.0f, 0.0f}, {size.x - 40.0f, size.y - 16.0f}, std::move(caption), size.y * 0.42f);
+        AddText(node, "Label", {0.0f, 0.0f}, {size.x - margin, size.y - 16.0f}, std::move(caption), size.y * 0.42f);
     label.wrap = false;
     return button;
 }
