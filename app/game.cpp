@@ -203,6 +203,10 @@ void Game::OpenPlayScreen(std::string storeID, bool listen) {
     setup.over = [this] {
         lastRunSummary = RunSummary();
         Ui::ScreenManager::Instance().ShowScreen(StartupScreen::SCENE);
+        // The run is no longer the scene in front, so the start-up screen's Play can open one again.
+        auto& scenes = Kesto::Orvane::SceneManager::Instance();
+        scenes.BeforeScene = scenes.CurrentScene;
+        scenes.CurrentScene = ProjectConstants::Scenes::ScenesManager;
     };
     Kesto::Orvane::RegisterSingleRunScene(*world, std::move(setup));
     Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::MainGame);

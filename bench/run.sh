@@ -22,7 +22,7 @@ uptime > "$out/load.txt"
 } > "$out/run.txt"
 
 for program in engine/engine_bench data/message_bus_bench gameplay/gameplay_bench song/orvane_song_bench songimport/orvane_songimport_bench \
-               platform/platform_startup_frame_bench stage/stage_play_frame_bench menus/menus_song_list_scroll_bench \
+               platform/platform_startup_frame_bench stage/stage_play_frame_bench menus/menus_song_list_scroll_bench menus/menus_lucky_spin_bench \
                audio/audio_bench; do
     name=$(basename "$program")
     # Offscreen here; the benchmarks in a real window run below, with a display.

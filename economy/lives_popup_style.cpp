@@ -70,6 +70,19 @@ bool Inside(Shape shape, float x, float y) {
             if (x * x + hy * hy <= 0.55f * 0.55f) return true;
             return y >= -0.45f && y <= 0.95f && std::fabs(x) <= 0.55f * (0.95f - y) / 1.4f;
         }
+        case Shape::HeartEdge: {
+            // The heart at 80 % of the square, and the points near it: within GROW (in the square's
+            // half-widths) of a point of it, tried in twelve directions at GROW and six at half of it.
+            constexpr float GROW = 0.15f, SHRINK = 0.8f;
+            if (Inside(Shape::Heart, x / SHRINK, y / SHRINK)) return true;
+            for (int k = 0; k < 18; ++k) {
+                const bool far = k < 12;
+                const float a = static_cast<float>(far ? k : 2 * (k - 12)) * 3.14159265f / 6.0f;
+                const float d = far ? GROW : GROW * 0.5f;
+                if (Inside(Shape::Heart, (x + d * std::cos(a)) / SHRINK, (y + d * std::sin(a)) / SHRINK)) return true;
+            }
+            return false;
+        }
         case Shape::Check: {
             // Two thick strokes: (-0.7, 0) to (-0.2, 0.5) and (-0.2, 0.5) to (0.75, -0.55).
             auto near = [&](float ax, float ay, float bx, float by) {

@@ -89,7 +89,10 @@ Color Lighter(Color c) {
 constexpr float RIM_INNER = WHEEL_RADIUS - 4.0f;
 constexpr float RIM_OUTER = WHEEL_RADIUS + 28.0f;
 constexpr float SLICE_HALF_ANGLE = 22.5f + 1.0f;  // degrees: half a slice, and the overlap
-constexpr int ART_PAD = 3;                        // texels of transparent margin
+constexpr float SLICE_REACH = WHEEL_RADIUS + 2.0f;
+constexpr float SLICE_MESH_MARGIN = 0.03f;  // radians the drawn fan reaches past the slice's edges
+constexpr float ART_DENSITY = 1.0f;         // texels per reference unit: twice the default window's pixels
+constexpr int ART_PAD = 3;                  // texels of transparent margin
 
 float Coverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
 
@@ -103,8 +106,9 @@ public:
         Engine::IGraphics* graphics = GetWorld().Graphics();
         if (!graphics) return slice;
         const float half = SLICE_HALF_ANGLE * std::numbers::pi_v<float> / 180.0f;
-        const float reach = WHEEL_RADIUS + 2.0f;
-        const int w = static_cast<int>(std::ceil(2.0f * reach * std::sin(half))) + 2 * ART_PAD;
+        const float reach = SLICE_REACH * ART_DENSITY;  // texels, as every length below
+        const float margin = half + SLICE_MESH_MARGIN;
+        const int w = static_cast<int>(std::ceil(2.0f * (reach + ART_PAD) * std::sin(margin))) + 2 * ART_PAD;
         const int h = static_cast<int>(std::ceil(reach)) + 2 * ART_PAD;
         const float tipX = static_cast<float>(w) * 0.5f, tipY = static_cast<float>(h - ART_PAD);
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
@@ -119,9 +123,10 @@ public:
                 Put(pixels, w, x, y, shade, shade, shade, alpha);
             }
         slice = graphics->CreateTexture(w, h, pixels.data());
-        sliceTip = {0.5f, tipY / static_cast<float>(h)};
+        sliceTip = {tipX, tipY};
         return slice;
     }
+    // The texel of Slice() at the wheel's centre.
     Vec2 SliceTip() const { return sliceTip; }
 
     // The golden rim, a ring from RIM_INNER to RIM_OUTER around the texture's centre: rounded like a
@@ -131,18 +136,21 @@ public:
         rimMade = true;
         Engine::IGraphics* graphics = GetWorld().Graphics();
         if (!graphics) return rim;
-        const int size = static_cast<int>(std::ceil(2.0f * RIM_OUTER)) + 2 * ART_PAD;
+        const float inner = RIM_INNER * ART_DENSITY, outer = RIM_OUTER * ART_DENSITY;  // texels
+        const int size = static_cast<int>(std::ceil(2.0f * outer)) + 2 * ART_PAD;
         const float c = static_cast<float>(size) * 0.5f;
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 const float dx = static_cast<float>(x) + 0.5f - c, dy = static_cast<float>(y) + 0.5f - c;
                 const float r = std::hypot(dx, dy);
-                const float alpha = Coverage(std::max(r - RIM_OUTER, RIM_INNER - r));
+                const float alpha = Coverage(std::max(r - outer, inner - r));
                 if (alpha <= 0.0f) continue;
-                const float across = std::clamp((r - RIM_INNER) / (RIM_OUTER - RIM_INNER), 0.0f, 1.0f);
-                float light = 0.78f + 0.32f * std::sin(across * std::numbers::pi_v<float>) - 0.10f * dy / RIM_OUTER;
-                light *= 1.0f - 0.45f * Coverage(std::fabs(r - RIM_INNER - 2.0f) - 1.5f);  // the dark inner line
+                const float across = std::clamp((r - inner) / (outer - inner), 0.0f, 1.0f);
+                float light = 0.78f + 0.32f * std::sin(across * std::numbers::pi_v<float>) - 0.10f * dy / outer;
+                // The dark inner line where the ring meets the slices.
+                const float line = ART_DENSITY;
+                light *= 1.0f - 0.45f * Coverage(std::fabs(r - inner - 2.0f * ART_DENSITY) - line);
                 Put(pixels, size, x, y, GOLD.r * light, GOLD.g * light, GOLD.b * light, alpha);
             }
         rim = graphics->CreateTexture(size, size, pixels.data());
@@ -163,20 +171,72 @@ private:
     }
 
     Engine::TextureInfo slice{}, rim{};
-    Vec2 sliceTip{0.5f, 1.0f};
+    Vec2 sliceTip;
     bool sliceMade = false, rimMade = false;
 };
 
-// A sprite of the wheel's art under `parent`; a plain coloured square without graphics.
-Ui::Sprite& AddArt(Engine::Node& parent, std::string name, const Engine::TextureInfo& texture, Vec2 pivot,
+// A slice is drawn as a fan that covers its shape only, rather than the square of its texture, whose
+// transparent texels would cost as much as the slice on a software renderer (the texture is turned with
+// the wheel, so no faster copy applies). `origin` is the texel at the node's position.
+class WheelMesh final : public Ui::Sprite {
+public:
+    Vec2 origin;
+    Vec2 textureSize;
+    std::vector<Vec2> points;                 // local positions
+    std::vector<std::uint32_t> shape;         // three indices into `points` per triangle
+    static constexpr std::size_t BATCH = 60;  // vertices per emitted batch, within the emitter's 64
+
+    void Draw(Engine::DrawContext& context) override {
+        const float alpha = context.Alpha();
+        if (alpha <= 0.0f || look.color.a <= 0.0f || look.texture == 0 || points.empty()) return;
+        const Ui::Affine world = GetWorldTransform();
+        // Batches of whole triangles, each with its own copy of the vertices it uses.
+        for (std::size_t first = 0; first < shape.size(); first += BATCH) {
+            const std::size_t end = std::min(shape.size(), first + BATCH);
+            batch.Clear();
+            for (std::size_t i = first; i < end; ++i) {
+                const Vec2 p = points[shape[i]];
+                batch.vertices.push_back(
+                    {p,
+                     look.color,
+                     {(origin.x + p.x * ART_DENSITY) / textureSize.x, (origin.y + p.y * ART_DENSITY) / textureSize.y}});
+                batch.indices.push_back(static_cast<std::uint32_t>(i - first));
+            }
+            Ui::EmitSpriteGeometry(context, world, batch, look.texture, alpha);
+        }
+    }
+
+private:
+    Ui::SpriteGeometry batch;
+};
+
+WheelMesh& AddMesh(Engine::Node& parent, std::string name, const Engine::TextureInfo& texture, Vec2 origin,
                    Color color) {
     Engine::Node& node = parent.AddChild(std::move(name));
-    Ui::Sprite& sprite = node.AddComponent<Ui::Sprite>();
-    sprite.size = {static_cast<float>(texture.width), static_cast<float>(texture.height)};
-    if (texture.id != 0) sprite.SetTexture(texture);
-    sprite.pivot = pivot;
-    sprite.look.color = color;
-    return sprite;
+    WheelMesh& mesh = node.AddComponent<WheelMesh>();
+    mesh.textureSize = {static_cast<float>(texture.width), static_cast<float>(texture.height)};
+    mesh.size = mesh.textureSize * (1.0f / ART_DENSITY);
+    mesh.origin = origin;
+    mesh.look.texture = texture.id;
+    mesh.look.color = color;
+    return mesh;
+}
+
+// A slice: a fan from the wheel's centre over the slice, a little past its edges and its arc.
+WheelMesh& AddSliceMesh(Engine::Node& parent, WheelArt& art, Color color) {
+    const Engine::TextureInfo& texture = art.Slice();  // made first: it places the tip
+    WheelMesh& mesh = AddMesh(parent, "Wedge", texture, art.SliceTip(), color);
+    constexpr int STEPS = 16;
+    const float half = SLICE_HALF_ANGLE * std::numbers::pi_v<float> / 180.0f + SLICE_MESH_MARGIN;
+    // Each chord between two points stays outside the arc.
+    const float out = (SLICE_REACH + 1.5f) / std::cos(half / STEPS);
+    mesh.points.push_back({0.0f, 0.0f});
+    for (int i = 0; i <= STEPS; ++i) {
+        const float a = -half + 2.0f * half * static_cast<float>(i) / STEPS;
+        mesh.points.push_back({out * std::sin(a), -out * std::cos(a)});
+    }
+    for (std::uint32_t i = 1; i <= STEPS; ++i) mesh.shape.insert(mesh.shape.end(), {0, i, i + 1});
+    return mesh;
 }
 
 void SetActive(Engine::World& world, Engine::NodeId id, bool active) {
@@ -510,17 +570,12 @@ void BuildSpinWheel(Engine::Node& sceneRoot) {
         chunk.normalColor = SLICE_COLORS[i % 2];
         chunk.activeColor = Lighter(chunk.normalColor);
         // The slice, centred on its node's upward axis, its tip at the wheel's centre.
-        chunk.spRend = &AddArt(sliceNode, "Wedge", art.Slice(), art.SliceTip(), chunk.normalColor);
+        chunk.spRend = &AddSliceMesh(sliceNode, art, chunk.normalColor);
         const bool diamonds = PayoutOf(manager.rewarItem[static_cast<std::size_t>(i)].spiNrewardType).diamonds;
         const Vec2 iconAt{0.0f, -WHEEL_RADIUS * 0.42f};
-        // A heart is red on a pink slice: a white edge around it keeps it apart (the heart again, white,
-        // a little way off in each of eight directions, under it).
+        // A heart is red on a pink slice: a white edge around it keeps it apart.
         if (!diamonds)
-            for (int k = 0; k < 8; ++k) {
-                const float angle = static_cast<float>(k) * std::numbers::pi_v<float> / 4.0f;
-                AddShape(sliceNode, "IconEdge" + std::to_string(k), Shape::Heart,
-                         {iconAt.x + 6.0f * std::cos(angle), iconAt.y + 6.0f * std::sin(angle)}, {74.0f, 74.0f}, TEXT);
-            }
+            AddShape(sliceNode, "IconEdge", Shape::HeartEdge, iconAt, Vec2{74.0f, 74.0f} * (1.0f / 0.8f), TEXT);
         AddShape(sliceNode, "Icon", diamonds ? Shape::Diamond : Shape::Heart, iconAt, {74.0f, 74.0f},
                  diamonds ? DIAMOND : HEART);
         chunk.valueText = &AddLabel(sliceNode, "Value", {0.0f, -WHEEL_RADIUS * 0.68f}, {130.0f, 80.0f}, "", 60.0f);
@@ -535,7 +590,11 @@ void BuildSpinWheel(Engine::Node& sceneRoot) {
         spin.chunkSlices.push_back(&chunk);
     }
     // Over the slices' outer ends; round, so it need not turn with them.
-    AddArt(stand, "Rim", art.Rim(), {0.5f, 0.5f}, Color::White());
+    // Round and upright, so one square of its texture (the renderer's fastest shape) is enough.
+    const Engine::TextureInfo& rim = art.Rim();
+    Ui::Sprite& rimSprite = stand.AddChild("Rim").AddComponent<Ui::Sprite>();
+    rimSprite.size = Vec2{static_cast<float>(rim.width), static_cast<float>(rim.height)} * (1.0f / ART_DENSITY);
+    if (rim.id != 0) rimSprite.SetTexture(rim);
     AddShape(stand, "Hub", Shape::Disc, {}, {150.0f, 150.0f}, GOLD);
     AddShape(stand, "HubFace", Shape::Disc, {}, {118.0f, 118.0f}, CARD_TOP);
     AddShape(stand, "HubStar", Shape::Diamond, {}, {64.0f, 64.0f}, DIAMOND);

@@ -235,8 +235,11 @@ ThemePictureLoader& ThemePictureLoader::Start(Engine::World& world, int themeInd
 void ThemePictureLoader::Update(float /*deltaTime*/) {
     Engine::World& world = GetWorld();
     Engine::IGraphics* graphics = world.Graphics();
-    if (!files)
+    if (!files) {
+        // The first frame only lists them: it already draws the window's first picture.
         files = graphics ? ThemePictureFiles(world.GetResources(), themeIndex) : std::vector<std::filesystem::path>{};
+        if (!files->empty()) return;
+    }
     if (next < files->size()) graphics->LoadTexture((*files)[next++]);
     if (Done()) GetNode().Destroy();
 }

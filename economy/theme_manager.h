@@ -145,6 +145,6 @@ public:
     int themeIndex = 0;
 
 private:
-    std::optional<std::vector<std::filesystem::path>> files;  // listed in the first frame
+    std::optional<std::vector<std::filesystem::path>> files;  // listed in the first frame, loaded from the next
     std::size_t next = 0;
 };

@@ -29,7 +29,9 @@
 #include "services/analytics_helper.h"
 #include "services/rewarded_video.h"
 #include "song/save_binary_song_data_system.h"
+#include "ui/accessibility.h"
 #include "ui/button.h"
+#include "ui/localization.h"
 #include "ui/label.h"
 #include "ui/panel.h"
 #include "ui/screen_manager.h"
@@ -83,7 +85,10 @@ void MainGameSceneController::OnShown() {
     const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
     if (Engine::Node* panel = GetWorld().Find(howToPlay)) {
         panel->SetActive(firstRun && !practice && !onSingleRunOver);
-        if (panel->IsActiveSelf()) SizeHowToStepsAlike();
+        if (panel->IsActiveSelf()) {
+            WordHowToPlay();
+            SizeHowToStepsAlike();
+        }
     }
 
     currentState = UIState::Initialized;
@@ -159,6 +164,7 @@ void MainGameSceneController::LoadLevel() {
             gamelogic->Initialize();
             gamelogic->SetLevelData(levelData);
             gamelogic->SetTilesData(tileSet.get());
+            if (progressbar) progressbar->SetValue(1.0f);
             held = SongOf(gamelogic->currentLevelData);
         }
     }
@@ -400,6 +406,13 @@ void MainGameSceneController::ContinueGame(bool afterPause) {
 bool MainGameSceneController::IsHowToPlayShown() const {
     const Engine::Node* panel = GetWorld().Find(howToPlay);
     return panel && panel->IsActiveSelf();
+}
+
+void MainGameSceneController::WordHowToPlay() {
+    // The first rule names the tiles to play as the field draws them: white on the high-contrast field.
+    if (howToSteps.empty()) return;
+    const bool contrast = Ui::Accessibility::HighContrast() && Ui::Localization::Instance().Has(HOWTO_TAP_CONTRAST);
+    howToSteps.front()->SetKey(contrast ? HOWTO_TAP_CONTRAST : HOWTO_TAP);
 }
 
 void MainGameSceneController::SizeHowToStepsAlike() {

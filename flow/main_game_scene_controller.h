@@ -78,6 +78,9 @@ public:
     static constexpr float HIDE_LOADING_DELAY = 1.0f;
     // A song that cannot be downloaded or read: its message shows this long, then the song list.
     static constexpr float ERROR_SHOWN_SECONDS = 3.0f;
+    // The how-to-play panel's first rule: black tiles on the themes' fields, white on the high-contrast one.
+    static constexpr const char* HOWTO_TAP = "howto_tap";
+    static constexpr const char* HOWTO_TAP_CONTRAST = "howto_tap_contrast";
     static constexpr int THEME_CAROUSEL_ORDER = 30;  // above the displays and the loading panel
 
     MainGameSceneController();
@@ -159,6 +162,7 @@ public:
     std::vector<Ui::Label*> howToSteps;  // its rules, set in one size: the size the longest one fits at
     bool IsHowToPlayShown() const;
     void DismissHowToPlay();
+    void WordHowToPlay();
     void SizeHowToStepsAlike();
     Ui::Label* practiceLabel = nullptr;       // "Practice" with the speed, shown during a practice run
     std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run

@@ -118,7 +118,7 @@ void BuildMainGame(Engine::Node& root, const SingleRunSetup* single) {
     ResultStyle::AddBackdrop(howTo);
     ResultStyle::AddText(howTo, "Title", {540.0f, 800.0f}, {900.0f, 130.0f}, "", 80.0f, ResultStyle::GOLD)
         .SetKey("howto_title");
-    const char* steps[] = {"howto_tap", "howto_hold", "howto_miss"};
+    const char* steps[] = {MainGameSceneController::HOWTO_TAP, "howto_hold", "howto_miss"};
     for (int i = 0; i < 3; ++i) {
         Ui::Label& line =
             ResultStyle::AddText(howTo, std::string("Step") + std::to_string(i + 1),
@@ -141,9 +141,15 @@ void BuildMainGame(Engine::Node& root, const SingleRunSetup* single) {
     Engine::Node& practiceNode = root.AddChild("Practice");
     practiceNode.renderLayer = 0;
     practiceNode.SetDrawOrder(15);
-    controller.practiceLabel = &ResultStyle::AddText(practiceNode, "PracticeLabel", {540.0f, 84.0f}, {760.0f, 70.0f},
-                                                     "", 44.0f, ResultStyle::GOLD);
+    practiceNode.transform.position = {540.0f, 84.0f};
+    const Engine::Vec2 practiceBox{760.0f, 70.0f};
+    controller.practiceLabel =
+        &ResultStyle::AddText(practiceNode, "PracticeLabel", {}, practiceBox, "", 44.0f, ResultStyle::GOLD);
     controller.practiceLabel->GetNode().SetActive(false);
+    // On a dark pill, so a tile passing behind it never hides it.
+    LabelBacking& backing = practiceNode.AddComponent<LabelBacking>();
+    backing.size = practiceBox;
+    backing.label = controller.practiceLabel;
 }
 
 }  // namespace

@@ -269,6 +269,10 @@ void PlayScreenArtLoader::Update(float /*deltaTime*/) {
         GetNode().Destroy();
         return;
     }
+    if (firstFrame) {
+        firstFrame = false;  // it already draws the window's first picture
+        return;
+    }
     if (!pieces.MakeNext(GetWorld()) || pieces.made == PlayScreenArtPieces::PIECES)
         PlayScreenArt::Instance();  // takes the pieces
 }
@@ -368,9 +372,25 @@ void InfoTile::SetSongInfo(const std::string& title, int score) {
 
 void InfoTile::Draw(Engine::DrawContext& context) {
     const PlayScreenArt& art = Art();
-    DrawPill(context, art.pill, size + Vec2{0.0f, 0.0f}, Color{0.05f, 0.04f, 0.14f, 0.55f});
+    // Darker on the high-contrast field, whose white tiles pass behind it.
+    const Color back = Ui::Accessibility::HighContrast() ? TEXT_BACKING : Color{0.05f, 0.04f, 0.14f, 0.55f};
+    DrawPill(context, art.pill, size + Vec2{0.0f, 0.0f}, back);
     DrawPill(context, art.pill, {size.x - 120.0f, 4.0f}, PlayScreenArt::PINK.WithAlpha(0.8f),
              {0.0f, size.y * 0.5f - 2.0f});
+}
+
+// ---------------------------------------------------------------------------------------------------
+void DrawTextBacking(Engine::DrawContext& context, Vec2 textSize, Vec2 centre, float alpha) {
+    if (textSize.x <= 0.0f || textSize.y <= 0.0f) return;
+    // Round ends half the text's height beyond it at each side.
+    DrawPill(context, Art().pill, {textSize.x + textSize.y, textSize.y + 8.0f},
+             TEXT_BACKING.WithAlpha(TEXT_BACKING.a * alpha), centre);
+}
+
+void LabelBacking::Draw(Engine::DrawContext& context) {
+    if (!label || !label->GetNode().IsActiveSelf() || label->Text().empty()) return;
+    const Ui::Label::Layout layout = label->ComputeLayout(context.Graphics());
+    DrawTextBacking(context, layout.textSize, label->GetNode().transform.position);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -445,7 +465,9 @@ void DiamondEffectController::Draw(Engine::DrawContext& context) {
     // The counter's icon.
     if (Engine::Node* counter = world.Find(tagetTranform)) {
         context.SetNode(*counter);
-        DrawPill(context, art.pill, COUNTER_SIZE, Color{0.05f, 0.04f, 0.14f, 0.55f}, COUNTER_OFFSET);
+        // Darker on the high-contrast field, whose white tiles pass behind it.
+        const Color back = Ui::Accessibility::HighContrast() ? TEXT_BACKING : Color{0.05f, 0.04f, 0.14f, 0.55f};
+        DrawPill(context, art.pill, COUNTER_SIZE, back, COUNTER_OFFSET);
         context.Sprite(art.diamond.id, {64.0f, 64.0f}, Color::White(), {0.5f, 0.5f}, {38.0f, 0.0f});
     }
     for (const Engine::NodeId id : listDiamondIMG) {

@@ -58,13 +58,17 @@ public:
     static constexpr Engine::Color CYAN = {0.37f, 0.9f, 1.0f, 1.0f};
 };
 
-// Makes the play screen's art a piece a frame, during frames that wait anyway (the start-up's), so the
-// first play screen's build finds it made instead of drawing every icon in one frame. Once every piece
-// is made it hands them to PlayScreenArt and its node goes; it also goes when PlayScreenArt exists.
+// Makes the play screen's art a piece a frame from its second frame on, during frames that wait anyway
+// (the start-up's), so the first play screen's build finds it made instead of drawing every icon in one
+// frame. Once every piece is made it hands them to PlayScreenArt and its node goes; it also goes when
+// PlayScreenArt exists.
 class PlayScreenArtLoader : public Engine::Service<PlayScreenArtLoader> {
 public:
     void Update(float deltaTime) override;
     PlayScreenArtPieces pieces;
+
+private:
+    bool firstFrame = true;
 };
 
 // Shows the text of localisation key `key` (and follows language changes) when the table has it,
@@ -113,6 +117,19 @@ public:
     void Draw(Engine::DrawContext& context) override;
     Ui::Label* lbSongTitle = nullptr;
     Ui::Label* lbHighScore = nullptr;
+};
+
+// Texts at the top of the field stay readable while light tiles pass behind them (the high-contrast
+// field's tiles are white): each sits on a dark pill. DrawTextBacking draws one behind a text of
+// `textSize` centred on `centre`, in the current node's local space, `alpha` times its full strength.
+inline constexpr Engine::Color TEXT_BACKING{0.0f, 0.0f, 0.0f, 0.78f};
+void DrawTextBacking(Engine::DrawContext& context, Engine::Vec2 textSize, Engine::Vec2 centre, float alpha = 1.0f);
+
+// The dark pill behind `label`, a child of this node, as wide as its text, while the label is shown.
+class LabelBacking : public Ui::Widget {
+public:
+    Ui::Label* label = nullptr;
+    void Draw(Engine::DrawContext& context) override;
 };
 
 // The run's score at the top of the screen, with a pop when it changes.

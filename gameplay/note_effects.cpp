@@ -124,13 +124,19 @@ void PerfectSystem::Draw(Engine::DrawContext& context) {
     // Each touch shows the word afresh at full strength and it settles at a readable strength, so quick
     // touches make it flash; calmed, it stays at one steady strength while touches keep coming. Both
     // fade only at the end of the showing.
+    // On the high-contrast field the word stays at full strength on its dark pill until that fade.
+    const bool calm = Ui::Accessibility::ReduceFlashing();
+    const bool contrast = Ui::Accessibility::HighContrast();
     const float fade = std::clamp((SHOW_SECONDS - shownFor) / FADE_SECONDS, 0.0f, 1.0f);
-    const float alpha = Ui::Accessibility::ReduceFlashing()
-                            ? CALM_ALPHA * std::clamp((SHOW_SECONDS - shownFor) / CALM_FADE_SECONDS, 0.0f, 1.0f)
-                            : (1.0f - (1.0f - SETTLED_ALPHA) * std::min(shownFor / FLASH_SECONDS, 1.0f)) * fade;
+    const float ending = calm ? std::clamp((SHOW_SECONDS - shownFor) / CALM_FADE_SECONDS, 0.0f, 1.0f) : fade;
+    const float alpha = contrast ? ending
+                        : calm   ? CALM_ALPHA * ending
+                                 : (1.0f - (1.0f - SETTLED_ALPHA) * std::min(shownFor / FLASH_SECONDS, 1.0f)) * fade;
     const Engine::Vec2 at{540.0f - GetNode().WorldPosition().x, wowTextY - GetNode().WorldPosition().y};
     const Engine::Vec2 box{600.0f, 140.0f};
     const float fontSize = Ui::ScaledFontSize(context.Graphics(), 0, texts[current], 96.0f, box);
+    if (contrast && context.Graphics())
+        DrawTextBacking(context, context.Graphics()->MeasureText(0, fontSize, texts[current]), at, alpha);
     // A dark shadow under the word keeps it readable over the lightest theme and over the tiles.
     context.Text(texts[current], box, 0, fontSize, Engine::Color{0.0f, 0.0f, 0.0f, 0.9f * alpha},
                  Engine::TextAlign::Center, {0.5f, 0.5f}, {at.x + 5.0f, at.y + 5.0f});

@@ -190,8 +190,11 @@ void RunFeedback::Draw(Engine::DrawContext& context) {
 
     if (barShown) {
         const Vec2 centre{540.0f, BAR_Y};
-        // A dark bed under the track keeps the bar in sight over light tiles and backgrounds.
-        context.Sprite(art.pill.id, {BAR_SIZE.x + 10.0f, BAR_SIZE.y + 10.0f}, BED, {0.5f, 0.5f}, local(centre));
+        // A dark bed under the track keeps the bar in sight over light tiles and backgrounds; wider and
+        // darker on the high-contrast field, whose tiles are white.
+        const Vec2 bed =
+            contrast ? Vec2{BAR_SIZE.x + 24.0f, BAR_SIZE.y + 24.0f} : Vec2{BAR_SIZE.x + 10.0f, BAR_SIZE.y + 10.0f};
+        context.Sprite(art.pill.id, bed, contrast ? TEXT_BACKING : BED, {0.5f, 0.5f}, local(centre));
         context.Sprite(art.pill.id, BAR_SIZE, TRACK, {0.5f, 0.5f}, local(centre));
         // Once started, the fill is at least as long as it is high, so it is a pill and never a dot.
         const float width = progress > 0.0f ? std::max(BAR_SIZE.x * progress, BAR_SIZE.y) : 0.0f;
@@ -212,14 +215,22 @@ void RunFeedback::Draw(Engine::DrawContext& context) {
         const Vec2 numberBox{400.0f, 110.0f};
         const float numberSize = Ui::ScaledFontSize(context.Graphics(), art.titleFont, number, 84.0f * pop, numberBox);
         const Vec2 numberAt{540.0f, COMBO_Y};
-        context.Text(number, numberBox, art.titleFont, numberSize, SHADOW, Engine::TextAlign::Center, {0.5f, 0.5f},
-                     local({numberAt.x + 4.0f, numberAt.y + 4.0f}));
-        context.Text(number, numberBox, art.titleFont, numberSize, WHITE, Engine::TextAlign::Center, {0.5f, 0.5f},
-                     local(numberAt));
         const Vec2 wordBox{400.0f, 60.0f};
         const Engine::FontId wordFont = PlayScreenArt::ForLanguage(art.bodyFont);
         const float wordSize = Ui::ScaledFontSize(context.Graphics(), wordFont, comboWord, 40.0f, wordBox);
         const Vec2 wordAt{540.0f, COMBO_Y + 80.0f};
+        if (contrast && context.Graphics()) {
+            // One dark pill under the count and its word.
+            const Vec2 numberInk = context.Graphics()->MeasureText(art.titleFont, numberSize, number);
+            const Vec2 wordInk = context.Graphics()->MeasureText(wordFont, wordSize, comboWord);
+            const float top = numberAt.y - numberInk.y * 0.5f, bottom = wordAt.y + wordInk.y * 0.5f;
+            DrawTextBacking(context, {std::max(numberInk.x, wordInk.x), bottom - top},
+                            local({540.0f, (top + bottom) * 0.5f}));
+        }
+        context.Text(number, numberBox, art.titleFont, numberSize, SHADOW, Engine::TextAlign::Center, {0.5f, 0.5f},
+                     local({numberAt.x + 4.0f, numberAt.y + 4.0f}));
+        context.Text(number, numberBox, art.titleFont, numberSize, WHITE, Engine::TextAlign::Center, {0.5f, 0.5f},
+                     local(numberAt));
         context.Text(comboWord, wordBox, wordFont, wordSize, SHADOW, Engine::TextAlign::Center, {0.5f, 0.5f},
                      local({wordAt.x + 3.0f, wordAt.y + 3.0f}));
         context.Text(comboWord, wordBox, wordFont, wordSize, PlayScreenArt::GOLD, Engine::TextAlign::Center,

@@ -128,6 +128,8 @@ void WelcomPanel::Build(Engine::Node& sceneRoot) {
 
 // ---- Showing and the intro ----
 
+void WelcomPanel::OnKeyBack() { Kesto::Orvane::SceneManager::Instance().OpenExitConfirmation(); }
+
 void WelcomPanel::OnShown() {
     GameManager& game = GameManager::Instance();
     const Kesto::Orvane::StoreDataModel& store = game.StoreData();

@@ -54,6 +54,8 @@ public:
 
     void OnShown() override;
     void OnHidden() override;
+    // The back key asks whether to leave the game, as on the home screen.
+    void OnKeyBack() override;
 
     // The play button: fades the decorations and the music, then starts the song (once per panel).
     void PlaySong();

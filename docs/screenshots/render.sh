@@ -3,8 +3,9 @@
 # build gives the same pictures):
 #   docs/screenshots/render.sh <path to orvane> <path to orvane_soak> [out dir]
 # With RENDER_CHECK=<path to app_screens_render_tests> it also takes the pause menu, the lucky spin, how
-# to play and the continue offer (with and without a video to play) from the frames that render check
-# draws (in English at 100 %).
+# to play, the continue offer (with and without a video to play), "Not enough diamonds", the lives panel,
+# the achievements and a practice run on the high-contrast field from the frames that render check draws
+# (in English at 100 %).
 # The home screen (with the daily reward it offers on a later start) is shown on a data folder that a few
 # minutes of soak play left behind.
 set -eu
@@ -37,4 +38,8 @@ if [ -n "${RENDER_CHECK:-}" ]; then
     cp "$scratch/check/how_to_play_English_100.png" "$out/how_to_play.png"
     cp "$scratch/check/continue_offer_English_100.png" "$out/continue_offer.png"
     cp "$scratch/check/continue_no_video_English_100.png" "$out/video_unavailable.png"
+    cp "$scratch/check/not_enough_diamonds_English_100.png" "$out/not_enough_diamonds.png"
+    cp "$scratch/check/lives_empty_English_100.png" "$out/lives_panel.png"
+    cp "$scratch/check/achievement_list_English_100.png" "$out/achievements.png"
+    cp "$scratch/check/practice_high_contrast_English_100.png" "$out/practice_high_contrast.png"
 fi

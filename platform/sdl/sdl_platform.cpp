@@ -104,6 +104,12 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options, std::
         SDL_GetWindowDisplayMode(platform->window, &mode) == 0 && mode.refresh_rate >= 58 && mode.refresh_rate <= 62;
     platform->pacer = std::make_unique<FramePacer>(SDL_GetPerformanceFrequency(),
                                                    (info.flags & SDL_RENDERER_PRESENTVSYNC) && displayAt60);
+    // The window's first picture: black, as the window shows before anything is drawn. Its present
+    // sets up what every later one reuses (the window's surface and its link to the display), which
+    // otherwise lengthens the game's first frame by about two thirds of a frame.
+    SDL_SetRenderDrawColor(platform->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(platform->renderer);
+    SDL_RenderPresent(platform->renderer);
     platform->graphics = std::make_unique<Graphics>(*platform->renderer);
     platform->waiting.reserve(64);
     return platform;

@@ -71,6 +71,18 @@ TEST_F(GameTest, TheSplashScreenShowsWhileTheGameLoadsThenTheWelcomePanelOnAFirs
     EXPECT_TRUE(lives->IsInitialized());
 }
 
+TEST_F(GameTest, TheBackKeyOnTheWelcomePanelAsksWhetherToLeave) {
+    ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
+    runner.RunSeconds(0.5);
+    ASSERT_EQ(CurrentScreen(), "WelcomPanel");
+    runner.Press(Engine::Key::Escape);
+    runner.RunSeconds(0.5);
+    const std::vector<std::string> popups = Ui::ScreenManager::Instance().PopupNames();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups.front(), "MessageBoxPopup");
+    EXPECT_FALSE(game.QuitRequested());
+}
+
 TEST_F(GameTest, OfflineTheResultInterstitialsKeepThePackagedInterval) {
     using Kesto::Utils::AdHelper;
     ASSERT_TRUE(runner.RunUntil([&] { return game.StartupDone(); }, 3.0));
@@ -230,6 +242,14 @@ TEST_F(GameRestartTest, APlayRunAskedForByStoreIDOpensFirstAndItsEndLeadsToTheSt
     EXPECT_EQ(CurrentScreen(), Orvane::StartupScreen::SCENE);
     EXPECT_NE(play.GetWorld().FindByName("PlayButton"), nullptr);
     EXPECT_EQ(Kesto::Orvane::OrvaneGamePlay::Instance(), nullptr);
+
+    // Its Play starts a song again: the run that ended no longer counts as the scene in front.
+    Engine::Node* startup = play.GetWorld().SceneRoot(Orvane::StartupScreen::SCENE);
+    ASSERT_NE(startup, nullptr);
+    auto* screen = startup->GetComponentInChildren<Orvane::StartupScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->Play();
+    EXPECT_TRUE(playRunner.RunUntil([&] { return CurrentScreen() == Kesto::Orvane::PLAY_SCENE; }, 2.0));
 }
 
 // The achievement dumps the profile holds, as the last save wrote them.

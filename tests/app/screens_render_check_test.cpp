@@ -373,9 +373,10 @@ public:
     }
     // A run started by a touch on its start tile and played for `seconds`, every tile touched as it
     // nears the bottom.
-    Kesto::Orvane::MainGameSceneController* PlayedRun(double seconds) {
+    Kesto::Orvane::MainGameSceneController* PlayedRun(double seconds) { return Played(OpenRun(), seconds); }
+    // The run of the open play screen `play`, started and played for `seconds`.
+    Kesto::Orvane::MainGameSceneController* Played(Kesto::Orvane::MainGameSceneController* play, double seconds) {
         using Kesto::Orvane::GameState;
-        auto* play = OpenRun();
         auto* start = World().Root().GetComponentInChildren<Kesto::Orvane::NoteStart>();
         if (!play || !start || !Field()) return nullptr;
         const auto playing = [] {
@@ -952,6 +953,25 @@ const std::vector<Fixture::Case>& Fixture::Cases() {
              if (play->IsHowToPlayShown()) play->DismissHowToPlay();
              t.Steps(10);
              return true;
+         }},
+        {"practice_high_contrast",
+         {"MainGame"},
+         [](Fixture& t) {
+             // The practice label and the displays at the top, over the white tiles of the high-contrast field.
+             Ui::Accessibility::SetHighContrast(true);
+             Ui::Accessibility::SetReduceFlashing(true);
+             if (!Kesto::Orvane::StartPracticeRun(t.Songs().front()->storeID, {.speedPercent = 70})) return false;
+             t.Seconds(3.0);
+             auto* play = t.In<MainGameSceneController>("MainGame");
+             if (play && play->IsHowToPlayShown()) play->DismissHowToPlay();
+             return t.Played(play, 3.0) != nullptr;
+         }},
+        {"how_to_play_high_contrast",
+         {"MainGame"},
+         [](Fixture& t) {
+             Ui::Accessibility::SetHighContrast(true);
+             MainGameSceneController* play = t.OpenRun(true);
+             return play && play->IsHowToPlayShown();
          }},
         {"result_practice",
          {"ResultUI"},

@@ -104,6 +104,7 @@ TEST_F(PopupsRender, LuckySpinPopup) {
         const auto sample = [&](float r) {
             return Testing::AtReference(frame, centre.x + r * std::cos(a), centre.y + r * std::sin(a));
         };
+        EXPECT_TRUE(gold(sample(402.0f))) << "no rim at " << degrees << " degrees";
         const Color card = sample(450.0f);
         int between = 0;
         for (float r = 400.0f; r <= 440.0f; r += 2.0f) {

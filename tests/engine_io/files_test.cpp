@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -273,6 +274,15 @@ TEST(FilesInTheBackground, FailuresAreToldAndTheDiskStepIsTriedAgain) {
         fs::create_directories(target / "inside");
         hold.Release();
     }
+    // The writer tries again by itself: a read of the file waits until the text is in place. (Draining
+    // at once instead could race the first try, and a drain gives a failing write one try, not two.)
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> awaited = written->get_future();
+    std::thread([written, target] {
+        Files::AwaitWrite(target);
+        written->set_value();
+    }).detach();  // left behind, not joined, if the write never goes through
+    ASSERT_EQ(awaited.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "never written";
     EXPECT_TRUE(Files::DrainWrites());
     EXPECT_EQ(OnDiskNow(target), "new");
     EXPECT_TRUE(fs::exists(temp / "state.bad" / "inside"));

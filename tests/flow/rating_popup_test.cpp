@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/stored_settings.h"
 #include "flow/link_opener.h"
@@ -200,6 +201,7 @@ TEST_F(RatingPopup, SendingClosesThreeSecondsLaterAndKeepsNothing) {
     popup.listRatingOption[0]->OnChangeInputText("too fast");
     StepSeconds(0.4);
     const std::filesystem::path settingsFile = world.Settings().FilePath();
+    ASSERT_TRUE(Engine::Files::DrainWrites());  // an earlier save still on its way must not count as this one
     const bool fileBefore = std::filesystem::exists(settingsFile);
     Tap(*Send(popup)->GetComponent<Ui::Button>());
     EXPECT_EQ(popup.lastClip, RatingPopUpController::CLIP_SENDING);
@@ -207,6 +209,7 @@ TEST_F(RatingPopup, SendingClosesThreeSecondsLaterAndKeepsNothing) {
     EXPECT_TRUE(IsOpen());
     StepSeconds(0.4);
     EXPECT_FALSE(IsOpen());
+    EXPECT_TRUE(Engine::Files::DrainWrites());
     EXPECT_EQ(std::filesystem::exists(settingsFile), fileBefore);
     EXPECT_TRUE(opener.links.empty());
 }

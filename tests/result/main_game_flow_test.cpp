@@ -21,7 +21,9 @@
 #include "gameplay/run_feedback.h"
 #include "song/song_json.h"
 #include "tests/result/play_flow_world.h"
+#include "ui/accessibility.h"
 #include "ui/button.h"
+#include "ui/localization.h"
 #include "ui/label.h"
 #include "ui/panel.h"
 #include "ui/sprite.h"
@@ -93,6 +95,7 @@ TEST_F(PlayScreenFlow, AReplayFromTheResultScreenStartsAtOnceOnTheTilesStillInPl
     EXPECT_EQ(replay->gamelogic->listTilesData.get(), tiles);
     EXPECT_EQ(Profile().CurrentLife(), lives - 1);
     EXPECT_TRUE(LoadingShown(*replay));  // for the 1 s after the start, as after any start
+    EXPECT_EQ(replay->progressbar->Value(), 1.0f) << "the song is ready";
     StepSeconds(1.05);
     EXPECT_FALSE(LoadingShown(*replay));
 
@@ -393,6 +396,22 @@ TEST_F(PlayScreenFlow, ANewPlayerSeesHowToPlayUntilATapAndAReturningOneDoesNot) 
     FinishFirstRun();
     MainGameSceneController& later = OpenPlayScreen(1.2);
     EXPECT_FALSE(later.IsHowToPlayShown());
+}
+
+TEST_F(PlayScreenFlow, HowToPlayNamesTheTilesAsTheFieldDrawsThem) {
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English\nhowto_tap,Tap the black tiles\nhowto_tap_contrast,Tap the white tiles\n");
+    ChoosePackagedSong("fur_elise");
+    for (const bool contrast : {false, true}) {
+        SCOPED_TRACE(contrast ? "high-contrast field" : "theme's field");
+        Ui::Accessibility::SetHighContrast(contrast);
+        world.Settings().DeleteKey(Kesto::Utils::AdHelper::WELCOME_PANEL_SETTING);
+        MainGameSceneController& game = OpenPlayScreen(1.2);
+        ASSERT_TRUE(game.IsHowToPlayShown());
+        EXPECT_EQ(game.howToSteps.front()->Text(), contrast ? "Tap the white tiles" : "Tap the black tiles");
+        Nav().OpenScene(Scenes::SongList);
+        StepSeconds(0.5);
+    }
 }
 
 TEST_F(PlayScreenFlow, TheStartHintLeavesTheFirstTileInView) {

@@ -70,7 +70,7 @@ TEST_F(ArtLoaderTest, MakesTheArtAPieceAFrameThenHandsItOver) {
         Step();
         EXPECT_LE(graphics.made, before + 1) << "one piece a frame, at frame " << frames;
     }
-    EXPECT_EQ(frames, PlayScreenArtPieces::PIECES);
+    EXPECT_EQ(frames, PlayScreenArtPieces::PIECES + 1) << "nothing in the first frame, then a piece a frame";
     EXPECT_EQ(graphics.made, textures) << "every piece made once";
     const PlayScreenArt& art = PlayScreenArt::Instance();
     EXPECT_NE(art.star.id, 0u);
