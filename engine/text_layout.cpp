@@ -98,6 +98,9 @@ bool NoBreakBefore(char32_t cp) {
     }
 }
 
+// Katakana letters with the long vowel mark and the iteration marks (the middle dot separates words).
+bool IsKatakana(char32_t cp) { return cp >= 0x30A1 && cp <= 0x30FF && cp != 0x30FB; }
+
 bool NoBreakAfter(char32_t cp) {
     return cp == 0x300C || cp == 0x300E || cp == 0x3010 || cp == 0xFF08 || cp == 0x3008 || cp == 0x300A || cp == '(' ||
            cp == '[' || cp == '{';
@@ -107,7 +110,15 @@ bool NoBreakAfter(char32_t cp) {
 
 bool MayBreakBetween(char32_t before, char32_t after) {
     if (!IsIdeographic(before) && !IsIdeographic(after)) return false;
+    if (IsKatakana(before) && IsKatakana(after)) return false;
     return !NoBreakBefore(after) && !NoBreakAfter(before);
+}
+
+bool IsShortLine(std::string_view line) {
+    int letters = 0;
+    for (std::size_t i = 0; i < line.size();)
+        if (!IsNeutral(NextCodePoint(line, i)) && ++letters > 2) return false;
+    return true;
 }
 
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {

@@ -4,7 +4,7 @@
 //
 // - Line breaking: explicit '\n' ends a line; with a wrap width, lines break greedily at spaces and
 //   between Chinese and Japanese letters (MayBreakBetween), and a word wider than the width is broken
-//   between code points. `widthOf(std::string_view)` measures one
+//   between code points. A last line of one or two letters takes pieces of the line before it. `widthOf(std::string_view)` measures one
 //   line.
 // - Direction: a line of right-to-left text is cut into runs in drawing order (VisualRuns).
 // - Fonts: a line is cut into pieces, each drawn in one font that has its letters (LinePieces), so a
@@ -89,8 +89,12 @@ std::vector<TextPiece> LinePieces(std::string_view line, bool rightToLeft, FontO
 
 // Whether a line may break between two code points written one after the other without a space:
 // around Chinese and Japanese letters, except before closing punctuation, a small kana or the long
-// vowel mark, and after an opening bracket.
+// vowel mark, after an opening bracket, and inside a run of katakana (a word written in katakana
+// stays whole).
 bool MayBreakBetween(char32_t before, char32_t after);
+
+// Whether a line holds at most two letters or digits (signs and spaces not counted).
+bool IsShortLine(std::string_view line);
 
 template <typename WidthOf>
 std::vector<std::string> LayoutLines(std::string_view utf8, float wrapWidth, WidthOf&& widthOf) {
@@ -135,19 +139,39 @@ std::vector<std::string> LayoutLines(std::string_view utf8, float wrapWidth, Wid
             wordStart = wordEnd + 1;
         }
 
+        // Each line of the paragraph as the segments [first, last) it holds; `whole` when no word of
+        // it was broken between code points.
+        struct Span {
+            std::size_t first, last;
+            bool whole;
+        };
+        std::vector<Span> spans;
+        const auto join = [&](std::size_t first, std::size_t last) {
+            std::string text;
+            for (std::size_t k = first; k < last; ++k)
+                text += (k > first && segments[k].spaced ? " " : "") + std::string(segments[k].text);
+            return text;
+        };
         std::string line;
         bool lineStarted = false;
-        for (const Segment& segment : segments) {
-            std::string_view word = segment.text;
+        std::size_t lineFirst = 0;
+        bool lineWhole = true;
+        for (std::size_t s = 0; s < segments.size(); ++s) {
+            std::string_view word = segments[s].text;
             std::string candidate =
-                lineStarted ? line + (segment.spaced ? " " : "") + std::string(word) : std::string(word);
+                lineStarted ? line + (segments[s].spaced ? " " : "") + std::string(word) : std::string(word);
             if (fits(candidate)) {
+                if (!lineStarted) lineFirst = s, lineWhole = true;
                 line = std::move(candidate);
                 lineStarted = true;
                 continue;
             }
-            if (lineStarted) lines.push_back(line);
+            if (lineStarted) {
+                lines.push_back(line);
+                spans.push_back({lineFirst, s, lineWhole});
+            }
             lineStarted = true;
+            lineWhole = true;
             while (!fits(word)) {
                 std::size_t cut = 0;
                 std::size_t next = CodePointLength(word, 0);
@@ -158,11 +182,32 @@ std::vector<std::string> LayoutLines(std::string_view utf8, float wrapWidth, Wid
                 }
                 if (cut == 0) cut = CodePointLength(word, 0);  // not one code point fits: one a line
                 lines.emplace_back(word.substr(0, cut));
+                spans.push_back({s, s, false});
                 word.remove_prefix(cut);
+                lineWhole = false;
             }
             line = std::string(word);
+            lineFirst = s;
         }
         lines.push_back(line);
+        spans.push_back({lineFirst, segments.size(), lineWhole});
+        // A last line of one or two letters left by an earlier line that could break sooner: pieces of
+        // the line before move down while the last line stays no wider than it, which balances the two.
+        if (spans.size() >= 2) {
+            Span& last = spans.back();
+            Span& before = spans[spans.size() - 2];
+            if (last.whole && before.whole && before.last == last.first && IsShortLine(lines.back())) {
+                while (before.last - before.first >= 2) {
+                    const std::string down = join(before.last - 1, last.last);
+                    const std::string up = join(before.first, before.last - 1);
+                    if (!fits(down) || widthOf(std::string_view(down)) > widthOf(std::string_view(up))) break;
+                    --before.last;
+                    --last.first;
+                    lines[lines.size() - 2] = up;
+                    lines.back() = down;
+                }
+            }
+        }
         paragraphStart = paragraphEnd + 1;
     }
     return lines;

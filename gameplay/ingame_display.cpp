@@ -606,14 +606,15 @@ void CountdownView::StopCountdown() {
 // ---------------------------------------------------------------------------------------------------
 void Banner::Awake() {
     size = {820.0f, 120.0f};
-    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, {760.0f, 90.0f}, 50.0f,
+    label = &AddLabel(GetNode(), "Text", {0.0f, 0.0f}, {700.0f, 90.0f}, 50.0f,
                       PlayScreenArt::ForLanguage(Art().titleFont), Color::White());
 }
 
 void Banner::Resize(Vec2 bannerSize) {
     size = bannerSize;
-    // The text keeps inside the pill: 30 from its ends, an eighth of its height from top and bottom.
-    label->size = {std::max(bannerSize.x - 60.0f, 0.0f), bannerSize.y * 0.75f};
+    // The text keeps inside the pill, clear of its rounded ends: half its height from each end, an
+    // eighth of its height from top and bottom.
+    label->size = {std::max(bannerSize.x - bannerSize.y, 0.0f), bannerSize.y * 0.75f};
 }
 
 void Banner::SetText(std::string text) { label->SetText(std::move(text)); }

@@ -95,7 +95,7 @@ void HomeSceneController::Build(Engine::Node& sceneRoot) {
     spinText.GetNode().transform.position = {0.0f, 58.5f};
     spinText.fontSize = 30.0f;
     spinText.shrinkToFit = true;
-    spinText.size = {190.0f, 59.0f};
+    spinText.size = {170.0f, 59.0f};  // clear of the button's ends
     spinText.verticalAlign = Ui::VerticalAlign::Top;
     spinText.SetKey("home_lucky_spin");
     Engine::Node& spinStar = home.btnSpin->GetNode().AddChild("Star");

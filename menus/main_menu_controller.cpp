@@ -197,9 +197,9 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
         marker.GetNode().SetActive(false);
         menu.MenuButtonsToggle[i] = &marker.GetNode();
         AddIcon(node, "Icon", tab.icon, {0.0f, -32.0f}, 60.0f, Color::White());
-        // Under the icon, inside the pink marker of the current tab, as wide as the tab: the letters of a
-        // script with tall lines (Arabic) and of the largest text size stay on the marker.
-        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 33.0f}, {258.0f, 66.0f}, "", 28.0f, TAB_IDLE);
+        // Under the icon, inside the pink marker of the current tab with a margin at its ends: the letters
+        // of a script with tall lines (Arabic) and of the largest text size stay on the marker.
+        Ui::Label& label = Style::AddText(node, "Label", {0.0f, 33.0f}, {224.0f, 66.0f}, "", 28.0f, TAB_IDLE);
         label.shrinkToFit = true;
         label.SetKey(tab.key);
     }

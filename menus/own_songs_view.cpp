@@ -23,7 +23,8 @@ using Utils::PanelStyle::AddKeyButton;
 namespace {
 
 constexpr float IMPORT_Y = 342.0f;
-constexpr float NOTE_Y = 420.0f;
+constexpr float IMPORT_HEIGHT = 88.0f;  // room for its caption to grow with the player's text size
+constexpr float NOTE_Y = 428.0f;
 
 // A card in the middle of the screen over a dimmed backdrop that takes every touch.
 Engine::Node& Dialog(Engine::Node& tab, const char* name, float height) {
@@ -44,7 +45,9 @@ Engine::Node& Dialog(Engine::Node& tab, const char* name, float height) {
 
 OwnSongsView& OwnSongsView::Build(Engine::Node& tab, float listTop, float listBottom) {
     OwnSongsView& view = tab.AddComponent<OwnSongsView>();
-    view.btnImport = &AddKeyButton(tab, "Import", {540.0f, IMPORT_Y}, {1000.0f, 76.0f}, "songlist_import", Style::PINK);
+    view.btnImport =
+        &AddKeyButton(tab, "Import", {540.0f, IMPORT_Y}, {1000.0f, IMPORT_HEIGHT}, "songlist_import", Style::PINK);
+    if (Ui::Label* caption = view.btnImport->GetNode().GetComponentInChildren<Ui::Label>()) caption->fontSize = 32.0f;
     view.lbNote = &Style::AddText(tab, "Note", {540.0f, NOTE_Y}, {980.0f, 70.0f}, "", 28.0f, Style::SUBTEXT);
     view.lbNote->wrap = true;
     view.lbNote->SetKey("songlist_own_note");

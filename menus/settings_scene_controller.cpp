@@ -1,5 +1,6 @@
 #include "menus/settings_scene_controller.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "audio/audio_manager.h"
@@ -37,6 +38,26 @@ constexpr float OFF_SCREEN_RIGHT = 1080.0f;
 constexpr Color ROW = Color::Rgba8(58, 26, 108);
 constexpr Vec2 ROW_SIZE{900.0f, 108.0f};
 
+// How far the player's text size has grown, from 0 at 100 % to 1 at 150 % and over.
+float Growth() { return std::clamp((Ui::Accessibility::TextScale() - 1.0f) * 2.0f, 0.0f, 1.0f); }
+
+// Sets a child's x as its row reads from the left; in a mirrored row it stands on the other side.
+void PlaceX(Engine::Node& child, float x) {
+    const Engine::Node* row = child.Parent();
+    const auto* mirror = row ? row->GetComponent<Ui::MirrorForRightToLeft>() : nullptr;
+    child.transform.position.x = mirror && mirror->Mirrored() ? -x : x;
+}
+
+// A caption from its left edge (just right of the row's icon) to `right`.
+void FitCaption(Ui::Label& caption, float right) {
+    constexpr float LEFT = -300.0f;
+    caption.size.x = right - LEFT;
+    PlaceX(caption.GetNode(), LEFT + caption.size.x * 0.5f);
+}
+
+constexpr float ROW_RIGHT = 420.0f;  // where the row's switch or steps end
+constexpr float CAPTION_GAP = 30.0f;
+
 void Report(std::string_view item) {
     if (Utils::AnalyticsHelper* analytics = Utils::AnalyticsHelper::TryInstance()) analytics->LogClickItem(item);
 }
@@ -47,11 +68,12 @@ Ui::Button& AddRow(Engine::Node& parent, const char* name, float y, const char* 
     Ui::Label* caption = button.GetNode().GetComponentInChildren<Ui::Label>();
     // From the icon to the switch pill at the row's right end, and as high as the row allows for larger
     // text sizes.
-    caption->size = {530.0f, 100.0f};
+    caption->size = {530.0f, 104.0f};
     caption->GetNode().transform.position = {-35.0f, 0.0f};
     caption->align = Engine::TextAlign::Left;
     caption->fontSize = 46.0f;
     caption->shrinkToFit = true;
+    caption->wrap = true;  // a long caption takes two lines where that lets it be larger
     caption->SetKey(key);
     Engine::Node& iconNode = button.GetNode().AddChild("Icon");
     iconNode.transform.position = {-370.0f, 0.0f};
@@ -266,6 +288,52 @@ void SettingSceneController::StepTextSize(int steps) {
     ShowAccessibility();
 }
 
+void SettingSceneController::FitToTextSize() {
+    // The switches and the text size's steps widen as the text grows, so their words have room around
+    // them, and each caption ends a gap before them.
+    const float growth = Growth();
+    const float pillWidth = 180.0f + 60.0f * growth;
+    for (Ui::Button* row : {btnSound, btnHighContrast, btnReduceFlashing}) {
+        if (!row) continue;
+        for (const auto& child : row->GetNode().Children()) {
+            if (child->Name() != "On" && child->Name() != "Off") continue;
+            auto* pill = child->GetComponent<Ui::Sprite>();
+            if (!pill) continue;
+            pill->size.x = pillWidth;
+            if (auto* text = child->GetComponentInChildren<Ui::Label>()) text->size.x = pillWidth - 40.0f;
+            PlaceX(*child, ROW_RIGHT - pillWidth * 0.5f);
+        }
+        if (auto* caption = row->GetNode().GetComponentInChildren<Ui::Label>())
+            FitCaption(*caption, ROW_RIGHT - pillWidth - CAPTION_GAP);
+    }
+    for (Ui::Button* row : {btnLanguage, btnShare, btnSocial, btnRate, btnPrivacy, btnInfo, btnPlayOptions})
+        if (auto* caption = row ? row->GetNode().GetComponentInChildren<Ui::Label>() : nullptr)
+            FitCaption(*caption, ROW_RIGHT);
+    if (!btnTextSmaller || !btnTextLarger || !lbTextSize) return;
+    const float stepWidth = 70.0f + 30.0f * growth, valueWidth = 130.0f + 40.0f * growth, gap = 6.0f;
+    float right = ROW_RIGHT + 20.0f;
+    for (Ui::Button* step : {btnTextLarger, btnTextSmaller}) {
+        step->size.x = stepWidth;
+        if (auto* sprite = step->GetNode().GetComponent<Ui::Sprite>()) sprite->size.x = stepWidth;
+        if (auto* sign = step->GetNode().GetComponentInChildren<Ui::Label>()) {
+            sign->size = {stepWidth - 20.0f, 76.0f};
+            sign->shrinkToFit = false;  // a sign grows with the text it stands beside
+            sign->fontSize = 38.0f;
+        }
+        PlaceX(step->GetNode(), right - stepWidth * 0.5f);
+        right -= stepWidth + gap;
+        if (step == btnTextLarger) {
+            lbTextSize->size.x = valueWidth;
+            PlaceX(lbTextSize->GetNode(), right - valueWidth * 0.5f);
+            right -= valueWidth + gap;
+        }
+    }
+    if (Engine::Node* row = lbTextSize->GetNode().Parent())
+        for (const auto& child : row->Children())
+            if (child->Name() == "Label")
+                if (auto* caption = child->GetComponent<Ui::Label>()) FitCaption(*caption, right + gap - 11.0f);
+}
+
 void SettingSceneController::ShowAccessibility() {
     const auto showSwitch = [](std::array<Engine::Node*, 2>& look, bool on) {
         if (look[0]) look[0]->SetActive(!on);
@@ -273,6 +341,7 @@ void SettingSceneController::ShowAccessibility() {
     };
     showSwitch(highContrastLook, Ui::Accessibility::HighContrast());
     showSwitch(reduceFlashingLook, Ui::Accessibility::ReduceFlashing());
+    FitToTextSize();
     const int percent = Ui::Accessibility::TextScalePercent();
     if (lbTextSize) lbTextSize->SetText(std::to_string(percent) + "%");
     if (btnTextSmaller) btnTextSmaller->SetInteractable(percent > Ui::Accessibility::MIN_TEXT_SCALE_PERCENT);

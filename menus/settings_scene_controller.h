@@ -107,6 +107,8 @@ private:
     void ShowNoNetwork();
     void ShowShareNotice(bool copied);
     void ShowAccessibility();
+    // Sizes the switches, the text size's steps and the captions for the player's text size.
+    void FitToTextSize();
 
     std::string lastTrigger;
     Engine::Tween slide;

@@ -20,8 +20,9 @@
 #include "services/analytics_helper.h"
 #include "services/rewarded_video.h"
 #include "services/video_button_state.h"
-#include "ui/right_to_left.h"
+#include "ui/accessibility.h"
 #include "ui/button.h"
+#include "ui/right_to_left.h"
 #include "ui/label.h"
 #include "ui/localization.h"
 #include "ui/sprite.h"
@@ -40,6 +41,38 @@ constexpr Color MARK_OFF = Color::Rgba8(88, 66, 130);
 constexpr Color CROWN_ON = Color::Rgba8(255, 176, 64);
 constexpr Color HEART_ON = Color::Rgba8(255, 84, 120);
 constexpr Color NEW_GREEN = Color::Rgba8(52, 200, 150);
+
+// Where things stand along the row, from its middle, as it reads from the left.
+constexpr float TITLE_LEFT = -400.0f;
+constexpr float TITLE_WIDTH = 480.0f;
+constexpr float TITLE_GAP = 30.0f;    // between a title and what follows it on its line
+constexpr float UNLOCKED_X = 380.0f;  // the Play button's middle
+constexpr float PLAY_HALF = 95.0f;
+constexpr float LOCK_LEFT = 85.0f;   // the lock icon's left edge
+constexpr float TRY_RIGHT = 490.0f;  // the Try button's right edge
+constexpr float LOCKED_X = 300.0f;   // the locked group's middle
+constexpr float BUTTON_GAP = 10.0f;
+constexpr float BUTTON_FONT_SHARE = 0.8f;  // a small button's words shrink little as they grow
+
+// How far the player's text size has grown, from 0 at 100 % to 1 at 150 % and over.
+float Growth() { return std::clamp((Ui::Accessibility::TextScale() - 1.0f) * 2.0f, 0.0f, 1.0f); }
+
+bool MirroredNode(const Engine::Node& node) {
+    const auto* mirror = node.GetComponent<Ui::MirrorForRightToLeft>();
+    return mirror && mirror->Mirrored();
+}
+
+// Sets a child's x as the row reads from the left; in a mirrored parent it stands on the other side.
+void PlaceX(Engine::Node& child, float x) {
+    const Engine::Node* parent = child.Parent();
+    child.transform.position.x = parent && MirroredNode(*parent) ? -x : x;
+}
+
+void SetWidth(Ui::Button& button, float width) {
+    button.size.x = width;
+    if (auto* sprite = button.GetNode().GetComponent<Ui::Sprite>()) sprite->size.x = width;
+    if (auto* caption = button.GetNode().GetComponentInChildren<Ui::Label>()) caption->size.x = width - 40.0f;
+}
 
 MenuIcon& AddIcon(Engine::Node& parent, std::string name, MenuIconKind kind, Vec2 position, float size, Color color) {
     Engine::Node& node = parent.AddChild(std::move(name));
@@ -110,8 +143,11 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
         &Style::AddText(row, "Index", {-448.0f, 0.0f}, {72.0f, 40.0f * GROWN_LINES}, "", 40.0f, Style::SUBTEXT);
     view.lbIndex->shrinkToFit = true;
     // The title grows upward and the author downward, so the two never meet.
-    view.lbSongTitle =
-        &LeftText(row, "Title", {-160.0f, -26.0f}, 480.0f, 56.0f, 41.0f, Style::TEXT, Ui::VerticalAlign::Bottom);
+    view.lbSongTitle = &LeftText(row, "Title", {TITLE_LEFT + TITLE_WIDTH * 0.5f, -26.0f}, TITLE_WIDTH, 56.0f, 41.0f,
+                                 Style::TEXT, Ui::VerticalAlign::Bottom);
+    // Every title of a list at about one size: a title too long for its line at that size is cut.
+    view.lbSongTitle->minFontShare = 0.85f;
+    view.lbSongTitle->ellipsis = true;
     view.lbAuthor =
         &LeftText(row, "Author", {-150.0f, 22.0f}, 500.0f, 40.0f, 29.0f, Style::SUBTEXT, Ui::VerticalAlign::Top);
     view.bannerHot = &Banner(row, "BannerHot", "song_banner_hot", Style::PINK);
@@ -145,6 +181,7 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     view.btnPractice = &Style::AddButton(unlocked, "Practice", {-185.0f, 0.0f}, {150.0f, 76.0f}, "", Style::MUTED);
     Ui::Label* practice = view.btnPractice->GetNode().GetComponentInChildren<Ui::Label>();
     practice->shrinkToFit = true;
+    practice->minFontShare = BUTTON_FONT_SHARE;
     practice->SetKey("song_practice");
     view.btnPractice->GetNode().SetActive(false);
 
@@ -160,7 +197,9 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     AddIcon(view.btnBuy->GetNode(), "Diamond", MenuIconKind::Diamond, {-58.0f, 0.0f}, 36.0f,
             Color::Rgba8(96, 220, 255));
     view.btnTry = &Style::AddButton(locked, "Try", {120.0f, 28.0f}, {140.0f, 88.0f}, "", Style::MUTED);
-    view.btnTry->GetNode().GetComponentInChildren<Ui::Label>()->SetKey("song_try");
+    Ui::Label* tryCaption = view.btnTry->GetNode().GetComponentInChildren<Ui::Label>();
+    tryCaption->minFontShare = BUTTON_FONT_SHARE;
+    tryCaption->SetKey("song_try");
     Utils::VideoButtonState::Attach(*view.btnTry);
     locked.SetActive(false);
 
@@ -223,6 +262,7 @@ void SongItemView::RefreshView() {
         ShowUnlockedUI();
     else
         ShowLockedUI();
+    FitToTextSize();
     CheckFavoriteSong();
     switch (model->type) {
         case SongItemType::Normal:
@@ -247,6 +287,32 @@ void SongItemView::RefreshItemView() {
         HideAllMarks();
     else
         ShowSongResult();
+}
+
+void SongItemView::FitToTextSize() {
+    // The small buttons widen with the player's text size so their words can grow, and the title
+    // gives way to them, keeping a gap before the buttons or the lock line.
+    const float growth = Growth();
+    float titleRight = TITLE_LEFT + TITLE_WIDTH;
+    if (IsLocked()) {
+        if (btnTry) {
+            const float width = 140.0f + 70.0f * growth;
+            SetWidth(*btnTry, width);
+            PlaceX(btnTry->GetNode(), TRY_RIGHT - width * 0.5f - LOCKED_X);
+            if (btnBuy) PlaceX(btnBuy->GetNode(), TRY_RIGHT - width - BUTTON_GAP - 90.0f - LOCKED_X);
+        }
+        titleRight = std::min(titleRight, LOCK_LEFT - TITLE_GAP);
+    } else if (btnPractice) {
+        const float width = 150.0f + 60.0f * growth;
+        SetWidth(*btnPractice, width);
+        const float right = -PLAY_HALF - BUTTON_GAP - 5.0f;
+        PlaceX(btnPractice->GetNode(), right - width * 0.5f);
+        if (showPractice) titleRight = std::min(titleRight, UNLOCKED_X + right - width - TITLE_GAP);
+    }
+    if (lbSongTitle) {
+        lbSongTitle->size.x = titleRight - TITLE_LEFT;
+        PlaceX(lbSongTitle->GetNode(), TITLE_LEFT + lbSongTitle->size.x * 0.5f);
+    }
 }
 
 bool SongItemView::IsLocked() const { return lockedGroup && lockedGroup->IsActiveSelf(); }

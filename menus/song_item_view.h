@@ -97,6 +97,8 @@ public:
     // RefreshView and the results, while the row is active in the scene.
     void RefreshItemView();
     bool IsLocked() const;
+    // Sizes the row's buttons and title for the player's text size.
+    void FitToTextSize();
     bool IsFavoriteShown() const;
 
     // Button handlers.

@@ -41,16 +41,25 @@ std::vector<std::uint8_t> RoundedPixels(int size, float radius) {
 constexpr int STAR_SIZE = 128;
 
 // Whether (x, y) lies inside the five-pointed star of outer radius 1 centred on the origin, point up.
+// Its ten corners are worked out once: the star's texture asks about 260,000 points.
 bool InStar(float x, float y) {
-    constexpr float PI = 3.14159265f;
-    constexpr float INNER = 0.45f;
-    float px[10], py[10];
-    for (int i = 0; i < 10; ++i) {
-        const float angle = -PI / 2.0f + static_cast<float>(i) * PI / 5.0f;
-        const float radius = i % 2 == 0 ? 1.0f : INNER;
-        px[i] = radius * std::cos(angle);
-        py[i] = radius * std::sin(angle);
-    }
+    struct Corners {
+        float px[10], py[10];
+    };
+    static const Corners corners = [] {
+        constexpr float PI = 3.14159265f;
+        constexpr float INNER = 0.45f;
+        Corners c{};
+        for (int i = 0; i < 10; ++i) {
+            const float angle = -PI / 2.0f + static_cast<float>(i) * PI / 5.0f;
+            const float radius = i % 2 == 0 ? 1.0f : INNER;
+            c.px[i] = radius * std::cos(angle);
+            c.py[i] = radius * std::sin(angle);
+        }
+        return c;
+    }();
+    const float* px = corners.px;
+    const float* py = corners.py;
     bool inside = false;
     for (int i = 0, j = 9; i < 10; j = i++) {
         if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) inside = !inside;
@@ -204,8 +213,10 @@ Ui::Button& AddButton(Engine::Node& parent, std::string name, Engine::Vec2 posit
     button.normalColor = face;
     button.pressedColor = {face.r * 0.8f, face.g * 0.8f, face.b * 0.8f, face.a};
     sprite.look.color = face;
+    // The caption keeps clear of the rounded ends: 20 from each at least, more on a tall button.
+    const float margin = std::max(40.0f, size.y * 0.5f);
     Ui::Label& label =
-        AddText(node, "Label", {0.0f, 0.0f}, {size.x - 40.0f, size.y - 16.0f}, std::move(caption), size.y * 0.42f);
+        AddText(node, "Label", {0.0f, 0.0f}, {size.x - margin, size.y - 16.0f}, std::move(caption), size.y * 0.42f);
     label.wrap = false;
     return button;
 }

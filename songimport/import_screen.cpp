@@ -48,7 +48,11 @@ constexpr float ROWS_TOP = -360.0f;  // the first row's centre; each further row
 constexpr float ROW_STEP = 100.0f;
 constexpr float PATH_FIELD_X = -90.0f;  // the path field leaves room for Open at its right
 constexpr float PATH_FIELD_WIDTH = 720.0f;
-constexpr float BOTTOM_Y = 790.0f;  // Back, Next, Import, Play
+constexpr float BROWSE_X = 340.0f;  // Browse at the top, the hint beside it
+constexpr float HINT_BESIDE_BROWSE_X = 130.0f;
+constexpr float HINT_BESIDE_BROWSE_WIDTH = 680.0f;
+constexpr float BOTTOM_Y = 766.0f;  // Back, Next, Import, Play: clear of the card's bottom edge
+constexpr float BOTTOM_HEIGHT = 92.0f;
 constexpr const char* DOWNLOAD_REFUSED = "import:";
 constexpr std::int32_t DOWNLOAD_VERSION = 1;
 
@@ -133,6 +137,25 @@ void PopBackUtf8(std::string& text) {
 
 Ui::Label& CaptionOf(Ui::Button& button) { return *button.GetNode().GetComponentInChildren<Ui::Label>(); }
 
+// The end of `text` that fits `label` on one line at the player's text size, led by an ellipsis where the
+// front is cut: a long path shows its file name and the cursor.
+std::string OneLineTail(Engine::IGraphics* graphics, const Ui::Label& label, const std::string& text) {
+    if (!graphics || text.empty()) return text;
+    const float size = label.fontSize * std::max(1.0f, Ui::Accessibility::TextScale());
+    const Engine::FontId font = label.EffectiveFont();
+    const float room = label.size.x;
+    if (graphics->MeasureText(font, size, text).x <= room) return text;
+    static constexpr std::string_view LEAD = "\u2026";
+    std::size_t from = 0;
+    while (from < text.size()) {
+        ++from;
+        while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+        std::string tail = std::string(LEAD) + text.substr(from);
+        if (graphics->MeasureText(font, size, tail).x <= room) return tail;
+    }
+    return text;
+}
+
 // A house-style button's face colour (its resting and pressed tints follow it).
 void SetFace(Ui::Button& button, Engine::Color face) {
     button.normalColor = face;
@@ -173,7 +196,8 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     Ui::Sprite& card = Style::AddCard(sceneRoot, "Card", {540.0f, 960.0f}, {CARD_WIDTH, 1700.0f});
     Engine::Node& body = card.GetNode();
     Style::AddText(body, "Title", {0.0f, -770.0f}, {800.0f, 80.0f}, "", 56.0f).SetKey("import_title");
-    Ui::Label& hint = Style::AddText(body, "Hint", {-130.0f, -683.0f}, {680.0f, 90.0f}, "", 30.0f, Style::SUBTEXT);
+    Ui::Label& hint = Style::AddText(body, "Hint", {-HINT_BESIDE_BROWSE_X, -683.0f}, {HINT_BESIDE_BROWSE_WIDTH, 90.0f},
+                                     "", 30.0f, Style::SUBTEXT);
     hint.SetKey("import_hint");
     hint.wrap = true;
     hint.shrinkToFit = true;
@@ -182,7 +206,7 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     Ui::Button& close = Style::AddButton(body, "Close", {430.0f, -790.0f}, {80.0f, 80.0f}, "X", Style::MUTED);
     popup.subscriptions.push_back(close.onClick.Subscribe([&popup] { popup.ClosePopup(); }));
 
-    Ui::Button& browse = Style::AddButton(body, "Browse", {340.0f, -690.0f}, {240.0f, 70.0f}, "", Style::MUTED);
+    Ui::Button& browse = Style::AddButton(body, "Browse", {BROWSE_X, -690.0f}, {240.0f, 70.0f}, "", Style::MUTED);
     CaptionOf(browse).SetKey("import_browse");
     popup.subscriptions.push_back(browse.onClick.Subscribe([&popup] { popup.BrowseFiles(); }));
     popup.btBrowse = &browse;
@@ -254,27 +278,27 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
     popup.lbEmpty->wrap = true;
     popup.lbEmpty->GetNode().SetActive(false);
 
-    Ui::Button& earlier = Style::AddButton(body, "PagePrevious", {-360.0f, 440.0f}, {110.0f, 90.0f}, "<", Style::MUTED);
-    popup.lbPage = &Style::AddText(body, "Page", {0.0f, 440.0f}, {560.0f, 80.0f}, "", 30.0f, Style::SUBTEXT);
+    Ui::Button& earlier = Style::AddButton(body, "PagePrevious", {-360.0f, 436.0f}, {110.0f, 90.0f}, "<", Style::MUTED);
+    popup.lbPage = &Style::AddText(body, "Page", {0.0f, 436.0f}, {560.0f, 80.0f}, "", 30.0f, Style::SUBTEXT);
     popup.lbPage->shrinkToFit = true;
-    Ui::Button& later = Style::AddButton(body, "PageNext", {360.0f, 440.0f}, {110.0f, 90.0f}, ">", Style::MUTED);
+    Ui::Button& later = Style::AddButton(body, "PageNext", {360.0f, 436.0f}, {110.0f, 90.0f}, ">", Style::MUTED);
     popup.subscriptions.push_back(earlier.onClick.Subscribe([&popup] { popup.TurnPage(-1); }));
     popup.subscriptions.push_back(later.onClick.Subscribe([&popup] { popup.TurnPage(1); }));
     popup.pageRow = {earlier.GetNode().Id(), popup.lbPage->GetNode().Id(), later.GetNode().Id()};
 
-    Ui::Button& shorter = Style::AddButton(body, "Easier", {-360.0f, 440.0f}, {110.0f, 90.0f}, "-", Style::MUTED);
-    popup.lbTickPerTile = &Style::AddText(body, "TickPerTile", {0.0f, 440.0f}, {560.0f, 80.0f}, "", 34.0f);
+    Ui::Button& shorter = Style::AddButton(body, "Easier", {-360.0f, 436.0f}, {110.0f, 90.0f}, "-", Style::MUTED);
+    popup.lbTickPerTile = &Style::AddText(body, "TickPerTile", {0.0f, 436.0f}, {560.0f, 80.0f}, "", 34.0f);
     popup.lbTickPerTile->shrinkToFit = true;
-    Ui::Button& longer = Style::AddButton(body, "Harder", {360.0f, 440.0f}, {110.0f, 90.0f}, "+", Style::MUTED);
+    Ui::Button& longer = Style::AddButton(body, "Harder", {360.0f, 436.0f}, {110.0f, 90.0f}, "+", Style::MUTED);
     popup.subscriptions.push_back(shorter.onClick.Subscribe([&popup] { popup.StepDifficulty(-1); }));
     popup.subscriptions.push_back(longer.onClick.Subscribe([&popup] { popup.StepDifficulty(1); }));
     popup.tickRow = {shorter.GetNode().Id(), popup.lbTickPerTile->GetNode().Id(), longer.GetNode().Id()};
 
-    Ui::Button& drums = Style::AddButton(body, "Drums", {-230.0f, 530.0f}, {380.0f, 80.0f}, "", Style::MUTED);
+    Ui::Button& drums = Style::AddButton(body, "Drums", {-230.0f, 522.0f}, {380.0f, 80.0f}, "", Style::MUTED);
     CaptionOf(drums).shrinkToFit = true;
     popup.subscriptions.push_back(drums.onClick.Subscribe([&popup] { popup.SetDrums(!popup.choice.drums); }));
     popup.btDrums = &drums;
-    Ui::Button& preview = Style::AddButton(body, "Preview", {230.0f, 530.0f}, {380.0f, 80.0f}, "", Style::MUTED);
+    Ui::Button& preview = Style::AddButton(body, "Preview", {230.0f, 522.0f}, {380.0f, 80.0f}, "", Style::MUTED);
     CaptionOf(preview).SetKey("import_preview");
     CaptionOf(preview).shrinkToFit = true;
     popup.subscriptions.push_back(preview.onClick.Subscribe([&popup] { popup.PreviewMelody(); }));
@@ -282,13 +306,13 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
 
     // The stretch of a long file: its first bar and its end, each moved by STRETCH_STEP_BARS.
     Ui::Button& fromEarlier =
-        Style::AddButton(body, "FromEarlier", {-420.0f, 620.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
-    Ui::Button& fromLater = Style::AddButton(body, "FromLater", {-320.0f, 620.0f}, {90.0f, 80.0f}, ">", Style::MUTED);
-    popup.lbStretch = &Style::AddText(body, "Stretch", {0.0f, 620.0f}, {520.0f, 80.0f}, "", 28.0f);
+        Style::AddButton(body, "FromEarlier", {-420.0f, 604.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
+    Ui::Button& fromLater = Style::AddButton(body, "FromLater", {-320.0f, 604.0f}, {90.0f, 80.0f}, ">", Style::MUTED);
+    popup.lbStretch = &Style::AddText(body, "Stretch", {0.0f, 604.0f}, {520.0f, 80.0f}, "", 28.0f);
     popup.lbStretch->shrinkToFit = true;
     popup.lbStretch->wrap = true;
-    Ui::Button& toEarlier = Style::AddButton(body, "ToEarlier", {320.0f, 620.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
-    Ui::Button& toLater = Style::AddButton(body, "ToLater", {420.0f, 620.0f}, {90.0f, 80.0f}, ">", Style::MUTED);
+    Ui::Button& toEarlier = Style::AddButton(body, "ToEarlier", {320.0f, 604.0f}, {90.0f, 80.0f}, "<", Style::MUTED);
+    Ui::Button& toLater = Style::AddButton(body, "ToLater", {420.0f, 604.0f}, {90.0f, 80.0f}, ">", Style::MUTED);
     auto moveStretch = [&popup](std::int32_t from, std::int32_t to) {
         const std::int32_t end = popup.choice.toBar > 0 ? popup.choice.toBar : popup.analysis.BarCount();
         popup.SetStretch(popup.choice.fromBar + from * STRETCH_STEP_BARS, end + to * STRETCH_STEP_BARS);
@@ -301,22 +325,22 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
                         toEarlier.GetNode().Id(), toLater.GetNode().Id()};
 
     Engine::Node& barNode = body.AddChild("Progress");
-    barNode.transform.position = {0.0f, 620.0f};
+    barNode.transform.position = {0.0f, 604.0f};
     popup.progressbar = &barNode.AddComponent<Ui::ProgressBar>();
     popup.progressbar->size = {ROW_WIDTH, 30.0f};
     popup.progressbar->foreground.color = Style::PINK;
 
     // Kept clear of the stretch row above it and of the buttons below it.
-    popup.lbMessage = &Style::AddText(body, "Message", {0.0f, 690.0f}, {ROW_WIDTH, 56.0f}, "", 32.0f, Style::GOLD);
+    popup.lbMessage = &Style::AddText(body, "Message", {0.0f, 672.0f}, {ROW_WIDTH, 52.0f}, "", 32.0f, Style::GOLD);
     popup.lbMessage->wrap = true;
     popup.lbMessage->shrinkToFit = true;
 
-    Ui::Button& back = Style::AddButton(body, "Back", {-230.0f, BOTTOM_Y}, {380.0f, 100.0f}, "", Style::MUTED);
+    Ui::Button& back = Style::AddButton(body, "Back", {-230.0f, BOTTOM_Y}, {380.0f, BOTTOM_HEIGHT}, "", Style::MUTED);
     CaptionOf(back).SetKey("import_back");
     CaptionOf(back).shrinkToFit = true;
     popup.subscriptions.push_back(back.onClick.Subscribe([&popup] { popup.GoBack(); }));
     popup.btBack = &back;
-    Ui::Button& confirm = Style::AddButton(body, "Confirm", {-230.0f, BOTTOM_Y}, {380.0f, 100.0f}, "");
+    Ui::Button& confirm = Style::AddButton(body, "Confirm", {-230.0f, BOTTOM_Y}, {380.0f, BOTTOM_HEIGHT}, "");
     CaptionOf(confirm).SetKey("import_confirm");
     popup.subscriptions.push_back(confirm.onClick.Subscribe([&popup] {
         if (popup.state == State::Done || popup.state == State::Editing)
@@ -327,11 +351,11 @@ void SongImportController::Build(Engine::Node& sceneRoot) {
             popup.ConfirmImport();
     }));
     popup.btConfirm = &confirm;
-    Ui::Button& play = Style::AddButton(body, "Play", {230.0f, BOTTOM_Y}, {380.0f, 100.0f}, "");
+    Ui::Button& play = Style::AddButton(body, "Play", {230.0f, BOTTOM_Y}, {380.0f, BOTTOM_HEIGHT}, "");
     CaptionOf(play).SetKey("import_play");
     popup.subscriptions.push_back(play.onClick.Subscribe([&popup] { popup.PlayImported(); }));
     popup.btPlay = &play;
-    Ui::Button& remove = Style::AddButton(body, "Delete", {0.0f, 440.0f}, {380.0f, 90.0f}, "", Style::MUTED);
+    Ui::Button& remove = Style::AddButton(body, "Delete", {0.0f, 436.0f}, {380.0f, 90.0f}, "", Style::MUTED);
     CaptionOf(remove).SetKey("import_delete");
     popup.subscriptions.push_back(remove.onClick.Subscribe([&popup] { popup.DeleteImported(); }));
     popup.btDelete = &remove;
@@ -401,7 +425,7 @@ void SongImportController::Update(float /*deltaTime*/) {
         PopBackUtf8(fieldText);
         changed = true;
     }
-    if (changed && lbField) lbField->SetText(fieldText + "|");
+    if (changed && lbField) lbField->SetText(OneLineTail(GetWorld().Graphics(), *lbField, fieldText + "|"));
     if (input.KeyDown(Engine::Key::Enter)) {
         if (state == State::Done || state == State::Editing)
             RenameImported();
@@ -803,13 +827,16 @@ void SongImportController::RefreshDisplay() {
     const bool naming = state == State::Naming;
     const bool finished = state == State::Done || state == State::Editing;
     const bool browsing = (state == State::Choosing || state == State::Failed) && !browser.Folder().empty();
-    if (lbField) lbField->SetText(fieldText + (state == State::Reading || state == State::Preparing ? "" : "|"));
     if (lbMessage) lbMessage->SetText(messageKey.empty() ? std::string() : Text(messageKey));
     // The field holds a file's path or web address until the name step; from there on the song's name.
     const bool nameField = naming || finished;
     if (lbHint) lbHint->SetKey(naming ? "import_name_prompt" : finished ? "import_name_label" : "import_hint");
-    // Centred over a name field; beside the Browse button over a path.
-    if (lbHint) lbHint->GetNode().transform.position.x = nameField ? 0.0f : -130.0f;
+    // Over the whole panel, or at the left of the Browse button where there is one.
+    const bool browseShown = (state == State::Choosing || state == State::Failed) && ChooserAvailable();
+    if (lbHint) {
+        lbHint->GetNode().transform.position.x = browseShown && !nameField ? -HINT_BESIDE_BROWSE_X : 0.0f;
+        lbHint->size.x = browseShown && !nameField ? HINT_BESIDE_BROWSE_WIDTH : ROW_WIDTH;
+    }
     if (btOpen) btOpen->GetNode().SetActive(!nameField);
     if (fieldCard) {
         // A name has the row's whole width; a path leaves room for Open.
@@ -818,6 +845,9 @@ void SongImportController::RefreshDisplay() {
         fieldCard->size.x = width;
         if (lbField) lbField->size.x = width - 30.0f;
     }
+    if (lbField)
+        lbField->SetText(OneLineTail(GetWorld().Graphics(), *lbField,
+                                     fieldText + (state == State::Reading || state == State::Preparing ? "" : "|")));
     if (progressbar) {
         progressbar->GetNode().SetActive(state == State::Reading || state == State::Preparing);
         progressbar->SetValue(progress);
@@ -937,6 +967,7 @@ void SongImportController::RefreshDisplay() {
         }
     }
 
+    LayOutRows(reviewing);
     SizeRowsAlike();
 
     // A folder without a MIDI file says so under its rows (on the last page), or on the message line
@@ -998,8 +1029,48 @@ void SongImportController::RefreshDisplay() {
     if (btBack) btBack->GetNode().SetActive(reviewing || naming);
     if (btPlay) btPlay->GetNode().SetActive(finished);
     if (btDelete) btDelete->GetNode().SetActive(state == State::Editing);
-    if (btBrowse)
-        btBrowse->GetNode().SetActive((state == State::Choosing || state == State::Failed) && ChooserAvailable());
+    if (btBrowse) btBrowse->GetNode().SetActive(browseShown);
+}
+
+void SongImportController::LayOutRows(bool reviewing) {
+    constexpr float GAP = ROW_STEP - ROW_HEIGHT;
+    constexpr float AREA = ROW_STEP * static_cast<float>(PART_ROWS) - GAP;  // from the first row's top
+    const float base = ROW_HEIGHT * 0.42f;
+    std::vector<float> heights(partButtons.size(), ROW_HEIGHT);
+    Engine::IGraphics* graphics = GetWorld().Graphics();
+    if (reviewing && graphics) {
+        const float size = base * std::max(1.0f, Ui::Accessibility::TextScale());
+        float total = 0.0f;
+        std::size_t count = 0;
+        for (std::size_t row = 0; row < partButtons.size(); ++row) {
+            if (!partButtons[row]->GetNode().IsActiveSelf()) continue;
+            const Ui::Label& caption = CaptionOf(*partButtons[row]);
+            const Engine::FontId font = caption.EffectiveFont();
+            const float twoLines = 2.0f * graphics->MeasureText(font, size, "Ag").y;
+            const float text = graphics->MeasureText(font, size, caption.Text(), caption.size.x).y;
+            heights[row] = std::max(ROW_HEIGHT, std::min(text, twoLines) + 16.0f);
+            total += heights[row] + (count > 0 ? GAP : 0.0f);
+            ++count;
+        }
+        // Too many long rows for the page: each takes an even share of it.
+        if (total > AREA && count > 0) {
+            const float share =
+                std::max(ROW_HEIGHT, (AREA - GAP * static_cast<float>(count - 1)) / static_cast<float>(count));
+            for (float& height : heights) height = std::min(height, share);
+        }
+    }
+    float top = ROWS_TOP - ROW_HEIGHT / 2.0f;
+    for (std::size_t row = 0; row < partButtons.size(); ++row) {
+        Ui::Button& button = *partButtons[row];
+        const float y = top + heights[row] / 2.0f;
+        button.GetNode().transform.position.y = y;
+        button.size.y = heights[row];
+        if (auto* face = button.GetNode().GetComponent<Ui::Sprite>()) face->size.y = heights[row];
+        CaptionOf(button).size.y = heights[row] - 8.0f;
+        if (Engine::Node* keys = row < keyboards.size() ? GetWorld().Find(keyboards[row]) : nullptr)
+            keys->transform.position.y = y;
+        if (button.GetNode().IsActiveSelf()) top += heights[row] + GAP;
+    }
 }
 
 void SongImportController::SizeRowsAlike() {

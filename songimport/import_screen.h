@@ -169,6 +169,10 @@ private:
     void Fail(std::string key);
     void ReadBytes(const std::string& bytes, std::string source);
     void RefreshDisplay();
+    // The part rows' heights: where the page has room, a row whose line is too long at the player's
+    // text size gets two lines' height, so it wraps rather than shrinks; otherwise every row is one
+    // row high.
+    void LayOutRows(bool reviewing);
     // The rows of one page read at one size: each wraps within its row, and all take the size the
     // longest fits at.
     void SizeRowsAlike();

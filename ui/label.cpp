@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ui/accessibility.h"
 #include "ui/localization.h"
@@ -15,6 +17,33 @@ bool Fits(Engine::IGraphics& graphics, Engine::FontId font, std::string_view tex
           bool wrap) {
     const Engine::Vec2 measured = graphics.MeasureText(font, size, text, wrap ? box.x : 0.0f);
     return measured.x <= box.x + FIT_SLACK && measured.y <= box.y + FIT_SLACK;
+}
+// The longest start of `text` (whole letters, trailing spaces dropped) that fits `width` with an
+// ellipsis after it; the ellipsis alone when not even one letter does.
+std::string CutWithEllipsis(Engine::IGraphics& graphics, Engine::FontId font, float size, std::string_view text,
+                            float width) {
+    constexpr std::string_view ELLIPSIS = "\u2026";
+    std::vector<std::size_t> ends;  // byte offsets after each letter
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        ends.push_back(next);
+        i = next;
+    }
+    const auto candidate = [&](std::size_t letters) {
+        std::string cut(text.substr(0, letters == 0 ? 0 : ends[letters - 1]));
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        return cut + std::string(ELLIPSIS);
+    };
+    std::size_t good = 0, bad = ends.size();  // letters known to fit / not to fit
+    while (bad - good > 1) {
+        const std::size_t mid = good + (bad - good) / 2;
+        if (graphics.MeasureText(font, size, candidate(mid), 0.0f).x <= width + FIT_SLACK)
+            good = mid;
+        else
+            bad = mid;
+    }
+    return candidate(good);
 }
 }  // namespace
 
@@ -113,20 +142,18 @@ bool Label::LayoutCached(const Engine::IGraphics* graphics, Engine::FontId usedF
     return cache.valid && cache.graphics == graphics && cache.font == usedFont && cache.fontSize == fontSize &&
            cache.textScale == textScale && cache.minFontSize == minFontSize && cache.size == size &&
            cache.pivot == pivot && cache.align == align && cache.verticalAlign == verticalAlign && cache.wrap == wrap &&
-           cache.shrinkToFit == shrinkToFit && cache.text == text;
+           cache.shrinkToFit == shrinkToFit && cache.minFontShare == minFontShare && cache.ellipsis == ellipsis &&
+           cache.text == text;
 }
 
 Label::Layout Label::ComputeLayout(Engine::IGraphics* graphics) const {
     const Engine::FontId usedFont = EffectiveFont();
     const float textScale = Accessibility::TextScale();
     if (LayoutCached(graphics, usedFont, textScale)) return cache.layout;
-    cache = {graphics,  text,
-             usedFont,  fontSize,
-             textScale, minFontSize,
-             size,      pivot,
-             align,     verticalAlign,
-             wrap,      shrinkToFit,
-             true,      MeasureLayout(graphics, usedFont, textScale)};
+    cache = {graphics,    text,        usedFont,      fontSize,
+             textScale,   minFontSize, minFontShare,  size,
+             pivot,       align,       verticalAlign, wrap,
+             shrinkToFit, ellipsis,    true,          MeasureLayout(graphics, usedFont, textScale)};
     return cache.layout;
 }
 
@@ -144,11 +171,21 @@ Label::Layout Label::MeasureLayout(Engine::IGraphics* graphics, Engine::FontId f
     // may go down to its minimum, any other never below the size it was designed with, so a larger
     // text size never pushes text out of a box it fitted.
     if (shrinkToFit) {
-        layout.fontSize = FitFontSize(*graphics, f, text, scaledSize, minFontSize, size, wrap);
+        // The share's floor gives way to minFontSize where the text would not fit at it, unless the
+        // line may be cut instead.
+        const float floor = std::min(scaledSize, std::max(minFontSize, scaledSize * minFontShare));
+        layout.fontSize = FitFontSize(*graphics, f, text, scaledSize, floor, size, wrap);
+        if (layout.fontSize <= floor && floor > minFontSize && !(ellipsis && !wrap) &&
+            !Fits(*graphics, f, text, floor, size, wrap))
+            layout.fontSize = FitFontSize(*graphics, f, text, floor, minFontSize, size, wrap);
     } else if (scaledSize > fontSize) {
         layout.fontSize = FitFontSize(*graphics, f, text, scaledSize, fontSize, size, wrap);
     }
     layout.textSize = graphics->MeasureText(f, layout.fontSize, text, wrap ? rect.w : 0.0f);
+    if (ellipsis && !wrap && layout.textSize.x > rect.w + FIT_SLACK) {
+        layout.shown = CutWithEllipsis(*graphics, f, layout.fontSize, text, rect.w);
+        layout.textSize = graphics->MeasureText(f, layout.fontSize, layout.shown, 0.0f);
+    }
 
     const float alignFactor = align == Engine::TextAlign::Left     ? 0.0f
                               : align == Engine::TextAlign::Center ? 0.5f
@@ -188,8 +225,8 @@ void Label::Draw(Engine::DrawContext& context) {
         camera.WorldToScreen(world.Apply({layout.box.x + layout.box.w, layout.box.y + layout.box.h}));
     const Engine::Rect screen{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
     const float pixelsPerUnit = world.ApplyVector({0.0f, 1.0f}).Length() / camera.UnitsPerPixel();
-    context.List().AddText(text, screen, EffectiveFont(), layout.fontSize * pixelsPerUnit,
-                           color.WithAlpha(color.a * alpha), align, wrap);
+    context.List().AddText(layout.shown.empty() ? text : layout.shown, screen, EffectiveFont(),
+                           layout.fontSize * pixelsPerUnit, color.WithAlpha(color.a * alpha), align, wrap);
 }
 
 }  // namespace Ui

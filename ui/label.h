@@ -35,7 +35,13 @@ public:
     VerticalAlign verticalAlign = VerticalAlign::Middle;
     bool wrap = false;         // break lines at the widget's width
     bool shrinkToFit = false;  // lower the font size until the text fits the widget
-    Engine::FontId font = 0;   // 0: the reference font (ReferenceFont), so language fonts apply
+    // With shrinkToFit, a floor that follows the player's text size: the font goes no lower than this
+    // share of its grown size (0: minFontSize alone), so labels of one list keep about one size.
+    float minFontShare = 0.0f;
+    // An unwrapped line still too long at the smallest size allowed is cut and ends in an ellipsis,
+    // rather than run past its box.
+    bool ellipsis = false;
+    Engine::FontId font = 0;  // 0: the reference font (ReferenceFont), so language fonts apply
 
     void SetText(std::string value);
     const std::string& Text() const { return text; }
@@ -50,6 +56,7 @@ public:
         float fontSize = 0.0f;  // after shrink-to-fit
         Engine::Vec2 textSize;  // measured, local units
         Engine::Rect box;       // where the text goes, local space
+        std::string shown;      // the text as drawn when an ellipsis cut it, else empty
     };
     // Lays the text out as it will be drawn, at the player's text size (Accessibility::TextScale): the
     // font grows by that factor as far as the box allows (with shrinkToFit down to minFontSize, else
@@ -72,11 +79,11 @@ private:
         const Engine::IGraphics* graphics = nullptr;
         std::string text;
         Engine::FontId font = 0;
-        float fontSize = 0.0f, textScale = 0.0f, minFontSize = 0.0f;
+        float fontSize = 0.0f, textScale = 0.0f, minFontSize = 0.0f, minFontShare = 0.0f;
         Engine::Vec2 size, pivot;
         Engine::TextAlign align = Engine::TextAlign::Left;
         VerticalAlign verticalAlign = VerticalAlign::Top;
-        bool wrap = false, shrinkToFit = false, valid = false;
+        bool wrap = false, shrinkToFit = false, ellipsis = false, valid = false;
         Layout layout;
     };
     mutable LayoutCache cache;

@@ -1,7 +1,7 @@
 // Every screen and popup of the whole game, drawn by the desktop renderer in English, Arabic and
 // Japanese at 100 % and 150 % text size. Each frame is checked for what a player would see as broken:
 //   - text outside its box: a label's letters wider or taller than the label, or running past the
-//     button the label captions;
+//     button the label captions or pressed against its ends;
 //   - text over text: the letters of two labels lying over each other (in a scrolling list, only the
 //     part the list shows counts);
 //   - elements outside the window: a card, a button or a label reaching past the screen's edges (what a
@@ -77,6 +77,9 @@ using Kesto::Orvane::Scenes;
 constexpr float SLACK = 1.0f;        // measurement rounding, local units
 constexpr float SCREEN_W = 1080.0f;  // the reference screen
 constexpr float SCREEN_H = 1920.0f;
+// The least room between a caption's letters and either end of its button (a tenth of a low button's
+// height), so no word is pressed against the edge of its pill.
+constexpr float CAPTION_MARGIN = 10.0f;
 
 std::string PathOf(const Engine::Node& node) {
     std::string path = node.Name();
@@ -203,6 +206,13 @@ Inspection Inspect(const std::vector<const Engine::Node*>& roots, Engine::IGraph
                              << " (letters " << ink.x << " to " << ink.x + ink.w << ", " << ink.y << " to "
                              << ink.y + ink.h << "; button " << face.x << " to " << face.x + face.w << ", " << face.y
                              << " to " << face.y + face.h << ")";
+                        say(text);
+                    } else if (const float margin = std::min(CAPTION_MARGIN, face.h * 0.1f);
+                               ink.x < face.x + margin - SLACK || ink.x + ink.w > face.x + face.w - margin + SLACK) {
+                        std::ostringstream text;
+                        text << "\"" << label->Text() << "\" touches the ends of its button "
+                             << PathOf(button->GetNode()) << " (letters " << ink.x << " to " << ink.x + ink.w
+                             << "; button " << face.x << " to " << face.x + face.w << ")";
                         say(text);
                     }
                 }
@@ -1211,6 +1221,12 @@ TEST_F(RenderCheckRules, EachFaultIsFoundOnceAndAClippedListRaisesNone) {
     AddLabel(screen, "Second", {480.0f, 520.0f}, {300.0f, 80.0f}, "Second line");
     AddCard(screen, "Card", {1060.0f, 900.0f}, {200.0f, 200.0f});
     AddLabel(screen, "Narrow", {540.0f, 1100.0f}, {60.0f, 80.0f}, "Much too long for its box");
+    // A caption inside its button, yet pressed against both its ends (2 to spare at each).
+    Engine::Node& snug = screen.AddChild("Snug");
+    snug.transform.position = {540.0f, 320.0f};
+    Ui::Button& snugButton = snug.AddComponent<Ui::Button>();
+    const Ui::Label& snugCaption = AddLabel(snug, "Caption", {}, {600.0f, 80.0f}, "Snug");
+    snugButton.size = {snugCaption.ComputeLayout(world->Graphics()).textSize.x + 4.0f, 80.0f};
 
     // A list showing 240..840 x 1400..1600: a row inside, one half shown, one scrolled below its window
     // (where a label outside the list lies), and a strip running past the screen's right edge.
@@ -1234,6 +1250,7 @@ TEST_F(RenderCheckRules, EachFaultIsFoundOnceAndAClippedListRaisesNone) {
         {"lies over", "\"First line\"", "\"Second line\""},
         {"Screen/Card reaches outside the window"},
         {"\"Much too long for its box\" wider than its box at Screen/Narrow"},
+        {"\"Snug\" touches the ends of its button Screen/Snug"},
     };
     for (const auto& words : expected)
         EXPECT_EQ(std::count_if(found.problems.begin(), found.problems.end(),
@@ -1245,7 +1262,7 @@ TEST_F(RenderCheckRules, EachFaultIsFoundOnceAndAClippedListRaisesNone) {
                   1)
             << words.front();
     EXPECT_EQ(found.problems.size(), expected.size()) << ::testing::PrintToString(found.problems);
-    EXPECT_EQ(found.labels, 7);  // every label shown; the scrolled-away row is not drawn
+    EXPECT_EQ(found.labels, 8);  // every label shown; the scrolled-away row is not drawn
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(HeadlessGraphics, MeasuresTextWithTheFixedMetric) {
 }
 
 // Japanese is written without spaces: its lines break between letters, never before a closing mark,
-// a small kana or the long vowel mark, so a short Latin word before it does not leave a line of its own.
+// a small kana or the long vowel mark, nor inside a katakana word, so a short Latin word before it does
+// not leave a line of its own; a last line of one or two letters is balanced with the line before.
 TEST(HeadlessGraphics, JapaneseBreaksBetweenLettersButNotBeforeClosingMarks) {
     struct Case {
         const char* text;
@@ -69,9 +70,13 @@ TEST(HeadlessGraphics, JapaneseBreaksBetweenLettersButNotBeforeClosingMarks) {
     };
     const Case cases[] = {
         {"MIDI ファイルを選ぶか、パスを入力", {"MIDI ファイルを", "選ぶか、パスを入力"}},
-        {"ゲームを終了しますか。", {"ゲームを終了します", "か。"}},
-        {"「曲」を選んでください", {"「曲」を選んでくださ", "い"}},
-        {"one two three four", {"one two", "three four"}},  // Latin still breaks at spaces only
+        {"ゲームを終了しますか。", {"ゲームを終了", "しますか。"}},
+        {"「曲」を選んでください", {"「曲」を選ん", "でください"}},
+        {"広告の動画を見てアンロック", {"広告の動画を見て", "アンロック"}},
+        {"プログラミングコンテスト", {"プログラミングコンテ", "スト"}},  // a word longer than a line breaks
+        {"one two three four", {"one two", "three four"}},               // Latin still breaks at spaces only
+        {"abc de fg h", {"abc de", "fg h"}},                             // balanced in Latin too
+        {"abcd efgh i", {"abcd efgh", "i"}},                             // unless the last line would be the wider
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

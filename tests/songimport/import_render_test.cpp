@@ -131,11 +131,17 @@ TEST_F(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCj
         const Sdl::Image review =
             Testing::CaptureFrame(*platform, *world, ("import_review_" + language).c_str(), "ORVANE_IMPORT_FRAMES");
         ExpectTextsFit(*root, &platform->GetGraphics(), "review");
+        // The file's path is longer than its field: one line at the grown size, its end and the cursor.
+        const Ui::Label::Layout field = screen->lbField->ComputeLayout(&platform->GetGraphics());
+        EXPECT_TRUE(screen->lbField->Text().ends_with("/Grand_Rag.mid|")) << screen->lbField->Text();
+        EXPECT_TRUE(screen->lbField->Text().starts_with("\u2026")) << screen->lbField->Text();
+        EXPECT_NEAR(field.fontSize, screen->lbField->fontSize * 1.5f, 0.5f);
         // The first row's keyboard, at the row's end (the left end in Arabic): white keys with the right
         // hand's range marked in pink.
         const float keys = language == "Arabic" ? 540.0f - 320.0f : 540.0f + 320.0f;
-        EXPECT_TRUE(Near(Testing::AtReference(review, keys - 100.0f, 960.0f - 360.0f + 8.0f), Color::White()));
-        // The long part lines wrap; every row reads at one size.
+        const float firstRow = screen->partButtons.front()->GetNode().transform.position.y;
+        EXPECT_TRUE(Near(Testing::AtReference(review, keys - 100.0f, 960.0f + firstRow + 8.0f), Color::White()));
+        // The long part lines wrap into taller rows at the grown size; every row reads at one size.
         std::vector<float> sizes;
         for (const Ui::Button* row : screen->partButtons)
             if (row->GetNode().IsActiveSelf())
@@ -145,6 +151,8 @@ TEST_F(ImportRender, TheBrowserTheReviewAndTheNameStepFitInLatinRightToLeftAndCj
                                     .fontSize);
         ASSERT_EQ(sizes.size(), 4u);
         for (float size : sizes) EXPECT_NEAR(size, sizes.front(), 0.5f);
+        // Rows of three lines at the full 150 % size shrink to two lines, still above their 100 % size.
+        EXPECT_GT(sizes.front(), 88.0f * 0.42f + 4.0f);
         screen->ChooseName();
         world->Step();
         const Sdl::Image name =

@@ -210,6 +210,66 @@ TEST_F(LabelTest, TextSizeGrowsEachLabelAsFarAsItsBoxAllows) {
     EXPECT_EQ(Ui::ScaledFontSize(nullptr, 0, "ABCD", 40.0f, {10, 10}), 60.0f);
 }
 
+TEST_F(LabelTest, TitlesOfOneListKeepOneSizeAndCutWhatDoesNotFit) {
+    struct Case {
+        const char* text;
+        float at100;
+        const char* shown100;  // "" when whole
+        float at150;
+        const char* shown150;
+    };
+    // Fake metric: a glyph is half the size wide. A box of 200: 10 glyphs at 40, 6 glyphs at 60. The
+    // floor is 0.85 of the grown size: 34 at 100 %, 51 at 150 %, never below the 100 % size.
+    const Case cases[] = {
+        {"ABCD", 40, "", 60, ""},
+        {"ABCDEFGHIJK", 36, "", 51, "ABCDEF\u2026"},  // would fit at 36 at 150 %: cut at the floor instead
+        {"ABCDE FGHIJKLMNOP", 34, "ABCDE FGHI\u2026", 51, "ABCDE\u2026"},  // the space before the cut goes
+    };
+    for (const Case& c : cases) {
+        Ui::Label& label = MakeLabel(c.text);
+        label.size = {200, 100};
+        label.wrap = false;
+        label.shrinkToFit = true;
+        label.minFontShare = 0.85f;
+        label.ellipsis = true;
+        label.SetText(c.text);
+        Ui::Accessibility::SetTextScalePercent(100);
+        const auto normal = label.ComputeLayout(&graphics);
+        EXPECT_EQ(normal.fontSize, c.at100) << c.text;
+        EXPECT_EQ(normal.shown, c.shown100) << c.text;
+        EXPECT_LE(normal.textSize.x, 200.0f) << c.text;
+        Ui::Accessibility::SetTextScalePercent(150);
+        const auto large = label.ComputeLayout(&graphics);
+        EXPECT_EQ(large.fontSize, c.at150) << c.text;
+        EXPECT_EQ(large.shown, c.shown150) << c.text;
+        EXPECT_LE(large.textSize.x, 200.0f) << c.text;
+        label.GetNode().SetActive(false);
+    }
+    // What is drawn is the cut line.
+    Ui::Label& title = MakeLabel("title");
+    title.size = {200, 100};
+    title.shrinkToFit = true;
+    title.minFontShare = 0.85f;
+    title.ellipsis = true;
+    title.SetText("ABCDEFGHIJKLMNOP");
+    world.Step();
+    EXPECT_NE(TextCommand("ABCDEF\u2026"), nullptr);
+    Ui::Accessibility::SetTextScalePercent(100);
+}
+
+TEST_F(LabelTest, AShareFloorGivesWayWhereTheTextWouldNotFitAtIt) {
+    // A wrapping caption with no ellipsis: it may shrink below its share rather than leave its box.
+    Ui::Label& label = MakeLabel("caption");
+    label.size = {100, 40};
+    label.wrap = true;
+    label.shrinkToFit = true;
+    label.minFontShare = 0.8f;
+    label.SetText("ABCDEFGH");  // fits one line at 25
+    const auto layout = label.ComputeLayout(&graphics);
+    EXPECT_EQ(layout.fontSize, 25.0f);
+    EXPECT_TRUE(layout.shown.empty());
+}
+
 TEST_F(LabelTest, ChangingTheTextSizeRedrawsEveryLabelAtOnce) {
     Ui::Label& a = MakeLabel("a");
     a.SetText("First");
