@@ -32,10 +32,11 @@ public:
     static constexpr float COUNTDOWN_SECONDS = 10.0f;
     static constexpr float COUNTDOWN_STEP_SECONDS = 1.0f;
     static constexpr float NOTICE_SECONDS = 3.0f;
-    // Local y of the buttons in their row: both shown, or one alone.
+    // Local y of the buttons in their row: both shown, or one alone. A button alone stands halfway
+    // between the countdown ring and "No, thanks", so no empty band is left above or below it.
     static constexpr float VIDEO_Y_WITH_DIAMOND = -12.0f;
     static constexpr float DIAMOND_Y_WITH_VIDEO = -180.0f;
-    static constexpr float SINGLE_Y = -76.0f;
+    static constexpr float SINGLE_Y = -137.5f;
 
     // Builds the popup's nodes under `sceneRoot` (the world's scene builder for ContinuePopup).
     static void Build(Engine::Node& sceneRoot);

@@ -39,8 +39,13 @@ constexpr Color TAB_IDLE = Color::Rgba8(185, 194, 255);
 
 constexpr Vec2 TOP_BAR_PLACE{540.0f, 92.0f};
 constexpr Vec2 TOP_BAR_SIZE{1056.0f, 128.0f};
-constexpr Vec2 LIFE_COUNTDOWN_PLACE{-66.0f, 27.0f};  // in the lives counter, over the heart's lower half
-constexpr Vec2 LIFE_COUNTDOWN_SIZE{100.0f, 32.0f};
+// The countdown sits under the number, beside the heart, which stays whole; the number moves up for it.
+constexpr Vec2 LIFE_COUNTDOWN_PLACE{30.0f, 25.0f};
+constexpr Vec2 LIFE_COUNTDOWN_SIZE{144.0f, 32.0f};
+constexpr Vec2 COUNTER_VALUE_PLACE{30.0f, 0.0f};
+constexpr Vec2 COUNTER_VALUE_SIZE{150.0f, 96.0f};
+constexpr Vec2 LIFE_VALUE_OVER_COUNTDOWN_PLACE{30.0f, -18.0f};
+constexpr Vec2 LIFE_VALUE_OVER_COUNTDOWN_SIZE{150.0f, 52.0f};
 constexpr Vec2 BOTTOM_BAR_PLACE{540.0f, 1838.0f};
 
 MenuIcon& AddIcon(Engine::Node& parent, const char* name, MenuIconKind kind, Vec2 position, float size, Color color) {
@@ -60,11 +65,28 @@ MenuCounter MakeCounter(Engine::Node& bar, const char* name, float x, MenuIconKi
     MenuCounter counter;
     counter.pulse = &pill.GetNode();
     counter.icon = &AddIcon(pill.GetNode(), "Icon", kind, {-78.0f, 0.0f}, 62.0f, color).GetNode();
-    counter.label = &Style::AddText(pill.GetNode(), "Value", {30.0f, 0.0f}, {150.0f, 96.0f}, "0", 46.0f);
+    counter.label = &Style::AddText(pill.GetNode(), "Value", COUNTER_VALUE_PLACE, COUNTER_VALUE_SIZE, "0", 46.0f);
     counter.label->shrinkToFit = true;
     pill.GetNode().AddComponent<Ui::MirrorForRightToLeft>();  // the icon first, on the right
     return counter;
 }
+
+// On the countdown badge: while it shows, the lives number keeps to the pill's upper half above it.
+// Only the height moves, so the right-to-left mirroring of the pill's columns stays as it is.
+class LiftValueOverCountdown : public Engine::Component {
+public:
+    Ui::Label* value = nullptr;
+
+    void OnEnable() override { Place(LIFE_VALUE_OVER_COUNTDOWN_PLACE.y, LIFE_VALUE_OVER_COUNTDOWN_SIZE); }
+    void OnDisable() override { Place(COUNTER_VALUE_PLACE.y, COUNTER_VALUE_SIZE); }
+
+private:
+    void Place(float y, Vec2 size) {
+        if (!value) return;
+        value->GetNode().transform.position.y = y;
+        value->size = size;
+    }
+};
 
 struct TabLayout {
     const char* name;
@@ -138,13 +160,16 @@ void MainMenuController::Build(Engine::Node& sceneRoot) {
     menu.livesTapSubscription =
         livesButton.onClick.Subscribe([] { SceneManager::Instance().OpenPopup(Scenes::LivesPopup); });
 
-    // The countdown is a badge inside the lives counter, on the heart beside the number: it never hangs
-    // over the counter's edge, nor below the bar onto a screen's tabs or title.
+    // The countdown is a badge inside the lives counter, under the number and beside the heart: it never
+    // hangs over the counter's edge, nor below the bar onto a screen's tabs or title.
     Ui::Sprite& chip =
         Style::AddCard(*menu.life.pulse, "LifeCountdown", LIFE_COUNTDOWN_PLACE, LIFE_COUNTDOWN_SIZE, Style::PINK);
     chip.raycastTarget = false;
     menu.goLifeCountdown = &chip.GetNode();
-    menu.lbLifeCountdown = &Style::AddText(chip.GetNode(), "Text", {}, {92.0f, 30.0f}, "", 26.0f);
+    menu.lbLifeCountdown =
+        &Style::AddText(chip.GetNode(), "Text", {}, {LIFE_COUNTDOWN_SIZE.x - 12.0f, 30.0f}, "", 26.0f);
+    menu.lbLifeCountdown->shrinkToFit = true;
+    chip.GetNode().AddComponent<LiftValueOverCountdown>().value = menu.life.label;
     Engine::Node& countdown = menu.topBar->AddChild("CountdownDisplay");
     Utils::LifeCountdownDisplay& display = countdown.AddComponent<Utils::LifeCountdownDisplay>();
     display.label = menu.lbLifeCountdown;

@@ -108,8 +108,10 @@ TEST_F(MainMenuTest, CountdownShowsMinutesAndSecondsAndHidesAtZero) {
     }
 }
 
-TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheLivesCounterClearOfItsNumber) {
+TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheLivesCounterClearOfTheHeartAndTheNumber) {
     StepSeconds(0.5);  // the bars have slid in
+    const Ui::Label& value = *Menu().LifeCounter().label;
+    const Engine::Rect fullBox = value.WorldRect();
     MessageBus::Instance().SendMessage(Message(MessageBusType::TimeLifeCountDown, 3905), false);
     StepFrames(2);
     ASSERT_TRUE(Menu().goLifeCountdown->IsActiveInHierarchy());
@@ -119,13 +121,19 @@ TEST_F(MainMenuTest, CountdownBadgeStaysInsideTheLivesCounterClearOfItsNumber) {
     EXPECT_GE(badge.y, lives.y);
     EXPECT_LE(badge.x + badge.w, lives.x + lives.w);
     EXPECT_LE(badge.y + badge.h, lives.y + lives.h) << "the badge hangs over the lives counter's edge";
-    // The digits, centred in their box and each about six tenths of the font size wide, start right of
-    // the badge.
-    const Ui::Label& value = *Menu().LifeCounter().label;
+    const Engine::Rect heart = Menu().LifeCounter().icon->GetComponent<Ui::Widget>()->WorldRect();
+    const bool apart = badge.x >= heart.x + heart.w || heart.x >= badge.x + badge.w || badge.y >= heart.y + heart.h ||
+                       heart.y >= badge.y + badge.h;
+    EXPECT_TRUE(apart) << "the countdown covers the heart";
     const Engine::Rect box = value.WorldRect();
-    const float digits = 0.6f * value.ComputeLayout(nullptr).fontSize * static_cast<float>(value.Text().size());
-    ASSERT_GT(digits, 0.0f);
-    EXPECT_LE(badge.x + badge.w, box.x + (box.w - digits) * 0.5f) << "the countdown lies over the number";
+    EXPECT_LE(box.y + box.h, badge.y + 1.0f) << "the countdown lies over the number";
+    EXPECT_GE(value.ComputeLayout(nullptr).fontSize, 30.0f) << "the number stays legible above the countdown";
+
+    MessageBus::Instance().SendMessage(Message(MessageBusType::TimeLifeCountDown, 0), false);
+    StepFrames(2);
+    const Engine::Rect back = value.WorldRect();
+    EXPECT_FLOAT_EQ(back.y, fullBox.y) << "with no countdown the number is centred in its pill again";
+    EXPECT_FLOAT_EQ(back.h, fullBox.h);
 }
 
 TEST_F(MainMenuTest, PlayRecordAndPlayedSongReachTheTopBar) {

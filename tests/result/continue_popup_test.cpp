@@ -72,10 +72,10 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
         {"first run, rich and online", true, 99, true, false, false, true, -180.0f, -12.0f},
         {"first run, poor and offline", true, 0, false, false, false, true, -180.0f, -12.0f},
         {"enough diamonds, online", false, 2, true, true, true, false, -180.0f, -12.0f},
-        {"too few diamonds, online", false, 1, true, false, true, false, -180.0f, -76.0f},
+        {"too few diamonds, online", false, 1, true, false, true, false, -180.0f, -137.5f},
         {"enough diamonds, offline, house adverts", false, 5, false, true, true, false, -180.0f, -12.0f},
-        {"fetched adverts: enough diamonds, offline", false, 5, false, true, false, false, -76.0f, -12.0f},
-        {"fetched adverts: too few diamonds, online", false, 1, true, false, true, false, -180.0f, -76.0f},
+        {"fetched adverts: enough diamonds, offline", false, 5, false, true, false, false, -137.5f, -12.0f},
+        {"fetched adverts: too few diamonds, online", false, 1, true, false, true, false, -180.0f, -137.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +96,18 @@ TEST_F(ContinueOffer, ButtonsFollowTheFirstRunTheDiamondsAndTheConnection) {
         }
         if (c.video) {
             EXPECT_FLOAT_EQ(Y(popup->continueByVideo), c.videoY);
+        }
+        // A button alone leaves as much room above it, to the ring, as below it, to "No, thanks".
+        if (c.diamond + c.video + c.free == 1) {
+            const Ui::Button* alone =
+                c.free ? popup->continueFree : (c.diamond ? popup->continueByDiamond : popup->continueByVideo);
+            const Engine::Rect button = alone->WorldRect();
+            const Engine::Rect ring = popup->countdown->WorldRect();
+            const Engine::Rect decline = popup->finishButton->WorldRect();
+            const float above = button.y - (ring.y + ring.h);
+            const float below = decline.y - (button.y + button.h);
+            EXPECT_GT(above, 0.0f);
+            EXPECT_NEAR(above, below, 2.0f);
         }
         EXPECT_FALSE(game->NoteField()->canTouch);
         Nav().CloseScene();
