@@ -124,7 +124,8 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
     // The title with the close button at its end, which is the left end in a right-to-left language.
     Engine::Node& header = cardNode.AddChild("Header");
     header.transform.position = {0.0f, -615.0f};
-    Style::AddText(header, "Title", {}, {760.0f, 130.0f}, "", 62.0f).SetKey("language_title");
+    // Centred, and a gap short of the close button on either side, however large the text grows.
+    Style::AddText(header, "Title", {}, {696.0f, 130.0f}, "", 62.0f).SetKey("language_title");
     Ui::Button& close = Style::AddButton(header, "Close", {420.0f, 0.0f}, {96.0f, 96.0f}, "X", Style::MUTED);
     close.GetNode().GetComponentInChildren<Ui::Label>()->SetText("X");
     popup.closeSubscription = close.onClick.Subscribe([&popup] { popup.ClosePopUp(); });
