@@ -83,6 +83,15 @@ bool Inside(Shape shape, float x, float y) {
             }
             return false;
         }
+        case Shape::Video: {
+            // A wide screen with rounded corners; the play sign points right inside it.
+            const float r = 0.22f;
+            const float dx = std::max(std::fabs(x) - (0.92f - r), 0.0f);
+            const float dy = std::max(std::fabs(y) - (0.66f - r), 0.0f);
+            if (dx * dx + dy * dy > r * r) return false;
+            const bool play = x >= -0.26f && x <= 0.42f && std::fabs(y) <= 0.4f * (0.42f - x) / 0.68f;
+            return !play;
+        }
         case Shape::Check: {
             // Two thick strokes: (-0.7, 0) to (-0.2, 0.5) and (-0.2, 0.5) to (0.75, -0.55).
             auto near = [&](float ax, float ay, float bx, float by) {

@@ -35,7 +35,8 @@ inline constexpr Engine::Color TEXT = Engine::Color::Rgba8(245, 240, 255);
 inline constexpr Engine::Color SOFT_TEXT = Engine::Color::Rgba8(185, 194, 255);
 
 // HeartEdge is the heart grown by a tenth of its size all round: drawn under a heart, a rim around it.
-enum class Shape { Rounded, Disc, Heart, Diamond, Lock, Check, Ring, Pointer, HeartEdge };
+// Video: a screen with a play sign cut out of it, the mark of a button that plays a video.
+enum class Shape { Rounded, Disc, Heart, Diamond, Lock, Check, Ring, Pointer, HeartEdge, Video };
 
 // Textures of the current world's graphics, made on first use; ids are 0 without graphics.
 class EconomyArt final : public Engine::Service<EconomyArt> {
@@ -45,8 +46,8 @@ public:
     static constexpr float ROUNDED_CORNER = 36.0f;
 
 private:
-    Engine::TextureInfo textures[9]{};
-    bool made[9]{};
+    Engine::TextureInfo textures[10]{};
+    bool made[10]{};
 };
 
 // A sprite of `shape` tinted `color`, `size` units, centred on `position` under `parent`.

@@ -62,6 +62,7 @@ namespace {
 
 constexpr Vec2 CARD_SIZE{960.0f, 1420.0f};
 constexpr float WHEEL_RADIUS = 390.0f;
+constexpr float SPIN_VIDEO_ICON_X = 212.0f;  // the video mark's distance from the video button's middle
 constexpr float PEG_RADIUS = WHEEL_RADIUS - 22.0f;
 constexpr Color SLICE_COLORS[2] = {Color::Rgba8(120, 60, 200), Color::Rgba8(255, 92, 141)};
 constexpr Color DOT_UNLIT_COLOR = Color::Rgba8(120, 100, 160);
@@ -611,9 +612,15 @@ void BuildSpinWheel(Engine::Node& sceneRoot) {
     manager.btnSpinFree = freeSpin.GetNode().Id();
     manager.buttonSubscriptions.push_back(freeSpin.onClick.Subscribe([&manager] { manager.OnClickFreeSpin(); }));
     Ui::Button& ads = AddButton(spinPanel, "SpinAds", {0.0f, 520.0f}, {560.0f, 140.0f}, "WATCH VIDEO TO SPIN", PINK);
-    Utils::VideoButtonState::Attach(ads);
-    if (Ui::Label* caption = ChildLabel(ads.GetNode(), "Caption"))
+    // The video mark before the caption (on its right in a right-to-left language): this spin plays a video.
+    const float reading = Ui::RightToLeft() ? -1.0f : 1.0f;
+    AddShape(ads.GetNode(), "VideoIcon", Shape::Video, {reading * -SPIN_VIDEO_ICON_X, 0.0f}, {64.0f, 64.0f}, TEXT);
+    if (Ui::Label* caption = ChildLabel(ads.GetNode(), "Caption")) {
+        caption->GetNode().transform.position.x = reading * 36.0f;
+        caption->size.x = 560.0f - 2.0f * 36.0f - 120.0f;
         SetLocalText(*caption, "spin_video", "WATCH VIDEO TO SPIN");
+    }
+    Utils::VideoButtonState::Attach(ads);
     manager.btnSpinAds = ads.GetNode().Id();
     manager.buttonSubscriptions.push_back(ads.onClick.Subscribe([&manager] { manager.OnClickAdsSpin(); }));
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/capturing_audio_plugin.h"
@@ -12,6 +14,7 @@
 #include "services/ad_helper.h"
 #include "tests/economy/economy_fixture.h"
 #include "ui/label.h"
+#include "ui/localization.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -115,6 +118,66 @@ TEST_F(LuckySpinTest, TheFirstOpeningEverOffersOneFreeSpin) {
     WheelManager& second = Open();
     EXPECT_FALSE(Visible(second.btnSpinFree));
     EXPECT_TRUE(Visible(second.btnSpinAds));
+}
+
+// Each way to the spin button, by touch, in a left-to-right and a right-to-left language: the one
+// button shown says what a tap does, and the tap does just that.
+TEST_F(LuckySpinTest, TheButtonShownSaysWhatItsTapDoesOnEveryPath) {
+    struct Case {
+        const char* path;
+        bool firstOpening;
+        int videosBefore;  // videos watched to the end in this opening before the tap checked
+        bool free;         // the free-spin button is the one shown
+    };
+    const Case cases[] = {
+        {"first opening ever", true, 0, true},
+        {"a later opening", false, 0, false},
+        {"a later opening after a whole video", false, 1, true},
+    };
+    Ui::Localization::Instance().LoadCsv(
+        "Key,English,Arabic\nspin_free,SPIN FREE,free-ar\nspin_video,WATCH VIDEO TO SPIN,video-ar\n");
+    for (const char* language : {"English", "Arabic"}) {
+        ASSERT_TRUE(Ui::Localization::Instance().SetLanguage(language));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + c.path);
+            world.Settings().SetInt(WheelManager::FIRST_TIME_SETTING, c.firstOpening ? 1 : 0);
+            videos.shown = 0;
+            videos.watchedToTheEnd = true;
+            WheelManager& popup = Open();
+            StepFrames(15);
+            for (int i = 0; i < c.videosBefore; ++i) Tap(*world.Find(popup.btnSpinAds));
+            ASSERT_EQ(videos.shown, c.videosBefore);
+
+            ASSERT_NE(Visible(popup.btnSpinFree), Visible(popup.btnSpinAds)) << "one spin button at a time";
+            EXPECT_EQ(Visible(popup.btnSpinFree), c.free);
+            const Engine::Node& shown = *world.Find(c.free ? popup.btnSpinFree : popup.btnSpinAds);
+            const Ui::Label* caption = shown.Find("Caption")->GetComponent<Ui::Label>();
+            EXPECT_EQ(caption->Text(), Ui::Localization::Instance().Get(c.free ? "spin_free" : "spin_video"));
+            const Engine::Node* icon = shown.Find("VideoIcon");
+            EXPECT_EQ(icon != nullptr, !c.free) << "the video mark is on the video button only";
+            if (icon) {
+                const Engine::Rect mark = icon->GetComponent<Ui::Widget>()->WorldRect();
+                const Engine::Rect text = caption->WorldRect();
+                const bool before =
+                    std::string_view(language) == "Arabic" ? mark.x >= text.x + text.w : mark.x + mark.w <= text.x;
+                EXPECT_TRUE(before) << "the mark stands before the caption, clear of it";
+            }
+
+            Tap(shown);
+            EXPECT_EQ(popup.spin->spinning, c.free) << "a free-spin tap spins at once";
+            EXPECT_EQ(videos.shown, c.videosBefore + (c.free ? 0 : 1)) << "only the video button plays a video";
+            StepFrames(700);
+            if (c.free) {
+                ASSERT_TRUE(Visible(popup.RewardPanel));
+                popup.OnClaimClicked();
+                StepFrames(30);
+            } else {
+                CloseAndSettle(popup);
+            }
+            ASSERT_EQ(Popup(), nullptr);
+        }
+    }
+    ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("English"));
 }
 
 TEST_F(LuckySpinTest, AVideoWatchedToTheEndUnlocksOneSpin) {
