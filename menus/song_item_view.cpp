@@ -191,6 +191,10 @@ SongItemView& SongItemView::Build(Engine::Node& parent, std::string name, Vec2 p
     AddIcon(locked, "Lock", MenuIconKind::Lock, {-200.0f, -50.0f}, 30.0f, Style::SUBTEXT);
     view.lblDeficientStar = &LeftText(locked, "MissingStars", {10.0f, -50.0f}, 360.0f, 36.0f, 26.0f, Style::SUBTEXT,
                                       Ui::VerticalAlign::Middle);
+    view.lblBuyToUnlock = &LeftText(locked, "BuyToUnlock", {10.0f, -50.0f}, 360.0f, 36.0f, 26.0f, Style::SUBTEXT,
+                                    Ui::VerticalAlign::Middle);
+    view.lblBuyToUnlock->SetKey("song_buy_to_unlock");
+    view.lblBuyToUnlock->GetNode().SetActive(false);
     view.btnBuy = &Style::AddButton(locked, "Buy", {-50.0f, 28.0f}, {180.0f, 88.0f}, "", Style::PINK);
     view.priceRuby = view.btnBuy->GetNode().GetComponentInChildren<Ui::Label>();
     view.priceRuby->GetNode().transform.position = {18.0f, 0.0f};
@@ -330,6 +334,8 @@ void SongItemView::ShowLockedUI() {
     if (priceRuby) priceRuby->SetText("x " + std::to_string(model->pricePrimary));
     // A song without a price opens by stars alone: a buy button for nothing would skip its lock.
     if (btnBuy) btnBuy->GetNode().SetActive(model->pricePrimary > 0);
+    // No stars open this song: the lock's line says that diamonds do.
+    if (lblBuyToUnlock) lblBuyToUnlock->GetNode().SetActive(model->starsToUnlock < 0 && model->pricePrimary > 0);
 }
 
 void SongItemView::ShowUnlockedUI() {

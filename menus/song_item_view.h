@@ -112,6 +112,8 @@ public:
     Ui::Label* lbAuthor = nullptr;
     Ui::Label* lbIndex = nullptr;
     Ui::Label* lblDeficientStar = nullptr;
+    // In the missing stars' place on a row that only diamonds open: "Buy to unlock".
+    Ui::Label* lblBuyToUnlock = nullptr;
     Ui::Label* priceRuby = nullptr;
     std::array<ResultMark, 3> starImages{};
     std::array<ResultMark, 3> crownImages{};

@@ -83,6 +83,7 @@ TEST_F(SongRowTest, LockedRowShowsMissingStarsAndPrice) {
     EXPECT_TRUE(row.IsLocked());
     EXPECT_FALSE(row.unlockedGroup->IsActiveSelf());
     EXPECT_EQ(row.lblDeficientStar->Text(), "3 " + Ui::Localization::Instance().Get("lbBuySongStar"));
+    EXPECT_FALSE(row.lblBuyToUnlock->GetNode().IsActiveSelf()) << "stars open this song";
     EXPECT_EQ(row.priceRuby->Text(), "x 60");
     EXPECT_EQ(row.lbIndex->Text(), "7");
     EXPECT_EQ(row.lbSongTitle->Text(), "Song s15");
@@ -94,6 +95,11 @@ TEST_F(SongRowTest, LockedRowShowsMissingStarsAndPrice) {
     row.SetModel(Song("buyonly", -1, 30, SongItemType::New));
     EXPECT_TRUE(row.IsLocked());
     EXPECT_EQ(row.lblDeficientStar->Text(), "");
+    // Only diamonds open it: the lock's line says so, in the missing stars' place.
+    ASSERT_TRUE(row.lblBuyToUnlock->GetNode().IsActiveInHierarchy());
+    EXPECT_EQ(row.lblBuyToUnlock->Key(), "song_buy_to_unlock");
+    EXPECT_EQ(row.lblBuyToUnlock->Text(), Ui::Localization::Instance().Get("song_buy_to_unlock"));
+    EXPECT_FLOAT_EQ(row.lblBuyToUnlock->WorldRect().y, row.lblDeficientStar->WorldRect().y);
     EXPECT_FALSE(row.bannerHot->IsActiveSelf());
     EXPECT_TRUE(row.bannerNew->IsActiveSelf());
 
@@ -256,6 +262,11 @@ TEST_F(SongRowTest, RowsReadFromTheRightInARightToLeftLanguageAndReturnInEnglish
     EXPECT_LT(centre(*row.btnTry), centre(*row.lbSongTitle));
     EXPECT_LT(row.lblDeficientStar->WorldRect().x + row.lblDeficientStar->WorldRect().w, lock.WorldRect().x)
         << "the line ends before the lock";
+    row.SetModel(Song("buyonly", -1, 30));
+    ASSERT_TRUE(row.lblBuyToUnlock->GetNode().IsActiveInHierarchy());
+    EXPECT_EQ(row.lblBuyToUnlock->align, Engine::TextAlign::Right);
+    EXPECT_LT(row.lblBuyToUnlock->WorldRect().x + row.lblBuyToUnlock->WorldRect().w, lock.WorldRect().x)
+        << "the buy line ends before the lock";
 
     ASSERT_TRUE(Ui::Localization::Instance().SetLanguage("English"));
     row.SetModel(Song("open", 0, 0));
