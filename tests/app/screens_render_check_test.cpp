@@ -49,6 +49,7 @@
 #include "menus/own_songs_view.h"
 #include "menus/practice_chooser.h"
 #include "menus/settings_scene_controller.h"
+#include "menus/song_item_view.h"
 #include "menus/song_list_scene_controller.h"
 #include "menus/welcome_panel.h"
 #include "services/ad_helper.h"
@@ -1190,6 +1191,74 @@ TEST_P(ReadingOrder, TheNewSongsPopupsCapFollowsTheCardsCorners) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEnglish, ReadingOrder, ::testing::Values(Look{"English", 100}),
+                         [](const ::testing::TestParamInfo<Look>& look) { return TagOf(look.param); });
+
+// Song rows at the largest text size: no title nor small button's word shrinks below its size at
+// 100 %, and the titles of one list keep about one size (a long one is cut rather than shrunk).
+class ListTextSizes : public ScreensRenderCheck {
+public:
+    struct Sizes {
+        float title = 0.0f, button = 0.0f;  // the Practice or Try button's words
+    };
+    // The shown rows of a scene by title, at the text size in force.
+    std::map<std::string, Sizes> RowSizes(const char* scene) {
+        std::map<std::string, Sizes> sizes;
+        Engine::Node* root = World().SceneRoot(scene);
+        std::vector<Engine::Node*> stack;
+        if (root) stack.push_back(root);
+        while (!stack.empty()) {
+            Engine::Node* node = stack.back();
+            stack.pop_back();
+            if (!node->IsActiveInHierarchy()) continue;
+            for (const auto& child : node->Children()) stack.push_back(child.get());
+            auto* row = node->GetComponent<Kesto::Orvane::SongItemView>();
+            if (!row || !row->lbSongTitle || row->lbSongTitle->Text().empty()) continue;
+            Sizes& size = sizes[row->lbSongTitle->Text()];
+            size.title = row->lbSongTitle->ComputeLayout(World().Graphics()).fontSize;
+            const Ui::Button* small = row->IsLocked() ? row->btnTry : row->btnPractice;
+            if (small && small->GetNode().IsActiveInHierarchy())
+                if (const auto* words = small->GetNode().GetComponentInChildren<Ui::Label>())
+                    size.button = words->ComputeLayout(World().Graphics()).fontSize;
+        }
+        return sizes;
+    }
+};
+
+TEST_P(ListTextSizes, RowsGrowOrKeepTheirSizeAndTitlesShareOne) {
+    struct List {
+        const char* scene;
+        std::function<void(ListTextSizes&)> open;
+    };
+    const List lists[] = {
+        {"SongList", [](ListTextSizes& t) { t.SongList(); }},
+        {"HomeUI", [](ListTextSizes&) {}},
+    };
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.scene);
+        std::map<std::string, Sizes> at[2];
+        for (int i = 0; i < 2; ++i) {
+            Ui::Accessibility::SetTextScalePercent(i == 0 ? 100 : 150);
+            Home();
+            list.open(*this);
+            at[i] = RowSizes(list.scene);
+        }
+        int compared = 0;
+        float smallest = 1e9f, largest = 0.0f;
+        for (const auto& [title, normal] : at[0]) {
+            const auto large = at[1].find(title);
+            if (large == at[1].end()) continue;
+            ++compared;
+            EXPECT_GE(large->second.title, normal.title - 0.5f) << title;
+            EXPECT_GE(large->second.button, normal.button - 0.5f) << title << ": its button's words";
+            smallest = std::min(smallest, large->second.title);
+            largest = std::max(largest, large->second.title);
+        }
+        ASSERT_GE(compared, 3) << "too few rows shown at both sizes";
+        EXPECT_GE(smallest, largest * 0.84f) << "titles of one list in two sizes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoScripts, ListTextSizes, ::testing::Values(Look{"English", 100}, Look{"Japanese", 100}),
                          [](const ::testing::TestParamInfo<Look>& look) { return TagOf(look.param); });
 
 class RenderCheckRules : public Testing::RenderTest {
