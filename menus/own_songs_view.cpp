@@ -11,6 +11,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/localization.h"
+#include "ui/right_to_left.h"
 #include "ui/scroll_view.h"
 #include "ui/sprite.h"
 
@@ -136,16 +137,20 @@ void OwnSongsView::SpawnSongsItem() {
         row.SetIndex(++index);
         row.SetModel(song);
         const std::string id = song->storeID;
+        // The row's own controls, on a strip of their own: the row was mirrored for a right-to-left
+        // language before they were added, so the strip mirrors them itself, away from the stars.
+        Engine::Node& controls = row.GetNode().AddChild("OwnControls");
         Ui::Button& rename =
-            AddKeyButton(row.GetNode(), "Rename", {-100.0f, 84.0f}, {160.0f, 50.0f}, "own_song_rename", Style::MUTED);
+            AddKeyButton(controls, "Rename", {-100.0f, 80.0f}, {180.0f, 56.0f}, "own_song_rename", Style::MUTED);
         Ui::Button& remove =
-            AddKeyButton(row.GetNode(), "Delete", {70.0f, 84.0f}, {160.0f, 50.0f}, "own_song_delete", Style::MUTED);
+            AddKeyButton(controls, "Delete", {90.0f, 80.0f}, {180.0f, 56.0f}, "own_song_delete", Style::MUTED);
         const HighScoreManager* scores = HighScoreManager::TryInstance();
         const std::int32_t best = scores ? scores->GetHighScore(id, ScoreType::Score) : 0;
         Ui::Label& bestText = Style::AddText(
-            row.GetNode(), "Best", {260.0f, 84.0f}, {200.0f, 50.0f},
+            controls, "Best", {290.0f, 80.0f}, {200.0f, 50.0f},
             Ui::Localization::Instance().Get("result_highscore") + " " + std::to_string(best), 24.0f, Style::SUBTEXT);
         bestText.wrap = false;
+        controls.AddComponent<Ui::MirrorForRightToLeft>();
         bestLabels.push_back(&bestText);
         rowSubscriptions.push_back(rename.onClick.Subscribe([this, id] { OpenRename(id); }));
         rowSubscriptions.push_back(remove.onClick.Subscribe([this, id] { OpenDelete(id); }));

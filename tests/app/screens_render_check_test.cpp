@@ -1116,6 +1116,17 @@ TEST_P(ReadingOrder, PopupsReadFromTheRightInArabicAndAsBeforeInEnglish) {
           {"Card/Offer3/Buy/Diamond", "Card/Offer3/Buy/Caption"},
           {"Card/Title", "Card/Close"}}},
         {"spin", "SpinWheel", popup(Scenes::SpinWheel), {{"Card/Title", "Card/Close"}}},
+        {"my_songs",
+         "SongList",
+         [](ReadingOrder& t) {
+             ASSERT_FALSE(t.OwnSong().empty());
+             auto* list = t.SongList();
+             ASSERT_NE(list, nullptr);
+             list->OnClickOwnTab();
+             t.Steps(10);
+         },
+         {{"Body/OwnTab/Table/Content/Own1/Star0", "Body/OwnTab/Table/Content/Own1/OwnControls/Best"},
+          {"Body/OwnTab/Table/Content/Own1/OwnControls/Rename", "Body/OwnTab/Table/Content/Own1/OwnControls/Delete"}}},
         {"song_error",
          "MainGame",
          [](ReadingOrder& t) {
