@@ -85,10 +85,7 @@ void MainGameSceneController::OnShown() {
     const bool firstRun = GetWorld().Settings().GetInt(Utils::AdHelper::WELCOME_PANEL_SETTING, -1) < 0;
     if (Engine::Node* panel = GetWorld().Find(howToPlay)) {
         panel->SetActive(firstRun && !practice && !onSingleRunOver);
-        if (panel->IsActiveSelf()) {
-            WordHowToPlay();
-            SizeHowToStepsAlike();
-        }
+        if (panel->IsActiveSelf()) WordHowToPlay();
     }
 
     currentState = UIState::Initialized;
@@ -413,20 +410,6 @@ void MainGameSceneController::WordHowToPlay() {
     if (howToSteps.empty()) return;
     const bool contrast = Ui::Accessibility::HighContrast() && Ui::Localization::Instance().Has(HOWTO_TAP_CONTRAST);
     howToSteps.front()->SetKey(contrast ? HOWTO_TAP_CONTRAST : HOWTO_TAP);
-}
-
-void MainGameSceneController::SizeHowToStepsAlike() {
-    Engine::IGraphics* graphics = GetWorld().Graphics();
-    float smallest = 0.0f;
-    for (const Ui::Label* step : howToSteps) {
-        const float size = step->ComputeLayout(graphics).fontSize;
-        if (smallest <= 0.0f || size < smallest) smallest = size;
-    }
-    if (smallest <= 0.0f) return;
-    for (Ui::Label* step : howToSteps) {
-        const float size = step->ComputeLayout(graphics).fontSize;
-        if (size > smallest) step->fontSize *= smallest / size;
-    }
 }
 
 void MainGameSceneController::DismissHowToPlay() {

@@ -159,11 +159,10 @@ public:
     // How to play, over the field before a new player's first run; a tap anywhere dismisses it.
     Engine::NodeId howToPlay;
     Ui::Button* howToPlayButton = nullptr;
-    std::vector<Ui::Label*> howToSteps;  // its rules, set in one size: the size the longest one fits at
+    std::vector<Ui::Label*> howToSteps;  // its rules, written at one size (Ui::LabelsAtOneSize on the panel)
     bool IsHowToPlayShown() const;
     void DismissHowToPlay();
     void WordHowToPlay();
-    void SizeHowToStepsAlike();
     Ui::Label* practiceLabel = nullptr;       // "Practice" with the speed, shown during a practice run
     std::optional<PracticeOptions> practice;  // this showing's practice options; none: a normal run
 

@@ -17,6 +17,7 @@
 #include "gameplay/play_scene.h"
 #include "services/analytics_helper.h"
 #include "ui/button.h"
+#include "ui/labels_at_one_size.h"
 #include "ui/panel.h"
 #include "ui/right_to_left.h"
 
@@ -119,13 +120,18 @@ void BuildMainGame(Engine::Node& root, const SingleRunSetup* single) {
     ResultStyle::AddText(howTo, "Title", {540.0f, 800.0f}, {900.0f, 130.0f}, "", 80.0f, ResultStyle::GOLD)
         .SetKey("howto_title");
     const char* steps[] = {MainGameSceneController::HOWTO_TAP, "howto_hold", "howto_miss"};
+    // The three rules at one size, each with room for two lines at a large text size.
+    constexpr float STEP_SIZE = 52.0f;
+    Ui::LabelsAtOneSize& rules = howTo.AddComponent<Ui::LabelsAtOneSize>();
+    rules.fontSize = STEP_SIZE;
     for (int i = 0; i < 3; ++i) {
         Ui::Label& line =
             ResultStyle::AddText(howTo, std::string("Step") + std::to_string(i + 1),
-                                 {540.0f, 960.0f + 140.0f * static_cast<float>(i)}, {900.0f, 130.0f}, "", 52.0f);
+                                 {540.0f, 975.0f + 180.0f * static_cast<float>(i)}, {900.0f, 170.0f}, "", STEP_SIZE);
         line.wrap = true;
         line.SetKey(steps[i]);
         controller.howToSteps.push_back(&line);
+        rules.labels.push_back(&line);
     }
     ResultStyle::AddText(howTo, "Dismiss", {540.0f, 1560.0f}, {900.0f, 100.0f}, "", 48.0f, ResultStyle::PINK)
         .SetKey("howto_dismiss");

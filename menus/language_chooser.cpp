@@ -13,12 +13,11 @@
 #include "flow/scene_manager.h"
 #include "services/adverts_panel_style.h"
 #include "services/analytics_helper.h"
-#include "ui/accessibility.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/labels_at_one_size.h"
 #include "ui/layout_group.h"
 #include "ui/localization.h"
-#include "ui/reference_font.h"
 #include "ui/right_to_left.h"
 #include "ui/sprite.h"
 
@@ -49,33 +48,6 @@ std::string NameKey(std::string language) {
 
 constexpr Engine::Vec2 ROW_SIZE{420.0f, 130.0f};
 constexpr float NAME_SIZE = ROW_SIZE.y * 0.42f;  // a name's font size at 100 %
-
-// Writes every language name at one size: the largest at which each name fits its box, a long name
-// ("Bahasa Indonesia") on two lines, so no name stands out smaller than the others. Laid out again
-// whenever the font, the text size or a name changes.
-class NamesAtOneSize final : public Engine::Component {
-public:
-    std::vector<Ui::Label*> names;
-
-    void LateUpdate(float) override {
-        Engine::IGraphics* graphics = GetWorld().Graphics();
-        const Ui::ReferenceFont* reference = Ui::ReferenceFont::TryInstance();
-        std::string key =
-            std::to_string(reference ? reference->Current() : 0) + "|" + std::to_string(Ui::Accessibility::TextScale());
-        for (const Ui::Label* name : names) key += "|" + name->Text();
-        if (graphics == nullptr || key == laidOut) return;
-        laidOut = std::move(key);
-        float shared = NAME_SIZE * Ui::Accessibility::TextScale();
-        for (Ui::Label* name : names) {
-            name->fontSize = NAME_SIZE;
-            if (!name->Text().empty()) shared = std::min(shared, name->ComputeLayout(graphics).fontSize);
-        }
-        for (Ui::Label* name : names) name->fontSize = shared / Ui::Accessibility::TextScale();
-    }
-
-private:
-    std::string laidOut;
-};
 
 }  // namespace
 
@@ -132,7 +104,9 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
 
     Engine::Node& rows = cardNode.AddChild("Languages");
     rows.transform.position = {-450.0f, -450.0f};
-    NamesAtOneSize& names = rows.AddComponent<NamesAtOneSize>();
+    // Every name at one size: the largest at which each fits its box, "Bahasa Indonesia" on two lines.
+    Ui::LabelsAtOneSize& names = rows.AddComponent<Ui::LabelsAtOneSize>();
+    names.fontSize = NAME_SIZE;
     Ui::Grid& grid = rows.AddComponent<Ui::Grid>();
     grid.cellSize = {450.0f, 150.0f};
     grid.columns = 2;
@@ -155,7 +129,7 @@ void ChooseLanguagePopUp::Build(Engine::Node& sceneRoot) {
         item.lbLanguage->fontSize = NAME_SIZE;
         item.lbLanguage->wrap = true;
         item.lbLanguage->shrinkToFit = true;
-        names.names.push_back(item.lbLanguage);
+        names.labels.push_back(item.lbLanguage);
         item.lbLanguage->SetKey(NameKey(language));
         Ui::Sprite& on = Style::AddCard(row, "Selected", {170.0f, 0.0f}, {56.0f, 56.0f}, Style::PINK);
         on.raycastTarget = false;

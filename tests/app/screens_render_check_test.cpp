@@ -1272,6 +1272,38 @@ TEST_P(ListTextSizes, RowsGrowOrKeepTheirSizeAndTitlesShareOne) {
 INSTANTIATE_TEST_SUITE_P(TwoScripts, ListTextSizes, ::testing::Values(Look{"English", 100}, Look{"Japanese", 100}),
                          [](const ::testing::TestParamInfo<Look>& look) { return TagOf(look.param); });
 
+// How to play: its three rules share one size, the one the longest fits at, at both text sizes and
+// however the text size changes while it shows; at 150 % they are no smaller than at 100 %.
+class HowToPlaySizes : public ScreensRenderCheck {};
+
+TEST_P(HowToPlaySizes, TheRulesShareOneSizeThatGrowsWithTheText) {
+    float normal = 0.0f;
+    for (const int percent : {100, 150}) {
+        SCOPED_TRACE(percent);
+        Ui::Accessibility::SetTextScalePercent(percent);
+        Home();
+        Kesto::Orvane::MainGameSceneController* play = OpenRun(true);
+        ASSERT_NE(play, nullptr);
+        ASSERT_TRUE(play->IsHowToPlayShown());
+        Steps(2);
+        ASSERT_EQ(play->howToSteps.size(), 3u);
+        float smallest = 1e9f, largest = 0.0f;
+        for (const Ui::Label* rule : play->howToSteps) {
+            const float size = rule->ComputeLayout(World().Graphics()).fontSize;
+            smallest = std::min(smallest, size);
+            largest = std::max(largest, size);
+        }
+        EXPECT_NEAR(smallest, largest, 0.5f) << "the rules in two sizes";
+        if (percent == 100)
+            normal = smallest;
+        else
+            EXPECT_GE(smallest, normal - 0.5f) << "smaller at 150 % than at 100 %";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongestLines, HowToPlaySizes, ::testing::Values(Look{"Arabic", 100}, Look{"English", 100}),
+                         [](const ::testing::TestParamInfo<Look>& look) { return TagOf(look.param); });
+
 class RenderCheckRules : public Testing::RenderTest {
 protected:
     static Ui::Label& AddLabel(Engine::Node& parent, std::string name, Engine::Vec2 at, Engine::Vec2 size,
