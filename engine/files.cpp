@@ -409,7 +409,7 @@ bool WriteAtomic(const fs::path& path, std::string_view bytes, Flush flush) {
 
 #if defined(__EMSCRIPTEN__)
 bool WriteAtomicLater(const fs::path& path, std::string bytes, PreviousCopy previous) {
-    Job job{path, std::move(bytes), std::move(previous)};
+    Job job{path, std::move(bytes), std::move(previous), FileDescriptor()};
     return WriteToDisk(job);
 }
 void AwaitWrite(const fs::path&) {}
