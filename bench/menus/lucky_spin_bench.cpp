@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,57 +20,30 @@
 #include "engine/stored_settings.h"
 #include "engine/world.h"
 #include "flow/scene_manager.h"
-#include "platform/sdl/sdl_platform.h"
+#include "bench/menus/offscreen_game.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr double STEP = 1.0 / 60.0;
-
 class SpinFixture {
 public:
-    explicit SpinFixture(std::string& error)
-        : folder(fs::temp_directory_path() / ("orvane_spin_bench_" + std::to_string(std::random_device{}()))) {
-        platform = Sdl::Platform::Create(Sdl::PlatformOptions::Offscreen(540, 960), error);
-        if (!platform) return;
-        fs::create_directories(folder);
-        game = std::make_unique<Orvane::Game>(
-            Orvane::GameOptions{.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = folder});
-        for (int i = 0; i < 600 && !game->StartupDone(); ++i) Frame();
-        if (!game->StartupDone()) error = "the game did not start";
-    }
-    ~SpinFixture() {
-        game.reset();
-        platform.reset();
-        fs::remove_all(folder);
-    }
+    explicit SpinFixture(std::string& error) : run("orvane_spin_bench", error) {}
 
     // Opens the popup with its free spin; null when it did not open.
     Kesto::Orvane::WheelManager* Open() {
-        game->GetWorld().Settings().SetInt(Kesto::Orvane::WheelManager::FIRST_TIME_SETTING, 1);
+        run.game->GetWorld().Settings().SetInt(Kesto::Orvane::WheelManager::FIRST_TIME_SETTING, 1);
         Kesto::Orvane::EconomyUi::OpenPopup(Kesto::Orvane::WheelManager::SCENE_NAME);
         for (int i = 0; i < 60; ++i) Frame();
-        Engine::Node* root = game->GetWorld().SceneRoot(Kesto::Orvane::WheelManager::SCENE_NAME);
+        Engine::Node* root = run.game->GetWorld().SceneRoot(Kesto::Orvane::WheelManager::SCENE_NAME);
         return root ? root->GetComponentInChildren<Kesto::Orvane::WheelManager>() : nullptr;
     }
     void Close() {
         Kesto::Orvane::SceneManager::Instance().CloseScene();
         for (int i = 0; i < 60; ++i) Frame();
     }
+    double Frame() { return run.Frame(); }
 
-    // One whole frame, as the desktop loop runs it; its wall time in seconds.
-    double Frame() {
-        const auto started = std::chrono::steady_clock::now();
-        clock.Advance(STEP);
-        if (game) game->Step(static_cast<float>(STEP));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
-
-    Engine::FakeClock clock;
-    std::unique_ptr<Sdl::Platform> platform;
-    fs::path folder;
-    std::unique_ptr<Orvane::Game> game;
+private:
+    OffscreenGame run;
 };
 
 void BM_LuckySpinTurning(benchmark::State& state) {
@@ -108,11 +79,11 @@ void BM_LuckySpinTurning(benchmark::State& state) {
     for (double f : frames) total += f;
     const std::size_t p99 = std::min(frames.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * frames.size())) - 1);
     state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["mean_ratio"] = total / static_cast<double>(frames.size()) / STEP;
-    state.counters["p99_ratio"] = frames[p99] / STEP;
-    state.counters["max_ratio"] = frames.back() / STEP;
+    state.counters["mean_ratio"] = total / static_cast<double>(frames.size()) / OffscreenGame::STEP;
+    state.counters["p99_ratio"] = frames[p99] / OffscreenGame::STEP;
+    state.counters["max_ratio"] = frames.back() / OffscreenGame::STEP;
     state.counters["frames_over"] =
-        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), STEP));
+        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), OffscreenGame::STEP));
 }
 BENCHMARK(BM_LuckySpinTurning)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,16 +25,14 @@
 #include "menus/song_catalogue.h"
 #include "menus/song_list_scene_controller.h"
 #include "platform/headless/script.h"
-#include "platform/sdl/sdl_platform.h"
+#include "bench/menus/offscreen_game.h"
 #include "ui/button.h"
 #include "ui/scroll_view.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Kesto::Orvane::SongListView;
 
-constexpr double STEP = 1.0 / 60.0;
 constexpr std::size_t CATALOGUE_SIZE = 80;
 constexpr int DRAG_FRAMES = 12;   // one stroke of the finger
 constexpr int SETTLE_FRAMES = 8;  // the glide after it, before the next stroke
@@ -46,18 +42,8 @@ constexpr float STROKE = 900.0f;  // reference units the finger travels in one s
 // CATALOGUE_SIZE songs (the packaged ones, then copies of them under their own store ids).
 class SongListFixture {
 public:
-    explicit SongListFixture(std::string& error)
-        : folder(fs::temp_directory_path() / ("orvane_song_list_bench_" + std::to_string(std::random_device{}()))) {
-        platform = Sdl::Platform::Create(Sdl::PlatformOptions::Offscreen(540, 960), error);
-        if (!platform) return;
-        fs::create_directories(folder);
-        game = std::make_unique<Orvane::Game>(
-            Orvane::GameOptions{.clock = &clock, .graphics = &platform->GetGraphics(), .dataFolder = folder});
-        for (int i = 0; i < 600 && !game->StartupDone(); ++i) Frame();
-        if (!game->StartupDone()) {
-            error = "the game did not start";
-            return;
-        }
+    explicit SongListFixture(std::string& error) : run("orvane_song_list_bench", error) {
+        if (!error.empty()) return;
         auto& songs = Kesto::Orvane::GameManager::Instance().StoreData().listAllSongs;
         const std::size_t shipped = songs.size();
         // The songs tab lists the songs that are neither hot nor new: copies until it holds CATALOGUE_SIZE.
@@ -79,26 +65,17 @@ public:
             for (std::size_t i = 0; i < songs.size(); i += 2) favourites->push_back(songs[i]->storeID);
         Kesto::Orvane::SceneManager::Instance().OpenScene(ProjectConstants::Scenes::SongList);
         for (int i = 0; i < 120; ++i) Frame();
-        Engine::Node* tab = game->GetWorld().FindByName("SongsTab");
+        Engine::Node* tab = run.game->GetWorld().FindByName("SongsTab");
         view = tab ? tab->GetComponent<SongListView>() : nullptr;
         if (!view || !view->table) error = "the song list did not open";
     }
-    ~SongListFixture() {
-        game.reset();
-        platform.reset();
-        fs::remove_all(folder);
-    }
-
-    // One whole frame, as the desktop loop runs it; its wall time in seconds.
+    // One whole frame, as the desktop loop runs it, with the finger's script fed in; its wall time in
+    // seconds.
     double Frame() {
-        const auto started = std::chrono::steady_clock::now();
-        clock.Advance(STEP);
-        if (game) {
-            script.Feed(frameIndex, game->GetWorld().GetInput(), clock.Realtime());
-            game->Step(static_cast<float>(STEP));
-        }
+        const double seconds = run.Frame(
+            [this](Engine::World& world) { script.Feed(frameIndex, world.GetInput(), run.clock.Realtime()); });
         ++frameIndex;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return seconds;
     }
 
     // Strokes of the finger over `table` until its end is reached in the direction `down` (the content
@@ -120,10 +97,7 @@ public:
         return false;
     }
 
-    Engine::FakeClock clock;
-    std::unique_ptr<Sdl::Platform> platform;
-    fs::path folder;
-    std::unique_ptr<Orvane::Game> game;
+    OffscreenGame run;
     Headless::Script script;
     std::uint64_t frameIndex = 0;
     SongListView* view = nullptr;
@@ -137,11 +111,11 @@ void Report(benchmark::State& state, std::vector<double> frames, std::size_t row
     const std::size_t p99 = std::min(frames.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * frames.size())) - 1);
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["mean_ratio"] = total / static_cast<double>(frames.size()) / STEP;
-    state.counters["p99_ratio"] = frames[p99] / STEP;
-    state.counters["max_ratio"] = frames.back() / STEP;
+    state.counters["mean_ratio"] = total / static_cast<double>(frames.size()) / OffscreenGame::STEP;
+    state.counters["p99_ratio"] = frames[p99] / OffscreenGame::STEP;
+    state.counters["max_ratio"] = frames.back() / OffscreenGame::STEP;
     state.counters["frames_over"] =
-        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), STEP));
+        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), OffscreenGame::STEP));
 }
 
 enum class Pass { CatalogueOrder, TitleOrder, Search, Favourites };
@@ -159,14 +133,14 @@ void BM_SongListScroll(benchmark::State& state) {
     if (pass == Pass::TitleOrder) view.SetSort(Kesto::Orvane::SongSort::Title);
     if (pass == Pass::Search) view.SetQuery("e");
     if (pass == Pass::Favourites) {
-        Engine::Node* button = fixture.game->GetWorld().FindByName("FavoritesTabButton");
+        Engine::Node* button = fixture.run.game->GetWorld().FindByName("FavoritesTabButton");
         if (!button) {
             state.SkipWithError("no favourites tab");
             return;
         }
         button->GetComponent<Ui::Button>()->onClick.Emit();
         for (int i = 0; i < 60; ++i) fixture.Frame();
-        Engine::Node* favourites = fixture.game->GetWorld().FindByName("FavoritesTab");
+        Engine::Node* favourites = fixture.run.game->GetWorld().FindByName("FavoritesTab");
         auto* controller = favourites ? favourites->GetComponent<Kesto::Orvane::SongFavoriteController>() : nullptr;
         if (!controller || !controller->table || controller->rows.size() < CATALOGUE_SIZE / 2) {
             const std::string message =
